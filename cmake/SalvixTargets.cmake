@@ -22,7 +22,8 @@ endfunction()
 # salvix_test(NAME SOURCES ... LIBS ... [WIDGETS])
 # A GoogleTest executable whose cases become separate CTest tests. Every case
 # runs with its own temporary HOME and XDG folders (see testsupport/TestMain.cpp)
-# and on the offscreen platform.
+# and on the offscreen platform; testsupport/Archivos.h names the build's
+# program folder and the source tree.
 function(salvix_test name)
   cmake_parse_arguments(A "WIDGETS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -38,7 +39,7 @@ function(salvix_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SALVIX_BIN=${SALVIX_BIN_DIR};SALVIX_SOURCE=${PROJECT_SOURCE_DIR}"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                TIMEOUT ${A_TIMEOUT})
 endfunction()
 

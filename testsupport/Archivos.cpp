@@ -24,14 +24,18 @@ QByteArray LeerArchivo(const QString &ruta)
     return f.readAll();
 }
 
+// The build's folders, overridable so a test binary can run against another
+// program folder.
 QString CarpetaProgramas()
 {
-    return qEnvironmentVariable("SALVIX_BIN");
+    const QString entorno = qEnvironmentVariable("SALVIX_BIN");
+    return entorno.isEmpty() ? QStringLiteral(SALVIX_CARPETA_BIN) : entorno;
 }
 
 QString CarpetaFuentes()
 {
-    return qEnvironmentVariable("SALVIX_SOURCE");
+    const QString entorno = qEnvironmentVariable("SALVIX_SOURCE");
+    return entorno.isEmpty() ? QStringLiteral(SALVIX_CARPETA_FUENTES) : entorno;
 }
 
 } // namespace salvix::test

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,0 +1,302 @@
+// Statements and recordsets: bound parameters, Jet forms, table-name
+// recordsets and what is refused.
+#include "BaseDatosPrueba.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+using dao::ErrorDao;
+using dao::prueba::BaseDatosPrueba;
+using dao::prueba::Columna;
+using dao::prueba::ErrorDe;
+
+namespace {
+
+const QString InsertarAplicacion = QStringLiteral(
+    "insert into aplica_qz (nombre, equipo, nombre_clave, ruta, datos_dir, ver_al_integrar) values (?, ?, ?, ?, ?, ?)");
+
+QVariantList Aplicacion(const QString &nombre, const QString &datosDir)
+{
+    return {nombre, QStringLiteral("equipo1"), QStringLiteral("CLAVE"), QStringLiteral("/opt/app"), datosDir,
+        QStringLiteral("1")};
+}
+
+class DaoConsultas : public ::testing::Test
+{
+protected:
+    void SetUp() override { bd = plantilla.Abrir(); }
+
+    qlonglong Cuenta(const QString &tabla)
+    {
+        return bd->AbrirRecordset(QStringLiteral("select count(*) as n from ") + tabla)
+            ->Campo(QStringLiteral("n"))
+            .toLongLong();
+    }
+
+    BaseDatosPrueba plantilla;
+    std::shared_ptr<dao::Database> bd;
+};
+
+TEST_F(DaoConsultas, ParametrosSeGuardanYEncuentranTalCual)
+{
+    const QString hostiles[] = {
+        QStringLiteral("O'Brien \"el bueno\"; --"),
+        QStringLiteral("'); drop table tareas; --"),
+        QStringLiteral("x' or '1'='1"),
+        QStringLiteral("datos\\con\\barras; delete * from log"),
+        QStringLiteral("ñandú ☂ 中文 \t fin"),
+    };
+    int n = 0;
+    for (const QString &texto : hostiles) {
+        SCOPED_TRACE(texto.toStdString());
+        EXPECT_EQ(bd->Ejecutar(InsertarAplicacion, Aplicacion(texto, texto)), 1);
+        ++n;
+        const QVariantList hallados = Columna(
+            *bd, QStringLiteral("select nombre from aplica_qz where datos_dir = ?"), QStringLiteral("nombre"), {texto});
+        ASSERT_EQ(hallados.size(), 1);
+        EXPECT_EQ(hallados.at(0).toString(), texto);
+        EXPECT_EQ(Cuenta(QStringLiteral("aplica_qz")), n);
+    }
+    // A value that would widen the condition if it were spliced finds nothing.
+    EXPECT_TRUE(Columna(*bd, QStringLiteral("select nombre from aplica_qz where nombre = ?"), QStringLiteral("nombre"),
+        {QStringLiteral("nadie' or '1'='1")})
+                    .isEmpty());
+    EXPECT_EQ(
+        bd->Ejecutar(QStringLiteral("delete from aplica_qz where nombre = ?"), {QStringLiteral("x' or 1=1 --")}), 0);
+    EXPECT_EQ(Cuenta(QStringLiteral("aplica_qz")), n);
+    EXPECT_EQ(bd->Tablas().size(), 5);
+}
+
+TEST_F(DaoConsultas, ValoresVuelvenConSuTipo)
+{
+    bd->Ejecutar(QStringLiteral("create table valores (id integer primary key, v)"));
+    const QByteArray binario("\0\x01\xff\x7f", 4);
+    const struct
+    {
+        const char *caso;
+        QVariant entrada;
+        QVariant esperado;
+    } casos[] = {
+        {"verdadero", true, qlonglong(1)},
+        {"falso", false, qlonglong(0)},
+        {"entero", 42, qlonglong(42)},
+        {"entero largo", qlonglong(1) << 40, qlonglong(1) << 40},
+        {"sin signo", 7u, qlonglong(7)},
+        {"doble", 1.25, 1.25},
+        {"texto con ceros a la izquierda", QStringLiteral("0123"), QStringLiteral("0123")},
+        {"texto nulo es texto vacío", QString(), QStringLiteral("")},
+        {"nulo", QVariant(), QVariant()},
+        {"binario", binario, binario},
+        {"fecha y hora", QDateTime(QDate(2024, 5, 1), QTime(9, 5, 7)), QStringLiteral("2024-05-01 09:05:07")},
+        {"fecha", QDate(2024, 12, 31), QStringLiteral("2024-12-31")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        bd->Ejecutar(QStringLiteral("insert into valores (v) values (?)"), {c.entrada});
+        const auto rs = bd->AbrirRecordset(QStringLiteral("select v from valores where id = ?"), {bd->UltimoId()});
+        ASSERT_FALSE(rs->Fin());
+        const QVariant leido = rs->Campo(QStringLiteral("v"));
+        EXPECT_EQ(leido.typeId(), c.esperado.typeId());
+        EXPECT_EQ(leido.isNull(), c.esperado.isNull());
+        EXPECT_EQ(leido, c.esperado);
+    }
+}
+
+TEST_F(DaoConsultas, ParametrosQueNoEncajanSeRechazan)
+{
+    const struct
+    {
+        const char *caso;
+        QVariantList parametros;
+        int numero;
+    } casos[] = {
+        {"faltan", {QStringLiteral("a")}, ErrorDao::ParametrosIncorrectos},
+        {"sobran", {QStringLiteral("a"), 1, 2}, ErrorDao::ParametrosIncorrectos},
+        {"tipo sin equivalente", {QStringLiteral("a"), QVariant(QStringList {QStringLiteral("x")})},
+            ErrorDao::TipoNoAdmitido},
+        {"entero sin signo demasiado grande", {QStringLiteral("a"), QVariant(~qulonglong(0))},
+            ErrorDao::TipoNoAdmitido},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        const auto error = ErrorDe(
+            [&] { bd->Ejecutar(QStringLiteral("insert into log (codigo, descripcion) values (?, ?)"), c.parametros); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Numero(), c.numero);
+    }
+    EXPECT_EQ(Cuenta(QStringLiteral("log")), 0);
+}
+
+TEST_F(DaoConsultas, BooleanosSeGuardanCeroOUnoYSirvenSolosEnWhere)
+{
+    const QString insertar = QStringLiteral("insert into tareas (nombre, activa, periodicidad) values (?, ?, ?)");
+    bd->Ejecutar(insertar, {QStringLiteral("activa al arrancar"), true, 3});
+    bd->Ejecutar(insertar, {QStringLiteral("inactiva al arrancar"), false, 3});
+    bd->Ejecutar(insertar, {QStringLiteral("activa diaria"), true, 0});
+
+    EXPECT_EQ(Columna(*bd, QStringLiteral("select activa from tareas order by nombre"), QStringLiteral("activa")),
+        (QVariantList {qlonglong(1), qlonglong(1), qlonglong(0)}));
+    EXPECT_EQ(Columna(*bd, QStringLiteral("SELECT nombre FROM tareas WHERE activa and periodicidad=3"),
+                  QStringLiteral("nombre")),
+        QVariantList {QStringLiteral("activa al arrancar")});
+}
+
+TEST_F(DaoConsultas, BorrarAsteriscoDeJet)
+{
+    const struct
+    {
+        const char *sql;
+        QVariantList parametros;
+        qint64 borradas;
+    } casos[] = {
+        {"delete * from log", {}, 3},
+        {"  DELETE   *   FROM log WHERE codigo > ?", {QStringLiteral("1001")}, 2},
+        {"Delete *from log where codigo = ?", {QStringLiteral("1002")}, 1},
+        {"delete from log", {}, 3},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.sql);
+        bd->Ejecutar(QStringLiteral("delete from log"));
+        for (const char *codigo : {"1001", "1002", "1003"})
+            bd->Ejecutar(QStringLiteral("insert into log (codigo) values (?)"), {QString::fromLatin1(codigo)});
+        EXPECT_EQ(bd->Ejecutar(QString::fromLatin1(c.sql), c.parametros), c.borradas);
+        EXPECT_EQ(Cuenta(QStringLiteral("log")), 3 - c.borradas);
+    }
+    // Only the statement's own start is Jet's form: the same words inside a value stay as they are.
+    bd->Ejecutar(QStringLiteral("insert into log (descripcion) values ('delete * from log')"));
+    EXPECT_EQ(Columna(*bd, QStringLiteral("select descripcion from log where descripcion is not null"),
+                  QStringLiteral("descripcion")),
+        QVariantList {QStringLiteral("delete * from log")});
+}
+
+TEST_F(DaoConsultas, FilasCambiadasSonLasDeEstaInstruccion)
+{
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(bd->Ejecutar(QStringLiteral("insert into log (codigo) values ('x')")), 1);
+    EXPECT_EQ(bd->UltimoId(), Columna(*bd, QStringLiteral("select max(id) as m from log"), QStringLiteral("m")).at(0));
+    EXPECT_EQ(bd->Ejecutar(QStringLiteral("update log set codigo = 'y'")), 4);
+    EXPECT_EQ(bd->Ejecutar(QStringLiteral("update log set codigo = 'z' where id < 0")), 0);
+    // Statements that change no rows never report the count of an earlier one.
+    EXPECT_EQ(bd->Ejecutar(QStringLiteral("update log set codigo = 'y'")), 4);
+    EXPECT_EQ(bd->Ejecutar(QStringLiteral("create table otra (a integer)")), 0);
+    EXPECT_EQ(bd->Ejecutar(QStringLiteral("select count(*) from log")), 0);
+}
+
+TEST_F(DaoConsultas, VariasInstruccionesSeRechazanSinEjecutarNinguna)
+{
+    bd->Ejecutar(QStringLiteral("insert into log (codigo) values ('1001')"));
+    const char *casos[] = {
+        "delete from log; drop table tareas",
+        "delete from log;delete from elog",
+        "select 1; delete from log",
+        "delete from log; -- fin\n drop table tareas;",
+        "delete from log; no es sql",
+    };
+    for (const char *sql : casos) {
+        SCOPED_TRACE(sql);
+        const auto error = ErrorDe([&] { bd->Ejecutar(QString::fromLatin1(sql)); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Numero(), ErrorDao::TextoTrasInstruccion);
+        const auto errorRs = ErrorDe([&] { bd->AbrirRecordset(QString::fromLatin1(sql)); });
+        ASSERT_TRUE(errorRs);
+    }
+    EXPECT_EQ(Cuenta(QStringLiteral("log")), 1);
+    EXPECT_TRUE(bd->Tablas().contains(QStringLiteral("tareas")));
+    // A closing ";" or a comment after the statement is no second statement.
+    EXPECT_EQ(bd->Ejecutar(QStringLiteral("delete from log;  -- vaciado\n;")), 1);
+}
+
+TEST_F(DaoConsultas, TablaPorNombreEnOrdenDeLaTabla)
+{
+    // Inserted out of alphabetical order: table order is the insertion order,
+    // not the order of the unique key on datos_dir.
+    const QString orden[] = {QStringLiteral("zeta"), QStringLiteral("alfa"), QStringLiteral("media")};
+    for (const QString &n : orden)
+        bd->Ejecutar(InsertarAplicacion, Aplicacion(n, QStringLiteral("/datos/") + n));
+
+    for (const char *nombre : {"aplica_qz", "APLICA_QZ", "  Aplica_Qz "}) {
+        SCOPED_TRACE(nombre);
+        const auto rs = bd->AbrirRecordset(QString::fromLatin1(nombre));
+        EXPECT_EQ(rs->Campos(),
+            (QStringList {QStringLiteral("nombre"), QStringLiteral("equipo"), QStringLiteral("nombre_clave"),
+                QStringLiteral("ruta"), QStringLiteral("datos_dir"), QStringLiteral("ver_al_integrar")}));
+        QStringList leidos;
+        for (; !rs->Fin(); rs->MoverSiguiente())
+            leidos.append(rs->Campo(QStringLiteral("NOMBRE")).toString());
+        EXPECT_EQ(leidos, (QStringList {orden[0], orden[1], orden[2]}));
+    }
+}
+
+TEST_F(DaoConsultas, NombreDeTablaQueNoEsIdentificadorSeRechaza)
+{
+    bd->Ejecutar(InsertarAplicacion, Aplicacion(QStringLiteral("a"), QStringLiteral("/a")));
+    const struct
+    {
+        const char *texto;
+        int numero;
+    } casos[] = {
+        {"aplica_qz; drop table tareas", ErrorDao::NombreNoValido},
+        {"aplica_qz--", ErrorDao::NombreNoValido},
+        {"\"aplica_qz\"", ErrorDao::NombreNoValido},
+        {"[aplica_qz]", ErrorDao::NombreNoValido},
+        {"aplica_qz where 1=1", ErrorDao::NombreNoValido},
+        {"aplica_qz union select * from tareas", ErrorDao::NombreNoValido},
+        {"", ErrorDao::NombreNoValido},
+        {"no_existe", ErrorDao::TablaNoEncontrada},
+        {"sqlite_schema", ErrorDao::TablaNoEncontrada},
+        {"WITH t AS (SELECT 1) DELETE FROM aplica_qz", ErrorDao::ErrorSintaxis},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.texto);
+        const auto error = ErrorDe([&] { bd->AbrirRecordset(QString::fromLatin1(c.texto)); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Numero(), c.numero);
+    }
+    EXPECT_EQ(Cuenta(QStringLiteral("aplica_qz")), 1);
+    EXPECT_EQ(bd->Tablas().size(), 5);
+}
+
+TEST_F(DaoConsultas, RecorridoDeUnConjuntoDeRegistros)
+{
+    const auto vacio = bd->AbrirRecordset(QStringLiteral("log"));
+    EXPECT_TRUE(vacio->Principio());
+    EXPECT_TRUE(vacio->Fin());
+    EXPECT_EQ(vacio->NumeroRegistros(), 0);
+    EXPECT_TRUE(vacio->TieneCampo(QStringLiteral("Codigo")));
+    EXPECT_EQ(ErrorDe([&] { vacio->Campo(QStringLiteral("codigo")); })->Numero(), ErrorDao::SinRegistroActual);
+    EXPECT_EQ(ErrorDe([&] { vacio->MoverSiguiente(); })->Numero(), ErrorDao::SinRegistroActual);
+
+    bd->Ejecutar(QStringLiteral("insert into log (codigo) values ('1'), ('2')"));
+    const auto rs = bd->AbrirRecordset(QStringLiteral("select id, codigo from log order by id"));
+    EXPECT_FALSE(rs->Principio());
+    EXPECT_EQ(rs->NumeroRegistros(), 2);
+    EXPECT_FALSE(rs->TieneCampo(QStringLiteral("descripcion")));
+    EXPECT_EQ(ErrorDe([&] { rs->Campo(QStringLiteral("descripcion")); })->Numero(), ErrorDao::ElementoNoEncontrado);
+    rs->MoverSiguiente();
+    rs->MoverSiguiente();
+    EXPECT_TRUE(rs->Fin());
+    EXPECT_EQ(ErrorDe([&] { rs->Campo(QStringLiteral("codigo")); })->Numero(), ErrorDao::SinRegistroActual);
+    rs->MoverPrimero();
+    EXPECT_EQ(rs->Campo(QStringLiteral("CODIGO")).toString(), QStringLiteral("1"));
+}
+
+TEST_F(DaoConsultas, SoloLecturaNoEscribe)
+{
+    bd->Ejecutar(QStringLiteral("insert into log (codigo) values ('1')"));
+    const auto lectura = plantilla.Abrir(true);
+    const std::function<void()> escrituras[] = {
+        [&] { lectura->Ejecutar(QStringLiteral("insert into log (codigo) values ('2')")); },
+        [&] { lectura->Ejecutar(QStringLiteral("delete * from log")); },
+        [&] { lectura->AgregarCampo(QStringLiteral("log"), QStringLiteral("nuevo"), dao::TipoCampo::Texto); },
+    };
+    for (const auto &escribir : escrituras) {
+        const auto error = ErrorDe(escribir);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Numero(), ErrorDao::SoloLectura) << error->Descripcion().toStdString();
+    }
+    EXPECT_EQ(Columna(*lectura, QStringLiteral("log"), QStringLiteral("codigo")), QVariantList {QStringLiteral("1")});
+    EXPECT_EQ(lectura->Campos(QStringLiteral("log")).size(), 6);
+}
+
+} // namespace
