@@ -1,0 +1,97 @@
+#include "common/UtilidadesGui.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QGuiApplication>
+#include <QMimeDatabase>
+
+namespace Utilidades {
+
+namespace {
+
+// The busy pointer for the life of the object, put back on every way out.
+class PunteroOcupado
+{
+public:
+    PunteroOcupado() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~PunteroOcupado() { QGuiApplication::restoreOverrideCursor(); }
+    PunteroOcupado(const PunteroOcupado &) = delete;
+    PunteroOcupado &operator=(const PunteroOcupado &) = delete;
+};
+
+} // namespace
+
+bool MoverContenidoCarpeta(const QString &origen, const QString &destino)
+{
+    std::optional<ErrorEjecucion> fallo;
+    {
+        PunteroOcupado puntero;
+        fallo = MoverContenido(origen, destino);
+    }
+    if (!fallo)
+        return true;
+    MostrarMensaje(QStringLiteral("Se produjo un error tratando de mover el contenido de la carpeta. ")
+            + QString::number(fallo->Numero()) + u' ' + fallo->Descripcion(),
+        Indicadores::IconoError | Indicadores::Aceptar, QString());
+    return false;
+}
+
+QString SeleccionarCarpeta(QWidget *propietario, const QString &titulo, quint32 indicadores)
+{
+    Q_UNUSED(indicadores)
+    const QString elegida
+        = QFileDialog::getExistingDirectory(propietario, titulo, QDir::homePath(), QFileDialog::ShowDirsOnly);
+    return elegida.isEmpty() ? QString() : QDir::toNativeSeparators(elegida);
+}
+
+InfoArchivo ObtenerInfoArchivo(const QString &nombre, quint32 atributos)
+{
+    InfoArchivo info;
+    const QFileIconProvider iconos;
+    if (atributos & AtributoCarpeta) {
+        const QMimeType carpeta = QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory"));
+        info.icono = QIcon::fromTheme(carpeta.iconName(), iconos.icon(QAbstractFileIconProvider::Folder));
+        info.tipo = carpeta.comment();
+        return info;
+    }
+    // The extension is the text after the last ".", also for a name that is
+    // nothing else (".txt"), which the type database would take for a bare
+    // hidden name.
+    const QString base = TextoTrasUltimo(nombre, u'/');
+    const QString porTipo = base.startsWith(u'.') ? QStringLiteral("x") + base : base;
+    const QMimeType tipo = QMimeDatabase().mimeTypeForFile(porTipo, QMimeDatabase::MatchExtension);
+    info.icono = QIcon::fromTheme(
+        tipo.iconName(), QIcon::fromTheme(tipo.genericIconName(), iconos.icon(QAbstractFileIconProvider::File)));
+    info.tipo = tipo.comment();
+    return info;
+}
+
+void AsignarIconoFila(QAbstractItemView *lista, int fila, const QString &nombre)
+{
+    if (lista == nullptr || lista->model() == nullptr)
+        return;
+    QAbstractItemModel *modelo = lista->model();
+    const QModelIndex indice = modelo->index(fila, 0, lista->rootIndex());
+    if (!indice.isValid())
+        return;
+    modelo->setData(indice, ObtenerInfoArchivo(nombre, AtributoNormal).icono, Qt::DecorationRole);
+}
+
+void CargarComboGB(QComboBox *combo, int seleccionado, int cantidad)
+{
+    if (combo == nullptr)
+        return;
+    combo->clear();
+    for (int n = 1; n <= cantidad; ++n)
+        combo->addItem(QString::number(n) + QStringLiteral(" GB"), n);
+    if (cantidad < 1)
+        return;
+    const int indice = combo->findData(seleccionado);
+    combo->setCurrentIndex(indice >= 0 ? indice : 0);
+}
+
+} // namespace Utilidades
