@@ -1,0 +1,154 @@
+#include "nuvex/FlujoZlib.h"
+
+#include "nuvex/Error.h"
+#include "nuvex/ErroresDatos.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace nuvex {
+
+namespace {
+
+constexpr int TamanoBloqueSalida = 256 * 1024;
+
+[[noreturn]] void FalloZlib(const QString &que)
+{
+    throw Error(ErroresDatos::Compresion, que);
+}
+
+QString Motivo(const z_stream &z, int codigo)
+{
+    const char *m = z.msg ? z.msg : zError(codigo);
+    return QString::fromLatin1(m ? m : "error desconocido");
+}
+
+} // namespace
+
+struct FlujoZlib::Estado
+{
+    z_stream z {};
+    bool iniciado = false;
+    QByteArray bloque; // output block, kept between calls
+};
+
+FlujoZlib::FlujoZlib(Sentido sentido, int nivel)
+    : m_estado(std::make_unique<Estado>())
+    , m_sentido(sentido)
+{
+    int r;
+    if (sentido == Sentido::Comprimir) {
+        if (nivel < -1 || nivel > 9)
+            FalloZlib(QStringLiteral("Nivel de compresión no válido: %1").arg(nivel));
+        r = deflateInit(&m_estado->z, nivel);
+    } else {
+        r = inflateInit(&m_estado->z);
+    }
+    if (r != Z_OK)
+        FalloZlib(QStringLiteral("No se pudo iniciar zlib: %1").arg(Motivo(m_estado->z, r)));
+    m_estado->iniciado = true;
+}
+
+FlujoZlib::~FlujoZlib()
+{
+    if (m_estado && m_estado->iniciado) {
+        if (m_sentido == Sentido::Comprimir)
+            deflateEnd(&m_estado->z);
+        else
+            inflateEnd(&m_estado->z);
+    }
+}
+
+void FlujoZlib::Procesar(QByteArrayView entrada, bool fin, const Salida &salida)
+{
+    z_stream &z = m_estado->z;
+    QByteArray &bloque = m_estado->bloque;
+    if (bloque.isEmpty())
+        bloque = QByteArray(TamanoBloqueSalida, Qt::Uninitialized);
+    const char *resto = entrada.data();
+    qsizetype quedan = entrada.size();
+
+    if (m_sentido == Sentido::Descomprimir && m_terminado) {
+        if (quedan > 0)
+            FalloZlib(QStringLiteral("Hay datos después del final del flujo comprimido"));
+        return;
+    }
+
+    // zlib counts in 32-bit units; a larger buffer goes in slices.
+    do {
+        const uInt tramo = uInt(std::min<qsizetype>(quedan, std::numeric_limits<uInt>::max() / 2));
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(resto));
+        z.avail_in = tramo;
+        const bool ultimoTramo = tramo == quedan;
+        for (;;) {
+            z.next_out = reinterpret_cast<Bytef *>(bloque.data());
+            z.avail_out = uInt(bloque.size());
+            int r;
+            if (m_sentido == Sentido::Comprimir) {
+                r = deflate(&z, fin && ultimoTramo ? Z_FINISH : Z_NO_FLUSH);
+                if (r == Z_STREAM_ERROR)
+                    FalloZlib(QStringLiteral("Error de zlib al comprimir: %1").arg(Motivo(z, r)));
+            } else {
+                r = inflate(&z, Z_NO_FLUSH);
+                if (r == Z_NEED_DICT || r == Z_DATA_ERROR || r == Z_MEM_ERROR || r == Z_STREAM_ERROR)
+                    FalloZlib(QStringLiteral("El flujo comprimido está dañado: %1").arg(Motivo(z, r)));
+            }
+            const qsizetype producidos = bloque.size() - qsizetype(z.avail_out);
+            if (producidos > 0)
+                salida(QByteArrayView(bloque.constData(), producidos));
+
+            if (m_sentido == Sentido::Comprimir) {
+                if (r == Z_STREAM_END)
+                    break;
+                // More output pending while the block filled up; otherwise all input is taken.
+                if (z.avail_out == 0)
+                    continue;
+                if (!(fin && ultimoTramo))
+                    break;
+            } else {
+                if (r == Z_STREAM_END) {
+                    m_terminado = true;
+                    if (z.avail_in > 0 || !ultimoTramo)
+                        FalloZlib(QStringLiteral("Hay datos después del final del flujo comprimido"));
+                    break;
+                }
+                if (z.avail_out == 0)
+                    continue;
+                if (z.avail_in == 0)
+                    break;
+                if (r == Z_BUF_ERROR)
+                    FalloZlib(QStringLiteral("El flujo comprimido está dañado"));
+            }
+        }
+        resto += tramo;
+        quedan -= tramo;
+    } while (quedan > 0);
+
+    if (m_sentido == Sentido::Descomprimir && fin && !m_terminado)
+        FalloZlib(QStringLiteral("El flujo comprimido está incompleto"));
+}
+
+QByteArray FlujoZlib::ComprimirBloque(QByteArrayView datos, int nivel)
+{
+    FlujoZlib f(Sentido::Comprimir, nivel);
+    QByteArray salida;
+    salida.reserve(qsizetype(compressBound(uLong(datos.size()))));
+    f.Procesar(datos, true, [&](QByteArrayView b) { salida.append(b); });
+    return salida;
+}
+
+QByteArray FlujoZlib::DescomprimirBloque(QByteArrayView comprimido, qsizetype maximo)
+{
+    FlujoZlib f(Sentido::Descomprimir);
+    QByteArray salida;
+    f.Procesar(comprimido, true, [&](QByteArrayView b) {
+        if (salida.size() + b.size() > maximo)
+            FalloZlib(QStringLiteral("Los datos descomprimidos superan el tamaño máximo de %1 bytes").arg(maximo));
+        salida.append(b);
+    });
+    return salida;
+}
+
+} // namespace nuvex
