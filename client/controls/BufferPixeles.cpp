@@ -1,0 +1,30 @@
+#include "BufferPixeles.h"
+
+#include <cstddef>
+
+namespace controles {
+
+BufferPixeles::BufferPixeles(int ancho, int alto, uint32_t relleno)
+{
+    if (ancho < 1 || alto < 1)
+        return;
+    m_ancho = ancho;
+    m_alto = alto;
+    m_pixeles.assign(static_cast<size_t>(ancho) * static_cast<size_t>(alto), relleno);
+}
+
+uint32_t BufferPixeles::Pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= m_ancho || y >= m_alto)
+        return 0;
+    return m_pixeles[static_cast<size_t>(y) * static_cast<size_t>(m_ancho) + static_cast<size_t>(x)];
+}
+
+void BufferPixeles::FijarPixel(int x, int y, uint32_t color)
+{
+    if (x < 0 || y < 0 || x >= m_ancho || y >= m_alto)
+        return;
+    m_pixeles[static_cast<size_t>(y) * static_cast<size_t>(m_ancho) + static_cast<size_t>(x)] = color;
+}
+
+} // namespace controles

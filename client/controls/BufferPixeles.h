@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace controles {
+
+// A display-free picture: width x height colours, row by row from the top, each held as 0x00BBGGRR (red in the low
+// byte), the layout in which the controls compute their colours. The Qt edge converts when it shows one.
+class BufferPixeles
+{
+public:
+    BufferPixeles() = default;
+    // A picture of the given size filled with `relleno`; a size below 1 gives an empty picture.
+    BufferPixeles(int ancho, int alto, uint32_t relleno = 0);
+
+    int Ancho() const { return m_ancho; }
+    int Alto() const { return m_alto; }
+    bool Vacio() const { return m_pixeles.empty(); }
+
+    // The colour at (x, y); 0 outside the picture.
+    uint32_t Pixel(int x, int y) const;
+    // Sets the colour at (x, y); points outside the picture are ignored.
+    void FijarPixel(int x, int y, uint32_t color);
+    const std::vector<uint32_t> &Pixeles() const { return m_pixeles; }
+
+    bool operator==(const BufferPixeles &otro) const = default;
+
+private:
+    int m_ancho = 0;
+    int m_alto = 0;
+    std::vector<uint32_t> m_pixeles;
+};
+
+} // namespace controles

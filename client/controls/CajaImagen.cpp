@@ -1,0 +1,170 @@
+#include "CajaImagen.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace controles {
+
+CajaImagen::CajaImagen(QWidget *parent)
+    : QFrame(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+}
+
+void CajaImagen::VaciarImagen()
+{
+    m_picture = QImage();
+    m_dibujo = QImage();
+    update();
+}
+
+QImage CajaImagen::Base() const
+{
+    const QSize interior = TamanoInterior().expandedTo(QSize(0, 0));
+    QImage base(interior, QImage::Format_RGB32);
+    base.fill(palette().color(backgroundRole()));
+    if (!m_picture.isNull()) {
+        QPainter p(&base);
+        p.drawImage(0, 0, m_picture);
+    }
+    return base;
+}
+
+QImage CajaImagen::Imagen() const
+{
+    if (!m_dibujo.isNull() && m_dibujo.size() == TamanoInterior())
+        return m_dibujo;
+    return Base();
+}
+
+void CajaImagen::Cls()
+{
+    m_dibujo = QImage();
+    update();
+}
+
+void CajaImagen::FijarTamanoExterior(QSize tamano)
+{
+    setFixedSize(tamano.expandedTo(QSize(0, 0)));
+}
+
+QSize CajaImagen::TwipsPorPixel() const
+{
+    const auto porPulgada = [](int dpi) { return dpi > 0 ? std::max(1, (1440 + dpi / 2) / dpi) : 15; };
+    return QSize(porPulgada(logicalDpiX()), porPulgada(logicalDpiY()));
+}
+
+std::optional<BufferPixeles> CajaImagen::CapturarPixeles(QRect zona) const
+{
+    if (zona.width() < 1 || zona.height() < 1)
+        return std::nullopt;
+    const QImage visible = Imagen();
+    BufferPixeles captura(zona.width(), zona.height(), 0);
+    for (int y = 0; y < zona.height(); ++y)
+        for (int x = 0; x < zona.width(); ++x) {
+            const QPoint p(zona.x() + x, zona.y() + y);
+            if (!visible.rect().contains(p))
+                continue;
+            const QRgb c = visible.pixel(p);
+            captura.FijarPixel(x, y,
+                static_cast<uint32_t>(qRed(c)) | (static_cast<uint32_t>(qGreen(c)) << 8)
+                    | (static_cast<uint32_t>(qBlue(c)) << 16));
+        }
+    return captura;
+}
+
+void CajaImagen::PintarMapa(const BufferPixeles &mapa, QRect destino)
+{
+    if (mapa.Vacio())
+        return;
+    m_dibujo = Imagen();
+    QPainter p(&m_dibujo);
+    p.drawImage(destino, AImagen(mapa));
+    update();
+}
+
+void CajaImagen::ConservarDibujo()
+{
+    m_picture = Imagen();
+    update();
+}
+
+void CajaImagen::MostrarMensaje(const QString &texto)
+{
+    if (m_avisador) {
+        m_avisador(texto);
+        return;
+    }
+    QMessageBox aviso(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), texto, QMessageBox::Ok, window());
+    aviso.exec();
+}
+
+QImage CajaImagen::AImagen(const BufferPixeles &mapa)
+{
+    QImage imagen(mapa.Ancho(), mapa.Alto(), QImage::Format_RGB32);
+    for (int y = 0; y < mapa.Alto(); ++y) {
+        auto *fila = reinterpret_cast<QRgb *>(imagen.scanLine(y));
+        for (int x = 0; x < mapa.Ancho(); ++x) {
+            const uint32_t c = mapa.Pixel(x, y);
+            fila[x] = qRgb(
+                static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+        }
+    }
+    return imagen;
+}
+
+BufferPixeles CajaImagen::ABuffer(const QImage &imagen)
+{
+    const QImage rgb = imagen.convertToFormat(QImage::Format_RGB32);
+    BufferPixeles mapa(rgb.width(), rgb.height());
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *fila = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            mapa.FijarPixel(x, y,
+                static_cast<uint32_t>(qRed(fila[x])) | (static_cast<uint32_t>(qGreen(fila[x])) << 8)
+                    | (static_cast<uint32_t>(qBlue(fila[x])) << 16));
+    }
+    return mapa;
+}
+
+void CajaImagen::paintEvent(QPaintEvent *evento)
+{
+    {
+        QPainter p(this);
+        p.drawImage(contentsRect().topLeft(), Imagen());
+    }
+    QFrame::paintEvent(evento);
+}
+
+void CajaImagen::resizeEvent(QResizeEvent *evento)
+{
+    QFrame::resizeEvent(evento);
+    // The drawing keeps what fits; new room shows the background.
+    if (!m_dibujo.isNull() && m_dibujo.size() != TamanoInterior()) {
+        const QImage anterior = m_dibujo;
+        m_dibujo = Base();
+        QPainter p(&m_dibujo);
+        p.drawImage(0, 0, anterior);
+    }
+}
+
+void CajaImagen::mousePressEvent(QMouseEvent *evento)
+{
+    m_pulsada = evento->button() == Qt::LeftButton;
+    QFrame::mousePressEvent(evento);
+}
+
+void CajaImagen::mouseReleaseEvent(QMouseEvent *evento)
+{
+    const bool dentro = rect().contains(evento->position().toPoint());
+    if (m_pulsada && evento->button() == Qt::LeftButton && dentro)
+        emit Click();
+    m_pulsada = false;
+    QFrame::mouseReleaseEvent(evento);
+}
+
+} // namespace controles

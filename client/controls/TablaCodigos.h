@@ -1,0 +1,42 @@
+#pragma once
+
+#include "client/controls/LectorBits.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace controles {
+
+// The code table of one canonical prefix code of deflate: 2^L entries for a longest code length L, each code stored
+// once, at the index made of its bits in stream order. A symbol is found by probing the lengths from the shortest
+// to the longest.
+class TablaCodigos
+{
+public:
+    enum class Lectura { Simbolo, Truncado, NoValido };
+
+    // Builds the table for the code lengths of symbols 0 to n - 1 (each 0 to 15, 0 = no code). Answers 0 when the
+    // code is exactly complete, a negative number when it is over-subscribed and a positive one when it is
+    // incomplete; only 0 leaves a usable table.
+    int BuildCodeTable(std::span<const uint8_t> longitudes);
+    // Decodes the next symbol.
+    Lectura Decodificar(LectorBits &lector, int &simbolo) const;
+
+    int Minima() const { return m_minima; }
+    int Maxima() const { return m_maxima; }
+    // The code length and symbol stored at `indice` (length 0 = no code there).
+    int LongitudEn(size_t indice) const { return indice < m_longitud.size() ? m_longitud[indice] : 0; }
+    int SimboloEn(size_t indice) const { return indice < m_simbolo.size() ? m_simbolo[indice] : 0; }
+
+    // `v`'s lowest `n` bits in reverse order.
+    static uint32_t ReverseBits(uint32_t v, int n);
+
+private:
+    std::vector<uint8_t> m_longitud;
+    std::vector<uint16_t> m_simbolo;
+    int m_minima = 0;
+    int m_maxima = 0;
+};
+
+} // namespace controles

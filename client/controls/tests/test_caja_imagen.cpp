@@ -1,0 +1,143 @@
+// The dialogs' picture box: a loaded picture shows in it, blended over its own background, and stays when the box
+// repaints.
+#include "client/controls/CajaImagen.h"
+#include "client/controls/LoadPNG.h"
+
+#include "CreadorPNG.h"
+#include "EscritorBits.h"
+#include "testsupport/Archivos.h"
+#include "testsupport/CarpetaTemporal.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using controles::CajaImagen;
+using controles::LoadPNG;
+using controles::prueba::CreadorPNG;
+using controles::prueba::ImagenPrueba;
+using controles::prueba::Rgba;
+
+namespace {
+
+const QColor Amarillo(0xFF, 0xFF, 0xC0);
+
+// A dialog with its picture box, loading a picture as the log-on dialog does.
+class PngCajaImagen : public ::testing::Test
+{
+protected:
+    PngCajaImagen()
+    {
+        ventana.resize(200, 150);
+        caja = new CajaImagen(&ventana);
+        caja->setObjectName(QStringLiteral("Picture1"));
+        QPalette paleta = caja->palette();
+        paleta.setColor(QPalette::Window, Amarillo);
+        caja->setPalette(paleta);
+        caja->setGeometry(10, 10, 40, 30);
+        ventana.show();
+    }
+
+    void Cargar(const QByteArray &bytes)
+    {
+        const QString ruta = carpeta.ruta(QStringLiteral("img/password.png"));
+        salvix::test::EscribirArchivo(ruta, bytes);
+        auto *picture1 = ventana.findChild<CajaImagen *>(QStringLiteral("Picture1"));
+        ASSERT_TRUE(picture1);
+        picture1->VaciarImagen();
+        cargador.PicBox(picture1);
+        cargador.SetToBkgrnd(false, 0, 0);
+        cargador.BackgroundPicture(picture1);
+        cargador.SetAlpha(true);
+        cargador.SetTrans(true);
+        cargador.OpenPNG(ruta);
+    }
+
+    salvix::test::CarpetaTemporal carpeta;
+    QWidget ventana;
+    CajaImagen *caja = nullptr;
+    LoadPNG cargador;
+};
+
+QRgb Mezcla(const Rgba &c, const QColor &fondo)
+{
+    const auto canal = [&](int s, int b) {
+        return c.a == 255 ? s : c.a == 0 ? b : (s * c.a + b * (255 - c.a) + 255) / 256;
+    };
+    return qRgb(canal(c.r, fondo.red()), canal(c.g, fondo.green()), canal(c.b, fondo.blue()));
+}
+
+} // namespace
+
+TEST_F(PngCajaImagen, LaCajaMuestraLaImagenMezcladaConSuFondo)
+{
+    const ImagenPrueba imagen = CreadorPNG::Generar(7, 5, 8, 6, 11);
+    Cargar(CreadorPNG::Png(imagen, {}));
+    ASSERT_FALSE(cargador.UltimoError().Hay()) << cargador.UltimoError().Descripcion.toStdString();
+    EXPECT_EQ(caja->size(), QSize(7, 5));
+
+    const auto esperado = CreadorPNG::Esperado(imagen, {}, {});
+    for (int vez = 0; vez < 2; ++vez) {
+        // The drawing became the box's own picture: clearing the drawing and repainting shows it again.
+        const QImage vista = caja->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(vista.size(), QSize(7, 5));
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                ASSERT_EQ(vista.pixel(x, y), Mezcla(esperado[static_cast<size_t>(y * 7 + x)], Amarillo))
+                    << "x " << x << " y " << y;
+        caja->Cls();
+        QTest::qWait(1);
+    }
+
+    caja->VaciarImagen();
+    EXPECT_EQ(caja->grab().toImage().pixel(3, 3), Amarillo.rgb());
+}
+
+TEST_F(PngCajaImagen, UnaCajaConBordeGuardaDentroElTamanoDeLaImagen)
+{
+    caja->setFrameShape(QFrame::Box);
+    caja->setLineWidth(2);
+    const ImagenPrueba imagen = CreadorPNG::Generar(6, 4, 8, 2, 5);
+    Cargar(CreadorPNG::Png(imagen, {}));
+    EXPECT_EQ(caja->size(), QSize(10, 8));
+    EXPECT_EQ(caja->contentsRect(), QRect(2, 2, 6, 4));
+    const auto esperado = CreadorPNG::Esperado(imagen, {}, {});
+    const QImage vista = caja->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            ASSERT_EQ(vista.pixel(x + 2, y + 2), Mezcla(esperado[static_cast<size_t>(y * 6 + x)], Amarillo));
+}
+
+TEST_F(PngCajaImagen, UnArchivoQueFaltaDejaLaCajaVacia)
+{
+    cargador.PicBox(caja);
+    EXPECT_EQ(cargador.OpenPNG(carpeta.ruta(QStringLiteral("img/salvix.png"))), 0);
+    EXPECT_EQ(cargador.ErrorNumber(), 1);
+    EXPECT_EQ(caja->size(), QSize(40, 30));
+    EXPECT_EQ(caja->grab().toImage().pixel(20, 20), Amarillo.rgb());
+}
+
+TEST_F(PngCajaImagen, ElAvisoDelCargadorPasaPorLaCaja)
+{
+    QStringList avisos;
+    caja->FijarAvisador([&avisos](const QString &texto) { avisos << texto; });
+    controles::prueba::EscritorBits e;
+    e.Bloque(true, 2);
+    e.Bits(0, 14);
+    for (int longitud : {1, 0, 0, 0})
+        e.Bits(static_cast<uint32_t>(longitud), 3);
+    QByteArray flujo("\x78\x9c", 2);
+    for (uint8_t b : e.Bytes())
+        flujo.append(static_cast<char>(b));
+    Cargar(CreadorPNG::PngConDatos(CreadorPNG::Generar(3, 3, 8, 0, 1), {}, flujo));
+    EXPECT_EQ(avisos, QStringList {QStringLiteral("Error in tree creation (Static)")});
+}
+
+TEST_F(PngCajaImagen, UnaPulsacionEnLaCajaEsUnClick)
+{
+    QSignalSpy clicks(caja, &CajaImagen::Click);
+    QTest::mouseClick(caja, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(caja, Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicks.count(), 1);
+}
