@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace dao {
+class Database;
+}
+
+namespace servicio {
+
+struct Contexto;
+class Repositorio;
+
+// The binary pieces of the accounts. A piece is stored once per account
+// under its identifier (deduplicated), written to a temporary file that is
+// renamed into place, and counted against the account's quota. Pieces that no
+// file version names any more are removed by Limpiar.
+class AlmacenPiezas
+{
+public:
+    static constexpr qint64 kTamanoMaximo = 5 * 1024 * 1024;
+    static constexpr qint64 kBytesGB = 1000LL * 1000 * 1000;
+
+    // 64 lower-case hexadecimal digits.
+    static bool IdValido(const QString &id);
+
+    // Stores a piece inside the open write transaction; answers true for a new
+    // piece, false when the account already had it (its arrival moment is
+    // refreshed). Raises ErrorPeticion 50 when it would pass the quota.
+    static bool Poner(Contexto &ctx, const QString &id, const QByteArray &datos);
+    static bool Existe(dao::Database &bd, qint64 cuenta, const QString &id);
+    // Marks an existing piece as just used, so that a clean-up running before
+    // the version that names it arrives keeps it.
+    static void Renovar(Contexto &ctx, const QString &id);
+    // The piece's content, or nothing when the account has no such piece.
+    static std::optional<QByteArray> Leer(
+        Repositorio &repositorio, dao::Database &bd, qint64 cuenta, const QString &id);
+    // Stored size of a piece the account has, or -1.
+    static qint64 Tamano(dao::Database &bd, qint64 cuenta, const QString &id);
+
+    // Bytes the account's pieces take, and its quota in bytes.
+    static qint64 Usado(dao::Database &bd, qint64 cuenta);
+    static qint64 Cuota(dao::Database &bd, qint64 cuenta);
+
+    // Removes the pieces that no version of the account names, except those
+    // that arrived after the start of a stored copy still being made (their
+    // version may be on its way). Answers how many were removed.
+    static int Limpiar(Contexto &ctx);
+};
+
+} // namespace servicio

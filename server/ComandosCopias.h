@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QJsonObject>
+
+namespace servicio {
+
+struct Contexto;
+class Parametros;
+
+// Requests about stored copies: the lists of the workspace (LC, OCB) and the
+// engine's own requests (IBK start a copy, SAR record its files, FBK close it
+// and apply retention, DAR fetch what a restore needs, EAR delete files from
+// every copy of a catalogue, LVC the latest versions of a catalogue's files).
+class ComandosCopias
+{
+public:
+    static QJsonObject Lc(Contexto &ctx, const Parametros &p);
+    static QJsonObject Ocb(Contexto &ctx, const Parametros &p);
+    static QJsonObject Ibk(Contexto &ctx, const Parametros &p);
+    static QJsonObject Sar(Contexto &ctx, const Parametros &p);
+    static QJsonObject Fbk(Contexto &ctx, const Parametros &p);
+    static QJsonObject Dar(Contexto &ctx, const Parametros &p);
+    static QJsonObject Ear(Contexto &ctx, const Parametros &p);
+    static QJsonObject Lvc(Contexto &ctx, const Parametros &p);
+};
+
+} // namespace servicio

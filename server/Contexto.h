@@ -1,0 +1,34 @@
+#pragma once
+
+#include "server/Extremo.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace dao {
+class Database;
+}
+
+namespace servicio {
+
+class Repositorio;
+class Transaccion;
+
+// What a command handler works with: the open transaction of its request,
+// the authenticated account (never a number the client sent) and the moment
+// of the request.
+struct Contexto
+{
+    dao::Database &bd;
+    Repositorio &repositorio;
+    Transaccion &transaccion;
+    qint64 cuenta = 0;
+    QString sesion; // stored form of the request's session token
+    QDateTime ahora;
+    Extremo principal;
+    Extremo alternativo;
+
+    QString AhoraTexto() const { return ahora.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+};
+
+} // namespace servicio

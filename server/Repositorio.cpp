@@ -1,0 +1,145 @@
+#include "server/Repositorio.h"
+
+#include "dao/Database.h"
+#include "server/ErrorPeticion.h"
+#include "server/Transaccion.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace servicio {
+
+namespace {
+// Schema version 1. Every statement is idempotent, so several processes that
+// open a new repository at once all end with the same tables.
+const char *const kEsquema[] = {
+    "CREATE TABLE IF NOT EXISTS cuentas (id INTEGER PRIMARY KEY, usuario TEXT NOT NULL,"
+    " usuario_clave TEXT NOT NULL UNIQUE, hash_clave TEXT NOT NULL, cuota INTEGER NOT NULL,"
+    " sal_cifrado TEXT NOT NULL, fecha_contratacion TEXT NOT NULL, fecha_renovacion TEXT NOT NULL,"
+    " fecha_caducidad TEXT NOT NULL, grupoa_email TEXT NOT NULL DEFAULT '',"
+    " grupoa_prop_noti INTEGER NOT NULL DEFAULT 0, grupob_email TEXT NOT NULL DEFAULT '',"
+    " grupob_prop_noti INTEGER NOT NULL DEFAULT 0, exceso_cuota INTEGER NOT NULL DEFAULT 0,"
+    " exceso_cuota_max INTEGER NOT NULL DEFAULT 10, exceso_cuota_txt TEXT NOT NULL DEFAULT '')",
+    "CREATE TABLE IF NOT EXISTS sesiones (token TEXT PRIMARY KEY, id_cuenta INTEGER NOT NULL,"
+    " ultimo_uso INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS catalogos (id INTEGER PRIMARY KEY, id_cuenta INTEGER NOT NULL,"
+    " nombre TEXT NOT NULL, definicion TEXT NOT NULL, creado TEXT NOT NULL, modificado TEXT NOT NULL,"
+    " UNIQUE (id_cuenta, nombre))",
+    "CREATE TABLE IF NOT EXISTS programaciones (id_cuenta INTEGER NOT NULL, nombre TEXT NOT NULL, texto TEXT NOT NULL,"
+    " modificado TEXT NOT NULL, PRIMARY KEY (id_cuenta, nombre))",
+    "CREATE TABLE IF NOT EXISTS copias (id_backup INTEGER PRIMARY KEY, id_cuenta INTEGER NOT NULL,"
+    " catalogo TEXT NOT NULL, inicio TEXT NOT NULL, inicio_s INTEGER NOT NULL, fin TEXT, resultado INTEGER,"
+    " id_log INTEGER)",
+    "CREATE INDEX IF NOT EXISTS copias_catalogo ON copias (id_cuenta, catalogo)",
+    "CREATE TABLE IF NOT EXISTS versiones (id_version INTEGER PRIMARY KEY, id_cuenta INTEGER NOT NULL,"
+    " catalogo TEXT NOT NULL, ruta TEXT NOT NULL, numero INTEGER NOT NULL, tipo TEXT NOT NULL,"
+    " version_base INTEGER, id_clave TEXT NOT NULL, algoritmo TEXT NOT NULL, tamano_real INTEGER NOT NULL,"
+    " tamano_almacenado INTEGER NOT NULL, fh_modificado TEXT NOT NULL, fh_creacion TEXT NOT NULL,"
+    " atributos INTEGER NOT NULL, hash TEXT NOT NULL, id_backup INTEGER NOT NULL, fecha_copia TEXT NOT NULL,"
+    " instante_ns INTEGER)",
+    "CREATE INDEX IF NOT EXISTS versiones_ruta ON versiones (id_cuenta, catalogo, ruta)",
+    "CREATE INDEX IF NOT EXISTS versiones_base ON versiones (version_base)",
+    "CREATE TABLE IF NOT EXISTS version_piezas (id_version INTEGER NOT NULL, orden INTEGER NOT NULL,"
+    " id_pieza TEXT NOT NULL, desplazamiento INTEGER, longitud INTEGER, PRIMARY KEY (id_version, orden))",
+    "CREATE INDEX IF NOT EXISTS version_piezas_pieza ON version_piezas (id_pieza)",
+    "CREATE TABLE IF NOT EXISTS archivos_copia (id_backup INTEGER NOT NULL, ruta TEXT NOT NULL,"
+    " id_version INTEGER NOT NULL, PRIMARY KEY (id_backup, ruta))",
+    "CREATE INDEX IF NOT EXISTS archivos_copia_version ON archivos_copia (id_version)",
+    "CREATE TABLE IF NOT EXISTS piezas (id_cuenta INTEGER NOT NULL, id_pieza TEXT NOT NULL,"
+    " tamano INTEGER NOT NULL, subida INTEGER NOT NULL, PRIMARY KEY (id_cuenta, id_pieza))",
+    "CREATE TABLE IF NOT EXISTS registros (id INTEGER PRIMARY KEY, id_cuenta INTEGER NOT NULL,"
+    " codigo TEXT NOT NULL, descripcion TEXT NOT NULL, usuario TEXT NOT NULL, equipo TEXT NOT NULL,"
+    " fecha TEXT NOT NULL, entradas INTEGER NOT NULL, origen TEXT NOT NULL, id_backup INTEGER,"
+    " texto TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS registros_fecha ON registros (id_cuenta, fecha)",
+    "CREATE TABLE IF NOT EXISTS consultas (id INTEGER PRIMARY KEY, id_cuenta INTEGER NOT NULL,"
+    " fecha TEXT NOT NULL, texto TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS contrato (id INTEGER PRIMARY KEY CHECK (id = 1), texto TEXT NOT NULL)",
+};
+} // namespace
+
+Repositorio::Repositorio(QString carpeta)
+    : m_carpeta(QDir::cleanPath(QFileInfo(carpeta).absoluteFilePath()))
+{
+}
+
+Repositorio::~Repositorio() = default;
+
+QString Repositorio::RutaPieza(qint64 cuenta, const QString &idPieza) const
+{
+    return QStringLiteral("%1/piezas/%2/%3/%4").arg(m_carpeta).arg(cuenta).arg(idPieza.left(2), idPieza);
+}
+
+QString Repositorio::CarpetaTemporal() const
+{
+    return m_carpeta + QStringLiteral("/piezas/tmp");
+}
+
+dao::Database &Repositorio::Bd()
+{
+    if (m_bd)
+        return *m_bd;
+    if (!QDir().mkpath(m_carpeta) || !QDir().mkpath(CarpetaTemporal()))
+        throw ErrorPeticion(kErrorInterno, QStringLiteral("No se puede crear la carpeta del repositorio"));
+    const QString ruta = m_carpeta + QStringLiteral("/repositorio.db");
+    bool creada = false;
+    if (!QFileInfo::exists(ruta)) {
+        // The database layer makes new files only whole and under their final
+        // name at once (it never replaces one); the service's tables follow.
+        try {
+            dao::Database::CrearPlantilla(ruta);
+            creada = true;
+        } catch (const dao::ErrorDao &e) {
+            // Another process made it a moment ago.
+            if (e.Numero() != dao::ErrorDao::BaseDatosExiste)
+                throw;
+        }
+    }
+    QuitarTemporalesViejos();
+    std::shared_ptr<dao::Database> bd = dao::Database::Abrir(ruta);
+    m_bd = bd;
+    try {
+        if (creada)
+            QuitarTablasDePlantilla();
+        CrearEsquema();
+    } catch (...) {
+        m_bd.reset();
+        throw;
+    }
+    return *m_bd;
+}
+
+void Repositorio::QuitarTemporalesViejos()
+{
+    // A piece is written in milliseconds; a temporary file a day old is what
+    // a crash left behind.
+    const QDateTime limite = QDateTime::currentDateTime().addDays(-1);
+    QDir carpeta(CarpetaTemporal());
+    const QFileInfoList archivos = carpeta.entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo &archivo : archivos) {
+        if (archivo.lastModified() < limite)
+            QFile::remove(archivo.absoluteFilePath());
+    }
+}
+
+void Repositorio::QuitarTablasDePlantilla()
+{
+    // A new file comes with the workstation's five tables; a repository has
+    // no use for them (none of its own tables shares their names).
+    Transaccion transaccion(*m_bd, Transaccion::Modo::Escritura);
+    for (const char *tabla : {"tareas", "log", "elog", "fichero_version", "aplica_qz"})
+        m_bd->Ejecutar(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(tabla)));
+    transaccion.Confirmar();
+}
+
+void Repositorio::CrearEsquema()
+{
+    Transaccion transaccion(*m_bd, Transaccion::Modo::Escritura);
+    for (const char *sentencia : kEsquema)
+        m_bd->Ejecutar(QString::fromLatin1(sentencia));
+    transaccion.Confirmar();
+}
+
+} // namespace servicio

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace dao {
+class Database;
+}
+
+namespace servicio {
+
+// The folder of one service repository: the metadata database
+// "repositorio.db" and the piece files under "piezas/". Piece files are
+// named by the account's number and the piece's identifier only, never by a
+// text a client chose.
+class Repositorio
+{
+public:
+    explicit Repositorio(QString carpeta);
+    ~Repositorio();
+    Repositorio(const Repositorio &) = delete;
+    Repositorio &operator=(const Repositorio &) = delete;
+
+    // The open metadata database; opens it (creating the folder, the file
+    // and the tables when missing) on first use. Raises dao::ErrorDao, or
+    // ErrorPeticion when the folder cannot be made.
+    dao::Database &Bd();
+
+    QString Carpeta() const { return m_carpeta; }
+    // Final place of a piece of an account.
+    QString RutaPieza(qint64 cuenta, const QString &idPieza) const;
+    // Folder for files being written (same file system as the pieces, so a
+    // rename puts a finished file in place atomically).
+    QString CarpetaTemporal() const;
+
+private:
+    void QuitarTemporalesViejos();
+    void QuitarTablasDePlantilla();
+    void CrearEsquema();
+
+    QString m_carpeta;
+    std::shared_ptr<dao::Database> m_bd;
+};
+
+} // namespace servicio

@@ -1,0 +1,533 @@
+#include "server/Servicio.h"
+
+#include "dao/Database.h"
+#include "server/AlmacenPiezas.h"
+#include "server/ClaveHash.h"
+#include "server/ComandosCatalogos.h"
+#include "server/ComandosCopias.h"
+#include "server/ComandosCuenta.h"
+#include "server/ComandosRegistros.h"
+#include "server/Contexto.h"
+#include "server/ErrorPeticion.h"
+#include "server/Parametros.h"
+#include "server/Repositorio.h"
+#include "server/Transaccion.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <mutex>
+
+namespace servicio {
+
+namespace {
+using Manejador = QJsonObject (*)(Contexto &, const Parametros &);
+
+struct Orden
+{
+    const char *codigo;
+    Manejador manejador;
+    bool escribe;
+    // Validation and password change are answered only to the password
+    // itself, never to a session token (which might have been taken).
+    bool exigeClave = false;
+};
+
+const Orden kOrdenes[] = {
+    {"CON", &ComandosCuenta::Con, false},
+    {"IDC", &ComandosCuenta::Idc, false, true},
+    {"MSS", &ComandosCuenta::Mss, true, true},
+    {"ODS", &ComandosCuenta::Ods, false},
+    {"OCSM", &ComandosCuenta::Ocsm, false},
+    {"GCSM", &ComandosCuenta::Gcsm, true},
+    {"FST", &ComandosCuenta::Fst, true},
+    {"OSC", &ComandosCuenta::Osc, false},
+    {"CLC", &ComandosCatalogos::Clc, false},
+    {"CNL", &ComandosCatalogos::Cnl, false},
+    {"GCAT", &ComandosCatalogos::Gcat, true},
+    {"OCAT", &ComandosCatalogos::Ocat, false},
+    {"KC", &ComandosCatalogos::Kc, true},
+    {"GT", &ComandosCatalogos::Gt, true},
+    {"LC", &ComandosCopias::Lc, false},
+    {"OCB", &ComandosCopias::Ocb, false},
+    {"IBK", &ComandosCopias::Ibk, true},
+    {"SAR", &ComandosCopias::Sar, true},
+    {"FBK", &ComandosCopias::Fbk, true},
+    {"DAR", &ComandosCopias::Dar, false},
+    {"EAR", &ComandosCopias::Ear, true},
+    {"LVC", &ComandosCopias::Lvc, false},
+    {"CCL", &ComandosRegistros::Ccl, true},
+    {"CL", &ComandosRegistros::Cl, false},
+};
+
+const Orden *BuscarOrden(const QString &codigo)
+{
+    for (const Orden &orden : kOrdenes) {
+        if (codigo == QLatin1String(orden.codigo))
+            return &orden;
+    }
+    return nullptr;
+}
+
+// A session is touched at most once a minute, so that a run of read-only
+// requests does not write the database every time.
+constexpr qint64 kIntervaloRenovacion = 60;
+constexpr int kLongitudMaximaUsuario = 64;
+
+QString ClaveUsuario(const QString &usuario)
+{
+    // The workstation may send the code with the blanks and letter case the
+    // user typed; the account is the same.
+    return usuario.trimmed().toCaseFolded();
+}
+
+bool TokenBienFormado(const QString &token)
+{
+    static const QRegularExpression kToken(QStringLiteral("^[0-9a-f]{64}$"));
+    return kToken.match(token).hasMatch();
+}
+
+QByteArray Json(const QJsonObject &objeto)
+{
+    return QJsonDocument(objeto).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject Fallo(int numero, const QString &descripcion)
+{
+    return {
+        {QStringLiteral("ok"), false}, {QStringLiteral("errnum"), numero}, {QStringLiteral("errdesc"), descripcion}};
+}
+
+int EstadoHttp(int numero)
+{
+    switch (numero) {
+    case kErrorAutenticacion:
+    case kErrorSesion:
+        return 401;
+    case kErrorParametro:
+    case kErrorComando:
+        return 400;
+    case kErrorNoEncontrado:
+        return 404;
+    case kErrorCuota:
+        return 507;
+    default:
+        return 500;
+    }
+}
+
+const QString kFalloInterno = QStringLiteral("Error interno del servicio de copias");
+} // namespace
+
+struct Servicio::Impl
+{
+    Impl(const QString &carpeta, const QString &app)
+        : repositorio(carpeta)
+        , appSM(app)
+    {
+        principal = {QStringLiteral("local"), 0, app};
+        alternativo = principal;
+    }
+
+    // Who the credentials name; raises ErrorPeticion 10 or 11.
+    struct Identidad
+    {
+        qint64 cuenta = 0;
+        QString sesion; // stored form of the token the request carried
+        bool porClave = false;
+        bool renovar = false; // the session's last use is to be refreshed
+    };
+    Identidad Autenticar(const Credenciales &c);
+    // Runs `trabajo` inside one transaction for an authenticated account.
+    // With `nuevaSesion`, a password log-on opens a session in the same
+    // transaction and its token is returned there.
+    template <typename F> void EnTransaccion(const Identidad &quien, bool escribe, QString *nuevaSesion, F &&trabajo);
+
+    Servicio::Resultado ResultadoFallo(int numero, const QString &texto) const
+    {
+        return {EstadoHttp(numero), Json(Fallo(numero, texto))};
+    }
+    template <typename F>
+    Servicio::Resultado Pieza(const Credenciales &c, const QString &id, bool escribe, F &&trabajo);
+
+    QDateTime Ahora()
+    {
+        std::lock_guard<std::mutex> guarda(ajustes);
+        return reloj ? reloj() : QDateTime::currentDateTime();
+    }
+
+    Repositorio repositorio;
+    QString appSM;
+    std::mutex cerrojo; // the database connection, one request at a time
+    std::mutex ajustes; // endpoints, clock, expiry
+    Extremo principal;
+    Extremo alternativo;
+    qint64 caducidad = kCaducidadSesion;
+    std::function<QDateTime()> reloj;
+};
+
+Servicio::Impl::Identidad Servicio::Impl::Autenticar(const Credenciales &c)
+{
+    const qint64 ahora = Ahora().toSecsSinceEpoch();
+    qint64 vigencia;
+    {
+        std::lock_guard<std::mutex> guarda(ajustes);
+        vigencia = caducidad;
+    }
+    if (!c.sesion.isEmpty()) {
+        Identidad quien;
+        bool valida = false;
+        if (TokenBienFormado(c.sesion)) {
+            quien.sesion = ClaveHash::Sha256Hex(c.sesion.toLatin1());
+            std::lock_guard<std::mutex> guarda(cerrojo);
+            auto rs = repositorio.Bd().AbrirRecordset(
+                QStringLiteral("SELECT s.id_cuenta AS id_cuenta, s.ultimo_uso AS ultimo_uso FROM sesiones s"
+                               " JOIN cuentas c ON c.id = s.id_cuenta WHERE s.token = ?"),
+                {quien.sesion});
+            if (!rs->Fin()) {
+                const qint64 uso = rs->Campo(QStringLiteral("ultimo_uso")).toLongLong();
+                valida = ahora - uso <= vigencia;
+                quien.cuenta = rs->Campo(QStringLiteral("id_cuenta")).toLongLong();
+                quien.renovar = ahora - uso >= kIntervaloRenovacion;
+            }
+        }
+        if (valida)
+            return quien;
+        if (c.usuario.isEmpty() && c.clave.isEmpty())
+            throw ErrorPeticion(
+                kErrorSesion, QStringLiteral("La sesión ha caducado o no existe; vuelva a validarse con la clave"));
+    }
+    if (c.usuario.trimmed().isEmpty() || c.clave.isEmpty())
+        throw ErrorPeticion(kErrorAutenticacion, QStringLiteral("Falta el usuario o la clave"));
+    QString hash;
+    Identidad quien;
+    {
+        std::lock_guard<std::mutex> guarda(cerrojo);
+        auto rs = repositorio.Bd().AbrirRecordset(
+            QStringLiteral("SELECT id, hash_clave FROM cuentas WHERE usuario_clave = ?"), {ClaveUsuario(c.usuario)});
+        if (!rs->Fin()) {
+            quien.cuenta = rs->Campo(QStringLiteral("id")).toLongLong();
+            hash = rs->Campo(QStringLiteral("hash_clave")).toString();
+        }
+    }
+    // The slow check runs outside the lock, so logging on does not hold up
+    // the requests of other workstations.
+    if (hash.isEmpty()) {
+        ClaveHash::VerificacionFicticia(c.clave);
+        throw ErrorPeticion(kErrorAutenticacion, QStringLiteral("Usuario o clave incorrectos"));
+    }
+    if (!ClaveHash::Verificar(c.clave, hash))
+        throw ErrorPeticion(kErrorAutenticacion, QStringLiteral("Usuario o clave incorrectos"));
+    quien.porClave = true;
+    return quien;
+}
+
+template <typename F>
+void Servicio::Impl::EnTransaccion(const Identidad &quien, bool escribe, QString *nuevaSesion, F &&trabajo)
+{
+    const QDateTime ahora = Ahora();
+    Extremo p, a;
+    qint64 vigencia;
+    {
+        std::lock_guard<std::mutex> guarda(ajustes);
+        p = principal;
+        a = alternativo;
+        vigencia = caducidad;
+    }
+    const bool abreSesion = quien.porClave && nuevaSesion;
+    std::lock_guard<std::mutex> guarda(cerrojo);
+    dao::Database &bd = repositorio.Bd();
+    Transaccion transaccion(
+        bd, escribe || abreSesion || quien.renovar ? Transaccion::Modo::Escritura : Transaccion::Modo::Lectura);
+    Contexto ctx {bd, repositorio, transaccion, quien.cuenta, quien.sesion, ahora, p, a};
+    QString token;
+    if (abreSesion) {
+        token = QString::fromLatin1(ClaveHash::Aleatorio(32).toHex());
+        ctx.sesion = ClaveHash::Sha256Hex(token.toLatin1());
+        bd.Ejecutar(QStringLiteral("DELETE FROM sesiones WHERE ultimo_uso < ?"), {ahora.toSecsSinceEpoch() - vigencia});
+        bd.Ejecutar(QStringLiteral("INSERT INTO sesiones (token, id_cuenta, ultimo_uso) VALUES (?, ?, ?)"),
+            {ctx.sesion, quien.cuenta, ahora.toSecsSinceEpoch()});
+    } else if (!quien.porClave) {
+        // The session may have ended (a password change) since it was looked up.
+        const bool sigue = quien.renovar
+            ? bd.Ejecutar(QStringLiteral("UPDATE sesiones SET ultimo_uso = ? WHERE token = ?"),
+                  {ahora.toSecsSinceEpoch(), quien.sesion})
+                > 0
+            : !bd.AbrirRecordset(QStringLiteral("SELECT 1 AS si FROM sesiones WHERE token = ?"), {quien.sesion})->Fin();
+        if (!sigue)
+            throw ErrorPeticion(
+                kErrorSesion, QStringLiteral("La sesión ha terminado; vuelva a validarse con la clave"));
+    }
+    trabajo(ctx);
+    transaccion.Confirmar();
+    if (nuevaSesion)
+        *nuevaSesion = token;
+}
+
+template <typename F>
+Servicio::Resultado Servicio::Impl::Pieza(const Credenciales &c, const QString &id, bool escribe, F &&trabajo)
+{
+    try {
+        if (!AlmacenPiezas::IdValido(id))
+            return ResultadoFallo(kErrorParametro, QStringLiteral("Identificador de pieza no válido"));
+        const Identidad quien = Autenticar(c);
+        Servicio::Resultado resultado {500, {}};
+        EnTransaccion(quien, escribe, nullptr, [&](Contexto &ctx) { resultado = trabajo(ctx); });
+        return resultado;
+    } catch (const ErrorPeticion &e) {
+        return ResultadoFallo(e.Numero(), e.Descripcion());
+    } catch (const dao::ErrorDao &e) {
+        qWarning("servicio: %s", qUtf8Printable(e.Descripcion()));
+    } catch (const std::exception &e) {
+        qWarning("servicio: %s", e.what());
+    } catch (...) {
+        qWarning("servicio: unknown failure");
+    }
+    return ResultadoFallo(kErrorInterno, kFalloInterno);
+}
+
+Servicio::Servicio(const QString &carpetaRepositorio, const QString &appSM)
+    : d(std::make_unique<Impl>(carpetaRepositorio, appSM))
+{
+}
+
+Servicio::~Servicio() = default;
+
+QString Servicio::AppSM() const
+{
+    return d->appSM;
+}
+
+void Servicio::PonerExtremos(const Extremo &principal, const Extremo &alternativo)
+{
+    std::lock_guard<std::mutex> guarda(d->ajustes);
+    d->principal = principal;
+    d->alternativo = alternativo;
+}
+
+void Servicio::PonerCaducidadSesion(qint64 segundos)
+{
+    std::lock_guard<std::mutex> guarda(d->ajustes);
+    d->caducidad = segundos;
+}
+
+void Servicio::PonerReloj(std::function<QDateTime()> reloj)
+{
+    std::lock_guard<std::mutex> guarda(d->ajustes);
+    d->reloj = std::move(reloj);
+}
+
+QByteArray Servicio::AtenderPeticion(const QByteArray &cuerpo)
+{
+    QString comando;
+    try {
+        if (cuerpo.size() > kMaximoPeticion)
+            throw ErrorPeticion(kErrorParametro, QStringLiteral("La petición es demasiado grande"));
+        QJsonParseError error {};
+        const QJsonDocument documento = QJsonDocument::fromJson(cuerpo, &error);
+        if (error.error != QJsonParseError::NoError || !documento.isObject())
+            throw ErrorPeticion(kErrorParametro, QStringLiteral("La petición no es un objeto JSON válido"));
+        const QJsonObject peticion = documento.object();
+        const QJsonValue valorComando = peticion.value(QStringLiteral("comando"));
+        if (!valorComando.isString() || valorComando.toString().isEmpty())
+            throw ErrorPeticion(kErrorParametro, QStringLiteral("Falta el comando"));
+        comando = valorComando.toString();
+        const Orden *orden = BuscarOrden(comando);
+        if (!orden)
+            throw ErrorPeticion(kErrorComando, QStringLiteral("Comando desconocido"));
+
+        QHash<QString, QString> valores;
+        const QJsonValue parametros = peticion.value(QStringLiteral("parametros"));
+        if (!parametros.isUndefined() && !parametros.isNull()) {
+            if (!parametros.isObject())
+                throw ErrorPeticion(kErrorParametro, QStringLiteral("\"parametros\" debe ser un objeto"));
+            const QJsonObject objeto = parametros.toObject();
+            for (auto it = objeto.begin(); it != objeto.end(); ++it) {
+                if (!it.value().isString())
+                    throw ErrorPeticion(
+                        kErrorParametro, QStringLiteral("El parámetro \"%1\" debe ser un texto").arg(it.key()));
+                valores.insert(it.key(), it.value().toString());
+            }
+        }
+        Credenciales credenciales;
+        for (auto [nombre, destino] : {std::pair {"sesion", &credenciales.sesion},
+                 std::pair {"usuario", &credenciales.usuario}, std::pair {"clave", &credenciales.clave}}) {
+            const QJsonValue valor = peticion.value(QLatin1String(nombre));
+            if (valor.isUndefined() || valor.isNull())
+                continue;
+            if (!valor.isString())
+                throw ErrorPeticion(kErrorParametro, QStringLiteral("\"%1\" debe ser un texto").arg(nombre));
+            *destino = valor.toString();
+        }
+
+        if (orden->exigeClave)
+            credenciales.sesion.clear();
+        const Impl::Identidad quien = d->Autenticar(credenciales);
+        const Parametros lista(std::move(valores));
+        QJsonObject campos;
+        QString sesion;
+        d->EnTransaccion(quien, orden->escribe, &sesion, [&](Contexto &ctx) { campos = orden->manejador(ctx, lista); });
+        QJsonObject respuesta {{QStringLiteral("ok"), true}, {QStringLiteral("campos"), campos}};
+        if (!sesion.isEmpty())
+            respuesta.insert(QStringLiteral("sesion"), sesion);
+        return Json(respuesta);
+    } catch (const ErrorPeticion &e) {
+        QJsonObject respuesta = Fallo(e.Numero(), e.Descripcion());
+        // The central-host validation tells a refusal (no other host is
+        // tried) from a host that could not answer by "errcod".
+        if (comando == QLatin1String("IDC") && e.Numero() == kErrorAutenticacion)
+            respuesta.insert(QStringLiteral("campos"),
+                QJsonObject {{QStringLiteral("errcod"), QString::number(e.Numero())},
+                    {QStringLiteral("errdesc"), e.Descripcion()}});
+        return Json(respuesta);
+    } catch (const dao::ErrorDao &e) {
+        qWarning("servicio: %s", qUtf8Printable(e.Descripcion()));
+    } catch (const std::exception &e) {
+        qWarning("servicio: %s", e.what());
+    } catch (...) {
+        qWarning("servicio: unknown failure");
+    }
+    return Json(Fallo(kErrorInterno, kFalloInterno));
+}
+
+Servicio::Resultado Servicio::PonerPieza(const QString &sesion, const QString &id, const QByteArray &datos)
+{
+    return PonerPieza(Credenciales {sesion, {}, {}}, id, datos);
+}
+
+Servicio::Resultado Servicio::ObtenerPieza(const QString &sesion, const QString &id)
+{
+    return ObtenerPieza(Credenciales {sesion, {}, {}}, id);
+}
+
+Servicio::Resultado Servicio::ExistePieza(const QString &sesion, const QString &id)
+{
+    return ExistePieza(Credenciales {sesion, {}, {}}, id);
+}
+
+Servicio::Resultado Servicio::PonerPieza(const Credenciales &credenciales, const QString &id, const QByteArray &datos)
+{
+    if (datos.size() > AlmacenPiezas::kTamanoMaximo)
+        return {413, Json(Fallo(kErrorParametro, QStringLiteral("La pieza pasa de 5 MiB")))};
+    // A compressed, enciphered piece is never empty: an empty body is a
+    // transfer that went wrong.
+    if (datos.isEmpty())
+        return {400, Json(Fallo(kErrorParametro, QStringLiteral("La pieza está vacía")))};
+    return d->Pieza(credenciales, id, true, [&](Contexto &ctx) -> Resultado {
+        const bool nueva = AlmacenPiezas::Poner(ctx, id, datos);
+        return {nueva ? 201 : 200, Json({{QStringLiteral("ok"), true}})};
+    });
+}
+
+Servicio::Resultado Servicio::ObtenerPieza(const Credenciales &credenciales, const QString &id)
+{
+    return d->Pieza(credenciales, id, false, [&](Contexto &ctx) -> Resultado {
+        std::optional<QByteArray> datos = AlmacenPiezas::Leer(ctx.repositorio, ctx.bd, ctx.cuenta, id);
+        if (!datos)
+            return d->ResultadoFallo(kErrorNoEncontrado, QStringLiteral("No existe la pieza"));
+        return {200, std::move(*datos)};
+    });
+}
+
+Servicio::Resultado Servicio::ExistePieza(const Credenciales &credenciales, const QString &id)
+{
+    return d->Pieza(credenciales, id, true, [&](Contexto &ctx) -> Resultado {
+        if (!AlmacenPiezas::Existe(ctx.bd, ctx.cuenta, id))
+            return d->ResultadoFallo(kErrorNoEncontrado, QStringLiteral("No existe la pieza"));
+        // The engine asks before it names the piece in a version: keep it
+        // safe from a clean-up in between.
+        AlmacenPiezas::Renovar(ctx, id);
+        return {200, {}};
+    });
+}
+
+bool Servicio::CrearOActualizarCuenta(const QString &usuario, const QString &clave, qint64 cuotaBytes, QString *error)
+{
+    auto fallo = [error](const QString &texto) {
+        if (error)
+            *error = texto;
+        return false;
+    };
+    const QString nombre = usuario.trimmed();
+    if (nombre.isEmpty() || nombre.size() > kLongitudMaximaUsuario || !Parametros::SinControl(nombre))
+        return fallo(QStringLiteral("El código de usuario debe tener entre 1 y %1 caracteres visibles")
+                         .arg(kLongitudMaximaUsuario));
+    if (clave.size() < ComandosCuenta::kLongitudMinimaClave || clave.size() > ComandosCuenta::kLongitudMaximaClave)
+        return fallo(QStringLiteral("La clave debe tener entre %1 y %2 caracteres")
+                         .arg(ComandosCuenta::kLongitudMinimaClave)
+                         .arg(ComandosCuenta::kLongitudMaximaClave));
+    if (cuotaBytes < 0)
+        return fallo(QStringLiteral("La cuota no puede ser negativa"));
+    try {
+        const QString hash = ClaveHash::Calcular(clave);
+        const QDateTime ahora = d->Ahora();
+        std::lock_guard<std::mutex> guarda(d->cerrojo);
+        dao::Database &bd = d->repositorio.Bd();
+        Transaccion transaccion(bd, Transaccion::Modo::Escritura);
+        auto rs = bd.AbrirRecordset(
+            QStringLiteral("SELECT id FROM cuentas WHERE usuario_clave = ?"), {ClaveUsuario(nombre)});
+        if (rs->Fin()) {
+            const QString formato = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+            bd.Ejecutar(QStringLiteral("INSERT INTO cuentas (usuario, usuario_clave, hash_clave, cuota, sal_cifrado,"
+                                       " fecha_contratacion, fecha_renovacion, fecha_caducidad)"
+                                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                {nombre, ClaveUsuario(nombre), hash, cuotaBytes, QString::fromLatin1(ClaveHash::Aleatorio(32).toHex()),
+                    ahora.toString(formato), ahora.addYears(1).toString(formato), ahora.addYears(1).toString(formato)});
+        } else {
+            const qint64 id = rs->Campo(QStringLiteral("id")).toLongLong();
+            bd.Ejecutar(
+                QStringLiteral("UPDATE cuentas SET hash_clave = ?, cuota = ? WHERE id = ?"), {hash, cuotaBytes, id});
+            bd.Ejecutar(QStringLiteral("DELETE FROM sesiones WHERE id_cuenta = ?"), {id});
+        }
+        transaccion.Confirmar();
+        return true;
+    } catch (const ErrorPeticion &e) {
+        return fallo(e.Descripcion());
+    } catch (const dao::ErrorDao &e) {
+        return fallo(e.Descripcion());
+    } catch (const std::exception &e) {
+        return fallo(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+bool Servicio::PonerContrato(const QString &texto, QString *error)
+{
+    try {
+        std::lock_guard<std::mutex> guarda(d->cerrojo);
+        dao::Database &bd = d->repositorio.Bd();
+        Transaccion transaccion(bd, Transaccion::Modo::Escritura);
+        bd.Ejecutar(QStringLiteral("INSERT INTO contrato (id, texto) VALUES (1, ?)"
+                                   " ON CONFLICT (id) DO UPDATE SET texto = excluded.texto"),
+            {texto});
+        transaccion.Confirmar();
+        return true;
+    } catch (const ErrorPeticion &e) {
+        if (error)
+            *error = e.Descripcion();
+    } catch (const dao::ErrorDao &e) {
+        if (error)
+            *error = e.Descripcion();
+    }
+    return false;
+}
+
+Servicio::Resultado Servicio::ObtenerContrato(const QString &version)
+{
+    static const QRegularExpression kVersion(QStringLiteral("^[0-9]{1,5}(\\.[0-9]{1,5}){0,3}$"));
+    if (!version.isEmpty() && !kVersion.match(version).hasMatch())
+        return {400, {}};
+    try {
+        std::lock_guard<std::mutex> guarda(d->cerrojo);
+        auto rs = d->repositorio.Bd().AbrirRecordset(QStringLiteral("SELECT texto FROM contrato WHERE id = 1"));
+        if (rs->Fin())
+            return {404, {}};
+        return {200, rs->Campo(QStringLiteral("texto")).toString().toUtf8()};
+    } catch (const ErrorPeticion &) {
+    } catch (const dao::ErrorDao &e) {
+        qWarning("servicio: %s", qUtf8Printable(e.Descripcion()));
+    }
+    return {500, {}};
+}
+
+} // namespace servicio

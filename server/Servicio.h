@@ -1,0 +1,82 @@
+#pragma once
+
+#include "server/Extremo.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace servicio {
+
+// Who a piece request comes from: a session token, or the account's user
+// code and password (slow: every call checks the salted hash).
+struct Credenciales
+{
+    QString sesion;
+    QString usuario;
+    QString clave;
+};
+
+// The service over one repository folder: the request handler of the
+// workstations' requests and of the binary pieces, and the account tool.
+// Several processes may open the same repository at once, and one object may
+// be called from several threads at once. No member throws.
+class Servicio
+{
+public:
+    static constexpr qint64 kMaximoPeticion = 8 * 1024 * 1024;
+    static constexpr qint64 kCaducidadSesion = 30 * 60;
+
+    explicit Servicio(const QString &carpetaRepositorio, const QString &appSM = QStringLiteral("salvix"));
+    ~Servicio();
+    Servicio(const Servicio &) = delete;
+    Servicio &operator=(const Servicio &) = delete;
+
+    // A request body (JSON: comando, usuario + clave or sesion, parametros)
+    // -> the answer body (JSON: ok, campos, sesion | ok, errnum, errdesc).
+    QByteArray AtenderPeticion(const QByteArray &cuerpo);
+
+    // Binary pieces (PUT/GET/HEAD /<AppSM>/piezas/<id>). Status 200 (stored
+    // already / found), 201 (stored now), 400 (bad identifier, empty piece), 401 (not
+    // authenticated; errnum 10 or 11 in the body), 404 (no such piece), 413
+    // (larger than 5 MiB), 507 (quota, errnum 50), 500 (repository failure).
+    // Every status but 200/201 carries a JSON error answer as its body.
+    struct Resultado
+    {
+        int estado;
+        QByteArray cuerpo;
+    };
+    Resultado PonerPieza(const QString &sesion, const QString &id, const QByteArray &datos);
+    Resultado ObtenerPieza(const QString &sesion, const QString &id);
+    Resultado ExistePieza(const QString &sesion, const QString &id);
+    Resultado PonerPieza(const Credenciales &credenciales, const QString &id, const QByteArray &datos);
+    Resultado ObtenerPieza(const Credenciales &credenciales, const QString &id);
+    Resultado ExistePieza(const Credenciales &credenciales, const QString &id);
+
+    // Account tool: creates the account or sets its password and quota (the
+    // account's other data stay; its open sessions end).
+    bool CrearOActualizarCuenta(const QString &usuario, const QString &clave, qint64 cuotaBytes, QString *error);
+
+    // The contract text the first-run wizard shows (GET /contratos/...):
+    // 200 with the UTF-8 text, or 404 when the repository holds none.
+    bool PonerContrato(const QString &texto, QString *error);
+    Resultado ObtenerContrato(const QString &version);
+
+    // The endpoints IDC names. By default both are this service itself:
+    // "local", port 0 and the application suffix given at construction.
+    void PonerExtremos(const Extremo &principal, const Extremo &alternativo);
+    QString AppSM() const;
+    // Idle seconds after which a session token expires.
+    void PonerCaducidadSesion(qint64 segundos);
+    // The clock of the service (sessions, moments of copies and records).
+    void PonerReloj(std::function<QDateTime()> reloj);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace servicio

@@ -1,0 +1,50 @@
+#include "server/Transaccion.h"
+
+#include "dao/Database.h"
+
+#include <QtGlobal>
+
+namespace servicio {
+
+Transaccion::Transaccion(dao::Database &bd, Modo modo)
+    : m_bd(bd)
+{
+    m_bd.Ejecutar(modo == Modo::Escritura ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+}
+
+Transaccion::~Transaccion()
+{
+    if (m_confirmada)
+        return;
+    // Files first, while the write lock still keeps other processes from
+    // storing the same piece again.
+    for (auto it = m_deshacer.rbegin(); it != m_deshacer.rend(); ++it)
+        (*it)();
+    try {
+        m_bd.Ejecutar(QStringLiteral("ROLLBACK"));
+    } catch (const dao::ErrorDao &e) {
+        // SQLite may already have rolled back by itself (after a full disk,
+        // for instance); the rows are then as before either way.
+        qWarning("servicio: rollback failed: %s", qUtf8Printable(e.Descripcion()));
+    }
+}
+
+void Transaccion::Confirmar()
+{
+    m_bd.Ejecutar(QStringLiteral("COMMIT"));
+    m_confirmada = true;
+    for (const auto &accion : m_confirmar)
+        accion();
+}
+
+void Transaccion::AlDeshacer(std::function<void()> accion)
+{
+    m_deshacer.push_back(std::move(accion));
+}
+
+void Transaccion::AlConfirmar(std::function<void()> accion)
+{
+    m_confirmar.push_back(std::move(accion));
+}
+
+} // namespace servicio

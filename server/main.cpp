@@ -1,0 +1,205 @@
+// salvix-servidor: the service's HTTP(S) server and its account tool.
+#include "server/AtencionHttp.h"
+#include "server/OpcionesServidor.h"
+#include "server/Servicio.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <httplib.h>
+#include <openssl/ssl.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <pthread.h>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+void Error(const QString &texto)
+{
+    std::fprintf(stderr, "salvix-servidor: %s\n", qUtf8Printable(texto));
+}
+
+// The password comes from standard input, never from the command line
+// (which every user of the machine can read); on a terminal it is not echoed.
+QString LeerClave()
+{
+    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    termios antes {};
+    if (terminal) {
+        ::tcgetattr(STDIN_FILENO, &antes);
+        termios callado = antes;
+        callado.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &callado);
+        std::fputs("Clave: ", stderr);
+    }
+    std::string linea;
+    std::getline(std::cin, linea);
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &antes);
+        std::fputc('\n', stderr);
+    }
+    if (!linea.empty() && linea.back() == '\r')
+        linea.pop_back();
+    return QString::fromStdString(linea);
+}
+
+int Cuenta(const servicio::OpcionesServidor &o)
+{
+    const QString clave = LeerClave();
+    servicio::Servicio servicio(o.repositorio);
+    QString error;
+    if (!servicio.CrearOActualizarCuenta(o.usuario, clave, o.cuota, &error)) {
+        Error(error);
+        return 1;
+    }
+    return 0;
+}
+
+int Contrato(const servicio::OpcionesServidor &o)
+{
+    const std::string texto {std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    servicio::Servicio servicio(o.repositorio);
+    QString error;
+    if (!servicio.PonerContrato(QString::fromStdString(texto), &error)) {
+        Error(error);
+        return 1;
+    }
+    return 0;
+}
+
+servicio::PeticionHttp Convertir(const httplib::Request &req, const std::string &cuerpo)
+{
+    servicio::PeticionHttp p;
+    p.metodo = QByteArray::fromStdString(req.method);
+    p.ruta = QString::fromStdString(req.path);
+    for (const auto &[nombre, valor] : req.params)
+        p.consulta.insert(QString::fromStdString(nombre), QString::fromStdString(valor));
+    p.sesion = QByteArray::fromStdString(req.get_header_value("X-Salvix-Sesion"));
+    p.autorizacion = QByteArray::fromStdString(req.get_header_value("Authorization"));
+    p.cuerpo = QByteArray(cuerpo.data(), qsizetype(cuerpo.size()));
+    return p;
+}
+
+void Responder(
+    servicio::AtencionHttp &atencion, const httplib::Request &req, const std::string &cuerpo, httplib::Response &res)
+{
+    const servicio::RespuestaHttp r = atencion.Atender(Convertir(req, cuerpo));
+    res.status = r.estado;
+    res.set_content(r.cuerpo.toStdString(), r.tipo.isEmpty() ? "text/plain" : r.tipo.constData());
+}
+
+int Servir(const servicio::OpcionesServidor &o)
+{
+    // SIGINT and SIGTERM are taken by one thread that stops the server; the
+    // mask is set before any other thread exists, so all of them inherit it.
+    sigset_t senales;
+    sigemptyset(&senales);
+    sigaddset(&senales, SIGINT);
+    sigaddset(&senales, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &senales, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::unique_ptr<httplib::Server> servidor;
+    if (o.certificado.isEmpty()) {
+        servidor = std::make_unique<httplib::Server>();
+    } else {
+        auto seguro = std::make_unique<httplib::SSLServer>(
+            o.certificado.toLocal8Bit().constData(), o.clave.toLocal8Bit().constData());
+        if (!seguro->is_valid()) {
+            Error(QStringLiteral("no se pudo cargar el certificado o su clave"));
+            return 1;
+        }
+        SSL_CTX_set_min_proto_version(seguro->ssl_context(), TLS1_2_VERSION);
+        servidor = std::move(seguro);
+    }
+    servicio::Servicio servicio(o.repositorio, o.appSM);
+    servicio::AtencionHttp atencion(servicio);
+    servidor->set_payload_max_length(size_t(servicio::Servicio::kMaximoPeticion));
+    servidor->set_keep_alive_max_count(1000);
+    servidor->set_read_timeout(30, 0);
+    servidor->set_write_timeout(30, 0);
+    const auto sinCuerpo
+        = [&atencion](const httplib::Request &req, httplib::Response &res) { Responder(atencion, req, {}, res); };
+    // Bodies are read here whatever their declared type: the library would
+    // otherwise parse (and cut at 8 KiB) a body sent as a form.
+    const auto conCuerpo
+        = [&atencion](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &lector) {
+              std::string cuerpo;
+              bool excedido = false;
+              const bool leido = lector([&](const char *datos, size_t n) {
+                  if (cuerpo.size() + n > size_t(servicio::Servicio::kMaximoPeticion)) {
+                      excedido = true;
+                      return false;
+                  }
+                  cuerpo.append(datos, n);
+                  return true;
+              });
+              // A body that did not arrive whole (too long, cut, malformed chunks)
+              // is never handed on as if it were the request.
+              if (!leido || excedido) {
+                  if (excedido || res.status < 400)
+                      res.status = excedido ? 413 : 400;
+                  return;
+              }
+              Responder(atencion, req, cuerpo, res);
+          };
+    servidor->Get(".*", sinCuerpo);
+    servidor->Post(".*", conCuerpo);
+    servidor->Put(".*", conCuerpo);
+
+    const std::string host = o.host.toStdString();
+    const int puerto
+        = o.puerto == 0 ? servidor->bind_to_any_port(host) : (servidor->bind_to_port(host, o.puerto) ? o.puerto : -1);
+    if (puerto <= 0) {
+        Error(QStringLiteral("no se puede escuchar en %1:%2").arg(o.host).arg(o.puerto));
+        return 1;
+    }
+    const servicio::Extremo publico {
+        o.hostPublico.isEmpty() ? o.host : o.hostPublico, o.puertoPublico >= 0 ? o.puertoPublico : puerto, o.appSM};
+    servicio.PonerExtremos(publico, publico);
+    std::printf("%d\n", puerto);
+    std::fflush(stdout);
+
+    std::thread vigia([&servidor, senales] {
+        int senal = 0;
+        sigwait(&senales, &senal);
+        servidor->stop();
+    });
+    const bool bien = servidor->listen_after_bind();
+    // Wakes the watcher when the server ended by itself.
+    pthread_kill(vigia.native_handle(), SIGTERM);
+    vigia.join();
+    return bien ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication aplicacion(argc, argv);
+    QString error;
+    const std::optional<servicio::OpcionesServidor> opciones
+        = servicio::OpcionesServidor::Analizar(aplicacion.arguments().mid(1), &error);
+    if (!opciones) {
+        Error(error);
+        std::fputs(qUtf8Printable(servicio::OpcionesServidor::Uso()), stderr);
+        return 2;
+    }
+    switch (opciones->orden) {
+    case servicio::OpcionesServidor::Orden::Cuenta:
+        return Cuenta(*opciones);
+    case servicio::OpcionesServidor::Orden::Contrato:
+        return Contrato(*opciones);
+    case servicio::OpcionesServidor::Orden::Servir:
+        break;
+    }
+    return Servir(*opciones);
+}

@@ -1,0 +1,248 @@
+// The pieces of the service that stand on their own: separators, record
+// texts, password hashes, the command line and the HTTP routing.
+#include "ClienteServicio.h"
+
+#include "server/AtencionHttp.h"
+#include "server/ClaveHash.h"
+#include "server/Frontera.h"
+#include "server/OpcionesServidor.h"
+#include "server/TextoRegistro.h"
+#include "testsupport/CarpetaTemporal.h"
+
+#include <gtest/gtest.h>
+
+using namespace servicio;
+
+namespace {
+
+TEST(ServicioFrontera, SplitsEveryGroupBackIntoItsValues)
+{
+    const QList<QStringList> grupos[] = {
+        {{QStringLiteral("a"), QStringLiteral("b")}},
+        {{QStringLiteral("<|"), QStringLiteral("|>"), QStringLiteral("<||>"), QStringLiteral("")}},
+        {{QStringLiteral("x<"), QStringLiteral("|y"), QStringLiteral("z|"), QStringLiteral(">w")}},
+        {{QStringLiteral("una\tlínea"), QStringLiteral("ñ€")}, {QStringLiteral("otra"), QStringLiteral("")}},
+        {{}},
+    };
+    for (const QList<QStringList> &g : grupos) {
+        const QString f = Frontera::Elegir(g);
+        EXPECT_TRUE(Frontera::Sirve(f, g));
+        EXPECT_FALSE(f.contains(QLatin1Char('\r')) || f.contains(QLatin1Char('\n')));
+        for (const QStringList &valores : g) {
+            for (const QString &v : valores) {
+                EXPECT_FALSE(v.contains(f));
+            }
+            if (!valores.isEmpty()) {
+                EXPECT_EQ(valores.join(f).split(f), valores);
+            }
+        }
+    }
+}
+
+TEST(ServicioFrontera, RejectsSeparatorsThatStraddleValues)
+{
+    // "aa" occurs in no value, but "xa" + "aa" + "ay" reads "x", "aay".
+    EXPECT_FALSE(Frontera::Sirve(QStringLiteral("aa"), {{QStringLiteral("xa"), QStringLiteral("ay")}}));
+    EXPECT_FALSE(Frontera::Sirve(QStringLiteral("|"), {{QStringLiteral("a|b")}}));
+    EXPECT_FALSE(Frontera::Sirve(QStringLiteral("\r\n"), {{QStringLiteral("a")}}));
+    EXPECT_FALSE(Frontera::Sirve(QString(), {{QStringLiteral("a")}}));
+    EXPECT_TRUE(Frontera::Sirve(QStringLiteral("#"), {{QStringLiteral("a"), QStringLiteral("b")}}));
+}
+
+TEST(ServicioFrontera, FindsOneEvenWhenValuesHoldManyCandidates)
+{
+    // Values full of the candidates' delimiters and short random-like words.
+    QStringList valores;
+    for (int i = 0; i < 2000; ++i)
+        valores << QStringLiteral("<|%1|>").arg(QString::number(i, 36)) << QStringLiteral("|><|");
+    const QString f = Frontera::Elegir({valores});
+    EXPECT_TRUE(Frontera::Sirve(f, {valores}));
+}
+
+TEST(ServicioTextoRegistro, ReadsTheHeaderOfARecord)
+{
+    CabeceraRegistro c {QStringLiteral("2007"), QStringLiteral("2024-03-31 02:30:00"), QStringLiteral("José\tM"),
+        QStringLiteral("PC 1"), QStringLiteral("Eliminación de catálogo\r\nDatos %"), 0};
+    const QString texto = TextoRegistro::Componer(
+        c, {QStringLiteral("1\t2024-03-31 02:30:01\tx"), QStringLiteral("16\t2024-03-31 02:30:02\ty")});
+    EXPECT_FALSE(texto.contains(QStringLiteral("\r\n\r\n")));
+    QString error;
+    const std::optional<CabeceraRegistro> leida = TextoRegistro::Leer(texto, &error);
+    ASSERT_TRUE(leida) << qPrintable(error);
+    EXPECT_EQ(leida->codigo, c.codigo);
+    // A moment in a daylight-saving gap is still a moment of the record.
+    EXPECT_EQ(leida->fecha, c.fecha);
+    EXPECT_EQ(leida->usuario, c.usuario);
+    EXPECT_EQ(leida->equipo, c.equipo);
+    EXPECT_EQ(leida->descripcion, c.descripcion);
+    EXPECT_EQ(leida->entradas, 2);
+    // LF line ends and the ISO "T" are read alike.
+    QString lf = texto;
+    lf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lf.replace(QStringLiteral("2024-03-31 02:30:00"), QStringLiteral("2024-03-31T02:30:00"));
+    ASSERT_TRUE(TextoRegistro::Leer(lf, &error));
+    EXPECT_EQ(TextoRegistro::Leer(lf, &error)->fecha, c.fecha);
+}
+
+TEST(ServicioTextoRegistro, RefusesTextsOutsideTheLayout)
+{
+    const char *malos[] = {
+        "",
+        "1006",
+        "1006\t2024-05-10 10:00:00\tu\te",
+        "1006\t2024-05-10 10:00:00\tu\te\td\textra",
+        "0006\t2024-05-10 10:00:00\tu\te\td",
+        "10066\t2024-05-10 10:00:00\tu\te\td",
+        "1006\t10/05/2024 10:00\tu\te\td",
+        "1006\t2024-05-10 25:00:00\tu\te\td",
+        "1006\t2024-05-10 10:00:00\tu\te\td\r\n\r\n1\t2024-05-10 10:00:00\tx",
+    };
+    for (const char *texto : malos) {
+        QString error;
+        EXPECT_FALSE(TextoRegistro::Leer(QString::fromUtf8(texto), &error)) << texto;
+        EXPECT_FALSE(error.isEmpty()) << texto;
+    }
+}
+
+TEST(ServicioTextoRegistro, SplitsAnUpload)
+{
+    EXPECT_EQ(TextoRegistro::Separar(QStringLiteral("a\r\n\r\nb\r\n\r\n")), (QStringList {"a", "b"}));
+    EXPECT_EQ(TextoRegistro::Separar(QStringLiteral("a\r\n\r\nb")), (QStringList {"a", "b"}));
+    EXPECT_TRUE(TextoRegistro::Separar(QString()).isEmpty());
+}
+
+TEST(ServicioClaveHash, VerifiesOnlyTheRightPassword)
+{
+    const QString hash = ClaveHash::Calcular(QStringLiteral("secreto ñ"));
+    EXPECT_TRUE(hash.startsWith(QStringLiteral("scrypt$")));
+    EXPECT_FALSE(hash.contains(QStringLiteral("secreto")));
+    EXPECT_NE(hash, ClaveHash::Calcular(QStringLiteral("secreto ñ"))); // fresh salt each time
+    EXPECT_TRUE(ClaveHash::Verificar(QStringLiteral("secreto ñ"), hash));
+    const char *otras[] = {"secreto n", "Secreto ñ", "secreto ñ ", ""};
+    for (const char *otra : otras) {
+        EXPECT_FALSE(ClaveHash::Verificar(QString::fromUtf8(otra), hash)) << otra;
+    }
+    // Damaged stored texts answer false, never run a huge derivation.
+    QStringList partes = hash.split(QLatin1Char('$'));
+    const QString malos[] = {QString(), QStringLiteral("scrypt$1$2$3"), QStringLiteral("md5$x$y$z$a$b"),
+        QStringList {partes[0], QStringLiteral("1099511627776"), partes[2], partes[3], partes[4], partes[5]}.join('$'),
+        QStringList {partes[0], QStringLiteral("1000"), partes[2], partes[3], partes[4], partes[5]}.join('$'),
+        QStringList {partes[0], partes[1], partes[2], partes[3], partes[4], QStringLiteral("AAAA")}.join('$')};
+    for (const QString &malo : malos) {
+        EXPECT_FALSE(ClaveHash::Verificar(QStringLiteral("secreto ñ"), malo)) << qPrintable(malo);
+    }
+}
+
+struct CasoOpciones
+{
+    QStringList argumentos;
+    bool valida;
+};
+
+TEST(ServicioOpciones, ReadsTheCommandLine)
+{
+    const CasoOpciones casos[] = {
+        {{"serve", "--repositorio", "/r", "--escuchar", "127.0.0.1:0"}, true},
+        {{"serve", "--repositorio", "/r", "--escuchar", "[::1]:8080", "--appsm", "otra_app-2"}, true},
+        {{"serve", "--repositorio", "/r", "--escuchar", "0.0.0.0:443", "--certificado", "c", "--clave", "k"}, true},
+        {{"serve", "--repositorio", "/r", "--escuchar", "0.0.0.0:8080"}, false}, // plain HTTP off loopback
+        {{"serve", "--repositorio", "/r", "--escuchar", "192.168.1.5:80"}, false},
+        {{"serve", "--repositorio", "/r", "--escuchar", "127.0.0.1:0", "--certificado", "c"}, false},
+        {{"serve", "--repositorio", "/r", "--escuchar", "127.0.0.1"}, false},
+        {{"serve", "--repositorio", "/r", "--escuchar", "127.0.0.1:70000"}, false},
+        {{"serve", "--repositorio", "/r", "--escuchar", "127.0.0.1:0", "--appsm", "../x"}, false},
+        {{"serve", "--escuchar", "127.0.0.1:0"}, false},
+        {{"serve", "--repositorio", "/r", "--escuchar", "127.0.0.1:0", "--repositorio", "/s"}, false},
+        {{"serve", "--repositorio", "/r", "--escuchar", "127.0.0.1:0", "--usuario", "u"}, false},
+        {{"cuenta", "--repositorio", "/r", "--usuario", "ana", "--cuota", "1000"}, true},
+        {{"cuenta", "--repositorio", "/r", "--usuario", "ana", "--cuota", "1e9"}, false},
+        {{"cuenta", "--repositorio", "/r", "--usuario", "ana"}, false},
+        {{"cuenta", "--repositorio", "/r", "--usuario", "ana", "--cuota", "10", "--clave", "x"},
+            false}, // never on the command line
+        {{"contrato", "--repositorio", "/r"}, true},
+        {{"borrar", "--repositorio", "/r"}, false},
+        {{}, false},
+    };
+    for (const CasoOpciones &c : casos) {
+        QString error;
+        const auto o = OpcionesServidor::Analizar(c.argumentos, &error);
+        EXPECT_EQ(bool(o), c.valida) << qPrintable(c.argumentos.join(' ')) << " " << qPrintable(error);
+        if (!c.valida) {
+            EXPECT_FALSE(error.isEmpty());
+        }
+    }
+    QString error;
+    const auto o = OpcionesServidor::Analizar(
+        {"serve", "--repositorio", "/r", "--escuchar", "[::1]:8080", "--publico", "copias.example.net:443"}, &error);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->host, "::1");
+    EXPECT_EQ(o->puerto, 8080);
+    EXPECT_EQ(o->hostPublico, "copias.example.net");
+    EXPECT_EQ(o->puertoPublico, 443);
+    const auto c
+        = OpcionesServidor::Analizar({"cuenta", "--repositorio", "/r", "--usuario", "ana", "--cuota", "1000"}, &error);
+    EXPECT_EQ(c->cuota, 1000);
+}
+
+TEST(ServicioAtencionHttp, RoutesPathsAndMethods)
+{
+    salvix::test::CarpetaTemporal carpeta;
+    Servicio servicio(carpeta.ruta(QStringLiteral("repo")), QStringLiteral("app"));
+    QString error;
+    ASSERT_TRUE(servicio.CrearOActualizarCuenta(QStringLiteral("ana"), QStringLiteral("clave-ana"), 1000, &error));
+    ASSERT_TRUE(servicio.PonerContrato(QStringLiteral("contrato"), &error));
+    AtencionHttp atencion(servicio);
+    const QByteArray basica = "Basic " + QByteArray("ana:clave-ana").toBase64();
+    const QString id(64, QLatin1Char('b'));
+    struct Caso
+    {
+        const char *metodo;
+        QString ruta;
+        QByteArray autorizacion;
+        QByteArray cuerpo;
+        int estado;
+    };
+    const Caso casos[] = {
+        {"POST", "/app/peticion", {}, R"({"comando":"CON","usuario":"ana","clave":"clave-ana"})", 200},
+        {"POST", "/app/peticion", {}, "basura", 200}, // an error answer in JSON
+        {"GET", "/app/peticion", {}, {}, 405},
+        {"POST", "/salvix/peticion", {}, "{}", 404},
+        {"PUT", "/app/piezas/" + id, basica, "datos", 201},
+        {"HEAD", "/app/piezas/" + id, basica, {}, 200},
+        {"GET", "/app/piezas/" + id, basica, {}, 200},
+        {"GET", "/app/piezas/" + id, {}, {}, 401},
+        {"GET", "/app/piezas/" + id, "Basic " + QByteArray("ana:mala").toBase64(), {}, 401},
+        {"GET", "/app/piezas/" + id, "Basic !!!", {}, 401},
+        {"GET", "/app/piezas/../../etc/passwd", basica, {}, 400},
+        {"DELETE", "/app/piezas/" + id, basica, {}, 405},
+        {"GET", "/contratos/salvix.php", {}, {}, 200},
+        {"POST", "/contratos/salvix.php", {}, {}, 405},
+        {"GET", "/", {}, {}, 404},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.metodo + std::string(" ") + c.ruta.toStdString());
+        PeticionHttp p;
+        p.metodo = c.metodo;
+        p.ruta = c.ruta;
+        p.autorizacion = c.autorizacion;
+        p.cuerpo = c.cuerpo;
+        p.consulta.insert(QStringLiteral("ver"), QStringLiteral("1.0.0"));
+        const RespuestaHttp r = atencion.Atender(p);
+        EXPECT_EQ(r.estado, c.estado) << r.cuerpo.constData();
+        if (c.ruta.endsWith(id) && c.metodo == std::string("GET") && c.estado == 200) {
+            EXPECT_EQ(r.cuerpo, "datos");
+        }
+    }
+    // The session header wins over a Basic header.
+    const prueba::Respuesta login = prueba::ClienteServicio::Leer(
+        servicio.AtenderPeticion(R"({"comando":"CON","usuario":"ana","clave":"clave-ana"})"));
+    const Credenciales c
+        = AtencionHttp::LeerCredenciales(login.sesion.toLatin1(), "Basic " + QByteArray("x:y").toBase64());
+    EXPECT_EQ(c.sesion, login.sesion);
+    EXPECT_TRUE(c.usuario.isEmpty());
+    const Credenciales b = AtencionHttp::LeerCredenciales({}, "basic " + QByteArray("ana:a:b").toBase64());
+    EXPECT_EQ(b.usuario, "ana");
+    EXPECT_EQ(b.clave, "a:b");
+}
+
+} // namespace

@@ -1,0 +1,1111 @@
+// The request handler driven directly, as the embedded "local" endpoint and
+// the server program drive it.
+#include "ClienteServicio.h"
+
+#include "server/Servicio.h"
+#include "server/TextoRegistro.h"
+#include "testsupport/CarpetaTemporal.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using prueba::ClienteServicio;
+using prueba::Lista;
+using prueba::Respuesta;
+using servicio::Servicio;
+
+namespace {
+
+const QString kClaveAna = QStringLiteral("clave-ana-1");
+const QString kClaveBeto = QStringLiteral("clave-beto-2");
+constexpr qint64 kCuota = 10'000'000;
+
+QString IdPieza(const QByteArray &datos)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(datos, QCryptographicHash::Sha256).toHex());
+}
+
+QString Registro(const QString &codigo, const QString &fecha, const QString &descripcion,
+    const QString &usuario = QStringLiteral("ana"), const QString &equipo = QStringLiteral("PC-1"),
+    const QStringList &entradas = {QStringLiteral("1\t2024-05-10 10:00:00\tinicio")})
+{
+    return servicio::TextoRegistro::Componer({codigo, fecha, usuario, equipo, descripcion, 0}, entradas);
+}
+
+class ServicioPrueba : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(carpeta.valida());
+        servicio = std::make_unique<Servicio>(carpeta.ruta(QStringLiteral("repo")));
+        servicio->PonerReloj([this] { return ahora; });
+        QString error;
+        ASSERT_TRUE(servicio->CrearOActualizarCuenta(QStringLiteral("ana"), kClaveAna, kCuota, &error))
+            << qPrintable(error);
+        ASSERT_TRUE(servicio->CrearOActualizarCuenta(QStringLiteral("beto"), kClaveBeto, kCuota, &error));
+        ana = std::make_unique<ClienteServicio>(*servicio, QStringLiteral("ana"), kClaveAna);
+        beto = std::make_unique<ClienteServicio>(*servicio, QStringLiteral("beto"), kClaveBeto);
+    }
+
+    Respuesta Crudo(const QByteArray &cuerpo) { return ClienteServicio::Leer(servicio->AtenderPeticion(cuerpo)); }
+
+    // Stores a piece for the client's account and answers its identifier.
+    QString Pieza(ClienteServicio &c, const QByteArray &datos)
+    {
+        const QString id = IdPieza(datos);
+        const Servicio::Resultado r = servicio->PonerPieza(c.Sesion(), id, datos);
+        EXPECT_TRUE(r.estado == 201 || r.estado == 200) << r.estado << " " << r.cuerpo.constData();
+        return id;
+    }
+
+    QString Ibk(ClienteServicio &c, const QString &catalogo)
+    {
+        const Respuesta r = c.Pedir(QStringLiteral("IBK"), {{"nombre_catalogo", catalogo}});
+        EXPECT_TRUE(r.ok) << qPrintable(r.errdesc);
+        return r.Campo(QStringLiteral("id_backup"));
+    }
+
+    Respuesta SarCompleta(ClienteServicio &c, const QString &idBackup, const QString &ruta, const QStringList &piezas,
+        const QString &tamano = QStringLiteral("100"))
+    {
+        return c.Pedir(QStringLiteral("SAR"),
+            {{"id_backup", idBackup}, {"ruta", ruta}, {"tipo_copia", "Completa"}, {"id_clave", "k1"},
+                {"algoritmo", "AES256"}, {"piezas", piezas.join(QLatin1Char('\n'))}, {"tamano_real", tamano},
+                {"fh_modificado", "2024-05-01 08:30:00"}, {"fh_creacion", "2024-04-01 07:00:00"}, {"atributos", "420"},
+                {"hash", "abc123"}});
+    }
+
+    Respuesta SarDiferencial(ClienteServicio &c, const QString &idBackup, const QString &ruta, const QString &base,
+        const QStringList &piezas)
+    {
+        return c.Pedir(QStringLiteral("SAR"),
+            {{"id_backup", idBackup}, {"ruta", ruta}, {"tipo_copia", "Diferencial"}, {"version_base", base},
+                {"id_clave", "k1"}, {"algoritmo", "AES256"}, {"piezas", piezas.join(QLatin1Char('\n'))},
+                {"tamano_real", "120"}, {"fh_modificado", "2024-05-02 08:30:00"}, {"hash", "def456"}});
+    }
+
+    Respuesta Fbk(ClienteServicio &c, const QString &idBackup, const QString &maximo = QStringLiteral("0"),
+        const QString &resultado = QStringLiteral("0"))
+    {
+        return c.Pedir(QStringLiteral("FBK"),
+            {{"id_backup", idBackup}, {"resultado", resultado}, {"maximo_copias", maximo},
+                {"log",
+                    Registro(QStringLiteral("1002"), ahora.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                        QStringLiteral("Copia de seguridad"))}});
+    }
+
+    QStringList LineasOcb(ClienteServicio &c, const QString &idBackup, QString *frontera = nullptr)
+    {
+        const Respuesta r = c.Pedir(QStringLiteral("OCB"), {{"id_backup", idBackup}});
+        EXPECT_TRUE(r.ok) << qPrintable(r.errdesc);
+        if (frontera)
+            *frontera = r.Campo(QStringLiteral("frontera"));
+        const QString texto = r.Campo(QStringLiteral("catalogo"));
+        return texto.isEmpty() ? QStringList() : texto.split(QStringLiteral("\r\n"));
+    }
+
+    QList<QStringList> FilasLc(ClienteServicio &c, const QString &desde = QStringLiteral("2024-01-01"),
+        const QString &hasta = QStringLiteral("2024-12-31"))
+    {
+        const Respuesta r = c.Pedir(QStringLiteral("LC"), {{"fecha_desde", desde}, {"fecha_hasta", hasta}});
+        EXPECT_TRUE(r.ok) << qPrintable(r.errdesc);
+        const QString frontera = r.Campo(QStringLiteral("frontera"));
+        const QString lista = r.Campo(QStringLiteral("lista_catalogos"));
+        QList<QStringList> filas;
+        if (lista.isEmpty())
+            return filas;
+        const QStringList elementos = lista.split(frontera);
+        EXPECT_EQ(elementos.size() % 7, 0);
+        for (int s = 0; s + 7 <= elementos.size(); s += 7)
+            filas << elementos.mid(s, 7);
+        return filas;
+    }
+
+    // Piece files on disk, whatever the folder layout (temporary files aside).
+    int ArchivosDePiezas()
+    {
+        int n = 0;
+        QDirIterator it(carpeta.ruta(QStringLiteral("repo/piezas")), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            if (!it.next().contains(QStringLiteral("/piezas/tmp/")))
+                ++n;
+        }
+        return n;
+    }
+
+    salvix::test::CarpetaTemporal carpeta;
+    QDateTime ahora {QDate(2024, 5, 10), QTime(10, 0, 0)};
+    std::unique_ptr<Servicio> servicio;
+    std::unique_ptr<ClienteServicio> ana;
+    std::unique_ptr<ClienteServicio> beto;
+};
+
+// --- authentication ------------------------------------------------------
+
+struct CasoLogin
+{
+    const char *nombre;
+    const char *comando;
+    const char *usuario;
+    const char *clave;
+    bool ok;
+    bool errcod; // refusal carries campos.errcod
+};
+
+TEST_F(ServicioPrueba, LoginConClaveCorrectaEIncorrecta)
+{
+    const CasoLogin casos[] = {
+        {"CON correcto", "CON", "ana", "clave-ana-1", true, false},
+        {"CON con blancos y mayúsculas", "CON", "  ANA ", "clave-ana-1", true, false},
+        {"CON clave errónea", "CON", "ana", "clave-ana-X", false, false},
+        {"CON clave de otra cuenta", "CON", "ana", "clave-beto-2", false, false},
+        {"CON usuario desconocido", "CON", "nadie", "clave-ana-1", false, false},
+        {"CON sin clave", "CON", "ana", "", false, false},
+        {"CON sin usuario", "CON", "", "clave-ana-1", false, false},
+        {"IDC correcto", "IDC", "ana", "clave-ana-1", true, false},
+        {"IDC clave errónea", "IDC", "ana", "mala", false, true},
+        {"IDC usuario desconocido", "IDC", "nadie", "mala", false, true},
+        {"CLC clave errónea", "CLC", "ana", "mala", false, false},
+    };
+    for (const CasoLogin &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const Respuesta r = Crudo(ClienteServicio::Cuerpo(
+            QString::fromUtf8(c.comando), {}, QString::fromUtf8(c.usuario), QString::fromUtf8(c.clave), {}));
+        EXPECT_EQ(r.ok, c.ok);
+        if (c.ok) {
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(r.sesion).hasMatch())
+                << qPrintable(r.sesion);
+        } else {
+            EXPECT_EQ(r.errnum, 10);
+            EXPECT_FALSE(r.errdesc.isEmpty());
+            EXPECT_TRUE(r.sesion.isEmpty());
+            EXPECT_EQ(r.Campo(QStringLiteral("errcod")).isEmpty(), !c.errcod);
+            if (c.errcod) {
+                EXPECT_FALSE(r.Campo(QStringLiteral("errdesc")).isEmpty());
+            }
+        }
+    }
+}
+
+TEST_F(ServicioPrueba, RequestWithoutAccountIsRefused)
+{
+    const QByteArray cuerpos[] = {
+        R"({"comando":"CLC"})",
+        R"({"comando":"CLC","usuario":"ana"})",
+        R"({"comando":"CLC","clave":"clave-ana-1"})",
+        R"({"comando":"CLC","usuario":"","clave":""})",
+        R"({"comando":"IBK","parametros":{"nombre_catalogo":"X"}})",
+    };
+    for (const QByteArray &cuerpo : cuerpos) {
+        SCOPED_TRACE(cuerpo.constData());
+        const Respuesta r = Crudo(cuerpo);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.errnum, 10);
+    }
+    // Nothing was created by the refused IBK.
+    EXPECT_TRUE(FilasLc(*ana).isEmpty());
+}
+
+TEST_F(ServicioPrueba, IdcNamesTheConfiguredEndpoint)
+{
+    Respuesta r = ana->PedirConClave(QStringLiteral("IDC"));
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    EXPECT_EQ(r.Campo("servidor"), "local");
+    EXPECT_EQ(r.Campo("puerto"), "0");
+    EXPECT_EQ(r.Campo("appsufijo"), "salvix");
+    EXPECT_EQ(r.Campo("cuota_total"), QString::number(kCuota));
+    const QRegularExpression fecha(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    for (const char *campo : {"fecha_contratacion", "fecha_renovacion", "fecha_caducidad"}) {
+        EXPECT_TRUE(fecha.match(r.Campo(QLatin1String(campo))).hasMatch()) << campo;
+    }
+    EXPECT_EQ(r.Campo("fecha_contratacion"), "2024-05-10 10:00:00");
+    for (const char *campo : {"exceso_cuota", "exceso_cuota_max", "puerto_alt"}) {
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+$")).match(r.Campo(QLatin1String(campo))).hasMatch());
+    }
+
+    servicio->PonerExtremos({QStringLiteral("copias.example.net"), 8443, QStringLiteral("salvix")},
+        {QStringLiteral("alt.example.net"), 9443, QStringLiteral("otra")});
+    r = ana->PedirConClave(QStringLiteral("IDC"));
+    EXPECT_EQ(r.Campo("servidor"), "copias.example.net");
+    EXPECT_EQ(r.Campo("puerto"), "8443");
+    EXPECT_EQ(r.Campo("servidor_alt"), "alt.example.net");
+    EXPECT_EQ(r.Campo("puerto_alt"), "9443");
+    EXPECT_EQ(r.Campo("appsufijo_alt"), "otra");
+}
+
+TEST_F(ServicioPrueba, SessionTokensExpireWhenIdle)
+{
+    const QString sesion = ana->Sesion();
+    ASSERT_FALSE(sesion.isEmpty());
+    auto conSesion = [&](const QString &token) {
+        return Crudo(ClienteServicio::Cuerpo(QStringLiteral("CLC"), {}, {}, {}, token));
+    };
+    EXPECT_TRUE(conSesion(sesion).ok);
+    // Used at minute 20 and 40: idle time, not age, ends a session.
+    ahora = ahora.addSecs(20 * 60);
+    EXPECT_TRUE(conSesion(sesion).ok);
+    ahora = ahora.addSecs(20 * 60);
+    EXPECT_TRUE(conSesion(sesion).ok);
+    ahora = ahora.addSecs(31 * 60);
+    Respuesta r = conSesion(sesion);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errnum, 11);
+
+    const QString otros[] = {QString(64, QLatin1Char('a')), QStringLiteral("corto"), sesion.toUpper()};
+    for (const QString &token : otros) {
+        r = conSesion(token);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.errnum, 11) << qPrintable(token);
+    }
+    // The password still works and gives a new token.
+    r = ana->PedirConClave(QStringLiteral("CON"));
+    ASSERT_TRUE(r.ok);
+    EXPECT_NE(r.sesion, sesion);
+    EXPECT_TRUE(conSesion(r.sesion).ok);
+}
+
+TEST_F(ServicioPrueba, PasswordChangeNeedsThePasswordAndEndsOtherSessions)
+{
+    const QString vieja = ana->Sesion();
+    // A session alone cannot change the password nor validate.
+    for (const char *comando : {"MSS", "IDC"}) {
+        const Respuesta r = Crudo(
+            ClienteServicio::Cuerpo(QLatin1String(comando), {{"clave_servicio", "nueva-clave"}}, {}, {}, vieja));
+        EXPECT_FALSE(r.ok) << comando;
+        EXPECT_EQ(r.errnum, 10) << comando;
+    }
+    Respuesta r = ana->PedirConClave(QStringLiteral("MSS"), {{"clave_servicio", "abc"}});
+    EXPECT_EQ(r.errnum, 30);
+    r = ana->PedirConClave(QStringLiteral("MSS"), {{"clave_servicio", "nueva-clave"}});
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    const QString nueva = r.sesion;
+    EXPECT_EQ(Crudo(ClienteServicio::Cuerpo(QStringLiteral("CLC"), {}, {}, {}, vieja)).errnum, 11);
+    EXPECT_TRUE(Crudo(ClienteServicio::Cuerpo(QStringLiteral("CLC"), {}, {}, {}, nueva)).ok);
+    EXPECT_EQ(
+        Crudo(ClienteServicio::Cuerpo(QStringLiteral("CON"), {}, QStringLiteral("ana"), kClaveAna, {})).errnum, 10);
+    EXPECT_TRUE(Crudo(
+        ClienteServicio::Cuerpo(QStringLiteral("CON"), {}, QStringLiteral("ana"), QStringLiteral("nueva-clave"), {}))
+                    .ok);
+}
+
+TEST_F(ServicioPrueba, AccountToolChecksAndUpdates)
+{
+    struct Caso
+    {
+        const char *usuario;
+        const char *clave;
+        qint64 cuota;
+    } malos[] = {{"", "clave-larga", 1}, {"   ", "clave-larga", 1}, {"a\tb", "clave-larga", 1}, {"carla", "1234", 1},
+        {"carla", "clave-larga", -1}};
+    for (const Caso &c : malos) {
+        QString error;
+        EXPECT_FALSE(
+            servicio->CrearOActualizarCuenta(QString::fromUtf8(c.usuario), QString::fromUtf8(c.clave), c.cuota, &error))
+            << c.usuario;
+        EXPECT_FALSE(error.isEmpty());
+    }
+    const QString sesion = ana->Sesion();
+    QString error;
+    // The same account whatever the letter case: password and quota change.
+    ASSERT_TRUE(servicio->CrearOActualizarCuenta(QStringLiteral("ANA"), QStringLiteral("otra-clave"), 5000, &error));
+    EXPECT_EQ(Crudo(ClienteServicio::Cuerpo(QStringLiteral("CLC"), {}, {}, {}, sesion)).errnum, 11);
+    ClienteServicio nueva(*servicio, QStringLiteral("ana"), QStringLiteral("otra-clave"));
+    const Respuesta r = nueva.Pedir(QStringLiteral("ODS"));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.Campo("cuota_total"), "5000");
+}
+
+// --- malformed input --------------------------------------------------------
+
+TEST_F(ServicioPrueba, MalformedRequestsGetAnErrorAnswer)
+{
+    const QString sesion = ana->Sesion();
+    struct Caso
+    {
+        const char *nombre;
+        QByteArray cuerpo;
+        int errnum;
+    };
+    const QByteArray s = sesion.toLatin1();
+    const Caso casos[] = {
+        {"vacío", "", 30},
+        {"no JSON", "esto no es json", 30},
+        {"JSON truncado", R"({"comando":"CON","usuario":"ana")", 30},
+        {"lista", "[1,2,3]", 30},
+        {"texto", "\"CON\"", 30},
+        {"sin comando", "{}", 30},
+        {"comando numérico", R"({"comando":5})", 30},
+        {"comando desconocido", R"({"comando":"BORRATODO","sesion":")" + s + "\"}", 20},
+        {"comando en minúsculas", R"({"comando":"con","sesion":")" + s + "\"}", 20},
+        {"parametros lista", R"({"comando":"CLC","parametros":[],"sesion":")" + s + "\"}", 30},
+        {"parámetro numérico", R"({"comando":"OCB","parametros":{"id_backup":1},"sesion":")" + s + "\"}", 30},
+        {"usuario numérico", R"({"comando":"CON","usuario":1,"clave":"x"})", 30},
+        {"sesión numérica", R"({"comando":"CON","sesion":12})", 30},
+        {"bytes no UTF-8", QByteArray("{\"comando\":\"\xff\xfe\"}"), 30},
+        {"anidado hondo", QByteArray(200000, '[') + QByteArray(200000, ']'), 30},
+        {"cuerpo de 9 MiB", "{\"comando\":\"CON\",\"x\":\"" + QByteArray(9 * 1024 * 1024, 'a') + "\"}", 30},
+        {"falta fecha_hasta", R"({"comando":"LC","parametros":{"fecha_desde":"2024-01-01"},"sesion":")" + s + "\"}",
+            30},
+        {"fecha imposible",
+            R"({"comando":"LC","parametros":{"fecha_desde":"2024-02-30","fecha_hasta":"2024-03-01"},"sesion":")" + s
+                + "\"}",
+            30},
+        {"id no numérico", R"({"comando":"OCB","parametros":{"id_backup":"1 OR 1=1"},"sesion":")" + s + "\"}", 30},
+        {"id negativo", R"({"comando":"OCB","parametros":{"id_backup":"-1"},"sesion":")" + s + "\"}", 30},
+        {"bandera no 1/0",
+            R"({"comando":"GCAT","parametros":{"nombre_catalogo":"A","nuevo":"si","definicion":"x"},"sesion":")" + s
+                + "\"}",
+            30},
+        {"SQL en el nombre",
+            R"({"comando":"OCAT","parametros":{"nombre_catalogo":"x' OR '1'='1"},"sesion":")" + s + "\"}", 40},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QByteArray respuesta = servicio->AtenderPeticion(c.cuerpo);
+        const Respuesta r = ClienteServicio::Leer(respuesta);
+        EXPECT_FALSE(r.ok) << respuesta.left(300).constData();
+        EXPECT_EQ(r.errnum, c.errnum);
+        EXPECT_FALSE(r.errdesc.isEmpty());
+    }
+    EXPECT_TRUE(ana->Pedir(QStringLiteral("CLC")).ok);
+}
+
+// --- catalogues ------------------------------------------------------------
+
+TEST_F(ServicioPrueba, CatalogueListIsJoinedByLfWithoutTrailingLf)
+{
+    Respuesta r = ana->Pedir(QStringLiteral("CLC"));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.Campo("listacats"), "");
+    for (const char *nombre : {"beta", "Alfa", "gamma en SERVIDOR"}) {
+        r = ana->Pedir(QStringLiteral("GCAT"), {{"nombre_catalogo", nombre}, {"nuevo", "1"}, {"definicion", "{}"}});
+        ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    }
+    r = ana->Pedir(QStringLiteral("CLC"));
+    EXPECT_EQ(r.Campo("listacats"), "Alfa\nbeta\ngamma en SERVIDOR");
+}
+
+TEST_F(ServicioPrueba, CatalogueNamesAreChecked)
+{
+    const char *malos[] = {"", "a/b", "a\\b", ".", "..", " delante", "detrás ", "con\nsalto", "con\ttab"};
+    for (const char *nombre : malos) {
+        const Respuesta r
+            = ana->Pedir(QStringLiteral("GCAT"), {{"nombre_catalogo", nombre}, {"nuevo", "1"}, {"definicion", "{}"}});
+        EXPECT_EQ(r.errnum, 30) << nombre;
+    }
+    EXPECT_EQ(ana->Pedir(QStringLiteral("CLC")).Campo("listacats"), "");
+    const QString largo(201, QLatin1Char('x'));
+    EXPECT_EQ(
+        ana->Pedir(QStringLiteral("GCAT"), {{"nombre_catalogo", largo}, {"nuevo", "1"}, {"definicion", "{}"}}).errnum,
+        30);
+}
+
+TEST_F(ServicioPrueba, CatalogueDefinitionsRoundTripAndDeletion)
+{
+    const QString definicion = QStringLiteral("{\"carpetas\":[\"/srv/datos\"]}\r\nñandú € \u0001 <|x|>");
+    Respuesta r = ana->Pedir(
+        QStringLiteral("GCAT"), {{"nombre_catalogo", "Datos"}, {"nuevo", "1"}, {"definicion", definicion}});
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(
+        ana->Pedir(QStringLiteral("GCAT"), {{"nombre_catalogo", "Datos"}, {"nuevo", "1"}, {"definicion", "x"}}).errnum,
+        60);
+    r = ana->Pedir(QStringLiteral("OCAT"), {{"nombre_catalogo", "Datos"}});
+    EXPECT_EQ(r.Campo("definicion"), definicion);
+    ASSERT_TRUE(
+        ana->Pedir(QStringLiteral("GCAT"), {{"nombre_catalogo", "Datos"}, {"nuevo", "0"}, {"definicion", "v2"}}).ok);
+    EXPECT_EQ(ana->Pedir(QStringLiteral("OCAT"), {{"nombre_catalogo", "Datos"}}).Campo("definicion"), "v2");
+    // A later save of a catalogue the service does not know yet creates it.
+    ASSERT_TRUE(
+        ana->Pedir(QStringLiteral("GCAT"), {{"nombre_catalogo", "Otro"}, {"nuevo", "0"}, {"definicion", "v1"}}).ok);
+
+    // A stored copy of the catalogue survives its deletion.
+    const QString id = Ibk(*ana, QStringLiteral("Datos"));
+    ASSERT_TRUE(Fbk(*ana, id).ok);
+    ASSERT_TRUE(ana->Pedir(QStringLiteral("GT"), {{"tarea", "nombre=Datos\nperiodicidad=0\nhora_inicio=23%3A59"}}).ok);
+    ASSERT_TRUE(ana->Pedir(QStringLiteral("KC"), {{"nombre_catalogo", "Datos"}}).ok);
+    EXPECT_EQ(ana->Pedir(QStringLiteral("OCAT"), {{"nombre_catalogo", "Datos"}}).errnum, 40);
+    EXPECT_EQ(ana->Pedir(QStringLiteral("KC"), {{"nombre_catalogo", "Datos"}}).errnum, 40);
+    EXPECT_EQ(ana->Pedir(QStringLiteral("CLC")).Campo("listacats"), "Otro");
+    EXPECT_EQ(FilasLc(*ana).size(), 1);
+}
+
+TEST_F(ServicioPrueba, CatalogueNameGrantAvoidsNamesInUse)
+{
+    struct Caso
+    {
+        const char *propuesto;
+        const char *concedido;
+    } casos[] = {
+        {"Contabilidad en SRV1", "Contabilidad en SRV1"},
+        {"Contabilidad en SRV1", "Contabilidad en SRV1 (2)"},
+        {"Contabilidad en SRV1", "Contabilidad en SRV1 (3)"},
+        {"Nóminas en //srv/datos", "Nóminas en __srv_datos"},
+        {"  Con\tblancos  ", "Con_blancos"},
+    };
+    for (const Caso &c : casos) {
+        const Respuesta r = ana->Pedir(QStringLiteral("CNL"), {{"nombre_catalogo", c.propuesto}});
+        ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+        const QString concedido = r.Campo("nombre_catalogo");
+        EXPECT_EQ(concedido, QString::fromUtf8(c.concedido));
+        // The grant reserves nothing: the first save creates the catalogue.
+        ASSERT_TRUE(
+            ana->Pedir(QStringLiteral("GCAT"), {{"nombre_catalogo", concedido}, {"nuevo", "1"}, {"definicion", "{}"}})
+                .ok);
+    }
+    EXPECT_EQ(ana->Pedir(QStringLiteral("CNL"), {{"nombre_catalogo", "   "}}).errnum, 30);
+    // Another account's names are no obstacle.
+    EXPECT_EQ(
+        beto->Pedir(QStringLiteral("CNL"), {{"nombre_catalogo", "Contabilidad en SRV1"}}).Campo("nombre_catalogo"),
+        "Contabilidad en SRV1");
+}
+
+TEST_F(ServicioPrueba, TasksNeedTheirCatalogueName)
+{
+    EXPECT_TRUE(ana->Pedir(QStringLiteral("GT"), {{"tarea", "nombre=Mis%20datos\r\nactiva=1"}}).ok);
+    EXPECT_TRUE(ana->Pedir(QStringLiteral("GT"), {{"tarea", "nombre=Mis%20datos\r\nactiva=0"}}).ok);
+    EXPECT_TRUE(ana->Pedir(QStringLiteral("GT"), {{"catalogo", "Mis datos"}}).ok);
+    EXPECT_EQ(ana->Pedir(QStringLiteral("GT"), {{"tarea", "activa=1"}}).errnum, 30);
+    EXPECT_EQ(ana->Pedir(QStringLiteral("GT"), {{"tarea", "nombre=..%2F..%2Fx"}}).errnum, 30);
+    EXPECT_EQ(ana->Pedir(QStringLiteral("GT")).errnum, 30);
+}
+
+// --- account data ------------------------------------------------------------
+
+TEST_F(ServicioPrueba, ServerHeldSettingsRoundTrip)
+{
+    Respuesta r = ana->Pedir(QStringLiteral("OCSM"));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.Campo("exceso_cuota"), "0");
+    EXPECT_EQ(r.Campo("exceso_cuota_max"), "10");
+    EXPECT_EQ(r.Campo("grupoa_email"), "");
+    EXPECT_EQ(r.Campo("grupoa_prop_noti"), "0");
+    ASSERT_TRUE(ana->Pedir(QStringLiteral("GCSM"),
+                       {{"grupoa_email", "a@x.es;b@x.es"}, {"grupoa_prop_noti", "6"}, {"grupob_email", ""},
+                           {"grupob_prop_noti", "1"}, {"exceso_cuota", "3"}})
+                    .ok);
+    r = ana->Pedir(QStringLiteral("OCSM"));
+    EXPECT_EQ(r.Campo("grupoa_email"), "a@x.es;b@x.es");
+    EXPECT_EQ(r.Campo("grupoa_prop_noti"), "6");
+    EXPECT_EQ(r.Campo("grupob_prop_noti"), "1");
+    EXPECT_EQ(r.Campo("exceso_cuota"), "3");
+    EXPECT_EQ(beto->Pedir(QStringLiteral("OCSM")).Campo("grupoa_email"), "");
+
+    const Lista malos[] = {
+        {{"grupoa_email", "a"}, {"grupoa_prop_noti", "8"}, {"grupob_email", ""}, {"grupob_prop_noti", "0"},
+            {"exceso_cuota", "0"}},
+        {{"grupoa_email", "a"}, {"grupoa_prop_noti", "1"}, {"grupob_email", ""}, {"grupob_prop_noti", "0"},
+            {"exceso_cuota", "11"}},
+        {{"grupoa_email", "a\nb"}, {"grupoa_prop_noti", "1"}, {"grupob_email", ""}, {"grupob_prop_noti", "0"},
+            {"exceso_cuota", "0"}},
+        {{"grupoa_email", "a"}, {"grupoa_prop_noti", "1"}, {"grupob_prop_noti", "0"}, {"exceso_cuota", "0"}},
+    };
+    for (const Lista &p : malos) {
+        EXPECT_EQ(ana->Pedir(QStringLiteral("GCSM"), p).errnum, 30);
+    }
+    EXPECT_EQ(ana->Pedir(QStringLiteral("OCSM")).Campo("exceso_cuota"), "3");
+}
+
+TEST_F(ServicioPrueba, ServiceDataAndSupportRequest)
+{
+    Respuesta r = ana->Pedir(QStringLiteral("ODS"));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.Campo("cuota_total"), QString::number(kCuota));
+    EXPECT_EQ(r.Campo("cuota_usada"), "0");
+    EXPECT_EQ(r.Campo("fecha_caducidad"), "2025-05-10 10:00:00");
+    Pieza(*ana, QByteArray(1234, 'z'));
+    EXPECT_EQ(ana->Pedir(QStringLiteral("ODS")).Campo("cuota_usada"), "1234");
+    EXPECT_EQ(beto->Pedir(QStringLiteral("ODS")).Campo("cuota_usada"), "0");
+
+    EXPECT_TRUE(
+        ana->Pedir(QStringLiteral("FST"), {{"datos_frmsoporte", "600\r\n\r\na@x.es\r\nIT\r\nJuan\r\nNo va\nnada"}}).ok);
+    EXPECT_EQ(ana->Pedir(QStringLiteral("FST"), {{"datos_frmsoporte", "  "}}).errnum, 30);
+    EXPECT_EQ(ana->Pedir(QStringLiteral("FST")).errnum, 30);
+}
+
+// --- stored copies and their layouts ------------------------------------------
+
+TEST_F(ServicioPrueba, CopyListFieldsAndSeparator)
+{
+    // Names that hold the separator's usual look and partial forms of it.
+    const QStringList nombres {QStringLiteral("a<|b"), QStringLiteral("x|>y"), QStringLiteral("<|AbCdEf|>"),
+        QStringLiteral("||||"), QStringLiteral("<<||>>")};
+    QStringList ids;
+    const QString pieza = Pieza(*ana, "contenido");
+    for (const QString &nombre : nombres) {
+        const QString id = Ibk(*ana, nombre);
+        ids << id;
+        ASSERT_TRUE(SarCompleta(*ana, id, QStringLiteral("/datos/") + nombre, {pieza}).ok);
+        ahora = ahora.addSecs(3600);
+        ASSERT_TRUE(Fbk(*ana, id, QStringLiteral("0"), QString::number(ids.size() % 3)).ok);
+    }
+    const QString abierta = Ibk(*ana, QStringLiteral("abierta"));
+
+    const Respuesta r
+        = ana->Pedir(QStringLiteral("LC"), {{"fecha_desde", "2024-05-10"}, {"fecha_hasta", "2024-05-10"}});
+    ASSERT_TRUE(r.ok);
+    const QString frontera = r.Campo("frontera");
+    ASSERT_FALSE(frontera.isEmpty());
+    for (const QString &nombre : nombres) {
+        EXPECT_FALSE(nombre.contains(frontera));
+    }
+    const QList<QStringList> filas = FilasLc(*ana, QStringLiteral("2024-05-10"), QStringLiteral("2024-05-10"));
+    ASSERT_EQ(filas.size(), nombres.size() + 1);
+    for (int i = 0; i < nombres.size(); ++i) {
+        SCOPED_TRACE(qPrintable(nombres[i]));
+        EXPECT_EQ(filas[i][0], nombres[i]);
+        EXPECT_EQ(filas[i][1], QStringLiteral("2024-05-10 %1:00:00").arg(10 + i, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(filas[i][2], "1");
+        EXPECT_EQ(filas[i][3], "9");
+        EXPECT_EQ(filas[i][4], ids[i]);
+        EXPECT_NE(filas[i][5], "0");
+        EXPECT_EQ(filas[i][6], QString::number((i + 1) % 3));
+    }
+    EXPECT_EQ(filas.last()[0], "abierta");
+    EXPECT_EQ(filas.last()[4], abierta);
+    EXPECT_EQ(filas.last()[5], "0");
+    EXPECT_EQ(filas.last()[6], "2");
+    // The day filter counts whole days, both ends included.
+    EXPECT_TRUE(FilasLc(*ana, QStringLiteral("2024-05-11"), QStringLiteral("2024-05-31")).isEmpty());
+    EXPECT_TRUE(FilasLc(*beto).isEmpty());
+}
+
+TEST_F(ServicioPrueba, CopyContentsLinesAndFields)
+{
+    const QString p1 = Pieza(*ana, QByteArray(300, 'a'));
+    const QString p2 = Pieza(*ana, QByteArray(200, 'b'));
+    const QString p3 = Pieza(*ana, QByteArray(50, 'c'));
+    const QString id1 = Ibk(*ana, QStringLiteral("Datos"));
+    const QStringList rutas {QStringLiteral("/srv/datos/informe <|x|>.txt"),
+        QStringLiteral("/srv/datos/tab\tcon ñ €.ods"), QStringLiteral("[:.ACCESS.:]/srv/app/base.mdb"),
+        QStringLiteral("/srv/datos/|>|>|>")};
+    const Respuesta completa = SarCompleta(*ana, id1, rutas[0], {p1, p2}, QStringLiteral("5000"));
+    ASSERT_TRUE(completa.ok) << qPrintable(completa.errdesc);
+    EXPECT_EQ(completa.Campo("numero"), "1");
+    for (int i = 1; i < rutas.size(); ++i) {
+        ASSERT_TRUE(SarCompleta(*ana, id1, rutas[i], {p3}).ok);
+    }
+    ASSERT_TRUE(Fbk(*ana, id1).ok);
+
+    ahora = ahora.addDays(1);
+    const QString id2 = Ibk(*ana, QStringLiteral("Datos"));
+    const Respuesta dif = SarDiferencial(*ana, id2, rutas[0], completa.Campo("id_version"), {p3});
+    ASSERT_TRUE(dif.ok) << qPrintable(dif.errdesc);
+    EXPECT_EQ(dif.Campo("numero"), "2");
+    ASSERT_TRUE(Fbk(*ana, id2).ok);
+
+    QString frontera;
+    const QStringList lineas1 = LineasOcb(*ana, id1, &frontera);
+    ASSERT_EQ(lineas1.size(), rutas.size());
+    QStringList vistas;
+    for (const QString &linea : lineas1) {
+        EXPECT_FALSE(linea.isEmpty());
+        const QStringList campos = linea.split(frontera);
+        ASSERT_EQ(campos.size(), 12) << qPrintable(linea);
+        vistas << campos[0];
+    }
+    QStringList esperadas = rutas;
+    esperadas.sort();
+    EXPECT_EQ(vistas, esperadas);
+
+    const QStringList lineas2 = LineasOcb(*ana, id2, &frontera);
+    ASSERT_EQ(lineas2.size(), 1);
+    const QStringList c = lineas2.first().split(frontera);
+    ASSERT_EQ(c.size(), 12);
+    EXPECT_EQ(c[0], rutas[0]);
+    EXPECT_EQ(c[1], "Diferencial");
+    EXPECT_EQ(c[2], dif.Campo("id_version"));
+    EXPECT_EQ(c[3], "550"); // the difference and the full version it needs
+    EXPECT_EQ(c[4], "2");
+    EXPECT_EQ(c[5], "def456");
+    EXPECT_EQ(c[6], "2024-05-11 10:00:00");
+    EXPECT_EQ(c[7], "2024-05-02 08:30:00");
+    EXPECT_EQ(c[8], "2024-05-02 08:30:00");
+    EXPECT_EQ(c[9], "0");
+    EXPECT_EQ(c[10], "AES256");
+    EXPECT_EQ(c[11], "120");
+
+    EXPECT_EQ(ana->Pedir(QStringLiteral("OCB"), {{"id_backup", "999"}}).errnum, 40);
+}
+
+TEST_F(ServicioPrueba, EventLogUploadListAndDetail)
+{
+    const QString r1 = Registro(
+        QStringLiteral("1006"), QStringLiteral("2024-05-09 09:00:00"), QStringLiteral("Edición de catálogo: Datos"));
+    // Texts that would break the list unless the service cleans its fields:
+    // an empty user, a description with line breaks.
+    const QString r2 = Registro(QStringLiteral("2007"), QStringLiteral("2024-05-09T09:05:00"),
+        QStringLiteral("Eliminación de catálogo\r\nDatos\r\n\r\n"), QString(), QStringLiteral("PC-2"));
+    const QString r3 = Registro(QStringLiteral("3006"), QStringLiteral("2024-04-01 12:00:00"), QStringLiteral("viejo"));
+    const QString datoslog = r1 + "\r\n\r\n" + r2 + "\r\n\r\n" + r3 + "\r\n\r\n";
+    auto ccl = [&](const Lista &extra, const QString &info = "1", const QString &avisos = "1",
+                   const QString &errores = "1") {
+        Lista p = extra;
+        p << qMakePair(QStringLiteral("fecha_desde"), QStringLiteral("2024-05-01"))
+          << qMakePair(QStringLiteral("fecha_hasta"), QStringLiteral("2024-05-31"))
+          << qMakePair(QStringLiteral("log_mostrar_info"), info)
+          << qMakePair(QStringLiteral("log_mostrar_avisos"), avisos)
+          << qMakePair(QStringLiteral("log_mostrar_errores"), errores);
+        return ana->Pedir(QStringLiteral("CCL"), p);
+    };
+    Respuesta r = ccl({{"datoslog", datoslog}});
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    // Sent again (the first answer was lost): no second copy.
+    r = ccl({{"datoslog", datoslog}});
+    ASSERT_TRUE(r.ok);
+    const QString lista = r.Campo("listacablog");
+    ASSERT_TRUE(lista.endsWith(QStringLiteral("\r\n\r\n")));
+    const QStringList elementos = lista.split(QStringLiteral("\r\n\r\n"));
+    ASSERT_EQ(elementos.size(), 3); // two records and the empty tail
+    EXPECT_TRUE(elementos.last().isEmpty());
+    const QStringList a = elementos[0].split(QStringLiteral("\r\n"));
+    const QStringList b = elementos[1].split(QStringLiteral("\r\n"));
+    ASSERT_EQ(a.size(), 9);
+    ASSERT_EQ(b.size(), 9);
+    EXPECT_EQ(a[1], "Edición de catálogo: Datos");
+    EXPECT_EQ(a[2], "1006");
+    EXPECT_EQ(a[3], "PC-1");
+    EXPECT_EQ(a[4], "ana");
+    EXPECT_EQ(a[8], "2024-05-09 09:00:00");
+    EXPECT_EQ(b[1], "Eliminación de catálogo  Datos    ");
+    EXPECT_EQ(b[2], "2007");
+    EXPECT_EQ(b[4], " ");
+    EXPECT_EQ(b[8], "2024-05-09 09:05:00");
+
+    r = ccl({}, "0", "1", "0");
+    EXPECT_EQ(r.Campo("listacablog").split(QStringLiteral("\r\n\r\n")).size(), 2);
+    r = ana->Pedir(QStringLiteral("CL"), {{"idlog", a[0]}});
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.Campo("mclog"), r1);
+    EXPECT_EQ(beto->Pedir(QStringLiteral("CL"), {{"idlog", a[0]}}).errnum, 40);
+    EXPECT_EQ(ana->Pedir(QStringLiteral("CL"), {{"idlog", "987654"}}).errnum, 40);
+
+    // One unreadable record refuses the whole upload; nothing of it is kept,
+    // so the workstation keeps its records and sends them again later.
+    const QString nuevo = Registro(
+        QStringLiteral("1008"), QStringLiteral("2024-05-10 08:00:00"), QStringLiteral("Cambio en la clave de paso"));
+    const char *malos[] = {"1006 sin tabuladores", "9006\t2024-05-10 08:00:00\tu\te\td",
+        "1006\t2024-13-10 08:00:00\tu\te\td", "1006\t2024-05-10 08:00:00\tu\te"};
+    for (const char *malo : malos) {
+        r = ccl({{"datoslog", nuevo + "\r\n\r\n" + QString::fromUtf8(malo) + "\r\n\r\n"}});
+        EXPECT_EQ(r.errnum, 30) << malo;
+    }
+    r = ccl({});
+    EXPECT_FALSE(r.Campo("listacablog").contains(QStringLiteral("Cambio en la clave de paso")));
+}
+
+// --- the engine's requests -------------------------------------------------------
+
+TEST_F(ServicioPrueba, KeyDerivationSaltIsPerAccountAndStable)
+{
+    const Respuesta a1 = ana->Pedir(QStringLiteral("OSC"));
+    const Respuesta a2 = ana->Pedir(QStringLiteral("OSC"));
+    const Respuesta b = beto->Pedir(QStringLiteral("OSC"));
+    ASSERT_TRUE(a1.ok);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(a1.Campo("sal_clave")).hasMatch());
+    EXPECT_EQ(a1.Campo("sal_clave"), a2.Campo("sal_clave"));
+    EXPECT_NE(a1.Campo("sal_clave"), b.Campo("sal_clave"));
+    // Changing the password keeps the salt: the backups stay readable.
+    QString error;
+    ASSERT_TRUE(servicio->CrearOActualizarCuenta(QStringLiteral("ana"), QStringLiteral("otra-clave"), kCuota, &error));
+    ClienteServicio nueva(*servicio, QStringLiteral("ana"), QStringLiteral("otra-clave"));
+    EXPECT_EQ(nueva.Pedir(QStringLiteral("OSC")).Campo("sal_clave"), a1.Campo("sal_clave"));
+}
+
+TEST_F(ServicioPrueba, BackupAndRestoreRequestsRoundTrip)
+{
+    const QByteArray d1(4096, '1'), d2(1000, '2'), d3(10, '3');
+    const QString p1 = Pieza(*ana, d1), p2 = Pieza(*ana, d2), p3 = Pieza(*ana, d3);
+
+    const QString id1 = Ibk(*ana, QStringLiteral("Datos"));
+    const Respuesta f = SarCompleta(*ana, id1, QStringLiteral("/srv/a.txt"), {p1, p2}, QStringLiteral("9000"));
+    ASSERT_TRUE(f.ok) << qPrintable(f.errdesc);
+    // A batch of files in one request.
+    const QJsonArray lote {
+        QJsonObject {{"ruta", "/srv/b.txt"}, {"tipo_copia", "Completa"}, {"id_clave", "k1"}, {"algoritmo", "AES128"},
+            {"piezas", p3}, {"tamano_real", "10"}, {"fh_modificado", "2024-05-01 00:00:00"}},
+        QJsonObject {{"ruta", "/srv/vacío"}, {"tipo_copia", "Completa"}, {"id_clave", "k1"}, {"algoritmo", "AES128"},
+            {"piezas", ""}, {"tamano_real", "0"}, {"fh_modificado", "2024-05-01 00:00:00"}},
+    };
+    Respuesta r = ana->Pedir(
+        QStringLiteral("SAR"), {{"id_backup", id1}, {"archivos", QString::fromUtf8(QJsonDocument(lote).toJson())}});
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    EXPECT_EQ(r.Campo("versiones").split(QLatin1Char('\n')).size(), 2);
+    EXPECT_EQ(r.Campo("numeros"), "1\n1");
+
+    // Refusals that leave the copy as it was.
+    struct Caso
+    {
+        const char *nombre;
+        Lista parametros;
+        int errnum;
+    };
+    const Caso malos[] = {
+        {"pieza ajena",
+            {{"id_backup", id1}, {"ruta", "/srv/c"}, {"tipo_copia", "Completa"}, {"id_clave", "k"}, {"algoritmo", "A"},
+                {"piezas", QString(64, QLatin1Char('f'))}, {"tamano_real", "1"},
+                {"fh_modificado", "2024-05-01 00:00:00"}},
+            40},
+        {"ruta repetida", {{"id_backup", id1}, {"ruta", "/srv/a.txt"}, {"id_version", f.Campo("id_version")}}, 60},
+        {"ruta con salto", {{"id_backup", id1}, {"ruta", "/srv/x\ny"}, {"id_version", f.Campo("id_version")}}, 30},
+        {"tipo desconocido", {{"id_backup", id1}, {"ruta", "/srv/c"}, {"tipo_copia", "Parcial"}}, 30},
+        {"base inexistente",
+            {{"id_backup", id1}, {"ruta", "/srv/c"}, {"tipo_copia", "Diferencial"}, {"version_base", "777"},
+                {"id_clave", "k"}, {"algoritmo", "A"}, {"piezas", p3}, {"tamano_real", "1"},
+                {"fh_modificado", "2024-05-01 00:00:00"}},
+            40},
+        {"base de otro archivo",
+            {{"id_backup", id1}, {"ruta", "/srv/c"}, {"tipo_copia", "Diferencial"},
+                {"version_base", f.Campo("id_version")}, {"id_clave", "k"}, {"algoritmo", "A"}, {"piezas", p3},
+                {"tamano_real", "1"}, {"fh_modificado", "2024-05-01 00:00:00"}},
+            40},
+        {"fecha mala",
+            {{"id_backup", id1}, {"ruta", "/srv/c"}, {"tipo_copia", "Completa"}, {"id_clave", "k"}, {"algoritmo", "A"},
+                {"piezas", p3}, {"tamano_real", "1"}, {"fh_modificado", "ayer"}},
+            30},
+        {"copia ajena", {{"id_backup", "424242"}, {"ruta", "/srv/c"}, {"id_version", f.Campo("id_version")}}, 40},
+        {"lote con un archivo malo",
+            {{"id_backup", id1},
+                {"archivos",
+                    QStringLiteral(R"([{"ruta":"/srv/d","tipo_copia":"Completa","id_clave":"k","algoritmo":"A",)"
+                                   R"("piezas":"%1","tamano_real":"1","fh_modificado":"2024-05-01 00:00:00"},)"
+                                   R"({"ruta":5}])")
+                        .arg(p3)}},
+            30},
+    };
+    for (const Caso &c : malos) {
+        SCOPED_TRACE(c.nombre);
+        EXPECT_EQ(ana->Pedir(QStringLiteral("SAR"), c.parametros).errnum, c.errnum);
+    }
+    r = Fbk(*ana, id1);
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    EXPECT_EQ(LineasOcb(*ana, id1).size(), 3);
+    EXPECT_EQ(r.Campo("cuota_usada"), QString::number(d1.size() + d2.size() + d3.size()));
+    EXPECT_EQ(r.Campo("cuota_total"), QString::number(kCuota));
+    EXPECT_EQ(ana->Pedir(QStringLiteral("CL"), {{"idlog", r.Campo("id_log")}}).Campo("mclog").left(4), "1002");
+    EXPECT_EQ(Fbk(*ana, id1).errnum, 30); // closed already
+    EXPECT_EQ(SarCompleta(*ana, id1, QStringLiteral("/srv/tarde"), {p3}).errnum, 30);
+
+    // Second copy: a difference for a.txt, b.txt unchanged.
+    ahora = ahora.addDays(1);
+    const QString id2 = Ibk(*ana, QStringLiteral("Datos"));
+    const QString p4 = Pieza(*ana, "delta");
+    const Respuesta d = SarDiferencial(*ana, id2, QStringLiteral("/srv/a.txt"), f.Campo("id_version"), {p4});
+    ASSERT_TRUE(d.ok) << qPrintable(d.errdesc);
+    const Respuesta lvc0 = ana->Pedir(QStringLiteral("LVC"), {{"nombre_catalogo", "Datos"}, {"ruta", "/srv/b.txt"}});
+    const QJsonArray ultimaB = QJsonDocument::fromJson(lvc0.Campo("versiones").toUtf8()).array();
+    ASSERT_EQ(ultimaB.size(), 1);
+    ASSERT_TRUE(ana->Pedir(QStringLiteral("SAR"),
+                       {{"id_backup", id2}, {"ruta", "/srv/b.txt"},
+                           {"id_version", ultimaB[0].toObject().value("id_version").toString()}})
+                    .ok);
+    ASSERT_TRUE(Fbk(*ana, id2).ok);
+
+    const Respuesta lvc = ana->Pedir(QStringLiteral("LVC"), {{"nombre_catalogo", "Datos"}});
+    ASSERT_TRUE(lvc.ok);
+    const QJsonArray versiones = QJsonDocument::fromJson(lvc.Campo("versiones").toUtf8()).array();
+    ASSERT_EQ(versiones.size(), 3);
+    const QJsonObject a = versiones[0].toObject();
+    EXPECT_EQ(a.value("ruta").toString(), "/srv/a.txt");
+    EXPECT_EQ(a.value("tipo").toString(), "Diferencial");
+    EXPECT_EQ(a.value("version_base").toString(), f.Campo("id_version"));
+    EXPECT_EQ(a.value("id_completa").toString(), f.Campo("id_version"));
+    EXPECT_EQ(a.value("diferenciales").toString(), "1");
+    EXPECT_EQ(a.value("numero").toString(), "2");
+    EXPECT_EQ(versiones[1].toObject().value("diferenciales").toString(), "0");
+
+    // What a restore of a.txt from each copy needs.
+    r = ana->Pedir(QStringLiteral("DAR"), {{"id_backup", id2}, {"ruta", "/srv/a.txt"}});
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    EXPECT_EQ(r.Campo("num_versiones"), "2");
+    EXPECT_EQ(r.Campo("tipo_1"), "Completa");
+    EXPECT_EQ(r.Campo("piezas_1"), p1 + "\n" + p2);
+    EXPECT_EQ(r.Campo("tipo_2"), "Diferencial");
+    EXPECT_EQ(r.Campo("piezas_2"), p4);
+    EXPECT_EQ(r.Campo("tamano_real_2"), "120");
+    r = ana->Pedir(QStringLiteral("DAR"), {{"id_backup", id1}, {"id_version", f.Campo("id_version")}});
+    EXPECT_EQ(r.Campo("num_versiones"), "1");
+    EXPECT_EQ(r.Campo("ruta"), "/srv/a.txt");
+    EXPECT_EQ(r.Campo("fh_creacion_1"), "2024-04-01 07:00:00");
+    EXPECT_EQ(ana->Pedir(QStringLiteral("DAR"), {{"id_backup", id1}, {"ruta", "/srv/nada"}}).errnum, 40);
+    const Servicio::Resultado pieza = servicio->ObtenerPieza(ana->Sesion(), p1);
+    EXPECT_EQ(pieza.estado, 200);
+    EXPECT_EQ(pieza.cuerpo, d1);
+}
+
+TEST_F(ServicioPrueba, RetentionKeepsTheFullVersionsKeptDifferencesNeed)
+{
+    const QByteArray base(2000, 'B'), solo(700, 'S');
+    const QString pBase = Pieza(*ana, base), pSolo = Pieza(*ana, solo);
+    const QString id1 = Ibk(*ana, QStringLiteral("Datos"));
+    const Respuesta completa = SarCompleta(*ana, id1, QStringLiteral("/a"), {pBase});
+    ASSERT_TRUE(SarCompleta(*ana, id1, QStringLiteral("/solo-en-la-primera"), {pSolo}).ok);
+    ASSERT_TRUE(Fbk(*ana, id1, QStringLiteral("2")).ok);
+
+    QStringList copias {id1};
+    QStringList deltas;
+    for (int i = 0; i < 3; ++i) {
+        ahora = ahora.addDays(1);
+        const QString id = Ibk(*ana, QStringLiteral("Datos"));
+        const QString delta = Pieza(*ana, QByteArray("delta-") + QByteArray::number(i));
+        deltas << delta;
+        ASSERT_TRUE(SarDiferencial(*ana, id, QStringLiteral("/a"), completa.Campo("id_version"), {delta}).ok);
+        const Respuesta r = Fbk(*ana, id, QStringLiteral("2"));
+        ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+        EXPECT_EQ(r.Campo("copias_eliminadas"), i == 0 ? "0" : "1");
+        copias << id;
+    }
+    // Another catalogue's copies are not counted.
+    const QString otro = Ibk(*ana, QStringLiteral("Otro"));
+    ASSERT_TRUE(Fbk(*ana, otro, QStringLiteral("1")).ok);
+
+    QStringList quedan;
+    for (const QStringList &fila : FilasLc(*ana))
+        if (fila[0] == "Datos")
+            quedan << fila[4];
+    EXPECT_EQ(quedan, (QStringList {copias[2], copias[3]}));
+    // The newest copy restores: the full version of the first copy stayed.
+    const Respuesta r = ana->Pedir(QStringLiteral("DAR"), {{"id_backup", copias[3]}, {"ruta", "/a"}});
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    EXPECT_EQ(r.Campo("piezas_1"), pBase);
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), pBase).cuerpo, base);
+    // What only the deleted copies named is gone, storage included.
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), pSolo).estado, 404);
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), deltas[0]).estado, 404);
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), deltas[1]).estado, 200);
+    EXPECT_EQ(ana->Pedir(QStringLiteral("ODS")).Campo("cuota_usada"),
+        QString::number(base.size() + 2 * QByteArray("delta-0").size()));
+    EXPECT_EQ(ArchivosDePiezas(), 3);
+}
+
+TEST_F(ServicioPrueba, DeletingFilesFromEveryCopyOfACatalogue)
+{
+    const QString compartida = Pieza(*ana, QByteArray(500, 'C'));
+    const QString propia = Pieza(*ana, QByteArray(300, 'P'));
+    QStringList ids;
+    for (const char *catalogo : {"Datos", "Datos", "Otro"}) {
+        ahora = ahora.addSecs(60);
+        const QString id = Ibk(*ana, QLatin1String(catalogo));
+        ASSERT_TRUE(SarCompleta(*ana, id, QStringLiteral("/x/borrar"), {propia, compartida}).ok);
+        ASSERT_TRUE(SarCompleta(*ana, id, QStringLiteral("/x/queda"), {compartida}).ok);
+        ASSERT_TRUE(Fbk(*ana, id).ok);
+        ids << id;
+    }
+    Respuesta r
+        = ana->Pedir(QStringLiteral("EAR"), {{"nombre_catalogo", "Datos"}, {"rutas", "/x/borrar\r\n/x/no-existe\n"}});
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    EXPECT_EQ(r.Campo("eliminados"), "2");
+    EXPECT_EQ(r.Campo("cuota_usada"), "800"); // "Otro" still names both pieces
+    for (int i = 0; i < 2; ++i) {
+        const QStringList lineas = LineasOcb(*ana, ids[i]);
+        ASSERT_EQ(lineas.size(), 1);
+        EXPECT_TRUE(lineas.first().startsWith(QStringLiteral("/x/queda")));
+    }
+    EXPECT_EQ(LineasOcb(*ana, ids[2]).size(), 2);
+    r = ana->Pedir(QStringLiteral("EAR"), {{"nombre_catalogo", "Otro"}, {"rutas", "/x/borrar"}});
+    EXPECT_EQ(r.Campo("cuota_usada"), "500");
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), propia).estado, 404);
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), compartida).estado, 200);
+    EXPECT_EQ(ArchivosDePiezas(), 1);
+    // A name of another account changes nothing here.
+    EXPECT_TRUE(beto->Pedir(QStringLiteral("EAR"), {{"nombre_catalogo", "Datos"}, {"rutas", "/x/queda"}}).ok);
+    EXPECT_EQ(LineasOcb(*ana, ids[0]).size(), 1);
+}
+
+TEST_F(ServicioPrueba, CleanUpSparesPiecesOfACopyBeingMade)
+{
+    const QString id = Ibk(*ana, QStringLiteral("EnCurso"));
+    ahora = ahora.addSecs(5);
+    const QString pendiente = Pieza(*ana, "aún sin versión");
+    // Another run's deletion cleans up meanwhile.
+    ASSERT_TRUE(ana->Pedir(QStringLiteral("EAR"), {{"nombre_catalogo", "Otro"}, {"rutas", "/nada"}}).ok);
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), pendiente).estado, 200);
+    ASSERT_TRUE(SarCompleta(*ana, id, QStringLiteral("/f"), {pendiente}).ok);
+    ASSERT_TRUE(Fbk(*ana, id).ok);
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), pendiente).estado, 200);
+
+    // A piece that no version ever named goes at the first clean-up with no
+    // copy open; so does one kept only by a copy abandoned for a day.
+    const QString suelta = Pieza(*ana, "suelta");
+    Ibk(*ana, QStringLiteral("Abandonada"));
+    ahora = ahora.addSecs(25 * 3600);
+    ASSERT_TRUE(ana->Pedir(QStringLiteral("EAR"), {{"nombre_catalogo", "Otro"}, {"rutas", "/nada"}}).ok);
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), suelta).estado, 404);
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), pendiente).estado, 200);
+}
+
+// --- pieces ------------------------------------------------------------------
+
+TEST_F(ServicioPrueba, PieceRequestsStatusesAndIsolation)
+{
+    const QByteArray datos("datos de ana");
+    const QString id = IdPieza(datos);
+    const QString sesion = ana->Sesion();
+    struct Caso
+    {
+        const char *nombre;
+        Servicio::Resultado resultado;
+        int estado;
+        int errnum;
+    };
+    const Caso casos[] = {
+        {"nueva", servicio->PonerPieza(sesion, id, datos), 201, 0},
+        {"repetida", servicio->PonerPieza(sesion, id, datos), 200, 0},
+        {"existe", servicio->ExistePieza(sesion, id), 200, 0},
+        {"no existe", servicio->ExistePieza(sesion, QString(64, QLatin1Char('0'))), 404, 40},
+        {"id corto", servicio->PonerPieza(sesion, QStringLiteral("abc"), datos), 400, 30},
+        {"id con barra", servicio->ObtenerPieza(sesion, QStringLiteral("../") + id.left(61)), 400, 30},
+        {"id en mayúsculas", servicio->ObtenerPieza(sesion, id.toUpper()), 400, 30},
+        {"demasiado grande", servicio->PonerPieza(sesion, id, QByteArray(5 * 1024 * 1024 + 1, 'x')), 413, 30},
+        {"vacía", servicio->PonerPieza(sesion, QString(64, QLatin1Char('1')), QByteArray()), 400, 30},
+        {"la vacía no quedó", servicio->ExistePieza(sesion, QString(64, QLatin1Char('1'))), 404, 40},
+        {"sin sesión", servicio->ObtenerPieza(QString(), id), 401, 10},
+        {"sesión desconocida", servicio->ObtenerPieza(QString(64, QLatin1Char('e')), id), 401, 11},
+        {"otra cuenta", servicio->ObtenerPieza(beto->Sesion(), id), 404, 40},
+        {"con clave", servicio->ObtenerPieza(servicio::Credenciales {{}, QStringLiteral("ana"), kClaveAna}, id), 200,
+            0},
+        {"clave errónea",
+            servicio->ExistePieza(servicio::Credenciales {{}, QStringLiteral("ana"), QStringLiteral("mala")}, id), 401,
+            10},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        EXPECT_EQ(c.resultado.estado, c.estado) << c.resultado.cuerpo.constData();
+        if (c.errnum != 0) {
+            EXPECT_EQ(ClienteServicio::Leer(c.resultado.cuerpo).errnum, c.errnum);
+        }
+    }
+    EXPECT_EQ(servicio->ObtenerPieza(sesion, id).cuerpo, datos);
+    // The same identifier in another account is that account's own piece.
+    EXPECT_EQ(servicio->PonerPieza(beto->Sesion(), id, "otro contenido").estado, 201);
+    EXPECT_EQ(servicio->ObtenerPieza(sesion, id).cuerpo, datos);
+    EXPECT_EQ(servicio->ObtenerPieza(beto->Sesion(), id).cuerpo, "otro contenido");
+}
+
+TEST_F(ServicioPrueba, UploadsPastTheQuotaAreRefused)
+{
+    QString error;
+    ASSERT_TRUE(servicio->CrearOActualizarCuenta(QStringLiteral("ana"), kClaveAna, 1000, &error));
+    ClienteServicio cliente(*servicio, QStringLiteral("ana"), kClaveAna);
+    const QByteArray a(600, 'a'), b(600, 'b');
+    EXPECT_EQ(servicio->PonerPieza(cliente.Sesion(), IdPieza(a), a).estado, 201);
+    const Servicio::Resultado r = servicio->PonerPieza(cliente.Sesion(), IdPieza(b), b);
+    EXPECT_EQ(r.estado, 507);
+    EXPECT_EQ(ClienteServicio::Leer(r.cuerpo).errnum, 50);
+    EXPECT_EQ(servicio->ExistePieza(cliente.Sesion(), IdPieza(b)).estado, 404);
+    // A piece stored already takes no more room.
+    EXPECT_EQ(servicio->PonerPieza(cliente.Sesion(), IdPieza(a), a).estado, 200);
+    EXPECT_EQ(cliente.Pedir(QStringLiteral("ODS")).Campo("cuota_usada"), "600");
+    // An authorised excess (in GB) lets it through.
+    ASSERT_TRUE(cliente
+                    .Pedir(QStringLiteral("GCSM"),
+                        {{"grupoa_email", ""}, {"grupoa_prop_noti", "0"}, {"grupob_email", ""},
+                            {"grupob_prop_noti", "0"}, {"exceso_cuota", "1"}})
+                    .ok);
+    EXPECT_EQ(servicio->PonerPieza(cliente.Sesion(), IdPieza(b), b).estado, 201);
+}
+
+// --- the repository ------------------------------------------------------------
+
+TEST_F(ServicioPrueba, SeveralInstancesShareOneRepository)
+{
+    // Two handlers over the same folder stand for two processes (their own
+    // database connections); each runs backups from its own threads.
+    Servicio otro(carpeta.ruta(QStringLiteral("repo")));
+    otro.PonerReloj([this] { return ahora; });
+    const QString sesion = ana->Sesion();
+    std::atomic<int> fallos {0};
+    auto trabajo = [&](Servicio *s, int hilo) {
+        for (int i = 0; i < 5; ++i) {
+            const QString catalogo = QStringLiteral("C%1").arg(hilo);
+            auto pedir = [&](const QString &comando, const Lista &p) {
+                return ClienteServicio::Leer(s->AtenderPeticion(ClienteServicio::Cuerpo(comando, p, {}, {}, sesion)));
+            };
+            const Respuesta ibk = pedir(QStringLiteral("IBK"), {{"nombre_catalogo", catalogo}});
+            const QByteArray datos = QByteArray::number(hilo * 100 + i);
+            const QString id = IdPieza(datos);
+            const bool pieza = s->PonerPieza(sesion, id, datos).estado == 201;
+            const Respuesta sar = pedir(QStringLiteral("SAR"),
+                {{"id_backup", ibk.Campo("id_backup")}, {"ruta", "/f"}, {"tipo_copia", "Completa"}, {"id_clave", "k"},
+                    {"algoritmo", "AES256"}, {"piezas", id}, {"tamano_real", "1"},
+                    {"fh_modificado", "2024-05-01 00:00:00"}});
+            const Respuesta fbk = pedir(QStringLiteral("FBK"),
+                {{"id_backup", ibk.Campo("id_backup")}, {"resultado", "0"}, {"maximo_copias", "3"},
+                    {"log", Registro("1002", "2024-05-10 10:00:00", "copia")}});
+            if (!ibk.ok || !pieza || !sar.ok || !fbk.ok) {
+                ++fallos;
+                ADD_FAILURE() << qPrintable(ibk.errdesc + " / " + sar.errdesc + " / " + fbk.errdesc) << " " << pieza;
+            }
+        }
+    };
+    std::vector<std::thread> hilos;
+    for (int h = 0; h < 4; ++h)
+        hilos.emplace_back(trabajo, h % 2 ? &otro : servicio.get(), h);
+    for (auto &h : hilos)
+        h.join();
+    EXPECT_EQ(fallos.load(), 0);
+    const QList<QStringList> filas = FilasLc(*ana);
+    EXPECT_EQ(filas.size(), 4 * 3);
+    QSet<QString> ids;
+    for (const QStringList &f : filas)
+        ids.insert(f[4]);
+    EXPECT_EQ(ids.size(), filas.size());
+}
+
+TEST_F(ServicioPrueba, DataOutliveTheHandlerObject)
+{
+    ASSERT_TRUE(
+        ana->Pedir(QStringLiteral("GCAT"), {{"nombre_catalogo", "Datos"}, {"nuevo", "1"}, {"definicion", "d"}}).ok);
+    const QString pieza = Pieza(*ana, "persistente");
+    const QString sesion = ana->Sesion();
+    ana.reset();
+    beto.reset();
+    servicio = std::make_unique<Servicio>(carpeta.ruta(QStringLiteral("repo")));
+    servicio->PonerReloj([this] { return ahora; });
+    // Sessions live in the repository: another process can take them over.
+    const Respuesta r
+        = Crudo(ClienteServicio::Cuerpo(QStringLiteral("OCAT"), {{"nombre_catalogo", "Datos"}}, {}, {}, sesion));
+    EXPECT_EQ(r.Campo("definicion"), "d");
+    EXPECT_EQ(servicio->ObtenerPieza(sesion, pieza).cuerpo, "persistente");
+}
+
+TEST_F(ServicioPrueba, AnUnusableRepositoryAnswersErrors)
+{
+    const QString archivo = carpeta.ruta(QStringLiteral("no-es-carpeta"));
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    Servicio roto(archivo);
+    const Respuesta r = ClienteServicio::Leer(
+        roto.AtenderPeticion(ClienteServicio::Cuerpo(QStringLiteral("CON"), {}, QStringLiteral("ana"), kClaveAna, {})));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errnum, 1);
+    QString error;
+    EXPECT_FALSE(roto.CrearOActualizarCuenta(QStringLiteral("ana"), kClaveAna, 1, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(roto.PonerPieza(QString(64, QLatin1Char('a')), IdPieza("x"), "x").estado, 500);
+}
+
+TEST_F(ServicioPrueba, ContractText)
+{
+    EXPECT_EQ(servicio->ObtenerContrato(QStringLiteral("1.0.0")).estado, 404);
+    QString error;
+    ASSERT_TRUE(servicio->PonerContrato(QStringLiteral("Condiciones del servicio: ñ"), &error));
+    const Servicio::Resultado r = servicio->ObtenerContrato(QStringLiteral("1.0.0"));
+    EXPECT_EQ(r.estado, 200);
+    EXPECT_EQ(QString::fromUtf8(r.cuerpo), "Condiciones del servicio: ñ");
+    EXPECT_EQ(servicio->ObtenerContrato(QStringLiteral("1.0;rm")).estado, 400);
+}
+
+} // namespace

@@ -1,0 +1,341 @@
+// End to end: the salvix-servidor program on 127.0.0.1, over HTTP and over
+// HTTPS with a certificate the test makes, reached by a Qt Network client.
+#include "CertificadoPrueba.h"
+#include "ClienteServicio.h"
+
+#include "server/TextoRegistro.h"
+#include "testsupport/Archivos.h"
+#include "testsupport/CarpetaTemporal.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using prueba::ClienteServicio;
+using prueba::Lista;
+using prueba::Respuesta;
+
+namespace {
+
+const QString kClave = QStringLiteral("clave-red-1");
+
+QString Programa()
+{
+    return salvix::test::CarpetaProgramas() + QStringLiteral("/salvix-servidor");
+}
+
+// Runs the program to its end with `entrada` on its standard input.
+int Ejecutar(const QStringList &argumentos, const QByteArray &entrada, QByteArray *error = nullptr)
+{
+    QProcess p;
+    p.start(Programa(), argumentos);
+    if (!p.waitForStarted(10000))
+        return -1;
+    p.write(entrada);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(30000))
+        return -2;
+    if (error)
+        *error = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -3;
+}
+
+struct Contestacion
+{
+    int estado = 0;
+    QByteArray cuerpo;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+};
+
+class ServidorPrueba : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(carpeta.valida());
+        repositorio = carpeta.ruta(QStringLiteral("repo"));
+        ASSERT_EQ(Ejecutar({"cuenta", "--repositorio", repositorio, "--usuario", "ana", "--cuota", "100000000"},
+                      kClave.toUtf8() + "\n"),
+            0);
+        if (Seguro()) {
+            certificado = prueba::CertificadoPrueba::Crear(carpeta.ruta());
+            ASSERT_FALSE(certificado.certificadoPem.isEmpty());
+        }
+        Arrancar();
+    }
+
+    void TearDown() override
+    {
+        if (servidor.state() != QProcess::NotRunning) {
+            // Kept-alive connections would hold the server's workers until
+            // their idle timeout.
+            red.clearConnectionCache();
+            servidor.terminate();
+            EXPECT_TRUE(servidor.waitForFinished(10000));
+            EXPECT_EQ(servidor.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(servidor.exitCode(), 0) << servidor.readAllStandardError().constData();
+        }
+    }
+
+    bool Seguro() const { return GetParam(); }
+
+    void Arrancar()
+    {
+        QStringList argumentos {"serve", "--repositorio", repositorio, "--escuchar", "127.0.0.1:0"};
+        if (Seguro())
+            argumentos << "--certificado" << certificado.rutaCertificado << "--clave" << certificado.rutaClave;
+        servidor.start(Programa(), argumentos);
+        ASSERT_TRUE(servidor.waitForStarted(10000));
+        QByteArray linea;
+        QElapsedTimer reloj;
+        reloj.start();
+        while (!linea.contains('\n') && reloj.elapsed() < 15000) {
+            servidor.waitForReadyRead(500);
+            linea += servidor.readAllStandardOutput();
+            ASSERT_NE(servidor.state(), QProcess::NotRunning) << servidor.readAllStandardError().constData();
+        }
+        puerto = linea.trimmed().toInt();
+        ASSERT_GT(puerto, 0) << linea.constData();
+    }
+
+    QUrl Url(const QString &ruta) const
+    {
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(Seguro() ? "https" : "http").arg(puerto).arg(ruta));
+    }
+
+    QNetworkRequest Peticion(const QString &ruta, bool confiar = true) const
+    {
+        QNetworkRequest r(Url(ruta));
+        if (Seguro()) {
+            QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+            if (confiar)
+                conf.setCaCertificates({QSslCertificate(certificado.certificadoPem)});
+            r.setSslConfiguration(conf);
+        }
+        r.setTransferTimeout(20000);
+        return r;
+    }
+
+    Contestacion Enviar(QNetworkRequest peticion, const QByteArray &verbo, const QByteArray &cuerpo = {})
+    {
+        QNetworkReply *reply = red.sendCustomRequest(peticion, verbo, cuerpo);
+        QEventLoop bucle;
+        QObject::connect(reply, &QNetworkReply::finished, &bucle, &QEventLoop::quit);
+        QTimer::singleShot(30000, &bucle, &QEventLoop::quit);
+        if (!reply->isFinished())
+            bucle.exec();
+        Contestacion c;
+        c.estado = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        c.cuerpo = reply->readAll();
+        c.error = reply->error();
+        reply->deleteLater();
+        return c;
+    }
+
+    Respuesta Pedir(const QString &comando, const Lista &parametros = {}, const QString &sesion = {})
+    {
+        QNetworkRequest r = Peticion(QStringLiteral("/salvix/peticion"));
+        r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        const Contestacion c = Enviar(r, "POST",
+            ClienteServicio::Cuerpo(comando, parametros, sesion.isEmpty() ? "ana" : QString(),
+                sesion.isEmpty() ? kClave : QString(), sesion));
+        EXPECT_EQ(c.estado, 200) << c.error;
+        return ClienteServicio::Leer(c.cuerpo);
+    }
+
+    Contestacion Pieza(const QByteArray &verbo, const QString &id, const QString &sesion, const QByteArray &datos = {})
+    {
+        QNetworkRequest r = Peticion(QStringLiteral("/salvix/piezas/") + id);
+        r.setRawHeader("X-Salvix-Sesion", sesion.toLatin1());
+        r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+        return Enviar(r, verbo, datos);
+    }
+
+    salvix::test::CarpetaTemporal carpeta;
+    QString repositorio;
+    prueba::CertificadoPrueba certificado;
+    QProcess servidor;
+    int puerto = 0;
+    QNetworkAccessManager red;
+};
+
+TEST_P(ServidorPrueba, RequestsAndPiecesOverTheNetwork)
+{
+    if (Seguro()) {
+        // A client that cannot verify the server's certificate sends nothing.
+        const Contestacion c = Enviar(Peticion(QStringLiteral("/salvix/peticion"), false), "POST",
+            ClienteServicio::Cuerpo("CON", {}, "ana", kClave, {}));
+        EXPECT_EQ(c.error, QNetworkReply::SslHandshakeFailedError);
+        EXPECT_TRUE(c.cuerpo.isEmpty());
+        red.clearConnectionCache();
+    }
+    Respuesta r = Pedir(QStringLiteral("CON"));
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    const QString sesion = r.sesion;
+    ASSERT_EQ(sesion.size(), 64);
+    EXPECT_EQ(Pedir(QStringLiteral("CON"), {}, QString(64, QLatin1Char('0'))).errnum, 11);
+
+    r = Pedir(QStringLiteral("IDC"));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.Campo("servidor"), "127.0.0.1");
+    EXPECT_EQ(r.Campo("puerto"), QString::number(puerto));
+    EXPECT_EQ(r.Campo("appsufijo"), "salvix");
+    const QJsonObject refusal = [&] {
+        QNetworkRequest q = Peticion(QStringLiteral("/salvix/peticion"));
+        q.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        return QJsonDocument::fromJson(Enviar(q, "POST", ClienteServicio::Cuerpo("IDC", {}, "ana", "mala", {})).cuerpo)
+            .object();
+    }();
+    EXPECT_FALSE(refusal.value("ok").toBool());
+    EXPECT_FALSE(refusal.value("campos").toObject().value("errcod").toString().isEmpty());
+
+    const QByteArray datos(4 * 1024 * 1024 + 100, 'q');
+    const QString id = QString::fromLatin1(QCryptographicHash::hash(datos, QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(Pieza("HEAD", id, sesion).estado, 404);
+    EXPECT_EQ(Pieza("PUT", id, sesion, datos).estado, 201);
+    EXPECT_EQ(Pieza("PUT", id, sesion, datos).estado, 200);
+    EXPECT_EQ(Pieza("HEAD", id, sesion).estado, 200);
+    const Contestacion leida = Pieza("GET", id, sesion);
+    EXPECT_EQ(leida.estado, 200);
+    EXPECT_EQ(leida.cuerpo, datos);
+    EXPECT_EQ(Pieza("GET", id, QString()).estado, 401);
+    EXPECT_EQ(Pieza("PUT", id.left(10), sesion, "x").estado, 400);
+    EXPECT_EQ(Pieza("PUT", QString(64, QLatin1Char('c')), sesion, QByteArray(6 * 1024 * 1024, 'x')).estado, 413);
+
+    // A large request body, sent as Qt sends a body of no declared type.
+    const QString definicion = QString(1024 * 1024, QLatin1Char('d'));
+    QNetworkRequest sinTipo = Peticion(QStringLiteral("/salvix/peticion"));
+    sinTipo.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    r = ClienteServicio::Leer(Enviar(sinTipo, "POST",
+        ClienteServicio::Cuerpo(
+            "GCAT", {{"nombre_catalogo", "Red"}, {"nuevo", "1"}, {"definicion", definicion}}, {}, {}, sesion))
+                                  .cuerpo);
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    EXPECT_EQ(Pedir(QStringLiteral("OCAT"), {{"nombre_catalogo", "Red"}}, sesion).Campo("definicion"), definicion);
+
+    const QString copia = Pedir(QStringLiteral("IBK"), {{"nombre_catalogo", "Red"}}, sesion).Campo("id_backup");
+    r = Pedir(QStringLiteral("SAR"),
+        {{"id_backup", copia}, {"ruta", "/srv/grande.bin"}, {"tipo_copia", "Completa"}, {"id_clave", "k1"},
+            {"algoritmo", "AES256"}, {"piezas", id}, {"tamano_real", "9000000"},
+            {"fh_modificado", "2024-05-01 10:00:00"}},
+        sesion);
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    const QString log = servicio::TextoRegistro::Componer(
+        {QStringLiteral("1002"), QStringLiteral("2024-05-10 10:00:00"), "ana", "PC", "Copia", 0});
+    r = Pedir(QStringLiteral("FBK"), {{"id_backup", copia}, {"resultado", "0"}, {"log", log}}, sesion);
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    EXPECT_EQ(r.Campo("cuota_usada"), QString::number(datos.size()));
+    r = Pedir(QStringLiteral("DAR"), {{"id_backup", copia}, {"ruta", "/srv/grande.bin"}}, sesion);
+    EXPECT_EQ(r.Campo("piezas_1"), id);
+}
+
+TEST_P(ServidorPrueba, ContractTextAndASecondProcessOnTheRepository)
+{
+    EXPECT_EQ(Enviar(Peticion(QStringLiteral("/contratos/salvix.php?ver=1.0.0")), "GET").estado, 404);
+    // The account tool and the contract tool work on the repository while
+    // the server has it open.
+    ASSERT_EQ(
+        Ejecutar({"contrato", "--repositorio", repositorio}, QStringLiteral("Contrato de servicio ñ\n").toUtf8()), 0);
+    const Contestacion c = Enviar(Peticion(QStringLiteral("/contratos/salvix.php?ver=1.0.0")), "GET");
+    EXPECT_EQ(c.estado, 200);
+    EXPECT_EQ(QString::fromUtf8(c.cuerpo), "Contrato de servicio ñ\n");
+    ASSERT_EQ(
+        Ejecutar({"cuenta", "--repositorio", repositorio, "--usuario", "luis", "--cuota", "5"}, "clave-luis\n"), 0);
+    QNetworkRequest q = Peticion(QStringLiteral("/salvix/peticion"));
+    const Respuesta r
+        = ClienteServicio::Leer(Enviar(q, "POST", ClienteServicio::Cuerpo("ODS", {}, "luis", "clave-luis", {})).cuerpo);
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    EXPECT_EQ(r.Campo("cuota_total"), "5");
+}
+
+TEST_P(ServidorPrueba, HostileRequestsLeaveTheServerAnswering)
+{
+    const QString sesion = Pedir(QStringLiteral("CON")).sesion;
+    const QByteArray s = sesion.toLatin1();
+    const QByteArray cuerpos[] = {
+        "",
+        "{",
+        "null",
+        "[]",
+        "{\"comando\":\"CON\"}",
+        "{\"comando\":\"NADA\",\"sesion\":\"" + s + "\"}",
+        "{\"comando\":\"OCB\",\"sesion\":\"" + s + "\"}",
+        "{\"comando\":\"CLC\",\"sesion\":\"" + QByteArray(64, 'f') + "\"}",
+        "{\"comando\":\"CLC\",\"sesion\":\"" + s + "x\"}",
+        QByteArray(100000, '{'),
+        "{\"comando\":\"SAR\",\"sesion\":\"" + s + "\",\"parametros\":{\"id_backup\":\"99999999999999999999\"}}",
+    };
+    QElapsedTimer reloj;
+    reloj.start();
+    for (int vuelta = 0; vuelta < 3 && reloj.elapsed() < 60000; ++vuelta) {
+        for (const QByteArray &cuerpo : cuerpos) {
+            const Contestacion c = Enviar(Peticion(QStringLiteral("/salvix/peticion")), "POST", cuerpo);
+            EXPECT_EQ(c.estado, 200);
+            EXPECT_FALSE(ClienteServicio::Leer(c.cuerpo).ok) << cuerpo.left(80).constData();
+        }
+        // Bodies far above the limit are refused before they are read whole.
+        const Contestacion grande
+            = Enviar(Peticion(QStringLiteral("/salvix/peticion")), "POST", QByteArray(20 * 1024 * 1024, 'a'));
+        EXPECT_NE(grande.estado, 200);
+        const Contestacion grandePieza
+            = Pieza("PUT", QString(64, QLatin1Char('d')), sesion, QByteArray(20 * 1024 * 1024, 'b'));
+        EXPECT_NE(grandePieza.estado, 201);
+        EXPECT_NE(grandePieza.estado, 200);
+        EXPECT_EQ(Pieza("HEAD", QString(64, QLatin1Char('d')), sesion).estado, 404);
+        EXPECT_EQ(Enviar(Peticion(QStringLiteral("/otra/cosa")), "GET").estado, 404);
+        // Raw bytes that are no HTTP at all, then a connection closed halfway.
+        for (const QByteArray &basura : {QByteArray("\x16\x03\x01\x00\x05hello\r\n\r\n"), QByteArray("GET /\r\n\r\n"),
+                 QByteArray("POST /salvix/peticion HTTP/1.1\r\nContent-Length: 999999\r\n\r\n{")}) {
+            QTcpSocket crudo;
+            crudo.connectToHost(QStringLiteral("127.0.0.1"), quint16(puerto));
+            ASSERT_TRUE(crudo.waitForConnected(5000));
+            crudo.write(basura);
+            crudo.waitForBytesWritten(2000);
+            crudo.waitForReadyRead(300);
+            crudo.abort();
+        }
+    }
+    const Respuesta r = Pedir(QStringLiteral("CLC"), {}, sesion);
+    EXPECT_TRUE(r.ok) << qPrintable(r.errdesc);
+    EXPECT_TRUE(Pedir(QStringLiteral("CON")).ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(ServicioRed, ServidorPrueba, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "HTTPS" : "HTTP"; });
+
+TEST(ServicioPrograma, RefusesUnsafeOrWrongInvocations)
+{
+    salvix::test::CarpetaTemporal carpeta;
+    const QString repo = carpeta.ruta(QStringLiteral("repo"));
+    struct Caso
+    {
+        QStringList argumentos;
+        QByteArray entrada;
+        int codigo;
+    } casos[] = {
+        {{"serve", "--repositorio", repo, "--escuchar", "0.0.0.0:0"}, {}, 2},
+        {{"cuenta", "--repositorio", repo, "--usuario", "ana", "--cuota", "10", "--clave", "secreta"}, {}, 2},
+        {{"cuenta", "--repositorio", repo, "--usuario", "ana", "--cuota", "10"}, "123\n", 1}, // too short
+        {{"serve", "--repositorio", repo, "--escuchar", "127.0.0.1:0", "--certificado", "/nada", "--clave", "/nada"},
+            {}, 1},
+        {{}, {}, 2},
+    };
+    for (const Caso &c : casos) {
+        QByteArray error;
+        EXPECT_EQ(Ejecutar(c.argumentos, c.entrada, &error), c.codigo) << qPrintable(c.argumentos.join(' '));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(error.contains("secreta"));
+    }
+}
+
+} // namespace
