@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace nuvex {
+
+// Installs, starts and removes the scheduler as a systemd service.
+//
+// InstalarPrograma names the program the service runs (an absolute path of
+// an executable file); InstalarServicio then writes "<service>.service" into
+// the unit folder, with that path quoted as ExecStart and KillMode=process
+// (stopping the service ends the scheduler only, never a copy it started),
+// and enables it; IniciarServicio and DetenerServicio start and stop it;
+// DesinstalarServicio disables it and removes its unit file.
+//
+// A system unit (folder /etc/systemd/system) when the process runs as root,
+// else a user unit ("<config home>/systemd/user", "systemctl --user"). The
+// unit folder and the systemctl program are settings: the environment
+// variables SALVIX_UNIDADES_SYSTEMD and SALVIX_SYSTEMCTL override the
+// defaults, and the setters override both. systemctl is run through
+// plataforma::LanzadorProcesos, with an argument list.
+//
+// Every call reports success in `ok` and answers the same value; a failure
+// leaves its reason in TextoError. Service names are letters, digits and
+// "_", "-", ".", "@" only.
+class GestorServicios
+{
+public:
+    GestorServicios();
+
+    QString CarpetaUnidades() const { return m_carpetaUnidades; }
+    void setCarpetaUnidades(const QString &valor) { m_carpetaUnidades = valor; }
+    QString ComandoSystemctl() const { return m_systemctl; }
+    void setComandoSystemctl(const QString &valor) { m_systemctl = valor; }
+    bool UnidadDeUsuario() const { return m_usuario; }
+    void setUnidadDeUsuario(bool valor) { m_usuario = valor; }
+    QString Programa() const { return m_programa; }
+    QString TextoError() const { return m_textoError; }
+
+    bool InstalarPrograma(const QString &programa, bool &ok);
+    bool InstalarServicio(const QString &servicio, bool &ok);
+    bool IniciarServicio(const QString &servicio, bool &ok);
+    bool DetenerServicio(const QString &servicio, bool &ok);
+    bool DesinstalarServicio(const QString &servicio, bool &ok);
+
+    // The unit file InstalarServicio writes for `servicio` running `programa`.
+    QString TextoUnidad(const QString &servicio, const QString &programa) const;
+    QString ArchivoUnidad(const QString &servicio) const;
+
+private:
+    bool Systemctl(const QStringList &argumentos);
+    bool NombreValido(const QString &servicio);
+    bool Resultado(bool valor, bool &ok);
+
+    QString m_carpetaUnidades;
+    QString m_systemctl;
+    bool m_usuario = true;
+    QString m_programa;
+    QString m_textoError;
+};
+
+using GestorServiciosPtr = std::shared_ptr<GestorServicios>;
+
+} // namespace nuvex
