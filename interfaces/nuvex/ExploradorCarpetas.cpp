@@ -1,0 +1,112 @@
+#include "nuvex/ExploradorCarpetas.h"
+
+#include "plataforma/Rutas.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nuvex {
+
+namespace {
+
+bool EnOBajo(const QString &ruta, const QString &punto)
+{
+    if (punto == QLatin1String("/"))
+        return true;
+    return ruta == punto || ruta.startsWith(punto + QLatin1Char('/'));
+}
+
+} // namespace
+
+ExploradorCarpetas::ExploradorCarpetas(bool conCache)
+    : m_conCache(conCache)
+{
+}
+
+const ExploradorCarpetas::Listado &ExploradorCarpetas::Leer(const QString &carpeta)
+{
+    if (m_conCache) {
+        const auto it = m_cache.constFind(carpeta);
+        if (it != m_cache.constEnd())
+            return *it;
+    }
+    Listado listado = EsVirtual(carpeta) ? Listado() : LeerDisco(carpeta);
+    if (m_conCache)
+        return *m_cache.insert(carpeta, std::move(listado));
+    m_ultimo = std::move(listado);
+    return m_ultimo;
+}
+
+void ExploradorCarpetas::Vaciar()
+{
+    m_cache.clear();
+    m_puntosVirtuales.reset();
+}
+
+bool ExploradorCarpetas::EsVirtual(const QString &carpeta)
+{
+    if (!m_puntosVirtuales) {
+        QStringList puntos
+            = {QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"), QStringLiteral("/run")};
+        // The later line of a mount point hides the earlier ones (an
+        // automounter's placeholder under the real mount, for instance).
+        QHash<QString, bool> virtuales;
+        for (const plataforma::Montaje &montaje : plataforma::Rutas::Montajes())
+            virtuales.insert(QDir::cleanPath(montaje.punto), plataforma::Rutas::EsMontajeVirtual(montaje));
+        for (auto it = virtuales.constBegin(); it != virtuales.constEnd(); ++it) {
+            // Whatever is mounted on "/" itself never hides every folder.
+            if (it.value() && it.key() != QLatin1String("/"))
+                puntos.append(it.key());
+        }
+        m_puntosVirtuales = puntos;
+    }
+    const QString limpia = QDir::cleanPath(carpeta);
+    for (const QString &punto : *m_puntosVirtuales) {
+        if (EnOBajo(limpia, punto))
+            return true;
+    }
+    return false;
+}
+
+ExploradorCarpetas::Listado ExploradorCarpetas::LeerDisco(const QString &carpeta)
+{
+    Listado listado;
+    const QByteArray ruta = QFile::encodeName(carpeta);
+    DIR *dir = ::opendir(ruta.constData());
+    if (!dir)
+        return listado;
+    listado.existe = true;
+    const int fd = ::dirfd(dir);
+    while (const dirent *e = ::readdir(dir)) {
+        const QByteArray bruto(e->d_name);
+        if (bruto == "." || bruto == "..")
+            continue;
+        const QString nombre = QFile::decodeName(bruto);
+        if (QFile::encodeName(nombre) != bruto)
+            continue;
+        struct stat st;
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(st.st_mode))
+            listado.archivos.append({nombre, static_cast<qint64>(st.st_size)});
+        else if (S_ISDIR(st.st_mode))
+            listado.subcarpetas.append(nombre);
+    }
+    ::closedir(dir);
+    return listado;
+}
+
+qint64 ExploradorCarpetas::TamanoArchivo(const QString &ruta)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(ruta).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<qint64>(st.st_size);
+}
+
+} // namespace nuvex
