@@ -1,0 +1,36 @@
+#pragma once
+
+#include "dao/Database.h"
+#include "nuvex/Configuracion.h"
+#include "plataforma/LanzadorProcesos.h"
+#include "plataforma/Reloj.h"
+#include "scheduler/RegistroServicio.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+// What the jobs of one scheduler process share: its folder and executable,
+// its clock and launcher, the service log, the settings and the database.
+struct ContextoProgramador
+{
+    QString carpetaPrograma;
+    QString ejecutable;
+    std::shared_ptr<plataforma::Reloj> reloj;
+    std::function<qint64()> ticks;
+    std::shared_ptr<plataforma::LanzadorProcesos> lanzador;
+    std::unique_ptr<RegistroServicio> log;
+    nuvex::ConfiguracionPtr config;
+    std::shared_ptr<dao::Database> bd;
+
+    QDateTime Ahora() const { return reloj->Ahora(); }
+    void Log(const QString &mensaje) const { log->Escribir(mensaje); }
+    // bqz.mdb beside the common master.ini.
+    QString RutaBD() const
+    {
+        const QString archivo = ArchivoMaster();
+        const qsizetype barra = archivo.lastIndexOf(QLatin1Char('/'));
+        return (barra < 0 ? QString() : archivo.left(barra + 1)) + QStringLiteral("bqz.mdb");
+    }
+    QString ArchivoMaster() const { return config ? config->ArchivoMaster() : QString(); }
+};

@@ -1,0 +1,159 @@
+#include "scheduler/EjecucionCopia.h"
+
+#include "common/Utilidades.h"
+#include "dao/ErrorDao.h"
+#include "nuvex/CatalogoCopia.h"
+#include "nuvex/Error.h"
+#include "scheduler/AplicacionesBD.h"
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace {
+
+const QString Programador = QStringLiteral("PROGRAMADOR");
+
+bool TieneBit(quint8 tipo, quint8 bit)
+{
+    return static_cast<quint8>(tipo | bit) == tipo;
+}
+
+} // namespace
+
+EjecucionCopia::EjecucionCopia(ContextoProgramador &contexto, FabricaMotor crearMotor)
+    : m_ctx(contexto)
+    , m_crearMotor(std::move(crearMotor))
+{
+}
+
+bool EjecucionCopia::Ejecutar(const QString &tarea)
+{
+    int numero = 0;
+    QString descripcion;
+    try {
+        return Correr(tarea);
+    } catch (const nuvex::Error &e) {
+        numero = e.Numero();
+        descripcion = e.Descripcion();
+    } catch (const dao::ErrorDao &e) {
+        numero = e.Numero();
+        descripcion = e.Descripcion();
+    } catch (const std::exception &e) {
+        numero = EIO;
+        descripcion = QString::fromLocal8Bit(e.what());
+    }
+    m_ctx.Log(QStringLiteral("Error en EjecutarCopia: %1: %2").arg(numero).arg(descripcion));
+    return false;
+}
+
+void EjecucionCopia::EscribirClave(const QString &clave, const QString &valor)
+{
+    if (!Utilidades::EscribirIni(Programador, clave, valor, m_ctx.ArchivoMaster()))
+        throw nuvex::Error(
+            EIO, QStringLiteral("no se pudo escribir la clave %1 en \"%2\"").arg(clave, m_ctx.ArchivoMaster()));
+}
+
+bool EjecucionCopia::Correr(const QString &tarea)
+{
+    m_ctx.Log(QStringLiteral("Despachando ") + tarea);
+    if (!m_ctx.bd || !m_ctx.config)
+        throw nuvex::Error(ENOENT, QStringLiteral("no hay configuración o base de datos"));
+
+    auto catalogo = std::make_shared<nuvex::CatalogoCopia>();
+    catalogo->setInteractivo(false);
+    catalogo->setAplicasInt(Utilidades::ObtenerAplicasInt(m_ctx.bd));
+    std::unique_ptr<MotorCopia> motor = m_crearMotor ? m_crearMotor() : nullptr;
+    if (!motor)
+        throw nuvex::Error(ENOSYS, QStringLiteral("el motor de copia no está disponible"));
+    motor->setBD(m_ctx.bd);
+    catalogo->setNombre(tarea);
+    motor->setCatalogo(catalogo);
+    motor->setConfiguracion(m_ctx.config);
+    motor->setCatalogoProceso(catalogo);
+    motor->CatalogoProceso()->setCliente(motor->Cliente());
+
+    if (!motor->CatalogoProceso()->Cargar()) {
+        // An unread catalogue is never backed up: its empty selection would
+        // make the retention policy delete the stored files in time.
+        m_ctx.Log(QStringLiteral("!!!Error cargando catálogo"));
+        m_ctx.Log(QStringLiteral("¡¡KO!! Despachando ") + tarea);
+        const auto cliente = motor->Cliente();
+        if (cliente && cliente->ConfigCambiada())
+            Com2Config(*motor);
+        return false;
+    }
+    m_ctx.Log(QStringLiteral("Catálogo cargado \"%1\"").arg(motor->CatalogoProceso()->Nombre()));
+
+    motor->setConfiguracion(m_ctx.config);
+    motor->setModoServicio(true);
+    motor->CatalogoProceso()->setCliente(motor->Cliente());
+
+    EscribirClave(QStringLiteral("Cat"), motor->CatalogoProceso()->Nombre());
+    EscribirClave(QStringLiteral("Porcen"), QStringLiteral("0"));
+
+    const bool ok = motor->ProcesarCopia([this](nuvex::EntradaRegistro &e, double &p) { AlProgreso(e, p); });
+    m_ctx.Log(ok ? QStringLiteral("(OK)Despachado ") + tarea : QStringLiteral("¡¡KO!! Despachando ") + tarea);
+
+    EscribirClave(QStringLiteral("Cat"), QString());
+    EscribirClave(QStringLiteral("FHUltimaCopia"), Utilidades::TextoIni(m_ctx.Ahora()));
+
+    const auto cliente = motor->Cliente();
+    if (cliente && cliente->ConfigCambiada())
+        Com2Config(*motor);
+
+    // Figures the engine did not get from the service would overwrite the
+    // known quota with zeros.
+    const std::optional<double> total = motor->CuotaTotal();
+    const std::optional<double> usada = motor->CuotaUsada();
+    if (total && usada) {
+        m_ctx.config->setCuotaTotal(Utilidades::FormatearTamano(*total, 2, 2, true));
+        m_ctx.config->setCuotaUsada(Utilidades::FormatearTamano(*usada, 2, 2, true));
+        m_ctx.config->GuardarCuota();
+    }
+    return ok;
+}
+
+void EjecucionCopia::AlProgreso(nuvex::EntradaRegistro &entrada, double &porcen)
+{
+    const quint8 tipo = entrada.Tipo();
+    if ((TieneBit(tipo, 2) || TieneBit(tipo, 4)) && porcen > 100)
+        porcen = 100;
+    if (TieneBit(tipo, 4) && porcen > 0) {
+        // A failed write only leaves the tray's figure behind; the run goes on.
+        Utilidades::EscribirIni(
+            Programador, QStringLiteral("Porcen"), Utilidades::TextoIni(porcen), m_ctx.ArchivoMaster());
+    }
+}
+
+void EjecucionCopia::Com2Config(MotorCopia &motor)
+{
+    const nuvex::ClientePeticionesPtr cliente = motor.Cliente();
+    if (!cliente)
+        return;
+    // The run's settings were read when it began; saving them whole would
+    // undo what other programs stored meanwhile. Only the endpoints go, into
+    // the settings as they are now.
+    auto actual = std::make_shared<nuvex::Configuracion>();
+    actual->setArchivoMaster(m_ctx.config->ArchivoMaster());
+    if (!actual->Cargar())
+        throw nuvex::Error(EIO, QStringLiteral("Com2Config: ") + actual->ErrorCarga());
+    for (const nuvex::ConfiguracionPtr &config : {actual, m_ctx.config}) {
+        if (const nuvex::HostPtr principal = cliente->HostPrincipal()) {
+            config->setServidor(principal->IP());
+            config->setAppSufijo(principal->AppSM());
+            config->setPuerto(QString::number(principal->Puerto()));
+        }
+        if (const nuvex::HostPtr alternativo = cliente->HostAlternativo()) {
+            config->setServidorAlt(alternativo->IP());
+            config->setAppSufijoAlt(alternativo->AppSM());
+            config->setPuertoAlt(QString::number(alternativo->Puerto()));
+        }
+        QList<nuvex::HostPtr> hosts;
+        for (const nuvex::HostPtr &host : cliente->Hosts()) {
+            if (host)
+                hosts.append(host->Clonar());
+        }
+        config->setHosts(hosts);
+    }
+    actual->Guardar();
+}

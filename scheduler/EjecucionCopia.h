@@ -1,0 +1,34 @@
+#pragma once
+
+#include "nuvex/EntradaRegistro.h"
+#include "scheduler/ContextoProgramador.h"
+#include "scheduler/MotorCopia.h"
+
+#include <QString>
+
+// One scheduled backup of the catalogue named like its task, through the
+// engine in service mode. While it runs, keys Cat and Porcen of section
+// PROGRAMADOR of the common master.ini name the catalogue and its total
+// progress for the tray monitor; afterwards FHUltimaCopia, the quota figures
+// and, when the service moved them, the endpoints are stored.
+class EjecucionCopia
+{
+public:
+    EjecucionCopia(ContextoProgramador &contexto, FabricaMotor crearMotor);
+
+    // True when the engine ran the backup without errors. Never raises: a
+    // failure is logged as "Error en EjecutarCopia: <n>: <description>".
+    bool Ejecutar(const QString &tarea);
+
+    // The engine's progress report: only entries with the total flag (4) and
+    // a percentage above 0 are published, at most 100.
+    void AlProgreso(nuvex::EntradaRegistro &entrada, double &porcen);
+
+private:
+    bool Correr(const QString &tarea);
+    void Com2Config(MotorCopia &motor);
+    void EscribirClave(const QString &clave, const QString &valor);
+
+    ContextoProgramador &m_ctx;
+    FabricaMotor m_crearMotor;
+};

@@ -1,0 +1,3 @@
+#include "scheduler/MotorCopia.h"
+
+MotorCopia::~MotorCopia() = default;

@@ -1,0 +1,3 @@
+#include "scheduler/RegistroEventos.h"
+
+RegistroEventos::~RegistroEventos() = default;

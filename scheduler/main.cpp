@@ -1,0 +1,35 @@
+#include "scheduler/Programador.h"
+#include "scheduler/SenalesServicio.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList argumentos = QCoreApplication::arguments();
+    argumentos.removeFirst();
+
+    const ArgumentosProgramador elegidos = ArgumentosProgramador::Analizar(argumentos);
+    if (elegidos.rol == ArgumentosProgramador::Rol::Basurero || elegidos.rol == ArgumentosProgramador::Rol::Copia)
+        SenalesServicio::IgnorarControles();
+
+    Programador programador(EntornoProgramador::Sistema());
+    if (elegidos.rol != ArgumentosProgramador::Rol::Servicio)
+        return programador.Iniciar(argumentos);
+
+    // The service runs in the foreground, under the service manager or by
+    // hand: its controls arrive as signals, and its start as soon as the
+    // event loop runs.
+    SenalesServicio senales;
+    QObject::connect(&senales, &SenalesServicio::Detener, &programador, &Programador::EventoDetener);
+    QObject::connect(&senales, &SenalesServicio::Pausar, &programador, &Programador::EventoPausa);
+    QObject::connect(&senales, &SenalesServicio::Continuar, &programador, &Programador::EventoContinuar);
+    QObject::connect(&senales, &SenalesServicio::Control, &programador, &Programador::EventoControl);
+    QObject::connect(&programador, &Programador::Terminado, &app, &QCoreApplication::exit, Qt::QueuedConnection);
+    const int codigo = programador.Iniciar(argumentos);
+    if (codigo != Programador::SigueEnEjecucion)
+        return codigo;
+    QTimer::singleShot(0, &programador, &Programador::EventoInicio);
+    return app.exec();
+}

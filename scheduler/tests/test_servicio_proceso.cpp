@@ -1,0 +1,141 @@
+#include "InstalacionPrueba.h"
+
+#include "scheduler/Programador.h"
+#include "scheduler/RegistroEventos.h"
+
+#include <gtest/gtest.h>
+
+using prueba::InstalacionPrueba;
+using prueba::LanzadorAnotador;
+using prueba::MotorGuion;
+
+namespace {
+
+struct Entrada
+{
+    int tipo;
+    int identificador;
+    QString texto;
+    bool operator==(const Entrada &) const = default;
+};
+
+class EventosAnotados : public RegistroEventos
+{
+public:
+    void Escribir(int tipo, int identificador, const QString &texto) override
+    {
+        entradas.append({tipo, identificador, texto});
+    }
+    QList<Entrada> entradas;
+};
+
+QDateTime En(int h, int m, int s)
+{
+    return QDateTime(QDate(2026, 3, 4), QTime(h, m, s));
+}
+
+TEST(ServicioEnProceso, PausaContinuacionYParadaConLasTareasDeApagado)
+{
+    InstalacionPrueba inst;
+    inst.CrearTarea(QStringLiteral("A"), 0, QStringLiteral("10:15"));
+    inst.CrearTarea(QStringLiteral("Apagado1"), 4, QStringLiteral("10:15"));
+    inst.CrearTarea(QStringLiteral("ApagadoInactiva"), 4, QStringLiteral("10:15"), false);
+    inst.CrearTarea(QStringLiteral("Apagado2"), 4, QStringLiteral("10:15"));
+    for (const QString &catalogo : {QStringLiteral("Apagado1"), QStringLiteral("Apagado2")}) {
+        nuvex::CatalogoCopia c;
+        c.setNombre(catalogo);
+        c.setRutaCatalogos(inst.Catalogos());
+        ASSERT_TRUE(c.AgregarRuta(inst.Fuentes()));
+        ASSERT_TRUE(c.Guardar(QString(), true));
+    }
+    auto reloj = std::make_shared<plataforma::RelojFijo>(En(10, 14, 50));
+    auto lanzador = std::make_shared<LanzadorAnotador>();
+    auto eventos = std::make_shared<EventosAnotados>();
+    auto observado = std::make_shared<MotorGuion::Observado>();
+    EntornoProgramador e = inst.Entorno(reloj);
+    e.lanzador = lanzador;
+    e.eventos = eventos;
+    e.intervaloMs = 10000;
+    e.crearMotor = [observado] { return std::make_unique<MotorGuion>(MotorGuion::Guion {}, observado); };
+    Programador programador(e);
+    int codigo = -100;
+    QObject::connect(&programador, &Programador::Terminado, [&](int c) { codigo = c; });
+
+    ASSERT_EQ(programador.Iniciar({}), Programador::SigueEnEjecucion);
+    programador.EventoInicio();
+    EXPECT_TRUE(programador.TemporizadorActivo());
+    programador.EventoPausa();
+    EXPECT_TRUE(programador.Pausado());
+    // The collection goes on during the pause.
+    reloj->Fijar(En(10, 15, 5));
+    programador.Tick();
+    ASSERT_EQ(lanzador->inicios.size(), 2);
+    EXPECT_EQ(lanzador->inicios.last().argumentos, QStringList {QStringLiteral("copia=\"A\"")});
+    programador.EventoControl(129);
+    programador.EventoContinuar();
+    EXPECT_FALSE(programador.Pausado());
+    programador.EventoDetener();
+
+    EXPECT_EQ(codigo, 0);
+    EXPECT_FALSE(programador.TemporizadorActivo());
+    EXPECT_EQ(observado->copias, 2);
+    // A tick after the stop starts nothing.
+    reloj->Fijar(En(10, 16, 0));
+    programador.Tick();
+    EXPECT_EQ(lanzador->inicios.size(), 2);
+
+    QStringList mensajes = inst.Mensajes();
+    const qsizetype desde = mensajes.indexOf(QStringLiteral("Servicio pausado - SVC"));
+    ASSERT_GE(desde, 0);
+    mensajes = mensajes.mid(desde);
+    const QString s1 = QStringLiteral(" - Instancia de copia para \"Apagado1\"");
+    const QString s2 = QStringLiteral(" - Instancia de copia para \"Apagado2\"");
+    const QStringList esperados {
+        QStringLiteral("Servicio pausado - SVC"),
+        QStringLiteral("Control :: Programador de Salvix Control signal 129 - SVC"),
+        QStringLiteral("Servicio reanudado - SVC"),
+        QStringLiteral("Detención del servicio - SVC"),
+        QStringLiteral("Finalizando servicio. Posibles copias antes de apagar - SVC"),
+        QStringLiteral("Despachando Apagado1") + s1,
+        QStringLiteral("Catálogo cargado \"Apagado1\"") + s1,
+        QStringLiteral("(OK)Despachado Apagado1") + s1,
+        QStringLiteral("Despachando Apagado2") + s2,
+        QStringLiteral("Catálogo cargado \"Apagado2\"") + s2,
+        QStringLiteral("(OK)Despachado Apagado2") + s2,
+        QStringLiteral("Cerrando aplicación") + s2,
+    };
+    EXPECT_EQ(mensajes, esperados);
+    EXPECT_EQ(eventos->entradas,
+        (QList<Entrada> {{2, 109, QStringLiteral("Service paused")}, {4, 110, QStringLiteral("Service continued")}}));
+}
+
+TEST(ServicioEnProceso, InstalarYDesinstalarSoloAnotanSuResultado)
+{
+    InstalacionPrueba inst;
+    auto reloj = std::make_shared<plataforma::RelojFijo>(En(10, 0, 0));
+    salvix::test::CarpetaTemporal unidades;
+    const struct
+    {
+        QString argumento;
+        QString linea;
+    } casos[] = {
+        // The program to install is missing in this folder: refused.
+        {QStringLiteral("/i"), QStringLiteral("Error tratando de instalar el servicio... - SVC")},
+        {QStringLiteral("/u"), QStringLiteral("Error tratando de desinstalar el servicio... - SVC")},
+    };
+    for (const auto &c : casos) {
+        EntornoProgramador e = inst.Entorno(reloj);
+        e.crearGestor = [&] {
+            auto g = std::make_shared<nuvex::GestorServicios>();
+            g->setCarpetaUnidades(unidades.ruta());
+            g->setComandoSystemctl(QStringLiteral("/bin/false"));
+            return g;
+        };
+        Programador programador(e);
+        EXPECT_EQ(programador.Iniciar({c.argumento}), 1);
+        EXPECT_EQ(inst.Mensajes().last(), c.linea);
+        EXPECT_FALSE(inst.Mensajes().join(QLatin1Char('\n')).contains(QStringLiteral("Esperando")));
+    }
+}
+
+} // namespace
