@@ -1,0 +1,22 @@
+#include "client/core/ImagenDialogo.h"
+
+#include "client/controls/CajaImagen.h"
+
+#include "common/Utilidades.h"
+
+void CargarImagenClave(controles::LoadPNG &cargador, controles::CajaImagen &caja, const QString &carpetaProgramas)
+{
+    caja.VaciarImagen();
+    cargador.PicBox(&caja);
+    cargador.SetToBkgrnd(false, 0, 0);
+    cargador.BackgroundPicture(&caja);
+    cargador.SetAlpha(true);
+    cargador.SetTrans(true);
+    const QString archivo
+        = Utilidades::AgregarSeparador(carpetaProgramas, QLatin1Char('/')) + QStringLiteral("img/password.png");
+    try {
+        cargador.OpenPNG(archivo);
+    } catch (...) {
+        // A picture that cannot be read leaves the box empty.
+    }
+}

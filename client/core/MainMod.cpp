@@ -1,0 +1,229 @@
+#include "client/core/MainMod.h"
+
+#include "client/core/UtilsGUIAsistente.h"
+#include "client/core/VentanaProvisional.h"
+#include "client/core/frmInicioSesion.h"
+
+#include "common/ErrorEjecucion.h"
+#include "common/Utilidades.h"
+#include "common/UtilidadesHosts.h"
+#include "nuvex/Error.h"
+#include "plataforma/MensajesQt.h"
+#include "plataforma/Rutas.h"
+
+#include <QApplication>
+#include <QDialog>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace MainMod {
+
+nuvex::ConfiguracionPtr objConfig;
+nuvex::ClientePeticionesPtr objCom;
+qint32 ResultadoClave = 0;
+
+namespace {
+
+QString &CarpetaEstablecida()
+{
+    static QString carpeta;
+    return carpeta;
+}
+
+std::function<void(int)> &TerminarEstablecido()
+{
+    static std::function<void(int)> terminar;
+    return terminar;
+}
+
+QString ArchivoEnCarpeta(const QString &carpeta, const QString &nombre)
+{
+    return Utilidades::AgregarSeparador(carpeta, QLatin1Char('/')) + nombre;
+}
+
+void LlenarHost(nuvex::Host &host, const QString &ip, const QString &sufijo, const QString &puerto)
+{
+    host.setIP(ip);
+    host.setAppSM(sufijo);
+    host.setPuerto(PuertoDeTexto(puerto));
+}
+
+} // namespace
+
+QString CarpetaProgramas()
+{
+    return CarpetaEstablecida().isEmpty() ? plataforma::Rutas::CarpetaPrograma() : CarpetaEstablecida();
+}
+
+void EstablecerCarpetaProgramas(const QString &carpeta)
+{
+    CarpetaEstablecida() = carpeta;
+}
+
+void Terminar(int codigo)
+{
+    if (TerminarEstablecido()) {
+        TerminarEstablecido()(codigo);
+        return;
+    }
+    std::exit(codigo);
+}
+
+void EstablecerTerminar(std::function<void(int)> terminar)
+{
+    TerminarEstablecido() = std::move(terminar);
+}
+
+void DesactivarDEP() { }
+
+int PuertoDeTexto(const QString &texto)
+{
+    // The leading number: blanks skipped, digits with at most one ".".
+    QString numero;
+    bool punto = false;
+    bool signo = false;
+    for (const QChar c : texto) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t'))
+            continue;
+        if (!signo && numero.isEmpty() && (c == QLatin1Char('-') || c == QLatin1Char('+'))) {
+            signo = true;
+            numero.append(c);
+            continue;
+        }
+        if (c.isDigit() && c.unicode() < 128) {
+            numero.append(c);
+        } else if (c == QLatin1Char('.') && !punto) {
+            punto = true;
+            numero.append(c);
+        } else {
+            break;
+        }
+    }
+    bool ok = false;
+    const double valor = numero.toDouble(&ok);
+    if (!ok || !std::isfinite(valor))
+        return 0;
+    const double redondeado = std::nearbyint(valor); // halves to even in the default rounding mode
+    if (redondeado < -32768 || redondeado > 65535)
+        return 0;
+    return static_cast<int>(redondeado);
+}
+
+bool CargarConfiguracion()
+{
+    objConfig = std::make_shared<nuvex::Configuracion>();
+    const QString slave = ArchivoEnCarpeta(CarpetaProgramas(), QStringLiteral("slave.ini"));
+    const QString rutaMaster = Utilidades::LeerIni(QStringLiteral("BACKUPQZ"), QStringLiteral("RutaMaster"), slave);
+    objConfig->setArchivoMaster(ArchivoEnCarpeta(rutaMaster, QStringLiteral("master.ini")));
+    if (Utilidades::PuedeAbrirArchivo(objConfig->ArchivoMaster())) {
+        // A load that fails leaves the object refusing every save, so the
+        // shared file is never overwritten with what did not load.
+        objConfig->Cargar();
+        return true;
+    }
+    // The failed load also leaves the object refusing every save, should
+    // anything still try one before the process ends.
+    objConfig->Cargar();
+    Utilidades::MostrarMensaje(QStringLiteral("Salvix no tiene acceso a la ruta ") + objConfig->ArchivoMaster()
+            + QStringLiteral("\r\n\r\nCompruebe que esta carpeta existe y que se tiene acceso total en el contexto "
+                             "actual (Usuario/Equipo/Dominio). \r\nSi usted no entiende este mensaje de error, "
+                             "póngase en contacto con su administardor de red o equipo."),
+        Utilidades::Indicadores::IconoError | Utilidades::Indicadores::Aceptar);
+    Terminar(1);
+    return false;
+}
+
+void Config2Com()
+{
+    auto cliente = std::make_shared<nuvex::ClientePeticiones>();
+    const nuvex::Configuracion &config = *objConfig;
+    LlenarHost(*cliente->HostPrincipal(), config.Servidor(), config.AppSufijo(), config.Puerto());
+    LlenarHost(*cliente->HostAlternativo(), config.ServidorAlt(), config.AppSufijoAlt(), config.PuertoAlt());
+    cliente->setUsuario(config.Usuario());
+    cliente->setClave(config.ClaveServicio() ? config.ClaveServicio()->Valor() : QString());
+    // The embedded service and the certificates of the installation this
+    // program folder belongs to.
+    cliente->setRepositorioLocal(nuvex::ClientePeticiones::RepositorioLocalDe(CarpetaProgramas()));
+    cliente->setCertificadoCA(nuvex::ClientePeticiones::CertificadoCADe(CarpetaProgramas()));
+    try {
+        Utilidades::CargarHosts(*cliente, config);
+    } catch (const Utilidades::ErrorEjecucion &) {
+        // A host list that does not convert is left out; the endpoints still work.
+    }
+    objCom = std::move(cliente);
+}
+
+void Com2Config()
+{
+    nuvex::Configuracion &config = *objConfig;
+    const nuvex::Host &principal = *objCom->HostPrincipal();
+    config.setServidor(principal.IP());
+    config.setAppSufijo(principal.AppSM());
+    config.setPuerto(QString::number(principal.Puerto()));
+    const nuvex::Host &alternativo = *objCom->HostAlternativo();
+    config.setServidorAlt(alternativo.IP());
+    config.setAppSufijoAlt(alternativo.AppSM());
+    config.setPuertoAlt(QString::number(alternativo.Puerto()));
+    QList<nuvex::HostPtr> hosts;
+    for (const nuvex::HostPtr &host : objCom->Hosts())
+        hosts.append(host->Clonar());
+    config.setHosts(hosts);
+}
+
+void GuardarAlSalir()
+{
+    if (!objConfig)
+        return;
+    if (objCom && objCom->ConfigCambiada())
+        Com2Config();
+    try {
+        objConfig->Guardar();
+    } catch (const nuvex::Error &e) {
+        Utilidades::MostrarMensaje(QStringLiteral("No se pudo guardar la configuración:\r\n\r\n") + e.Descripcion(),
+            Utilidades::Indicadores::IconoError | Utilidades::Indicadores::Aceptar);
+    }
+}
+
+bool Arrancar(const std::function<void()> &mostrarPrincipal)
+{
+    DesactivarDEP();
+    // The common controls and the error mode need nothing here.
+    if (!Utilidades::ExisteArchivo(ArchivoEnCarpeta(CarpetaProgramas(), QStringLiteral("slave.ini")))) {
+        UtilsGUI::MostrarAsistenteInicial();
+        if (!Utilidades::ExisteArchivo(ArchivoEnCarpeta(CarpetaProgramas(), QStringLiteral("slave.ini"))))
+            return false; // the wizard ended the process
+    }
+    if (!CargarConfiguracion())
+        return false;
+    {
+        frmInicioSesion inicio;
+        if (inicio.exec() != QDialog::Accepted)
+            return false; // Cancel ended the process
+    }
+    Config2Com();
+    if (mostrarPrincipal)
+        mostrarPrincipal();
+    return true;
+}
+
+int Main(int argc, char **argv)
+{
+    QApplication aplicacion(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Salvix"));
+    plataforma::Mensajes::Establecer(std::make_shared<plataforma::MensajesQt>());
+    std::unique_ptr<VentanaProvisional> principal;
+    if (!Arrancar([&principal] {
+            principal = std::make_unique<VentanaProvisional>();
+            principal->show();
+        }))
+        return 1;
+    const int codigo = QApplication::exec();
+    principal.reset();
+    objCom.reset();
+    objConfig.reset();
+    return codigo;
+}
+
+} // namespace MainMod

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "nuvex/ClientePeticiones.h"
+#include "nuvex/Configuracion.h"
+
+#include <QString>
+
+#include <functional>
+
+// The start-up of bqz and the process-wide objects every window reads at the
+// moment of use: the settings, the request client and the answer of the
+// password prompt.
+namespace MainMod {
+
+// The settings, created by CargarConfiguracion; the settings dialog may put
+// its committed copy in its place.
+extern nuvex::ConfiguracionPtr objConfig;
+// The request client, replaced whole by every Config2Com.
+extern nuvex::ClientePeticionesPtr objCom;
+// The answer of the password prompt: 1 right, 2 attempts used up, 4 cancelled.
+extern qint32 ResultadoClave;
+
+inline constexpr int ClaveCorrecta = 1;
+inline constexpr int ClaveIntentosAgotados = 2;
+inline constexpr int ClaveCancelada = 4;
+
+// The folder of the programs (slave.ini, the template master.ini, img/).
+// Tests point it at a folder of their own; "" restores the executable's.
+QString CarpetaProgramas();
+void EstablecerCarpetaProgramas(const QString &carpeta);
+
+// Ends the process at once with `codigo`. Tests put a function in its place
+// that records the call (the caller then returns as if the process ended);
+// nullptr restores the real end.
+void Terminar(int codigo);
+void EstablecerTerminar(std::function<void(int)> terminar);
+
+// Program entry: QApplication, the message box on the display, the start-up
+// and the event loop. Answers the process's exit code.
+int Main(int argc, char **argv);
+
+// The start-up in its fixed order, up to the showing of the main window
+// (`mostrarPrincipal`). False when the process was ended on the way.
+bool Arrancar(const std::function<void()> &mostrarPrincipal);
+
+// Nothing to switch off on this system: the data-execution prevention of the
+// process is the system's and stays on.
+void DesactivarDEP();
+// Creates objConfig over the common master.ini named by slave.ini and loads
+// it; shows the access message and ends the process (answering False) when
+// that file cannot be opened.
+bool CargarConfiguracion();
+// Builds a new objCom from objConfig and the central hosts of the common
+// master.ini. A host list that does not convert is left out.
+void Config2Com();
+// Copies the endpoints and the known hosts of objCom back into objConfig;
+// does not save.
+void Com2Config();
+// The exit of the main window: changed endpoints are copied back and the
+// settings saved. A refused save (settings that did not load) is reported
+// and writes nothing.
+void GuardarAlSalir();
+
+// The port of a settings text: its leading decimal number (blanks skipped,
+// "." as decimal point), rounded half to even; 0 for an empty or
+// non-numeric text and for a number outside -32768..65535.
+int PuertoDeTexto(const QString &texto);
+
+} // namespace MainMod

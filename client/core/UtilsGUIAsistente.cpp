@@ -1,0 +1,42 @@
+#include "client/core/UtilsGUIAsistente.h"
+
+#include "client/core/MainMod.h"
+
+#include "common/Utilidades.h"
+
+namespace UtilsGUI {
+
+namespace {
+
+std::function<void()> &AsistenteEstablecido()
+{
+    static std::function<void()> asistente;
+    return asistente;
+}
+
+void AsistenteNoDisponible()
+{
+    Utilidades::MostrarMensaje(
+        QStringLiteral("El asistente de configuración inicial de Salvix no está disponible en esta versión.\r\n\r\n"
+                       "Ejecute ./run.sh para preparar la instalación de este equipo."),
+        Utilidades::Indicadores::IconoAviso | Utilidades::Indicadores::Aceptar);
+    MainMod::Terminar(1);
+}
+
+} // namespace
+
+void MostrarAsistenteInicial()
+{
+    if (AsistenteEstablecido()) {
+        AsistenteEstablecido()();
+        return;
+    }
+    AsistenteNoDisponible();
+}
+
+void EstablecerAsistenteInicial(std::function<void()> asistente)
+{
+    AsistenteEstablecido() = std::move(asistente);
+}
+
+} // namespace UtilsGUI

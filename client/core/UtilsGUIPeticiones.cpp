@@ -1,0 +1,424 @@
+#include "client/core/UtilsGUIPeticiones.h"
+
+#include "client/core/MainMod.h"
+#include "client/core/MostrarErrorPeticion.h"
+#include "client/core/Puntero.h"
+#include "client/core/SubidaRegistrosLocales.h"
+#include "client/core/VistaInforme.h"
+#include "common/Utilidades.h"
+#include "common/UtilidadesHosts.h"
+#include "nuvex/Error.h"
+
+#include <QComboBox>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+#include <cmath>
+#include <exception>
+
+namespace UtilsGUI {
+
+namespace {
+
+const QString kCRLF = QStringLiteral("\r\n");
+const QString kFinRegistro = QStringLiteral("\r\n\r\n");
+
+// VB's "object variable not set", the run-time error of a missing client.
+constexpr int kErrorSinObjeto = 91;
+
+// The hourglass from construction to every way out.
+class PunteroOcupado
+{
+public:
+    PunteroOcupado() { Puntero::Ocupado(); }
+    ~PunteroOcupado() { Puntero::Normal(); }
+    PunteroOcupado(const PunteroOcupado &) = delete;
+    PunteroOcupado &operator=(const PunteroOcupado &) = delete;
+};
+
+nuvex::ClientePeticiones &Cliente()
+{
+    if (!MainMod::objCom)
+        throw Utilidades::ErrorEjecucion(kErrorSinObjeto, QStringLiteral("No hay ningún cliente de peticiones"));
+    return *MainMod::objCom;
+}
+
+QString Dia(const QDate &fecha)
+{
+    return fecha.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// A moment of the wire ("yyyy-MM-dd HH:mm:ss", a "T" in place of the blank,
+// or a day alone); invalid when the text is none.
+QDateTime Momento(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    QDateTime m = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!m.isValid())
+        m = QDateTime::fromString(t, Qt::ISODate);
+    if (!m.isValid()) {
+        const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid())
+            m = d.startOfDay();
+    }
+    return m;
+}
+
+// The folder and the name of a recorded path, split at its last separator
+// ("/", or "\" of a path recorded so); the whole text for both when it has
+// none. A file of the root folder lies in "/".
+void PartirRuta(const QString &ruta, QString &carpeta, QString &nombre)
+{
+    const qsizetype i = std::max(ruta.lastIndexOf(QLatin1Char('/')), ruta.lastIndexOf(QLatin1Char('\\')));
+    if (i < 0) {
+        carpeta = ruta;
+        nombre = ruta;
+        return;
+    }
+    nombre = ruta.mid(i + 1);
+    carpeta = ruta.left(i);
+    if (carpeta.isEmpty())
+        carpeta = ruta.left(1);
+}
+
+// A recorded path that a restore could take as its target: absolute (or an
+// integrated application's "ED://" path over an absolute one), with a name,
+// and no "." or ".." component that could lead it elsewhere.
+bool EsRutaRegistrada(const QString &ruta)
+{
+    if (ruta.contains(QChar(0)) || ruta.contains(QLatin1Char('\r')) || ruta.contains(QLatin1Char('\n')))
+        return false;
+    const QString enDisco = Utilidades::QuitarPrefijoED(ruta);
+    if (!enDisco.startsWith(QLatin1Char('/')) || enDisco.endsWith(QLatin1Char('/')))
+        return false;
+    const QStringList partes = enDisco.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts);
+    for (const QString &parte : partes) {
+        if (parte == QLatin1String(".") || parte == QLatin1String(".."))
+            return false;
+    }
+    return !partes.isEmpty();
+}
+
+QTreeWidgetItem *NuevaFila(QTreeWidget *lista, int posicion, const QString &texto)
+{
+    auto *fila = new QTreeWidgetItem;
+    fila->setText(0, texto);
+    lista->insertTopLevelItem(std::min(posicion, lista->topLevelItemCount()), fila);
+    return fila;
+}
+
+void MostrarErrorEjecucion(int numero, const QString &descripcion)
+{
+    Utilidades::MostrarMensaje(QStringLiteral("Se produjo el siguiente error: \r\n\r\nErr Núm. ")
+            + QString::number(numero) + QLatin1Char(' ') + descripcion,
+        Utilidades::Indicadores::IconoError);
+}
+
+// A port of the settings as a 16-bit signed number, rounded half to even.
+qint16 Puerto16(const QString &texto)
+{
+    bool ok = false;
+    const double valor = texto.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(valor))
+        throw Utilidades::ErrorEjecucion(
+            Utilidades::ErrorTipoNoCoincide, QStringLiteral("El puerto no es un número: ") + texto);
+    const double redondeado = std::nearbyint(valor);
+    if (redondeado < -32768 || redondeado > 32767)
+        throw Utilidades::ErrorEjecucion(
+            Utilidades::ErrorDesbordamiento, QStringLiteral("El puerto está fuera de rango: ") + texto);
+    return static_cast<qint16>(redondeado);
+}
+
+} // namespace
+
+void CargarComboCatalogos(QComboBox *combo, const QString &nombreBuscado)
+{
+    QStringList nombres;
+    try {
+        nuvex::ClientePeticiones &cliente = Cliente();
+        cliente.setComando(QStringLiteral("CLC"));
+        cliente.Ejecutar();
+        const QString lista = cliente.Respuesta()->Valor(QStringLiteral("listacats"));
+        if (!lista.isEmpty()) {
+            for (const QString &nombre : lista.split(QLatin1Char('\n'))) {
+                // The names become file names and keys: one that could not be
+                // a catalogue's never reaches the combo.
+                if (nombre.isEmpty() || nuvex::CatalogoCopia::EsNombreValido(nombre))
+                    nombres << nombre;
+            }
+        }
+    } catch (const std::exception &) {
+        // Filled with what could be read.
+    }
+
+    const bool bloqueadas = combo->blockSignals(true);
+    combo->clear();
+    combo->addItems(nombres);
+    combo->setCurrentIndex(-1);
+    combo->blockSignals(bloqueadas);
+    if (!nombreBuscado.isEmpty()) {
+        const QString buscado = Utilidades::TextoAntesDeUltimo(nombreBuscado, QLatin1Char('.'));
+        const int indice = static_cast<int>(nombres.indexOf(buscado));
+        if (indice >= 0)
+            combo->setCurrentIndex(indice);
+    }
+}
+
+void CargarListaCopias(const QDate &desde, const QDate &hasta, QTreeWidget *lista)
+{
+    PunteroOcupado puntero;
+    try {
+        nuvex::ClientePeticiones &cliente = Cliente();
+        cliente.AgregarParametro(QStringLiteral("fecha_desde"), Dia(desde));
+        cliente.AgregarParametro(QStringLiteral("fecha_hasta"), Dia(hasta));
+        cliente.setComando(QStringLiteral("LC"));
+        if (!cliente.Ejecutar()) {
+            MostrarErrorPeticion(cliente, TitularErrorEnComunicacion());
+            return;
+        }
+        VistaInforme::AsegurarColumnas(lista,
+            {QStringLiteral("Catálogo"), QStringLiteral("Fecha / Hora"), QStringLiteral("Núm. Archivos"),
+                QStringLiteral("Tamaño descarga"), QStringLiteral("Resultado")});
+        const QString frontera = cliente.Respuesta()->Valor(QStringLiteral("frontera"));
+        const QString texto = cliente.Respuesta()->Valor(QStringLiteral("lista_catalogos"));
+        if (texto.isEmpty() || frontera.isEmpty())
+            return;
+        const QStringList e = texto.split(frontera);
+        const qsizetype n = e.size();
+        int fila = 0;
+        for (qsizetype s = 0; s < n - 1; s += 7) {
+            if (s + 6 >= n)
+                break; // a record cut short
+            bool ok = false;
+            const int resultado = e[s + 6].trimmed().toInt(&ok);
+            if (!ok || resultado < 0 || resultado > 255)
+                break;
+            const double tamano = e[s + 3].trimmed().toDouble(&ok);
+            if (!ok)
+                break;
+            QTreeWidgetItem *item = NuevaFila(lista, fila++, e[s]);
+            VistaInforme::PonerIcono(item, resultado == 0 ? QStringLiteral("11") : QStringLiteral("12"));
+            item->setText(1, e[s + 1]);
+            item->setText(2, e[s + 2]);
+            item->setText(3, Utilidades::FormatearTamano(tamano, 2, 2, false));
+            static const QStringList kResultados {
+                QStringLiteral("Copia OK"), QStringLiteral("Errores en la copia"), QStringLiteral("Copia incompleta")};
+            item->setText(4, resultado < kResultados.size() ? kResultados[resultado] : QString());
+            item->setData(0, VistaInforme::RolEtiqueta, e[s + 4] + QLatin1Char(',') + e[s + 5]);
+        }
+    } catch (const std::exception &) {
+        // The filling stops; the rows already in stay.
+    }
+}
+
+nuvex::CatalogoCopiaPtr ObtenerCatalogoCopia(const QString &idBackup)
+{
+    PunteroOcupado puntero;
+    try {
+        nuvex::ClientePeticiones &cliente = Cliente();
+        cliente.AgregarParametro(QStringLiteral("id_backup"), idBackup);
+        cliente.setComando(QStringLiteral("OCB"));
+        cliente.Ejecutar();
+        const nuvex::ListaParametrosPtr respuesta = cliente.Respuesta();
+        const QString catalogo = respuesta ? respuesta->Valor(QStringLiteral("catalogo")) : QString();
+        const QString frontera = respuesta ? respuesta->Valor(QStringLiteral("frontera")) : QString();
+        return ParsearCatalogoCopia(catalogo, frontera, false);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+nuvex::CatalogoCopiaPtr ParsearCatalogoCopia(const QString &texto, const QString &frontera, bool contar)
+{
+    auto catalogo = std::make_shared<nuvex::CatalogoCopia>();
+    if (texto.isEmpty())
+        return catalogo;
+    for (const QString &linea : texto.split(kCRLF)) {
+        try {
+            if (linea.isEmpty())
+                continue; // no file: nothing to add
+            const QStringList f = frontera.isEmpty() ? QStringList {linea} : linea.split(frontera);
+            if (!EsRutaRegistrada(f[0]))
+                continue;
+            QString carpeta;
+            QString nombre;
+            PartirRuta(f[0], carpeta, nombre);
+            auto archivo = std::make_shared<nuvex::ArchivoCatalogo>();
+            const auto campo = [&f](int i) -> const QString * { return i < f.size() ? &f[i] : nullptr; };
+            bool ok = false;
+            if (const QString *v = campo(1))
+                archivo->setTipoCopia(*v);
+            if (const QString *v = campo(2))
+                archivo->setCampo2(*v);
+            if (const QString *v = campo(3))
+                archivo->setTamanoDescarga(*v);
+            if (const QString *v = campo(4)) {
+                const qint32 numero = v->trimmed().toInt(&ok);
+                if (ok)
+                    archivo->setCampo4(numero);
+            }
+            if (const QString *v = campo(5))
+                archivo->setCampo5(*v);
+            if (const QString *v = campo(6); v && Momento(*v).isValid())
+                archivo->setFechaCampo6(Momento(*v));
+            if (const QString *v = campo(7); v && Momento(*v).isValid())
+                archivo->setFhModificado(Momento(*v));
+            if (const QString *v = campo(8); v && Momento(*v).isValid())
+                archivo->setFechaCampo8(Momento(*v));
+            if (const QString *v = campo(9)) {
+                const qint16 numero = v->trimmed().toShort(&ok);
+                if (ok)
+                    archivo->setCampo9(numero);
+            }
+            if (const QString *v = campo(11))
+                archivo->setTamanoReal(*v);
+            archivo->setRuta(f[0]);
+            if (contar)
+                archivo->setSeleccionado(true);
+            catalogo->AgregarArchivo(nombre, carpeta, archivo);
+        } catch (const std::exception &) {
+            // The parser swallows its faults line by line.
+        }
+    }
+    return catalogo;
+}
+
+void CargarListaRegistros(const QDate &desde, const QDate &hasta, QTreeWidget *lista, bool info, bool avisos,
+    bool errores, const std::shared_ptr<dao::Database> &bd)
+{
+    lista->clear();
+    PunteroOcupado puntero;
+    try {
+        nuvex::ClientePeticiones &cliente = Cliente();
+        SubidaRegistrosLocales subida(bd);
+        if (bd)
+            subida.Preparar();
+        const bool enviado = subida.DebeEnviarse();
+        if (enviado)
+            cliente.AgregarParametro(QStringLiteral("datoslog"), subida.Texto());
+        cliente.AgregarParametro(QStringLiteral("fecha_desde"), Dia(desde));
+        cliente.AgregarParametro(QStringLiteral("fecha_hasta"), Dia(hasta));
+        const auto bandera = [](bool valor) { return valor ? QStringLiteral("1") : QStringLiteral("0"); };
+        cliente.AgregarParametro(QStringLiteral("log_mostrar_info"), bandera(info));
+        cliente.AgregarParametro(QStringLiteral("log_mostrar_avisos"), bandera(avisos));
+        cliente.AgregarParametro(QStringLiteral("log_mostrar_errores"), bandera(errores));
+        cliente.setComando(QStringLiteral("CCL"));
+        if (!cliente.Ejecutar()) {
+            MostrarErrorPeticion(cliente, TitularErrorEnComunicacion());
+            return;
+        }
+        // Only the records that went: one the scheduler saved meanwhile stays.
+        if (enviado)
+            subida.Confirmar();
+
+        VistaInforme::AsegurarColumnas(lista,
+            {QStringLiteral("Id. Registro"), QStringLiteral("Fecha y Hora"), QStringLiteral("Descripción"),
+                QStringLiteral("Usuario"), QStringLiteral("Equipo")});
+        const QStringList registros = cliente.Respuesta()->Valor(QStringLiteral("listacablog")).split(kFinRegistro);
+        for (qsizetype i = 0; i + 1 < registros.size(); ++i) {
+            const QStringList f = registros[i].split(kCRLF);
+            if (f.size() < 9)
+                break; // a record that does not fit ends the list
+            const QString codigo = f[2];
+            QString icono;
+            QString descripcion = f[1];
+            if (codigo.startsWith(QLatin1Char('1'))) {
+                icono = QStringLiteral("g");
+            } else if (codigo.startsWith(QLatin1Char('2'))) {
+                icono = QStringLiteral("h");
+                descripcion = QStringLiteral("Aviso en ") + f[1];
+            } else if (codigo.startsWith(QLatin1Char('3'))) {
+                icono = QStringLiteral("i");
+                descripcion = QStringLiteral("Error en ") + f[1];
+            }
+            auto *fila = new QTreeWidgetItem;
+            fila->setText(0, codigo);
+            fila->setText(1, f[8]);
+            fila->setText(2, descripcion);
+            fila->setText(3, f[4]);
+            fila->setText(4, f[3]);
+            fila->setData(0, VistaInforme::RolEtiqueta, f[0]);
+            lista->addTopLevelItem(fila);
+            VistaInforme::PonerIcono(fila, icono);
+        }
+    } catch (const std::exception &) {
+        // The procedure stops; rows already added stay. A failure before the
+        // request sends nothing and deletes nothing.
+    }
+}
+
+nuvex::RegistroPtr ObtenerDetalleLog(const QString &idLog)
+{
+    PunteroOcupado puntero;
+    try {
+        nuvex::ClientePeticiones &cliente = Cliente();
+        cliente.setComando(QStringLiteral("CL"));
+        cliente.AgregarParametro(QStringLiteral("idlog"), idLog);
+        if (!cliente.Ejecutar()) {
+            MostrarErrorPeticion(cliente, TitularErrorEnComunicacion());
+            return nullptr;
+        }
+        auto registro = std::make_shared<nuvex::Registro>();
+        registro->CargarDesdeTexto(cliente.Respuesta()->Valor(QStringLiteral("mclog")));
+        return registro;
+    } catch (const Utilidades::ErrorEjecucion &e) {
+        Puntero::Normal();
+        MostrarErrorEjecucion(e.Numero(), e.Descripcion());
+    } catch (const nuvex::Error &e) {
+        Puntero::Normal();
+        MostrarErrorEjecucion(e.Numero(), e.Descripcion());
+    } catch (const std::exception &e) {
+        Puntero::Normal();
+        MostrarErrorEjecucion(0, QString::fromUtf8(e.what()));
+    }
+    return nullptr;
+}
+
+void EnviarTarea(const nuvex::TareaProgramadaPtr &tarea, const QString &nombreCatalogo)
+{
+    nuvex::ClientePeticiones &cliente = Cliente();
+    cliente.setComando(QStringLiteral("GT"));
+    if (tarea)
+        cliente.AgregarParametro(QStringLiteral("tarea"), tarea->Serializado());
+    else
+        cliente.AgregarParametro(QStringLiteral("catalogo"), nombreCatalogo);
+    if (!cliente.Ejecutar())
+        MostrarErrorPeticion(cliente, TitularErrorDeComunicacion());
+}
+
+bool GuardarConfigServidor(const nuvex::Configuracion &config, const QString &excesoCuota)
+{
+    PunteroOcupado puntero;
+    if (!MainMod::objCom) {
+        // Kept at once: a fault while it is filled leaves it in place, as it
+        // would stay until the next Config2Com anyway.
+        MainMod::objCom = std::make_shared<nuvex::ClientePeticiones>();
+        nuvex::ClientePeticiones &nuevo = *MainMod::objCom;
+        nuevo.HostPrincipal()->setIP(config.Servidor());
+        nuevo.HostPrincipal()->setAppSM(config.AppSufijo());
+        nuevo.HostPrincipal()->setPuerto(Puerto16(config.Puerto()));
+        nuevo.HostAlternativo()->setIP(config.ServidorAlt());
+        nuevo.HostAlternativo()->setAppSM(config.AppSufijoAlt());
+        nuevo.HostAlternativo()->setPuerto(Puerto16(config.PuertoAlt()));
+        nuevo.setUsuario(config.Usuario());
+        nuevo.setClave(config.ClaveServicio() ? config.ClaveServicio()->Valor() : QString());
+        nuevo.setRepositorioLocal(nuvex::ClientePeticiones::RepositorioLocalDe(MainMod::CarpetaProgramas()));
+        nuevo.setCertificadoCA(nuvex::ClientePeticiones::CertificadoCADe(MainMod::CarpetaProgramas()));
+        Utilidades::CargarHosts(nuevo, config);
+    }
+    nuvex::ClientePeticiones &cliente = *MainMod::objCom;
+    cliente.setComando(QStringLiteral("GCSM"));
+    cliente.AgregarParametro(QStringLiteral("grupoa_email"), config.EmailGrupoA());
+    cliente.AgregarParametro(QStringLiteral("grupoa_prop_noti"), QString::number(config.PropNotiGrupoA()));
+    cliente.AgregarParametro(QStringLiteral("grupob_email"), config.EmailGrupoB());
+    cliente.AgregarParametro(QStringLiteral("grupob_prop_noti"), QString::number(config.PropNotiGrupoB()));
+    cliente.AgregarParametro(QStringLiteral("exceso_cuota"), excesoCuota);
+    if (cliente.Ejecutar())
+        return true;
+    MostrarErrorPeticion(cliente, TitularErrorDeComunicacion());
+    return false;
+}
+
+} // namespace UtilsGUI

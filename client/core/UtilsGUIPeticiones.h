@@ -1,0 +1,88 @@
+#pragma once
+
+#include "dao/Database.h"
+#include "nuvex/CatalogoCopia.h"
+#include "nuvex/Configuracion.h"
+#include "nuvex/Registro.h"
+#include "nuvex/TareaProgramada.h"
+
+#include <QDate>
+#include <QString>
+
+#include <memory>
+
+class QComboBox;
+class QTreeWidget;
+
+// The server requests of the catalogue workspace and of the account's
+// server-held settings. Each composes one request on the process-wide client
+// (MainMod::objCom), executes it once and decodes the answer's named fields
+// into a widget or an object; a refused request is shown by
+// MostrarErrorPeticion with the wrapper's own headline. The lists are
+// QTreeWidgets used as report views (see VistaInforme for the roles of tags,
+// keys and icons).
+namespace UtilsGUI {
+
+// The two headlines of a refused request.
+inline QString TitularErrorEnComunicacion()
+{
+    return QStringLiteral("Ha ocurrido un error en la comunicación con el servidor");
+}
+inline QString TitularErrorDeComunicacion()
+{
+    return QStringLiteral("Ha ocurrido un error de comunicación con el servidor");
+}
+
+// CLC: clears the combo and fills it with the account's catalogue names, in
+// the service's order (an empty name after a final LF too; a name that could
+// not be a catalogue's is left out), then selects the item that equals
+// `nombreBuscado` without its extension; none when there is no such item or
+// the wanted name is "". A refusal is not reported: the combo ends empty.
+void CargarComboCatalogos(QComboBox *combo, const QString &nombreBuscado);
+
+// LC: appends one row per stored copy started from `desde` to `hasta`: text
+// the catalogue, sub-items the moment, the number of files, the download
+// size and the result; small icon "11" for a good copy, else "12"; tag the
+// stored-copy id, ",", the log id. The list is not cleared. A record cut
+// short or a result that is no byte ends the filling; rows already in stay.
+void CargarListaCopias(const QDate &desde, const QDate &hasta, QTreeWidget *lista);
+
+// OCB: the recorded files of a stored copy. A refused request gives whatever
+// the answer's fields give (an empty catalogue); no object after a failure
+// of its own (no request client).
+nuvex::CatalogoCopiaPtr ObtenerCatalogoCopia(const QString &idBackup);
+
+// The stored-copy listing: lines separated by CRLF, fields by `frontera`.
+// Each line becomes one ArchivoCatalogo under the folder and name of its
+// path (split at its last separator); a field that is missing or does not
+// convert leaves its member unset. A line whose path is empty, relative or
+// holds a "." or ".." component is left out: such a path could never be
+// restored where it was recorded. `contar` marks every entry, so that
+// NumSeleccionados counts it.
+nuvex::CatalogoCopiaPtr ParsearCatalogoCopia(const QString &texto, const QString &frontera, bool contar);
+
+// CCL: clears the list and fills it with the event log of the period and
+// the levels asked for. The pending local records of `bd` go with the
+// request (when their text holds one at all) and, once the service took
+// them, exactly those records are deleted; a refused request keeps them.
+void CargarListaRegistros(const QDate &desde, const QDate &hasta, QTreeWidget *lista, bool info, bool avisos,
+    bool errores, const std::shared_ptr<dao::Database> &bd);
+
+// CL: the log record `idLog`, loaded from the answer (whether or not its
+// text loaded); no object after a refusal or a failure (each reported).
+nuvex::RegistroPtr ObtenerDetalleLog(const QString &idLog);
+
+// GT: sends the catalogue's schedule, or, with no task, tells the service
+// that `nombreCatalogo` has no schedule any more. A refusal is reported; a
+// missing client raises Utilidades::ErrorEjecucion.
+void EnviarTarea(const nuvex::TareaProgramadaPtr &tarea, const QString &nombreCatalogo);
+
+// GCSM: stores the notification settings of `config` and the authorised
+// quota excess (GB as decimal text, "0" none). With no process-wide client
+// yet, one is made from `config` and kept as the process-wide client. True
+// when the service stored the values; a refusal is reported and answers
+// False. A port that is no 16-bit number, or a host list that does not
+// convert, raises Utilidades::ErrorEjecucion.
+bool GuardarConfigServidor(const nuvex::Configuracion &config, const QString &excesoCuota);
+
+} // namespace UtilsGUI

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "nuvex/ClientePeticiones.h"
+
+#include <QString>
+
+#include <functional>
+
+// The account validation against the central hosts (request IDC host by
+// host over section HOSTS of the template master.ini in the program folder),
+// on a request client of its own: the process-wide client is not touched.
+// The log-on dialog, the change of the service password and the first-run
+// wizard use it.
+class ValidadorCentral
+{
+public:
+    explicit ValidadorCentral(const QString &carpetaProgramas);
+
+    // Success: the client whose host accepted the account (its Respuesta
+    // holds the account record, its HostActual is that host). Failure:
+    // nullptr, already reported to the user or silent (a host list that
+    // does not convert). `deshabilitarBoton` runs at every failed host, as
+    // the calling dialog's main button is disabled then. On success the
+    // hourglass stays up for the caller to take down.
+    nuvex::ClientePeticionesPtr ValidarEnServidoresCentrales(
+        const QString &usuario, const QString &clave, const std::function<void()> &deshabilitarBoton) const;
+
+    QString ArchivoHosts() const;
+
+private:
+    QString m_carpetaProgramas;
+};

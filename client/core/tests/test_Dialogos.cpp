@@ -1,0 +1,455 @@
+#include "InstalacionPrueba.h"
+
+#include "client/core/MainMod.h"
+#include "client/core/TxtBoxPwd.h"
+#include "client/core/UtilsGUIClave.h"
+#include "client/core/frmCambiarClaveServicio.h"
+#include "client/core/frmClavePaso.h"
+#include "client/core/frmInicioSesion.h"
+#include "common/Utilidades.h"
+#include "nuvex/Configuracion.h"
+#include "testsupport/Archivos.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using salvix::test::InstalacionPrueba;
+
+const QString TextoSinConexion = QStringLiteral(
+    "Error al conectar: \r\n\r\nParece que en estos momentos no hay acceso al servicio de Salvix. Es posible que se "
+    "haya perdido la conexión a Internet desde este equipo. \r\nPor favor, revise su conexión a Internet y vuelva a "
+    "intentarlo.");
+const QString TextoSinCentral = QStringLiteral(
+    "Salvix no puede establecer conexión con el servidor central.\r\n\r\nVerifique que dispone de conexión e "
+    "inténtelo nuevamente. \r\nSi este problema persiste, póngase en contacte con el servicio técnico de Dalmoria.");
+const QString PrefijoRechazo = QStringLiteral("Error tratando de validar el usuario. El servidor respondió\r\n\r\n");
+
+void Escribir(QWidget *dialogo, const char *nombre, const QString &texto)
+{
+    auto *caja = dialogo->findChild<TxtBoxPwd *>(QString::fromLatin1(nombre));
+    ASSERT_NE(caja, nullptr) << nombre;
+    caja->setTexto(QString());
+    QTest::keyClicks(caja->Interior(), texto);
+}
+
+void Pulsar(QWidget *dialogo, const char *boton)
+{
+    auto *b = dialogo->findChild<QPushButton *>(QString::fromLatin1(boton));
+    ASSERT_NE(b, nullptr) << boton;
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+QString LeerMaster(const InstalacionPrueba &inst, const char *seccion, const char *clave)
+{
+    return Utilidades::LeerIni(QString::fromLatin1(seccion), QString::fromLatin1(clave), inst.MasterComun());
+}
+
+// A workstation whose stored account AB12 (password Clave1) lives on the
+// embedded service; the settings are loaded as the start-up leaves them.
+class Dialogos : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        inst.CrearCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"));
+        inst.CrearCuenta(QStringLiteral("XY9"), QStringLiteral("OtraClave"), 10000000000LL);
+        inst.GuardarCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"), InstalacionPrueba::HostLocal());
+        Cargar();
+    }
+    void Cargar()
+    {
+        ASSERT_TRUE(MainMod::CargarConfiguracion());
+        ASSERT_FALSE(MainMod::objConfig->CargaFallida()) << MainMod::objConfig->ErrorCarga().toStdString();
+    }
+    // The stored account's endpoint, as the settings would hold it.
+    void ServidorDeLaCuenta(const InstalacionPrueba::Host &host)
+    {
+        MainMod::objConfig->setServidor(host.ip);
+        MainMod::objConfig->setPuerto(QString::number(host.puerto));
+    }
+
+    InstalacionPrueba inst;
+};
+
+TEST_F(Dialogos, CuentaGuardadaConClaveBuenaCierraYGuarda)
+{
+    frmInicioSesion dialogo;
+    dialogo.show();
+    EXPECT_EQ(dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->text(), QStringLiteral("AB12"));
+    dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral(" ab12 "));
+    Escribir(&dialogo, "text1", QStringLiteral("Clave1"));
+    QTest::keyClick(dialogo.findChild<TxtBoxPwd *>(QStringLiteral("text1"))->Interior(), Qt::Key_Return);
+    EXPECT_EQ(dialogo.result(), QDialog::Accepted);
+    EXPECT_TRUE(inst.mensajes->mostrados.isEmpty()) << inst.mensajes->Textos().join(" | ").toStdString();
+    EXPECT_EQ(MainMod::objConfig->Usuario(), QStringLiteral(" ab12 ")) << "the typed code is kept as typed";
+    EXPECT_EQ(LeerMaster(inst, "Controlador", "Usuario"), QStringLiteral("ab12")) << "saved after the log-on";
+    EXPECT_TRUE(dialogo.findChild<QPushButton *>(QStringLiteral("Command1"))->isEnabled());
+    EXPECT_TRUE(inst.terminaciones.isEmpty());
+}
+
+TEST_F(Dialogos, CuentaGuardadaConClaveMalaSeQuedaYVaciaLaClave)
+{
+    frmInicioSesion dialogo;
+    dialogo.show();
+    Escribir(&dialogo, "text1", QStringLiteral("Mala1"));
+    Pulsar(&dialogo, "Command1");
+    EXPECT_NE(dialogo.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialogo.isVisible());
+    ASSERT_EQ(inst.mensajes->mostrados.size(), 1);
+    EXPECT_TRUE(inst.mensajes->mostrados[0].texto.startsWith(QStringLiteral("Error en la validación\r\n\r\n[")))
+        << inst.mensajes->mostrados[0].texto.toStdString();
+    EXPECT_EQ(inst.mensajes->mostrados[0].icono, plataforma::Mensajes::Icono::Error);
+    EXPECT_EQ(dialogo.findChild<TxtBoxPwd *>(QStringLiteral("text1"))->Texto(), QString());
+    EXPECT_TRUE(dialogo.findChild<QPushButton *>(QStringLiteral("Command1"))->isEnabled());
+    // Nothing saved, and the settings still hold the stored password.
+    nuvex::Configuracion guardada;
+    guardada.setArchivoMaster(inst.MasterComun());
+    ASSERT_TRUE(guardada.Cargar());
+    EXPECT_EQ(guardada.ClaveServicio()->Valor(), QStringLiteral("Clave1"));
+    EXPECT_EQ(MainMod::objConfig->ClaveServicio()->Valor(), QStringLiteral("Clave1"));
+}
+
+TEST_F(Dialogos, SinServicioError91ConSuTextoExacto)
+{
+    ServidorDeLaCuenta(InstalacionPrueba::HostInalcanzable());
+    frmInicioSesion dialogo;
+    dialogo.show();
+    Escribir(&dialogo, "text1", QStringLiteral("Clave1"));
+    Pulsar(&dialogo, "Command1");
+    ASSERT_EQ(inst.mensajes->mostrados.size(), 1);
+    EXPECT_EQ(inst.mensajes->mostrados[0].texto, TextoSinConexion);
+    EXPECT_EQ(dialogo.findChild<TxtBoxPwd *>(QStringLiteral("text1"))->Texto(), QString());
+    EXPECT_NE(dialogo.result(), QDialog::Accepted);
+}
+
+TEST_F(Dialogos, OtraCuentaSeValidaEnElSegundoCentralYSeGuarda)
+{
+    inst.EscribirHosts({InstalacionPrueba::HostInalcanzable(), InstalacionPrueba::HostLocal()});
+    frmInicioSesion dialogo;
+    dialogo.show();
+    dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("XY9"));
+    Escribir(&dialogo, "text1", QStringLiteral("OtraClave"));
+    Pulsar(&dialogo, "Command1");
+    EXPECT_TRUE(inst.mensajes->mostrados.isEmpty()) << inst.mensajes->Textos().join(" | ").toStdString();
+    EXPECT_EQ(dialogo.result(), QDialog::Accepted);
+    nuvex::Configuracion guardada;
+    guardada.setArchivoMaster(inst.MasterComun());
+    ASSERT_TRUE(guardada.Cargar()) << guardada.ErrorCarga().toStdString();
+    EXPECT_EQ(guardada.Usuario(), QStringLiteral("XY9"));
+    EXPECT_EQ(guardada.ClaveServicio()->Valor(), QStringLiteral("OtraClave"));
+    EXPECT_EQ(guardada.Servidor(), QStringLiteral("local"));
+    EXPECT_EQ(guardada.CuotaTotal(), QStringLiteral("10GB"));
+    EXPECT_TRUE(guardada.FechaCaducidad().isValid());
+}
+
+TEST_F(Dialogos, OtraCuentaRechazadaNoPruebaMasCentralesYGuardaLaClaveEscrita)
+{
+    // The refusing host comes first; the second would not answer at all.
+    inst.EscribirHosts({InstalacionPrueba::HostLocal(), InstalacionPrueba::HostInalcanzable()});
+    frmInicioSesion dialogo;
+    dialogo.show();
+    dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("XY9"));
+    Escribir(&dialogo, "text1", QStringLiteral("Mala99"));
+    Pulsar(&dialogo, "Command1");
+    ASSERT_EQ(inst.mensajes->mostrados.size(), 1) << inst.mensajes->Textos().join(" | ").toStdString();
+    EXPECT_TRUE(inst.mensajes->mostrados[0].texto.startsWith(PrefijoRechazo));
+    EXPECT_GT(inst.mensajes->mostrados[0].texto.size(), PrefijoRechazo.size()) << "the server's text follows";
+    EXPECT_EQ(dialogo.findChild<TxtBoxPwd *>(QStringLiteral("text1"))->Texto(), QStringLiteral("Mala99"));
+    EXPECT_EQ(LeerMaster(inst, "Controlador", "Usuario"), QStringLiteral("AB12"));
+}
+
+TEST_F(Dialogos, NingunCentralContestaTrasDosIntentos)
+{
+    inst.EscribirHosts({InstalacionPrueba::HostInalcanzable(), InstalacionPrueba::HostInalcanzable()});
+    frmInicioSesion dialogo;
+    dialogo.show();
+    dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("XY9"));
+    Escribir(&dialogo, "text1", QStringLiteral("OtraClave"));
+    Pulsar(&dialogo, "Command1");
+    EXPECT_EQ(inst.mensajes->Textos(), QStringList({TextoSinCentral}));
+    EXPECT_NE(dialogo.result(), QDialog::Accepted);
+}
+
+TEST_F(Dialogos, PlantillaSinMaxHostsNiPeticionNiMensaje)
+{
+    salvix::test::EscribirArchivo(inst.Plantilla(), "[HOSTS]\nHostIP1=local\nHostPuerto1=0\nHostAppSM1=salvix\n");
+    frmInicioSesion dialogo;
+    dialogo.show();
+    dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("XY9"));
+    Escribir(&dialogo, "text1", QStringLiteral("OtraClave"));
+    Pulsar(&dialogo, "Command1");
+    EXPECT_TRUE(inst.mensajes->mostrados.isEmpty());
+    EXPECT_NE(dialogo.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialogo.findChild<QPushButton *>(QStringLiteral("Command1"))->isEnabled());
+}
+
+TEST_F(Dialogos, ReintentoDeUnUsuarioNuevoSeValidaOtraVez)
+{
+    // CON to the stored account's endpoint could never succeed: only a new
+    // validation of XY9 over the central host can close the dialog.
+    ServidorDeLaCuenta(InstalacionPrueba::HostInalcanzable());
+    frmInicioSesion dialogo;
+    dialogo.show();
+    dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("XY9"));
+    Escribir(&dialogo, "text1", QStringLiteral("Mala99"));
+    Pulsar(&dialogo, "Command1");
+    ASSERT_EQ(inst.mensajes->mostrados.size(), 1);
+    EXPECT_EQ(MainMod::objConfig->Usuario(), QStringLiteral("AB12")) << "a failed attempt changes no settings";
+    Escribir(&dialogo, "text1", QStringLiteral("OtraClave"));
+    Pulsar(&dialogo, "Command1");
+    EXPECT_EQ(inst.mensajes->mostrados.size(), 1) << inst.mensajes->Textos().join(" | ").toStdString();
+    EXPECT_EQ(dialogo.result(), QDialog::Accepted);
+    EXPECT_EQ(LeerMaster(inst, "Controlador", "Usuario"), QStringLiteral("XY9"));
+    EXPECT_EQ(MainMod::objConfig->Servidor(), QStringLiteral("local")) << "the new account's record was stored";
+}
+
+TEST_F(Dialogos, CamposVaciosSoloAvisan)
+{
+    struct Caso
+    {
+        QString usuario;
+        QString clave;
+        QString aviso;
+    };
+    const Caso casos[] = {
+        {QStringLiteral("  "), QStringLiteral("Clave1"),
+            QStringLiteral("Se debe introducir un código de usuario de Salvix")},
+        {QStringLiteral("AB12"), QString(), QStringLiteral("Se debe introducir la clave de validación")},
+    };
+    for (const Caso &c : casos) {
+        inst.mensajes->mostrados.clear();
+        frmInicioSesion dialogo;
+        dialogo.show();
+        dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(c.usuario);
+        Escribir(&dialogo, "text1", c.clave);
+        Pulsar(&dialogo, "Command1");
+        EXPECT_EQ(inst.mensajes->Textos(), QStringList({c.aviso}));
+        EXPECT_EQ(inst.mensajes->mostrados[0].icono, plataforma::Mensajes::Icono::Aviso);
+        EXPECT_NE(dialogo.result(), QDialog::Accepted);
+    }
+}
+
+TEST_F(Dialogos, CancelarYEscapeTerminanSinGuardar)
+{
+    const QByteArray antes = salvix::test::LeerArchivo(inst.MasterComun());
+    for (bool escape : {false, true}) {
+        inst.terminaciones.clear();
+        frmInicioSesion dialogo;
+        dialogo.show();
+        Escribir(&dialogo, "text1", QStringLiteral("Clave1"));
+        if (escape)
+            QTest::keyClick(&dialogo, Qt::Key_Escape);
+        else
+            Pulsar(&dialogo, "Command2");
+        EXPECT_EQ(inst.terminaciones, QList<int>({0}));
+        EXPECT_NE(dialogo.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(salvix::test::LeerArchivo(inst.MasterComun()), antes);
+}
+
+TEST_F(Dialogos, ConfiguracionQueNoCargoNuncaSeEscribe)
+{
+    ASSERT_NE(Utilidades::EscribirIni(QStringLiteral("Copia"), QStringLiteral("PorcentajeDiferencial"),
+                  QStringLiteral("abc"), inst.MasterComun()),
+        0);
+    ASSERT_TRUE(MainMod::CargarConfiguracion());
+    ASSERT_TRUE(MainMod::objConfig->CargaFallida());
+    const QByteArray antes = salvix::test::LeerArchivo(inst.MasterComun());
+    frmInicioSesion dialogo;
+    dialogo.show();
+    dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("XY9"));
+    Escribir(&dialogo, "text1", QStringLiteral("OtraClave"));
+    Pulsar(&dialogo, "Command1");
+    EXPECT_NE(dialogo.result(), QDialog::Accepted);
+    ASSERT_FALSE(inst.mensajes->mostrados.isEmpty());
+    EXPECT_TRUE(
+        inst.mensajes->mostrados.last().texto.startsWith(QStringLiteral("No se pudo guardar la configuración")));
+    MainMod::GuardarAlSalir();
+    EXPECT_EQ(salvix::test::LeerArchivo(inst.MasterComun()), antes);
+}
+
+class CambioClave : public Dialogos
+{
+protected:
+    void Rellenar(frmCambiarClaveServicio &d, const QString &actual, const QString &nueva, const QString &confirmacion)
+    {
+        Escribir(&d, "TxtBoxPwd1", actual);
+        Escribir(&d, "TxtBoxPwd2", nueva);
+        Escribir(&d, "TxtBoxPwd3", confirmacion);
+    }
+};
+
+TEST_F(CambioClave, ComprobacionesEnOrdenSinPeticion)
+{
+    struct Caso
+    {
+        QString actual, nueva, confirmacion, aviso;
+    };
+    const QString regla = QStringLiteral("La clave no es correcta:\r\n\r\nDebe ser una secuencia alfanumérica (además "
+                                         "del carácter '_') de, por lo menos, 5 caracteres y como máximo 15. No puede "
+                                         "además empezar con un número.");
+    const Caso casos[] = {
+        {"clave1", "Nueva_1", "Otra_2", "La clave actual no es correcta"},
+        {"Clave1", "Nueva_1", "Nueva_2", "Las claves no son iguales. Corrija la información y vuelva a intentar."},
+        {"Clave1", "1nueva", "1nueva", regla},
+        {"Clave1", "abcd", "abcd", regla},
+    };
+    for (const Caso &c : casos) {
+        inst.mensajes->mostrados.clear();
+        frmCambiarClaveServicio dialogo;
+        dialogo.show();
+        EXPECT_EQ(dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->text(), QStringLiteral("AB12"));
+        Rellenar(dialogo, c.actual, c.nueva, c.confirmacion);
+        Pulsar(&dialogo, "Command1");
+        EXPECT_EQ(inst.mensajes->Textos(), QStringList({c.aviso}));
+        EXPECT_NE(dialogo.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(MainMod::objConfig->ClaveServicio()->Valor(), QStringLiteral("Clave1"));
+}
+
+TEST_F(CambioClave, CambiaEnElServicioGuardaYElClienteSigueConLaNueva)
+{
+    MainMod::Config2Com();
+    const auto com = MainMod::objCom;
+    com->setComando(QStringLiteral("CON"));
+    ASSERT_TRUE(com->Ejecutar()) << "a session with the old password";
+
+    frmCambiarClaveServicio dialogo;
+    dialogo.show();
+    Rellenar(dialogo, QStringLiteral("Clave1"), QStringLiteral("Nueva_22"), QStringLiteral("Nueva_22"));
+    Pulsar(&dialogo, "Command1");
+    ASSERT_EQ(inst.mensajes->mostrados.size(), 1) << inst.mensajes->Textos().join(" | ").toStdString();
+    EXPECT_TRUE(inst.mensajes->mostrados[0].texto.startsWith(
+        QStringLiteral("Se ha modificado la contraseña de acceso al servicio.")));
+    EXPECT_EQ(inst.mensajes->mostrados[0].icono, plataforma::Mensajes::Icono::Informacion);
+    EXPECT_EQ(dialogo.result(), QDialog::Accepted);
+
+    nuvex::Configuracion guardada;
+    guardada.setArchivoMaster(inst.MasterComun());
+    ASSERT_TRUE(guardada.Cargar());
+    EXPECT_EQ(guardada.ClaveServicio()->Valor(), QStringLiteral("Nueva_22"));
+    EXPECT_EQ(salvix::test::LeerArchivo(inst.MasterComun()).indexOf("Nueva_22"), -1) << "never stored in clear";
+
+    // The process-wide client goes on working, with the new password.
+    EXPECT_EQ(MainMod::objCom, com);
+    com->setComando(QStringLiteral("CON"));
+    EXPECT_TRUE(com->Ejecutar()) << com->Errores()->UltimoError()->Descripcion().toStdString();
+    EXPECT_EQ(com->Clave(), QStringLiteral("Nueva_22"));
+}
+
+TEST_F(CambioClave, ValidacionFallidaNoCambiaNada)
+{
+    inst.EscribirHosts({InstalacionPrueba::HostInalcanzable()});
+    frmCambiarClaveServicio dialogo;
+    dialogo.show();
+    Rellenar(dialogo, QStringLiteral("Clave1"), QStringLiteral("Nueva_22"), QStringLiteral("Nueva_22"));
+    Pulsar(&dialogo, "Command1");
+    EXPECT_EQ(inst.mensajes->Textos(), QStringList({TextoSinCentral}));
+    EXPECT_NE(dialogo.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialogo.findChild<QPushButton *>(QStringLiteral("Command1"))->isEnabled());
+    EXPECT_EQ(MainMod::objConfig->ClaveServicio()->Valor(), QStringLiteral("Clave1"));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the pointer is back to normal";
+}
+
+// The prompt driven as its callers do: through PedirClave, answering in the
+// modal window as soon as it shows.
+struct Respuesta
+{
+    bool cancelar = false;
+    QString clave;
+};
+
+void Responder(const std::vector<Respuesta> &respuestas, std::vector<QString> *peticiones = nullptr)
+{
+    salvix::test::AlMostrarseModal("frmClavePaso", [respuestas, peticiones](QWidget *d) {
+        if (peticiones)
+            peticiones->push_back(d->findChild<QLabel *>(QStringLiteral("Label1"))->text());
+        for (const Respuesta &r : respuestas) {
+            if (!d->isVisible())
+                break;
+            if (r.cancelar) {
+                Pulsar(d, "Command2");
+                continue;
+            }
+            Escribir(d, "text1", r.clave);
+            QTest::keyClick(d->findChild<TxtBoxPwd *>(QStringLiteral("text1"))->Interior(), Qt::Key_Return);
+        }
+    });
+}
+
+TEST_F(Dialogos, PeticionDeClaveSusTresRespuestasYSusIntentos)
+{
+    const QString aviso = QStringLiteral("La clave no es correcta. Vuelva a intentarlo.");
+    struct Caso
+    {
+        const char *nombre;
+        std::vector<Respuesta> respuestas;
+        qint16 resultado;
+        int avisos;
+    };
+    const Caso casos[] = {
+        {"Correcta", {{false, "Clave1"}}, 1, 0},
+        {"CorrectaAlTercerIntento", {{false, "x"}, {false, "y"}, {false, "Clave1"}}, 1, 2},
+        {"TresMalasAgotan", {{false, "clave1"}, {false, "  "}, {false, "CLAVE1"}}, 2, 2},
+        {"Cancelada", {{true, ""}}, 4, 0},
+        {"CanceladaTrasUnaMala", {{false, "x"}, {true, ""}}, 4, 1},
+    };
+    for (const Caso &c : casos) {
+        inst.mensajes->mostrados.clear();
+        std::vector<QString> peticiones;
+        Responder(c.respuestas, &peticiones);
+        const qint16 r = UtilsGUI::PedirClave(
+            QStringLiteral("Clave1"), QStringLiteral("Indique la clave"), 3, -1, -1, QStringLiteral("Salvix"));
+        EXPECT_EQ(r, c.resultado) << c.nombre;
+        EXPECT_EQ(MainMod::ResultadoClave, c.resultado) << c.nombre;
+        EXPECT_EQ(inst.mensajes->mostrados.size(), c.avisos) << c.nombre;
+        for (const auto &m : inst.mensajes->mostrados)
+            EXPECT_EQ(m.texto, aviso);
+        EXPECT_EQ(peticiones, std::vector<QString>({QStringLiteral("Indique la clave")})) << c.nombre;
+    }
+}
+
+TEST_F(Dialogos, PeticionSinClaveEsperadaUsaLaClaveDePaso)
+{
+    MainMod::objConfig->ClavePaso()->setValor(QStringLiteral("Paso_7"));
+    Responder({{false, "Clave1"}, {false, "Paso_7"}});
+    EXPECT_EQ(UtilsGUI::PedirClave(QString(), QStringLiteral("p"), 3, -1, -1, QStringLiteral("Salvix")), 1);
+}
+
+TEST_F(Dialogos, LosIntentosEmpiezanDeCeroEnCadaMuestra)
+{
+    frmClavePaso prompt;
+    prompt.setClaveCompara(QStringLiteral("Clave1"));
+    prompt.setMaxIntentos(2);
+    for (int vez = 0; vez < 2; ++vez) {
+        inst.mensajes->mostrados.clear();
+        Responder({{false, "x"}, {true, ""}});
+        prompt.exec();
+        EXPECT_EQ(MainMod::ResultadoClave, 4);
+        EXPECT_EQ(inst.mensajes->mostrados.size(), 1) << "one wrong answer of two allowed warns, at every showing";
+    }
+}
+
+TEST(PosicionPeticion, CentradaOEnTwips)
+{
+    struct Caso
+    {
+        qint16 izquierda, arriba;
+        QPoint esperado;
+    };
+    const Caso casos[] = {
+        {-1, -1, {(1024 - 301) / 2, (768 - 200) / 2}},
+        {1500, -1, {100, (768 - 200) / 2}},
+        {-1, 300, {(1024 - 301) / 2, 20}},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(UtilsGUI::PosicionPeticion(c.izquierda, c.arriba, QSize(1024, 768), QSize(301, 200)), c.esperado);
+}
+
+} // namespace
