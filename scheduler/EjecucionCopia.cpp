@@ -4,7 +4,7 @@
 #include "dao/ErrorDao.h"
 #include "nuvex/CatalogoCopia.h"
 #include "nuvex/Error.h"
-#include "scheduler/AplicacionesBD.h"
+#include "common/UtilidadesAplicaciones.h"
 
 #include <cerrno>
 #include <stdexcept>
@@ -61,7 +61,7 @@ bool EjecucionCopia::Correr(const QString &tarea)
 
     auto catalogo = std::make_shared<nuvex::CatalogoCopia>();
     catalogo->setInteractivo(false);
-    catalogo->setAplicasInt(Utilidades::ObtenerAplicasInt(m_ctx.bd));
+    catalogo->setAplicasInt(Utilidades::ObtenerAplicasInt(*m_ctx.bd));
     std::unique_ptr<MotorCopia> motor = m_crearMotor ? m_crearMotor() : nullptr;
     if (!motor)
         throw nuvex::Error(ENOSYS, QStringLiteral("el motor de copia no está disponible"));

@@ -3,7 +3,7 @@
 #include "client/core/MainMod.h"
 #include "client/core/MostrarErrorPeticion.h"
 #include "client/core/Puntero.h"
-#include "client/core/UtilidadesAplicaciones.h"
+#include "common/UtilidadesAplicaciones.h"
 #include "client/core/UtilsGUIPeticiones.h"
 #include "client/core/VistaInforme.h"
 #include "common/Utilidades.h"

@@ -7,7 +7,7 @@
 
 #include "client/core/MainMod.h"
 #include "client/core/Puntero.h"
-#include "client/core/UtilidadesAplicaciones.h"
+#include "common/UtilidadesAplicaciones.h"
 #include "client/core/UtilsGUIAplicaciones.h"
 #include "client/core/VistaInforme.h"
 #include "client/core/mAplicacioQz.h"

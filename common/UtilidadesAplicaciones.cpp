@@ -1,4 +1,4 @@
-#include "client/core/UtilidadesAplicaciones.h"
+#include "common/UtilidadesAplicaciones.h"
 
 #include "common/Utilidades.h"
 #include "dao/Recordset.h"
