@@ -1,0 +1,236 @@
+#include "selector/ctlLog.h"
+
+#include "selector/ModeloListaLog.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QTreeView>
+
+namespace archpick {
+
+namespace {
+
+// The control was laid out in twips; the screen has 15 of them per pixel.
+constexpr int kTwipsPorPixel = 15;
+constexpr int Px(int twips)
+{
+    return twips / kTwipsPorPixel;
+}
+
+constexpr int kAltoCabecera = Px(705);
+constexpr int kAltoPanelBarras = Px(1125);
+constexpr int kMargenBarras = Px(50);
+constexpr int kAltoEtiqueta = Px(225);
+
+QFont FuenteControl(bool negrita)
+{
+    QFont fuente(QStringLiteral("Tahoma"));
+    fuente.setPointSizeF(8.25);
+    fuente.setBold(negrita);
+    return fuente;
+}
+
+} // namespace
+
+ctlLog::ctlLog(QWidget *parent)
+    : QWidget(parent)
+{
+    m_cabecera = new QFrame(this);
+    m_cabecera->setObjectName(QStringLiteral("Picture1"));
+    m_cabecera->setFrameShape(QFrame::NoFrame);
+    m_cabecera->setAutoFillBackground(true);
+    QPalette paleta = m_cabecera->palette();
+    paleta.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xC0));
+    paleta.setColor(QPalette::WindowText, Qt::black);
+    m_cabecera->setPalette(paleta);
+    m_cabecera->setGeometry(0, 0, width(), kAltoCabecera);
+
+    Titulo(QStringLiteral("Descripción:"), 150, 90);
+    m_lblDesc = Etiqueta(QStringLiteral("LblDesc"), 1290, 90, 4725);
+    Titulo(QStringLiteral("Estado:"), 5340, 90);
+    m_lblEstado = Etiqueta(QStringLiteral("lblEstado"), 6120, 90, 9165);
+    Titulo(QStringLiteral("Archivos procesados:"), 180, 420);
+    m_lblArchivosProcesados = Etiqueta(QStringLiteral("lblArchivosProcesados"), 2190, 420, 915);
+    Titulo(QStringLiteral("Errores:"), 3390, 420);
+    m_lblErrores = Etiqueta(QStringLiteral("lblErrores"), 4230, 420, 765);
+    Titulo(QStringLiteral("Avisos:"), 5340, 420);
+    m_lblAvisos = Etiqueta(QStringLiteral("lblAvisos"), 6180, 420, 765);
+    Titulo(QStringLiteral("% Actual:"), 7830, 420);
+    m_lblPorcenAct = Etiqueta(QStringLiteral("lblPorcenAct"), 8760, 420, 1005);
+    Titulo(QStringLiteral("% Total:"), 9810, 420);
+    m_lblPorcenTotal = Etiqueta(QStringLiteral("lblPorcenTotal"), 10740, 420, 1185);
+
+    m_modelo = new ModeloListaLog(this);
+    QStyle *estilo = QApplication::style();
+    m_modelo->SetIconos({
+        {QStringLiteral("g"), estilo->standardIcon(QStyle::SP_MessageBoxInformation)},
+        {QStringLiteral("h"), estilo->standardIcon(QStyle::SP_MessageBoxWarning)},
+        {QStringLiteral("i"), estilo->standardIcon(QStyle::SP_MessageBoxCritical)},
+        {QStringLiteral("j"), estilo->standardIcon(QStyle::SP_DialogApplyButton)},
+    });
+
+    m_lista = new QTreeView(this);
+    m_lista->setObjectName(QStringLiteral("ListView1"));
+    m_lista->setFont(FuenteControl(false));
+    m_lista->setRootIsDecorated(false);
+    m_lista->setItemsExpandable(false);
+    m_lista->setUniformRowHeights(true);
+    m_lista->setIconSize(QSize(16, 16));
+    m_lista->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_lista->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_lista->setModel(m_modelo);
+    m_lista->header()->setStretchLastSection(false);
+    m_lista->setColumnWidth(ModeloListaLog::ColTipo, Px(1600));
+    m_lista->setColumnWidth(ModeloListaLog::ColFechaHora, Px(1900));
+    m_lista->setColumnWidth(ModeloListaLog::ColInformacion, Px(6800));
+    m_lista->move(0, Px(720));
+
+    m_panelBarras = new QFrame(this);
+    m_panelBarras->setObjectName(QStringLiteral("pictProgressBars"));
+    m_panelBarras->setFrameShape(QFrame::NoFrame);
+    m_panelBarras->setGeometry(Px(30), Px(6990), width(), kAltoPanelBarras);
+
+    const auto nuevaBarra = [this](const QString &nombre, int yTwips) {
+        auto *barra = new QProgressBar(m_panelBarras);
+        barra->setObjectName(nombre);
+        barra->setRange(0, 100);
+        barra->setValue(0);
+        barra->setTextVisible(false);
+        barra->setGeometry(0, Px(yTwips), m_panelBarras->width(), Px(360));
+        return barra;
+    };
+    m_barraActual = nuevaBarra(QStringLiteral("ProgressBar2"), 120);
+    m_barraTotal = nuevaBarra(QStringLiteral("ProgressBar1"), 600);
+
+    MostrarEtiquetas();
+    resize(sizeHint());
+}
+
+ctlLog::~ctlLog() = default;
+
+QLabel *ctlLog::Titulo(const QString &texto, int xTwips, int yTwips)
+{
+    auto *titulo = new QLabel(texto, m_cabecera);
+    titulo->setFont(FuenteControl(true));
+    titulo->setTextFormat(Qt::PlainText);
+    titulo->adjustSize();
+    titulo->move(Px(xTwips), Px(yTwips));
+    return titulo;
+}
+
+QLabel *ctlLog::Etiqueta(const QString &nombre, int xTwips, int yTwips, int anchoTwips)
+{
+    auto *etiqueta = new QLabel(m_cabecera);
+    etiqueta->setObjectName(nombre);
+    etiqueta->setFont(FuenteControl(false));
+    // Texts come from the engine and the host: never read as markup.
+    etiqueta->setTextFormat(Qt::PlainText);
+    etiqueta->setGeometry(Px(xTwips), Px(yTwips), Px(anchoTwips), kAltoEtiqueta);
+    return etiqueta;
+}
+
+void ctlLog::MostrarEtiquetas()
+{
+    m_lblDesc->setText(m_registro.Descripcion());
+    m_lblEstado->setText(m_registro.Estado());
+    m_lblArchivosProcesados->setText(m_registro.ArchivosProcesados());
+    m_lblErrores->setText(m_registro.NumErrores());
+    m_lblAvisos->setText(m_registro.NumAvisos());
+    m_lblPorcenAct->setText(m_registro.PorcenActual());
+    m_lblPorcenTotal->setText(m_registro.PorcenTotal());
+    m_barraActual->setValue(m_registro.BarraActual());
+    m_barraTotal->setValue(m_registro.BarraTotal());
+}
+
+void ctlLog::SetEntradaLog(const nuvex::EntradaRegistro &entrada)
+{
+    m_modelo->AgregarArriba(m_registro.EntradaLog(entrada));
+    m_lista->setCurrentIndex(m_modelo->index(0, ModeloListaLog::ColTipo));
+    MostrarEtiquetas();
+}
+
+void ctlLog::SetEntradaLog(const nuvex::EntradaRegistroPtr &entrada)
+{
+    if (entrada)
+        SetEntradaLog(*entrada);
+}
+
+void ctlLog::SetNumAvisos(const QString &texto)
+{
+    m_registro.SetNumAvisos(texto);
+    m_lblAvisos->setText(m_registro.NumAvisos());
+}
+
+void ctlLog::SetNumErrores(const QString &texto)
+{
+    m_registro.SetNumErrores(texto);
+    m_lblErrores->setText(m_registro.NumErrores());
+}
+
+void ctlLog::SetArchivosProcesados(const QString &texto)
+{
+    m_registro.SetArchivosProcesados(texto);
+    m_lblArchivosProcesados->setText(m_registro.ArchivosProcesados());
+}
+
+void ctlLog::SetDescripcion(const QString &texto)
+{
+    m_registro.SetDescripcion(texto);
+    m_lblDesc->setText(m_registro.Descripcion());
+}
+
+void ctlLog::SetEstado(const QString &texto)
+{
+    m_registro.SetEstado(texto);
+    m_lblEstado->setText(m_registro.Estado());
+}
+
+void ctlLog::SetPorcenTotal(double valor)
+{
+    m_registro.SetPorcenTotal(valor);
+    m_lblPorcenTotal->setText(m_registro.PorcenTotal());
+    m_barraTotal->setValue(m_registro.BarraTotal());
+}
+
+void ctlLog::SetPorcenActual(double valor)
+{
+    m_registro.SetPorcenActual(valor);
+    m_lblPorcenAct->setText(m_registro.PorcenActual());
+    m_barraActual->setValue(m_registro.BarraActual());
+}
+
+QSize ctlLog::sizeHint() const
+{
+    return QSize(Px(15360), Px(8160));
+}
+
+void ctlLog::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Colocar();
+}
+
+void ctlLog::Colocar()
+{
+    // The header keeps its height, the bars' panel too; the list takes what
+    // is left between them. A control too low for both keeps the list's
+    // height, and the panel still follows the list.
+    const int ancho = width();
+    m_cabecera->setGeometry(0, 0, ancho, kAltoCabecera);
+    const int altoLista = height() - kAltoCabecera - kAltoPanelBarras;
+    m_lista->setGeometry(0, kAltoCabecera, ancho, altoLista >= 0 ? altoLista : m_lista->height());
+    m_panelBarras->setGeometry(m_panelBarras->x(), m_lista->y() + m_lista->height(), ancho, kAltoPanelBarras);
+    const int anchoBarras = m_panelBarras->width() - kMargenBarras;
+    if (anchoBarras >= 0) {
+        m_barraActual->setGeometry(0, m_barraActual->y(), anchoBarras, m_barraActual->height());
+        m_barraTotal->setGeometry(0, m_barraTotal->y(), anchoBarras, m_barraTotal->height());
+    }
+}
+
+} // namespace archpick

@@ -1,0 +1,336 @@
+// The selector control as the user meets it, on the offscreen platform: a
+// load, expansions, boxes clicked with the mouse and the keyboard, the
+// catalogue taken back, the splitter bar and Resize, a folder of many files
+// and a long check that the user stops.
+#include "ArbolPrueba.h"
+
+#include "nuvex/CatalogoCopia.h"
+#include "selector/NucleoSelector.h"
+#include "selector/SelectorArchivos.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace archpick;
+using archpick::prueba::AbrirNodo;
+using archpick::prueba::ArbolPrueba;
+using archpick::prueba::FilaDe;
+
+namespace {
+
+// Reaches the view's own item options, which decide where a box is drawn.
+struct VistaAccesible : QTreeView
+{
+    using QTreeView::initViewItemOption;
+};
+
+QRect Casilla(QTreeView *vista, const QModelIndex &indice)
+{
+    vista->scrollTo(indice);
+    QStyleOptionViewItem opcion;
+    (vista->*(&VistaAccesible::initViewItemOption))(&opcion);
+    opcion.rect = vista->visualRect(indice);
+    opcion.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay
+        | QStyleOptionViewItem::HasDecoration;
+    opcion.text = indice.data().toString();
+    return vista->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opcion, vista);
+}
+
+void ClicEnCasilla(QTreeView *vista, const QModelIndex &indice)
+{
+    const QRect casilla = Casilla(vista, indice);
+    ASSERT_TRUE(casilla.isValid());
+    QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, casilla.center());
+}
+
+struct Ventana
+{
+    Ventana()
+    {
+        auto *capas = new QVBoxLayout(&ventana);
+        selector = new SelectorArchivos(&ventana);
+        otroBoton = new QPushButton(QStringLiteral("Otro"), &ventana);
+        capas->addWidget(selector);
+        capas->addWidget(otroBoton);
+        ventana.resize(800, 500);
+        ventana.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+        arbol = selector->findChild<QTreeView *>(QStringLiteral("TreeView1"));
+        lista = selector->findChild<QTreeView *>(QStringLiteral("ListView1"));
+        EXPECT_TRUE(arbol && lista);
+    }
+    NucleoSelector &nucleo() { return *selector->Nucleo(); }
+    QModelIndex Indice(const QString &ruta) { return nucleo().Arbol()->Indice(AbrirNodo(nucleo(), ruta)); }
+    QModelIndex Fila(const QString &ruta) { return nucleo().Lista()->index(FilaDe(nucleo(), ruta), 0); }
+
+    QWidget ventana;
+    SelectorArchivos *selector = nullptr;
+    QPushButton *otroBoton = nullptr;
+    QTreeView *arbol = nullptr;
+    QTreeView *lista = nullptr;
+};
+
+} // namespace
+
+TEST(SelectorControl, CargaExpandeYMarcaConRatonYTeclado)
+{
+    ArbolPrueba datos;
+    datos.Archivo("a/y.txt", 20);
+    datos.Archivo("b/z.bin", 30);
+    datos.Archivo("f1.txt", 100);
+    auto catalogo = std::make_shared<nuvex::CatalogoCopia>();
+    Ventana v;
+    QSignalSpy cambios(v.selector, &SelectorArchivos::HayCambios);
+    QSignalSpy anchos(v.selector, &SelectorArchivos::Resize);
+    ASSERT_TRUE(v.selector->CargarCatalogo(catalogo));
+    v.selector->SetTVProfundidadExpand(8);
+    ASSERT_EQ(cambios.count(), 1);
+    EXPECT_EQ(cambios.last().at(1).toInt(), 0);
+    EXPECT_GE(anchos.count(), 1);
+
+    // The desktop is bold, expanded and listed; "Equipo" has no box.
+    const QModelIndex escritorio = v.arbol->model()->index(0, 0);
+    EXPECT_EQ(escritorio.data().toString(), "Escritorio");
+    EXPECT_TRUE(escritorio.data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_TRUE(v.arbol->isExpanded(escritorio));
+    EXPECT_EQ(v.lista->model()->rowCount(), 2);
+    EXPECT_FALSE(v.lista->model()->index(1, 0).data(Qt::CheckStateRole).isValid());
+
+    // Expanding in the view reads the folders below.
+    const QModelIndex personal = v.arbol->model()->index(0, 0, escritorio);
+    v.arbol->expand(personal);
+    ASSERT_GT(v.arbol->model()->rowCount(personal), 0);
+
+    const QModelIndex raiz = v.Indice(datos.Raiz());
+    ClicEnCasilla(v.arbol, raiz);
+    EXPECT_EQ(raiz.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(v.arbol->currentIndex(), raiz);
+    EXPECT_TRUE(v.arbol->isExpanded(raiz));
+    EXPECT_TRUE(catalogo->EsEntrada(datos.Raiz()));
+    EXPECT_EQ(cambios.last().at(1).toInt(), 3);
+    EXPECT_EQ(cambios.last().at(2).toDouble(), 150.0);
+    EXPECT_EQ(personal.data(Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
+
+    // The keyboard: Space on the current node unchecks it.
+    const QModelIndex b = v.Indice(datos.Ruta("b"));
+    v.arbol->setFocus();
+    v.arbol->setCurrentIndex(b);
+    QTest::keyClick(v.arbol, Qt::Key_Space);
+    EXPECT_EQ(b.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(catalogo->EsEntrada(datos.Ruta("b")));
+    EXPECT_EQ(cambios.last().at(1).toInt(), 2);
+
+    // The list shows "b": its file, checked with the mouse, then unchecked
+    // with the keyboard.
+    const QModelIndex zbin = v.Fila(datos.Ruta("b/z.bin"));
+    ASSERT_TRUE(zbin.isValid());
+    ClicEnCasilla(v.lista, zbin);
+    EXPECT_EQ(zbin.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_TRUE(catalogo->ArchivoIncluido(datos.Ruta("b/z.bin")));
+    EXPECT_EQ(b.data(Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
+    v.lista->setFocus();
+    v.lista->setCurrentIndex(zbin);
+    QTest::keyClick(v.lista, Qt::Key_Space);
+    EXPECT_EQ(zbin.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(catalogo->ArchivoIncluido(datos.Ruta("b/z.bin")));
+
+    // A folder row opens its folder with Enter.
+    v.arbol->setCurrentIndex(raiz);
+    const QModelIndex filaA = v.Fila(datos.Ruta("a"));
+    v.lista->setCurrentIndex(filaA);
+    QTest::keyClick(v.lista, Qt::Key_Return);
+    EXPECT_EQ(v.arbol->currentIndex().data(ModeloArbolSelector::RolEtiqueta).toString(), datos.Ruta("a"));
+
+    // The catalogue comes back as the very object, with the edits in it.
+    EXPECT_EQ(v.selector->ObtenerCatalogo(), catalogo);
+    EXPECT_TRUE(catalogo->ArchivoIncluido(datos.Ruta("a/y.txt")));
+    EXPECT_FALSE(catalogo->ArchivoIncluido(datos.Ruta("b/z.bin")));
+}
+
+TEST(SelectorControl, LaColumnaPulsadaOrdenaYMuestraLaFlecha)
+{
+    ArbolPrueba datos;
+    datos.Archivo("alfa.txt", 1);
+    datos.Archivo("Beta.txt", 1);
+    Ventana v;
+    ASSERT_TRUE(v.selector->CargarCatalogo(std::make_shared<nuvex::CatalogoCopia>()));
+    v.arbol->setCurrentIndex(v.Indice(datos.Raiz()));
+    QHeaderView *cabecera = v.lista->header();
+    ASSERT_EQ(v.lista->model()->headerData(3, Qt::Horizontal).toString(), "Fecha de modificación");
+    QTest::mouseClick(cabecera->viewport(), Qt::LeftButton, {},
+        QPoint(cabecera->sectionViewportPosition(0) + 5, cabecera->height() / 2));
+    EXPECT_EQ(v.lista->model()->index(0, 0).data().toString(), "Beta.txt");
+    EXPECT_TRUE(cabecera->isSortIndicatorShown());
+    EXPECT_EQ(cabecera->sortIndicatorOrder(), Qt::DescendingOrder);
+    QTest::mouseClick(cabecera->viewport(), Qt::LeftButton, {},
+        QPoint(cabecera->sectionViewportPosition(2) + 5, cabecera->height() / 2));
+    EXPECT_EQ(cabecera->sortIndicatorSection(), 2);
+    EXPECT_EQ(cabecera->sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
+TEST(SelectorControl, ElSeparadorSigueAlRatonSoloConElBotonIzquierdo)
+{
+    SelectorArchivos selector;
+    selector.resize(558, 384);
+    selector.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&selector));
+    QWidget *barra = selector.findChild<QWidget *>(QStringLiteral("Frame"));
+    auto *arbol = selector.findChild<QTreeView *>(QStringLiteral("TreeView1"));
+    ASSERT_TRUE(barra && arbol);
+    EXPECT_EQ(barra->cursor().shape(), Qt::SizeHorCursor);
+    struct Caso
+    {
+        Qt::MouseButtons botones;
+        int dx;
+        bool resize; // Resize raised
+        int movido; // how far the bar moved
+    };
+    const int borde = barra->x();
+    const Caso casos[] = {
+        {Qt::LeftButton, 20, true, 20},
+        {Qt::LeftButton, -400, true, 0}, // would pass the left limit
+        {Qt::RightButton, 20, false, 0},
+        {Qt::LeftButton | Qt::RightButton, 20, false, 0},
+        {Qt::NoButton, 20, false, 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.dx);
+        const int antes = barra->x();
+        const int anchoAntes = arbol->width();
+        QSignalSpy anchos(&selector, &SelectorArchivos::Resize);
+        const QPoint punto(c.dx, 10);
+        QMouseEvent mover(QEvent::MouseMove, punto, barra->mapToGlobal(punto), Qt::NoButton, c.botones, Qt::NoModifier);
+        QApplication::sendEvent(barra, &mover);
+        EXPECT_EQ(anchos.count(), c.resize ? 1 : 0);
+        EXPECT_EQ(barra->x(), antes + c.movido);
+        EXPECT_EQ(arbol->width(), anchoAntes + c.movido);
+        if (c.resize) {
+            EXPECT_EQ(anchos.last().at(0).toInt(), arbol->width());
+            EXPECT_EQ(
+                anchos.last().at(1).toInt(), selector.findChild<QTreeView *>(QStringLiteral("ListView1"))->width());
+        }
+    }
+    EXPECT_EQ(barra->x(), borde + 20);
+
+    // A wider control keeps the tree's share of the width.
+    QSignalSpy anchos(&selector, &SelectorArchivos::Resize);
+    const double parte = static_cast<double>(arbol->width())
+        / (arbol->width() + barra->width() + selector.findChild<QTreeView *>("ListView1")->width());
+    selector.resize(1116, 300);
+    ASSERT_GE(anchos.count(), 1);
+    EXPECT_NEAR(arbol->width(), 1116 * std::round(parte * 100) / 100, 1);
+    EXPECT_EQ(arbol->height(), 300);
+    EXPECT_EQ(anchos.last().at(0).toInt(), arbol->width());
+    anchos.clear();
+    selector.UserControl_Resize();
+    EXPECT_EQ(anchos.count(), 1);
+}
+
+TEST(SelectorControl, UnaCarpetaDeVeinteMilArchivosSeListaYMarcaConLaVentanaViva)
+{
+    ArbolPrueba datos;
+    datos.Carpeta("mucho");
+    for (int i = 0; i < 20000; ++i)
+        datos.Archivo(QStringLiteral("mucho/f%1.dat").arg(i, 5, 10, QLatin1Char('0')), 1);
+    auto catalogo = std::make_shared<nuvex::CatalogoCopia>();
+    Ventana v;
+    ASSERT_TRUE(v.selector->CargarCatalogo(catalogo));
+    v.selector->SetTVProfundidadExpand(8);
+    const QModelIndex mucho = v.Indice(datos.Ruta("mucho"));
+
+    // A timer of the window keeps firing while the list fills and the check
+    // runs: the window is not frozen.
+    int latidos = 0;
+    QTimer latido;
+    QObject::connect(&latido, &QTimer::timeout, [&] { ++latidos; });
+    latido.start(1);
+    v.arbol->setCurrentIndex(mucho);
+    const int latidosListando = latidos;
+    ASSERT_EQ(v.lista->model()->rowCount(), 20000);
+    EXPECT_GT(latidosListando, 0);
+
+    QSignalSpy cambios(v.selector, &SelectorArchivos::HayCambios);
+    latidos = 0;
+    ClicEnCasilla(v.arbol, mucho);
+    EXPECT_GT(latidos, 0);
+    EXPECT_TRUE(catalogo->EsEntrada(datos.Ruta("mucho")));
+    ASSERT_GE(cambios.count(), 1);
+    EXPECT_EQ(cambios.last().at(1).toInt(), 20000);
+    EXPECT_EQ(cambios.last().at(2).toDouble(), 20000.0);
+    EXPECT_EQ(v.nucleo().Instancia().filasMarcadas, 20000);
+    EXPECT_EQ(v.lista->model()->index(19999, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+}
+
+TEST(SelectorControl, DetenerTerminaUnaMarcaLargaYNadaMasLlegaMientras)
+{
+    ArbolPrueba datos;
+    datos.Ramas("ancho", 8, 3);
+    datos.Carpeta("suelta");
+    auto catalogo = std::make_shared<nuvex::CatalogoCopia>();
+    Ventana v;
+    ASSERT_TRUE(v.selector->CargarCatalogo(catalogo));
+    v.selector->SetTVProfundidadExpand(8);
+    const QModelIndex ancho = v.Indice(datos.Ruta("ancho"));
+    const QModelIndex suelta = v.Indice(datos.Ruta("suelta"));
+    int pulsacionesOtro = 0;
+    QObject::connect(v.otroBoton, &QPushButton::clicked, [&] { ++pulsacionesOtro; });
+
+    struct
+    {
+        bool caja = false;
+        bool detenida = false;
+        QString titulo;
+        QString linea;
+    } visto;
+    // Some folders into the walk, the user waits for the progress box,
+    // tries the rest of the window, then presses "Detener".
+    int avisos = 0;
+    QObject::connect(v.selector, &SelectorArchivos::HayCambios, [&] {
+        if (++avisos != 10)
+            return;
+        QTest::qWait(400);
+        auto *caja = v.selector->findChild<QDialog *>(QStringLiteral("frmSeleccionando"));
+        if (!caja || !caja->isVisible())
+            return;
+        visto.caja = true;
+        visto.titulo = caja->windowTitle();
+        visto.linea = caja->findChild<QLabel *>(QStringLiteral("Label(1)"))->text();
+        QTest::mouseClick(v.otroBoton, Qt::LeftButton);
+        ClicEnCasilla(v.arbol, suelta);
+        QTest::mouseClick(caja->findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton);
+        visto.detenida = v.nucleo().Instancia().detener;
+    });
+    ClicEnCasilla(v.arbol, ancho);
+
+    ASSERT_TRUE(visto.caja);
+    EXPECT_EQ(visto.titulo, "Seleccionando archivos...");
+    EXPECT_TRUE(visto.linea.startsWith("Seleccionando " + datos.Ruta("ancho/r0")));
+    EXPECT_TRUE(visto.detenida);
+    EXPECT_EQ(pulsacionesOtro, 0);
+    EXPECT_EQ(suelta.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(catalogo->EsEntrada(datos.Ruta("suelta")));
+    // The walk ended early: the last level was never read.
+    NodoSelector *r7 = AbrirNodo(v.nucleo(), datos.Ruta("ancho/r7"));
+    ASSERT_TRUE(r7);
+    EXPECT_EQ(r7->estado, MarcaSi);
+    EXPECT_FALSE(r7->hijosCargados);
+    EXPECT_EQ(ancho.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    // The box went with the check; the window takes input again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(v.selector->findChild<QDialog *>(QStringLiteral("frmSeleccionando")), nullptr);
+    QTest::mouseClick(v.otroBoton, Qt::LeftButton);
+    EXPECT_EQ(pulsacionesOtro, 1);
+}
