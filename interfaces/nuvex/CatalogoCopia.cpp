@@ -949,10 +949,16 @@ bool CatalogoCopia::LeerArchivo(const QString &ruta, DefinicionCatalogo *definic
             QStringLiteral("El catálogo \"%1\" está dañado: ocupa más de %2 bytes")
                 .arg(ruta)
                 .arg(FormatoCatalogo::TamanoMaximo));
-    const QByteArray texto = archivo.read(FormatoCatalogo::TamanoMaximo + 1);
+    // Sized by the file, not by the cap: a catalogue is loaded often and is small.
+    const QByteArray texto = archivo.read(qMin<qint64>(archivo.size(), FormatoCatalogo::TamanoMaximo) + 1);
     if (archivo.error() != QFileDevice::NoError)
         return Fallo(ErroresCatalogo::Lectura,
             QStringLiteral("No se pudo leer el catálogo \"%1\": %2").arg(ruta, archivo.errorString()));
+    if (texto.size() > FormatoCatalogo::TamanoMaximo)
+        return Fallo(ErroresCatalogo::Formato,
+            QStringLiteral("El catálogo \"%1\" está dañado: ocupa más de %2 bytes")
+                .arg(ruta)
+                .arg(FormatoCatalogo::TamanoMaximo));
     QString motivo;
     if (!FormatoCatalogo::Leer(texto, definicion, &motivo))
         return Fallo(ErroresCatalogo::Formato, QStringLiteral("El catálogo \"%1\" está dañado: %2").arg(ruta, motivo));
