@@ -219,9 +219,13 @@ void MotorMarcas::AplicarMarcaFila(int fila, int estadoFila)
     // A copy: a walk below may refill the list.
     const FilaSelector f = m_nucleo.m_lista.Fila(fila);
 
-    // The application branch and the stored copy's rows are written by their
-    // own branches; none of their rows exists until those are there.
-    if (f.clave.startsWith(MarcaAplicacion) || instancia.modo == ModoSelector::Contenido)
+    if (instancia.modo == ModoSelector::Contenido) {
+        AplicarMarcaFilaContenido(f, estadoFila);
+        return;
+    }
+    // The application branch writes its rows itself; none of them exists
+    // until that branch is there.
+    if (f.clave.startsWith(MarcaAplicacion))
         return;
     if (f.ruta.isEmpty())
         return;
@@ -258,6 +262,35 @@ void MotorMarcas::AplicarMarcaFila(int fila, int estadoFila)
             if (listado)
                 ActualizarAscendientes(listado, MarcaNo);
         }
+    }
+    instancia.filasMarcadas += estadoFila == 4 ? 1 : -1;
+    NotificarCambios();
+}
+
+void MotorMarcas::AplicarMarcaFilaContenido(const FilaSelector &f, int estadoFila)
+{
+    InstanciaSelector &instancia = m_nucleo.m_instancia;
+    nuvex::CatalogoCopia &catalogo = *instancia.catalogo;
+    NodoSelector *listado = m_nucleo.m_listado;
+    if (f.esCarpeta) {
+        // A sub-folder, whether it was recorded itself or only lies above
+        // recorded folders: its files and everything below it, as a check of
+        // its node in the tree does.
+        if (estadoFila == 4) {
+            m_nucleo.ExpandirNodo(m_nucleo.m_arbol.PorClave(f.clave));
+            catalogo.MarcarRuta(f.clave);
+        } else {
+            catalogo.DesmarcarRuta(f.clave);
+        }
+        MarcarNodoHijo(f.clave, EstadoDeArbol(estadoFila));
+    } else if (estadoFila == 4) {
+        catalogo.MarcarArchivo(f.ruta);
+        if (instancia.filasMarcadas == 0 && listado)
+            m_nucleo.m_arbol.EstablecerEstado(listado, MarcaSi);
+    } else {
+        catalogo.DesmarcarArchivo(f.ruta);
+        if (instancia.filasMarcadas == 1 && listado)
+            m_nucleo.m_arbol.EstablecerEstado(listado, MarcaNo);
     }
     instancia.filasMarcadas += estadoFila == 4 ? 1 : -1;
     NotificarCambios();

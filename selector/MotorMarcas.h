@@ -1,6 +1,7 @@
 #pragma once
 
 #include "selector/EstadoMarca.h"
+#include "selector/FilaSelector.h"
 #include "selector/NodoSelector.h"
 
 #include <QString>
@@ -34,6 +35,8 @@ private:
     void PropagarDescendientes(NodoSelector *nodo, EstadoMarca estado, bool expandir, int nivel);
     void ActualizarAscendientes(NodoSelector *nodo, EstadoMarca estado);
     void MarcarFilasLista(EstadoMarca estado);
+    // A row of a stored copy's list: its files are marked or unmarked.
+    void AplicarMarcaFilaContenido(const FilaSelector &f, int estadoFila);
     void MarcarNodoHijo(const QString &ruta, EstadoMarca estado);
     void TextoSeleccionando(const QString &ruta);
     void Temporizador(bool activo);

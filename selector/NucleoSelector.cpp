@@ -3,6 +3,7 @@
 #include "common/Utilidades.h"
 #include "plataforma/AbridorUrl.h"
 #include "selector/MotorMarcas.h"
+#include "selector/RellenoCatalogo.h"
 #include "selector/RellenoShell.h"
 #include "selector/mLVEstado.h"
 #include "selector/mTVEstado.h"
@@ -42,6 +43,7 @@ NucleoSelector::Ocupacion::~Ocupacion()
 NucleoSelector::NucleoSelector(QObject *parent)
     : QObject(parent)
     , m_shell(std::make_unique<RellenoShell>(*this))
+    , m_contenido(std::make_unique<RellenoCatalogo>(*this))
     , m_motor(std::make_unique<MotorMarcas>(*this))
 {
     m_arbol.alPulsarCasilla = [this](NodoSelector *nodo) { return PulsarCasillaNodo(nodo); };
@@ -58,9 +60,11 @@ OrigenSelector *NucleoSelector::OrigenDe(const NodoSelector *nodo)
 {
     if (!nodo)
         return nullptr;
-    // The stored copy's contents and the application branch fill their own
-    // nodes; neither kind of node exists until that branch is there.
-    if (m_instancia.modo == ModoSelector::Contenido || nodo->clave.contains(MarcaAplicacion))
+    if (m_instancia.modo == ModoSelector::Contenido)
+        return m_contenido.get();
+    // The application branch fills its own nodes; none of them exists until
+    // that branch is there.
+    if (nodo->clave.contains(MarcaAplicacion))
         return nullptr;
     return m_shell.get();
 }
@@ -115,6 +119,33 @@ bool NucleoSelector::CargarCatalogo(const nuvex::CatalogoCopiaPtr &catalogo)
     } catch (const std::exception &) {
         return false;
     }
+}
+
+bool NucleoSelector::CargarSegunCatalogo(const nuvex::CatalogoCopiaPtr &catalogo)
+{
+    if (!catalogo)
+        return false;
+    if (Ocupado()) {
+        m_instancia.detener = true;
+        return false;
+    }
+    m_instancia = InstanciaSelector {};
+    m_instancia.catalogo = catalogo;
+    m_instancia.modo = ModoSelector::Contenido;
+    Desmontar();
+    Esperar(true);
+    try {
+        m_contenido->CargarArbol();
+    } catch (...) {
+        Esperar(false);
+        throw;
+    }
+    Esperar(false);
+    SeleccionarNodo(m_arbol.Superior(0));
+    if (m_ganchos.vistaCargada)
+        m_ganchos.vistaCargada();
+    m_motor->NotificarCambios();
+    return true;
 }
 
 void NucleoSelector::Cargar()
@@ -223,6 +254,16 @@ void NucleoSelector::AbrirFila(int fila)
     if (fila < 0 || fila >= m_lista.NumFilas() || Ocupado())
         return;
     const FilaSelector f = m_lista.Fila(fila);
+    if (m_instancia.modo == ModoSelector::Contenido) {
+        // A folder row opens its node; a recorded file has nothing to open.
+        if (m_lista.Texto(fila, 1).compare(QString::fromLatin1(RellenoCatalogo::TipoCarpeta), Qt::CaseInsensitive) != 0)
+            return;
+        if (NodoSelector *nodo = m_arbol.PorClave(f.clave)) {
+            SeleccionarNodo(nodo);
+            ExpandirNodo(nodo);
+        }
+        return;
+    }
     if (m_instancia.modo != ModoSelector::Vivo || f.clave.contains(MarcaAplicacion) || !m_listado)
         return;
     if (f.esCarpeta) {

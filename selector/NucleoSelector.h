@@ -15,6 +15,7 @@
 namespace archpick {
 
 class MotorMarcas;
+class RellenoCatalogo;
 class RellenoShell;
 
 // The logic of one file selector, without a display: the tree and the list
@@ -43,6 +44,11 @@ public:
     // False, with the views untouched, for no catalogue or while a check runs
     // (the check is asked to stop); False when building the view failed.
     bool CargarCatalogo(const nuvex::CatalogoCopiaPtr &catalogo);
+    // Shows the recorded files of a stored copy for a restore or a deletion:
+    // the tree of its folders with the root selected and listed; the boxes
+    // mark the catalogue's files. False, with the views untouched, for no
+    // catalogue or while a check runs.
+    bool CargarSegunCatalogo(const nuvex::CatalogoCopiaPtr &catalogo);
     // Rebuilds the live view of the catalogue bound last.
     void Cargar();
     // Empties both views.
@@ -103,6 +109,7 @@ signals:
 
 private:
     friend class MotorMarcas;
+    friend class RellenoCatalogo;
     friend class RellenoShell;
 
     // Counts nested busy stretches; the first and the last tell the window.
@@ -130,6 +137,7 @@ private:
     InstanciaSelector m_instancia;
     GanchosSelector m_ganchos;
     std::unique_ptr<RellenoShell> m_shell;
+    std::unique_ptr<RellenoCatalogo> m_contenido;
     std::unique_ptr<MotorMarcas> m_motor;
     NodoSelector *m_seleccionado = nullptr;
     NodoSelector *m_listado = nullptr;

@@ -150,6 +150,11 @@ bool SelectorArchivos::CargarCatalogo(const nuvex::CatalogoCopiaPtr &ExtCat)
     return m_nucleo->CargarCatalogo(ExtCat);
 }
 
+bool SelectorArchivos::CargarSegunCatalogo(const nuvex::CatalogoCopiaPtr &ExtCat)
+{
+    return m_nucleo->CargarSegunCatalogo(ExtCat);
+}
+
 void SelectorArchivos::Cargar()
 {
     m_nucleo->Cargar();

@@ -44,6 +44,10 @@ public:
     // HayCambios are raised. False, leaving the views as they were, for no
     // catalogue or while a check runs.
     bool CargarCatalogo(const nuvex::CatalogoCopiaPtr &ExtCat);
+    // Shows the recorded files of a stored copy (the catalogue of its
+    // contents) for the user to mark what to restore or delete; the host then
+    // sets the expansion depth. False for no catalogue or while a check runs.
+    bool CargarSegunCatalogo(const nuvex::CatalogoCopiaPtr &ExtCat);
     // Rebuilds the live view of the catalogue bound last and raises Resize.
     void Cargar();
     // Lays the children out for the control's size and raises Resize.
