@@ -2,6 +2,7 @@
 
 #include "common/Utilidades.h"
 #include "selector/NucleoSelector.h"
+#include "selector/RellenoAplicaciones.h"
 #include "selector/UtilidadesSelector.h"
 
 #include <vector>
@@ -83,10 +84,10 @@ void MotorMarcas::AplicarMarcaNodo(NodoSelector *nodo, EstadoMarca estado)
         return;
     }
 
-    // The application branch writes its nodes itself; until it is there no
-    // node of it exists.
-    if (nodo->clave.contains(MarcaAplicacion))
+    if (nodo->clave.contains(MarcaAplicacion)) {
+        AplicarMarcaNodoAplicacion(nodo, estado);
         return;
+    }
 
     FinDeRecorrido fin([this] {
         Temporizador(false);
@@ -108,6 +109,36 @@ void MotorMarcas::AplicarMarcaNodo(NodoSelector *nodo, EstadoMarca estado)
     }
     PropagarDescendientes(nodo, estado, true, 1);
 
+    instancia.detener = false;
+    MarcarFilasLista(estado);
+    ActualizarAscendientes(nodo, estado);
+    NotificarCambios();
+}
+
+void MotorMarcas::AplicarMarcaNodoAplicacion(NodoSelector *nodo, EstadoMarca estado)
+{
+    InstanciaSelector &instancia = m_nucleo.m_instancia;
+    FinDeRecorrido fin([this] {
+        Temporizador(false);
+        CerrarProgreso();
+    });
+    if (estado == MarcaSi) {
+        m_nucleo.SeleccionarNodo(nodo);
+        Temporizador(true);
+        TextoSeleccionando(nodo->etiqueta);
+    }
+    m_nucleo.m_ramaAplicaciones->MarcarNodo(nodo, estado);
+    if (RellenoAplicaciones::EsNodoAplicacion(nodo)) {
+        std::vector<NodoSelector *> recursos;
+        for (const auto &h : nodo->hijos)
+            recursos.push_back(h.get());
+        for (NodoSelector *recurso : recursos) {
+            m_nucleo.SeleccionarNodo(recurso);
+            m_nucleo.m_arbol.EstablecerEstado(recurso, estado);
+            AplicarMarcaNodoAplicacion(recurso, estado);
+        }
+        m_nucleo.SeleccionarNodo(nodo);
+    }
     instancia.detener = false;
     MarcarFilasLista(estado);
     ActualizarAscendientes(nodo, estado);
@@ -223,10 +254,17 @@ void MotorMarcas::AplicarMarcaFila(int fila, int estadoFila)
         AplicarMarcaFilaContenido(f, estadoFila);
         return;
     }
-    // The application branch writes its rows itself; none of them exists
-    // until that branch is there.
-    if (f.clave.startsWith(MarcaAplicacion))
+    if (f.clave.startsWith(MarcaAplicacion)) {
+        // An application or a resource row: a click on its node's box.
+        NodoSelector *nodo = m_nucleo.m_arbol.PorClave(f.clave);
+        if (!nodo)
+            return;
+        const EstadoMarca nuevo = nodo->estado == MarcaSi ? MarcaNo : MarcaSi;
+        m_nucleo.SeleccionarNodo(nodo);
+        m_nucleo.m_arbol.EstablecerEstado(nodo, nuevo);
+        AplicarMarcaNodo(nodo, nuevo);
         return;
+    }
     if (f.ruta.isEmpty())
         return;
 

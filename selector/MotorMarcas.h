@@ -32,6 +32,9 @@ public:
     void NotificarCambios();
 
 private:
+    // A node of the application branch: the branch writes the catalogue; an
+    // application passes the state on to each of its resources.
+    void AplicarMarcaNodoAplicacion(NodoSelector *nodo, EstadoMarca estado);
     void PropagarDescendientes(NodoSelector *nodo, EstadoMarca estado, bool expandir, int nivel);
     void ActualizarAscendientes(NodoSelector *nodo, EstadoMarca estado);
     void MarcarFilasLista(EstadoMarca estado);

@@ -3,6 +3,7 @@
 #include "common/Utilidades.h"
 #include "plataforma/AbridorUrl.h"
 #include "selector/MotorMarcas.h"
+#include "selector/RellenoAplicaciones.h"
 #include "selector/RellenoCatalogo.h"
 #include "selector/RellenoShell.h"
 #include "selector/mLVEstado.h"
@@ -44,6 +45,7 @@ NucleoSelector::NucleoSelector(QObject *parent)
     : QObject(parent)
     , m_shell(std::make_unique<RellenoShell>(*this))
     , m_contenido(std::make_unique<RellenoCatalogo>(*this))
+    , m_ramaAplicaciones(std::make_unique<RellenoAplicaciones>(*this))
     , m_motor(std::make_unique<MotorMarcas>(*this))
 {
     m_arbol.alPulsarCasilla = [this](NodoSelector *nodo) { return PulsarCasillaNodo(nodo); };
@@ -62,10 +64,8 @@ OrigenSelector *NucleoSelector::OrigenDe(const NodoSelector *nodo)
         return nullptr;
     if (m_instancia.modo == ModoSelector::Contenido)
         return m_contenido.get();
-    // The application branch fills its own nodes; none of them exists until
-    // that branch is there.
     if (nodo->clave.contains(MarcaAplicacion))
-        return nullptr;
+        return m_ramaAplicaciones.get();
     return m_shell.get();
 }
 
@@ -159,12 +159,20 @@ void NucleoSelector::Cargar()
     m_instancia.aplicaciones = std::make_shared<nuvex::AplicacionesIntegradas>();
     if (m_instancia.catalogo)
         m_instancia.catalogo->setAplicasInt(m_instancia.aplicaciones);
+    m_ramaAplicaciones->Olvidar();
     Esperar(true);
     m_espacio.Refrescar();
     m_shell->CargarRaiz();
     Esperar(false);
     if (m_ganchos.vistaCargada)
         m_ganchos.vistaCargada();
+}
+
+bool NucleoSelector::CargarAplicaInt(nuvex::AplicacionIntegradaPtr &AplicaInt)
+{
+    if (Ocupado() || m_instancia.modo != ModoSelector::Vivo)
+        return false;
+    return m_ramaAplicaciones->CargarAplicaInt(AplicaInt);
 }
 
 void NucleoSelector::Desmontar()
@@ -264,8 +272,14 @@ void NucleoSelector::AbrirFila(int fila)
         }
         return;
     }
-    if (m_instancia.modo != ModoSelector::Vivo || f.clave.contains(MarcaAplicacion) || !m_listado)
+    if (m_instancia.modo != ModoSelector::Vivo || !m_listado)
         return;
+    if (f.clave.contains(MarcaAplicacion)) {
+        // An application or a resource row opens its node.
+        if (NodoSelector *nodo = m_arbol.PorClave(f.clave))
+            SeleccionarNodo(nodo);
+        return;
+    }
     if (f.esCarpeta) {
         NodoSelector *listado = m_listado;
         ExpandirNodo(listado);

@@ -15,6 +15,7 @@
 namespace archpick {
 
 class MotorMarcas;
+class RellenoAplicaciones;
 class RellenoCatalogo;
 class RellenoShell;
 
@@ -51,6 +52,13 @@ public:
     bool CargarSegunCatalogo(const nuvex::CatalogoCopiaPtr &catalogo);
     // Rebuilds the live view of the catalogue bound last.
     void Cargar();
+    // Live mode: adds one integrated application, with its template's
+    // resources, to the branch "Aplicaciones Integradas" (made by the first
+    // one) and to the selector's holder of applications, which is the
+    // catalogue's; the root is then selected and lists the applications.
+    // False while a check runs or outside live mode. Raises nuvex::Error when
+    // the application's template cannot be read; what was added stays.
+    bool CargarAplicaInt(nuvex::AplicacionIntegradaPtr &AplicaInt);
     // Empties both views.
     void Desmontar();
     // The catalogue of the last load, edited in place; null before any.
@@ -109,6 +117,7 @@ signals:
 
 private:
     friend class MotorMarcas;
+    friend class RellenoAplicaciones;
     friend class RellenoCatalogo;
     friend class RellenoShell;
 
@@ -138,6 +147,7 @@ private:
     GanchosSelector m_ganchos;
     std::unique_ptr<RellenoShell> m_shell;
     std::unique_ptr<RellenoCatalogo> m_contenido;
+    std::unique_ptr<RellenoAplicaciones> m_ramaAplicaciones;
     std::unique_ptr<MotorMarcas> m_motor;
     NodoSelector *m_seleccionado = nullptr;
     NodoSelector *m_listado = nullptr;

@@ -145,6 +145,11 @@ SelectorArchivos::~SelectorArchivos()
     delete m_progreso;
 }
 
+bool SelectorArchivos::CargarAplicaInt(nuvex::AplicacionIntegradaPtr &AplicaInt)
+{
+    return m_nucleo->CargarAplicaInt(AplicaInt);
+}
+
 bool SelectorArchivos::CargarCatalogo(const nuvex::CatalogoCopiaPtr &ExtCat)
 {
     return m_nucleo->CargarCatalogo(ExtCat);

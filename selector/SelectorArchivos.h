@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nuvex/AplicacionIntegrada.h"
 #include "nuvex/CatalogoCopia.h"
 #include "selector/Disposicion.h"
 
@@ -48,6 +49,10 @@ public:
     // contents) for the user to mark what to restore or delete; the host then
     // sets the expansion depth. False for no catalogue or while a check runs.
     bool CargarSegunCatalogo(const nuvex::CatalogoCopiaPtr &ExtCat);
+    // Adds one integrated application to the tree's branch "Aplicaciones
+    // Integradas" (live mode; the host calls it once per registered
+    // application after CargarCatalogo) and hands the same object back.
+    bool CargarAplicaInt(nuvex::AplicacionIntegradaPtr &AplicaInt);
     // Rebuilds the live view of the catalogue bound last and raises Resize.
     void Cargar();
     // Lays the children out for the control's size and raises Resize.
