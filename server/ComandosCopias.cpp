@@ -11,9 +11,16 @@
 #include "server/Retencion.h"
 #include "server/TextoRegistro.h"
 
+#include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace servicio {
 
@@ -62,6 +69,43 @@ QStringList Lineas(const QString &texto)
             linea.chop(1);
     }
     return lineas;
+}
+
+// One line of a version's piece list: a whole piece ("id"), or the part of a
+// piece's plain data that belongs to the file ("id desplazamiento
+// longitud"): the engine packs small files several to a piece.
+struct Tramo
+{
+    QString id;
+    QVariant desplazamiento; // null: the whole piece
+    QVariant longitud;
+};
+
+Tramo LeerTramo(const QString &linea)
+{
+    const QStringList partes = linea.split(QLatin1Char(' '));
+    qint64 desplazamiento = 0;
+    qint64 longitud = 0;
+    Tramo tramo;
+    tramo.id = partes.first();
+    if (partes.size() == 1 && AlmacenPiezas::IdValido(tramo.id))
+        return tramo;
+    if (partes.size() != 3 || !AlmacenPiezas::IdValido(tramo.id)
+        || !Parametros::EsEntero(partes[1], 0, kMaximoTamano, &desplazamiento)
+        || !Parametros::EsEntero(partes[2], 1, kMaximoTamano, &longitud))
+        Rechazar(kErrorNoEncontrado, QStringLiteral("Falta la pieza %1").arg(linea.left(64)));
+    tramo.desplazamiento = desplazamiento;
+    tramo.longitud = longitud;
+    return tramo;
+}
+
+QString TextoTramo(const std::unique_ptr<dao::Recordset> &rs)
+{
+    const QString id = Texto(rs, "id_pieza");
+    const QVariant desplazamiento = rs->Campo(QStringLiteral("desplazamiento"));
+    if (desplazamiento.isNull())
+        return id;
+    return QStringLiteral("%1 %2 %3").arg(id, desplazamiento.toString(), Texto(rs, "longitud"));
 }
 
 // One file of a SAR request, checked and stored; answers id and number of
@@ -122,14 +166,28 @@ VersionRegistrada RegistrarArchivo(
         const QString creado
             = p.Tiene(QStringLiteral("fh_creacion")) ? p.Momento(QStringLiteral("fh_creacion")) : modificado;
         const qint64 atributos = p.EnteroOpcional(QStringLiteral("atributos"), 0, kMaximoId, 0);
-        const QStringList piezas = Lineas(p.Texto(QStringLiteral("piezas")));
+        QList<Tramo> piezas;
+        for (const QString &linea : Lineas(p.Texto(QStringLiteral("piezas"))))
+            piezas << LeerTramo(linea);
+        // The modification moment to the nanosecond (since 1970 UTC), when given.
+        QVariant instante;
+        if (p.Tiene(QStringLiteral("instante_modificado"))) {
+            // 19 digits for today's moments: read whole, not through Entero.
+            const QString texto = p.Texto(QStringLiteral("instante_modificado"));
+            static const QRegularExpression kNumero(QStringLiteral("^-?[0-9]{1,19}$"));
+            bool ok = false;
+            const qint64 valor = texto.toLongLong(&ok);
+            if (!kNumero.match(texto).hasMatch() || !ok)
+                Rechazar(kErrorParametro, QStringLiteral("Parámetro \"instante_modificado\" no es un número"));
+            instante = valor;
+        }
         qint64 almacenado = 0;
-        for (const QString &pieza : piezas) {
-            const qint64 tamano
-                = AlmacenPiezas::IdValido(pieza) ? AlmacenPiezas::Tamano(ctx.bd, ctx.cuenta, pieza) : -1;
+        for (const Tramo &pieza : piezas) {
+            const qint64 tamano = AlmacenPiezas::Tamano(ctx.bd, ctx.cuenta, pieza.id);
             if (tamano < 0)
-                Rechazar(kErrorNoEncontrado, QStringLiteral("Falta la pieza %1").arg(pieza.left(64)));
-            almacenado += tamano;
+                Rechazar(kErrorNoEncontrado, QStringLiteral("Falta la pieza %1").arg(pieza.id));
+            // A part of a shared piece counts with its own length at most.
+            almacenado += pieza.longitud.isNull() ? tamano : std::min(tamano, pieza.longitud.toLongLong());
         }
         auto rs = ctx.bd.AbrirRecordset(
             QStringLiteral("SELECT COALESCE(MAX(numero), 0) AS n FROM versiones WHERE id_cuenta = ? AND catalogo = ?"
@@ -139,13 +197,14 @@ VersionRegistrada RegistrarArchivo(
         ctx.bd.Ejecutar(
             QStringLiteral("INSERT INTO versiones (id_cuenta, catalogo, ruta, numero, tipo, version_base, id_clave,"
                            " algoritmo, tamano_real, tamano_almacenado, fh_modificado, fh_creacion, atributos, hash,"
-                           " id_backup, fecha_copia) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           " id_backup, fecha_copia, instante_ns) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {ctx.cuenta, catalogo, ruta, version.numero, tipo, base, idClave, algoritmo, tamanoReal, almacenado,
-                modificado, creado, atributos, hash, idBackup, fechaCopia});
+                modificado, creado, atributos, hash, idBackup, fechaCopia, instante});
         version.id = ctx.bd.UltimoId();
         for (int i = 0; i < piezas.size(); ++i) {
-            ctx.bd.Ejecutar(QStringLiteral("INSERT INTO version_piezas (id_version, orden, id_pieza) VALUES (?, ?, ?)"),
-                {version.id, i, piezas[i]});
+            ctx.bd.Ejecutar(QStringLiteral("INSERT INTO version_piezas (id_version, orden, id_pieza, desplazamiento,"
+                                           " longitud) VALUES (?, ?, ?, ?, ?)"),
+                {version.id, i, piezas[i].id, piezas[i].desplazamiento, piezas[i].longitud});
         }
     }
     ctx.bd.Ejecutar(QStringLiteral("INSERT INTO archivos_copia (id_backup, ruta, id_version) VALUES (?, ?, ?)"),
@@ -153,31 +212,241 @@ VersionRegistrada RegistrarArchivo(
     return version;
 }
 
-// The fields of one version for DAR, with the suffix "_<n>".
-void AnadirVersion(Contexto &ctx, qint64 idVersion, int n, QJsonObject *campos)
+// A list of new versions (no entry naming an existing one) recorded with a
+// handful of statements, whatever its length: the same checks and the same
+// rows as RegistrarArchivo per file. Answers the versions' ids and numbers in
+// the list's order.
+struct NuevaVersion
+{
+    QString ruta;
+    QString tipo;
+    QVariant base;
+    QString idClave;
+    QString algoritmo;
+    QString hash;
+    qint64 tamanoReal = 0;
+    QString modificado;
+    QString creado;
+    qint64 atributos = 0;
+    QVariant instante;
+    QList<Tramo> piezas;
+};
+
+[[noreturn]] void RechazarEn(qsizetype i, int numero, const QString &texto)
+{
+    throw ErrorPeticion(numero, QStringLiteral("Archivo %1 de la lista: %2").arg(i + 1).arg(texto));
+}
+
+QString JsonTexto(const QJsonArray &a)
+{
+    return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
+}
+
+QJsonValue JsonDe(const QVariant &v)
+{
+    return v.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(v.toLongLong());
+}
+
+void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, const QString &fechaCopia,
+    const QList<QHash<QString, QString>> &entradas, QStringList *ids, QStringList *numeros)
+{
+    QList<NuevaVersion> nuevas;
+    QHash<QString, qsizetype> posicion;
+    for (qsizetype i = 0; i < entradas.size(); ++i) {
+        const Parametros e(entradas[i]);
+        NuevaVersion n;
+        try {
+            n.ruta = e.Texto(QStringLiteral("ruta"));
+            if (!ReglasNombres::RutaValida(n.ruta))
+                Rechazar(kErrorParametro, QStringLiteral("Ruta de archivo no válida"));
+            n.tipo = e.Texto(QStringLiteral("tipo_copia"));
+            if (n.tipo != kCompleta && n.tipo != kDiferencial)
+                Rechazar(kErrorParametro, QStringLiteral("tipo_copia debe ser Completa o Diferencial"));
+            if (n.tipo == kDiferencial)
+                n.base = e.Entero(QStringLiteral("version_base"), 1, kMaximoId);
+            n.idClave = e.Texto(QStringLiteral("id_clave"));
+            n.algoritmo = e.Texto(QStringLiteral("algoritmo"));
+            n.hash = e.Opcional(QStringLiteral("hash"));
+            if (n.idClave.isEmpty() || !ReglasNombres::CodigoValido(n.idClave, 128) || n.algoritmo.isEmpty()
+                || !ReglasNombres::CodigoValido(n.algoritmo, 32) || !ReglasNombres::CodigoValido(n.hash, 256))
+                Rechazar(kErrorParametro, QStringLiteral("id_clave, algoritmo o hash no válidos"));
+            n.tamanoReal = e.Entero(QStringLiteral("tamano_real"), 0, kMaximoTamano);
+            n.modificado = e.Momento(QStringLiteral("fh_modificado"));
+            n.creado = e.Tiene(QStringLiteral("fh_creacion")) ? e.Momento(QStringLiteral("fh_creacion")) : n.modificado;
+            n.atributos = e.EnteroOpcional(QStringLiteral("atributos"), 0, kMaximoId, 0);
+            if (e.Tiene(QStringLiteral("instante_modificado"))) {
+                const QString texto = e.Texto(QStringLiteral("instante_modificado"));
+                static const QRegularExpression kNumero(QStringLiteral("^-?[0-9]{1,19}$"));
+                bool ok = false;
+                const qint64 valor = texto.toLongLong(&ok);
+                if (!kNumero.match(texto).hasMatch() || !ok)
+                    Rechazar(kErrorParametro, QStringLiteral("Parámetro \"instante_modificado\" no es un número"));
+                n.instante = valor;
+            }
+            for (const QString &linea : Lineas(e.Texto(QStringLiteral("piezas"))))
+                n.piezas << LeerTramo(linea);
+        } catch (const ErrorPeticion &error) {
+            RechazarEn(i, error.Numero(), error.Descripcion());
+        }
+        if (posicion.contains(n.ruta))
+            RechazarEn(i, kErrorNombreEnUso, QStringLiteral("El archivo ya está registrado en la copia: %1").arg(n.ruta));
+        posicion.insert(n.ruta, i);
+        nuevas << n;
+    }
+
+    QJsonArray rutas;
+    QJsonArray bases;
+    QSet<QString> unicas;
+    QJsonArray piezas;
+    for (const NuevaVersion &n : std::as_const(nuevas)) {
+        rutas.append(n.ruta);
+        if (!n.base.isNull())
+            bases.append(n.base.toLongLong());
+        for (const Tramo &t : n.piezas) {
+            if (!unicas.contains(t.id)) {
+                unicas.insert(t.id);
+                piezas.append(t.id);
+            }
+        }
+    }
+    const QString textoRutas = JsonTexto(rutas);
+    // CROSS JOIN keeps each list outside: one index look-up per entry.
+    auto ya = ctx.bd.AbrirRecordset(
+        QStringLiteral("SELECT a.ruta AS ruta FROM json_each(?) j CROSS JOIN archivos_copia a"
+                       " ON a.id_backup = ? AND a.ruta = j.value LIMIT 1"),
+        {textoRutas, idBackup});
+    if (!ya->Fin())
+        RechazarEn(posicion.value(Texto(ya, "ruta")), kErrorNombreEnUso,
+            QStringLiteral("El archivo ya está registrado en la copia: %1").arg(Texto(ya, "ruta")));
+
+    QHash<QString, qint64> tamanos;
+    auto rs = ctx.bd.AbrirRecordset(
+        QStringLiteral("SELECT p.id_pieza AS id, p.tamano AS tamano FROM json_each(?) j CROSS JOIN piezas p"
+                       " ON p.id_cuenta = ? AND p.id_pieza = j.value"),
+        {JsonTexto(piezas), ctx.cuenta});
+    for (; !rs->Fin(); rs->MoverSiguiente())
+        tamanos.insert(Texto(rs, "id"), rs->Campo(QStringLiteral("tamano")).toLongLong());
+
+    QHash<qint64, QPair<QString, QString>> versionesBase; // id -> (tipo, ruta)
+    if (!bases.isEmpty()) {
+        auto b = ctx.bd.AbrirRecordset(
+            QStringLiteral("SELECT v.id_version AS id_version, v.tipo AS tipo, v.ruta AS ruta FROM json_each(?) j"
+                           " CROSS JOIN versiones v ON v.id_version = j.value WHERE v.id_cuenta = ? AND v.catalogo = ?"),
+            {JsonTexto(bases), ctx.cuenta, catalogo});
+        for (; !b->Fin(); b->MoverSiguiente())
+            versionesBase.insert(b->Campo(QStringLiteral("id_version")).toLongLong(), {Texto(b, "tipo"), Texto(b, "ruta")});
+    }
+    QHash<QString, qint64> ultimos;
+    auto u = ctx.bd.AbrirRecordset(
+        QStringLiteral("SELECT v.ruta AS ruta, MAX(v.numero) AS n FROM json_each(?) j CROSS JOIN versiones v"
+                       " ON v.id_cuenta = ? AND v.catalogo = ? AND v.ruta = j.value GROUP BY v.ruta"),
+        {textoRutas, ctx.cuenta, catalogo});
+    for (; !u->Fin(); u->MoverSiguiente())
+        ultimos.insert(Texto(u, "ruta"), u->Campo(QStringLiteral("n")).toLongLong());
+
+    QJsonArray filas;
+    QList<qint64> numerosNuevos;
+    for (qsizetype i = 0; i < nuevas.size(); ++i) {
+        const NuevaVersion &n = nuevas[i];
+        if (!n.base.isNull()) {
+            const auto b = versionesBase.constFind(n.base.toLongLong());
+            if (b == versionesBase.cend() || b->first != kCompleta || b->second != n.ruta)
+                RechazarEn(i, kErrorNoEncontrado,
+                    QStringLiteral("La versión base %1 no es una versión completa de ese archivo").arg(n.base.toLongLong()));
+        }
+        qint64 almacenado = 0;
+        for (const Tramo &t : n.piezas) {
+            const auto tamano = tamanos.constFind(t.id);
+            if (tamano == tamanos.cend())
+                RechazarEn(i, kErrorNoEncontrado, QStringLiteral("Falta la pieza %1").arg(t.id));
+            almacenado += t.longitud.isNull() ? *tamano : std::min(*tamano, t.longitud.toLongLong());
+        }
+        const qint64 numero = ultimos.value(n.ruta, 0) + 1;
+        numerosNuevos << numero;
+        filas.append(QJsonArray {n.ruta, numero, n.tipo, JsonDe(n.base), n.idClave, n.algoritmo, n.tamanoReal,
+            almacenado, n.modificado, n.creado, n.atributos, n.hash, JsonDe(n.instante)});
+    }
+
+    auto antes = ctx.bd.AbrirRecordset(QStringLiteral("SELECT COALESCE(MAX(id_version), 0) AS m FROM versiones"));
+    const qint64 maximoAnterior = antes->Campo(QStringLiteral("m")).toLongLong();
+    ctx.bd.Ejecutar(
+        QStringLiteral("INSERT INTO versiones (id_cuenta, catalogo, ruta, numero, tipo, version_base, id_clave,"
+                       " algoritmo, tamano_real, tamano_almacenado, fh_modificado, fh_creacion, atributos, hash,"
+                       " id_backup, fecha_copia, instante_ns)"
+                       " SELECT ?, ?, json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]'),"
+                       " json_extract(j.value, '$[2]'), json_extract(j.value, '$[3]'), json_extract(j.value, '$[4]'),"
+                       " json_extract(j.value, '$[5]'), json_extract(j.value, '$[6]'), json_extract(j.value, '$[7]'),"
+                       " json_extract(j.value, '$[8]'), json_extract(j.value, '$[9]'), json_extract(j.value, '$[10]'),"
+                       " json_extract(j.value, '$[11]'), ?, ?, json_extract(j.value, '$[12]')"
+                       " FROM json_each(?) j ORDER BY j.key"),
+        {ctx.cuenta, catalogo, idBackup, fechaCopia, JsonTexto(filas)});
+    // The write lock is held: every version above the old maximum is one of these.
+    QHash<QString, qint64> idPorRuta;
+    auto nuevosIds = ctx.bd.AbrirRecordset(
+        QStringLiteral("SELECT id_version, ruta FROM versiones WHERE id_version > ? AND id_cuenta = ? AND id_backup = ?"),
+        {maximoAnterior, ctx.cuenta, idBackup});
+    for (; !nuevosIds->Fin(); nuevosIds->MoverSiguiente())
+        idPorRuta.insert(Texto(nuevosIds, "ruta"), nuevosIds->Campo(QStringLiteral("id_version")).toLongLong());
+    if (idPorRuta.size() != nuevas.size())
+        Rechazar(kErrorInterno, QStringLiteral("No se pudieron registrar las versiones"));
+
+    QJsonArray tramos;
+    QJsonArray registros;
+    for (qsizetype i = 0; i < nuevas.size(); ++i) {
+        const qint64 id = idPorRuta.value(nuevas[i].ruta);
+        for (int orden = 0; orden < nuevas[i].piezas.size(); ++orden) {
+            const Tramo &t = nuevas[i].piezas[orden];
+            tramos.append(QJsonArray {id, orden, t.id, JsonDe(t.desplazamiento), JsonDe(t.longitud)});
+        }
+        registros.append(QJsonArray {nuevas[i].ruta, id});
+        *ids << QString::number(id);
+        *numeros << QString::number(numerosNuevos[i]);
+    }
+    ctx.bd.Ejecutar(QStringLiteral("INSERT INTO version_piezas (id_version, orden, id_pieza, desplazamiento, longitud)"
+                                   " SELECT json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]'),"
+                                   " json_extract(j.value, '$[2]'), json_extract(j.value, '$[3]'),"
+                                   " json_extract(j.value, '$[4]') FROM json_each(?) j"),
+        {JsonTexto(tramos)});
+    ctx.bd.Ejecutar(QStringLiteral("INSERT INTO archivos_copia (id_backup, ruta, id_version)"
+                                   " SELECT ?, json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]')"
+                                   " FROM json_each(?) j"),
+        {idBackup, JsonTexto(registros)});
+}
+
+// The fields of one version for DAR.
+QJsonObject VersionJson(Contexto &ctx, qint64 idVersion)
 {
     auto rs = ctx.bd.AbrirRecordset(
         QStringLiteral("SELECT * FROM versiones WHERE id_version = ? AND id_cuenta = ?"), {idVersion, ctx.cuenta});
     if (rs->Fin())
         Rechazar(kErrorInterno, QStringLiteral("Falta una versión del repositorio"));
     auto piezas = ctx.bd.AbrirRecordset(
-        QStringLiteral("SELECT id_pieza FROM version_piezas WHERE id_version = ? ORDER BY orden"), {idVersion});
+        QStringLiteral("SELECT id_pieza, desplazamiento, longitud FROM version_piezas WHERE id_version = ?"
+                       " ORDER BY orden"),
+        {idVersion});
     QStringList ids;
     for (; !piezas->Fin(); piezas->MoverSiguiente())
-        ids << piezas->Campo(QStringLiteral("id_pieza")).toString();
-    const QString s = QStringLiteral("_%1").arg(n);
-    campos->insert(QStringLiteral("id_version") + s, Texto(rs, "id_version"));
-    campos->insert(QStringLiteral("tipo") + s, Texto(rs, "tipo"));
-    campos->insert(QStringLiteral("id_clave") + s, Texto(rs, "id_clave"));
-    campos->insert(QStringLiteral("algoritmo") + s, Texto(rs, "algoritmo"));
-    campos->insert(QStringLiteral("piezas") + s, ids.join(QLatin1Char('\n')));
-    campos->insert(QStringLiteral("tamano_real") + s, Texto(rs, "tamano_real"));
-    campos->insert(QStringLiteral("tamano_almacenado") + s, Texto(rs, "tamano_almacenado"));
-    campos->insert(QStringLiteral("hash") + s, Texto(rs, "hash"));
-    campos->insert(QStringLiteral("fh_modificado") + s, Texto(rs, "fh_modificado"));
-    campos->insert(QStringLiteral("fh_creacion") + s, Texto(rs, "fh_creacion"));
-    campos->insert(QStringLiteral("atributos") + s, Texto(rs, "atributos"));
+        ids << TextoTramo(piezas);
+    return {{QStringLiteral("id_version"), Texto(rs, "id_version")}, {QStringLiteral("tipo"), Texto(rs, "tipo")},
+        {QStringLiteral("id_clave"), Texto(rs, "id_clave")}, {QStringLiteral("algoritmo"), Texto(rs, "algoritmo")},
+        {QStringLiteral("piezas"), ids.join(QLatin1Char('\n'))},
+        {QStringLiteral("tamano_real"), Texto(rs, "tamano_real")},
+        {QStringLiteral("tamano_almacenado"), Texto(rs, "tamano_almacenado")},
+        {QStringLiteral("hash"), Texto(rs, "hash")}, {QStringLiteral("fh_modificado"), Texto(rs, "fh_modificado")},
+        {QStringLiteral("fh_creacion"), Texto(rs, "fh_creacion")},
+        {QStringLiteral("atributos"), Texto(rs, "atributos")},
+        {QStringLiteral("instante_modificado"), Texto(rs, "instante_ns")}};
 }
+
+// The same, with the suffix "_<n>".
+void AnadirVersion(Contexto &ctx, qint64 idVersion, int n, QJsonObject *campos)
+{
+    const QJsonObject version = VersionJson(ctx, idVersion);
+    const QString s = QStringLiteral("_%1").arg(n);
+    for (auto it = version.begin(); it != version.end(); ++it)
+        campos->insert(it.key() + s, it.value());
+}
+
 } // namespace
 
 QJsonObject ComandosCopias::Lc(Contexto &ctx, const Parametros &p)
@@ -253,6 +522,58 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
     auto copia = ctx.bd.AbrirRecordset(QStringLiteral("SELECT inicio FROM copias WHERE id_backup = ?"), {idBackup});
     const QString fechaCopia = Texto(copia, "inicio");
 
+    if (p.Tiene(QStringLiteral("referencias"))) {
+        // Unchanged files in bulk: a JSON array of [path, version id] pairs;
+        // each names an existing version of the same catalogue and path. All
+        // of them are recorded, or none.
+        QJsonParseError error {};
+        const QJsonDocument lista = QJsonDocument::fromJson(p.Texto(QStringLiteral("referencias")).toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !lista.isArray())
+            Rechazar(kErrorParametro, QStringLiteral("\"referencias\" no es una lista JSON"));
+        QSet<QString> vistas;
+        QJsonArray normalizada;
+        for (const QJsonValue &valor : lista.array()) {
+            const QJsonArray par = valor.toArray();
+            qint64 id = 0;
+            if (par.size() != 2 || !par[0].isString() || !par[1].isString()
+                || !ReglasNombres::RutaValida(par[0].toString())
+                || !Parametros::EsEntero(par[1].toString(), 1, kMaximoId, &id))
+                Rechazar(kErrorParametro, QStringLiteral("\"referencias\" debe ser una lista de pares [ruta, versión]"));
+            if (vistas.contains(par[0].toString()))
+                Rechazar(kErrorNombreEnUso,
+                    QStringLiteral("El archivo ya está registrado en la copia: %1").arg(par[0].toString()));
+            vistas.insert(par[0].toString());
+            normalizada.append(QJsonArray {par[0].toString(), id});
+        }
+        const QString texto = QString::fromUtf8(QJsonDocument(normalizada).toJson(QJsonDocument::Compact));
+        auto ya = ctx.bd.AbrirRecordset(
+            // CROSS JOIN keeps the list outside: one index look-up per entry.
+            QStringLiteral("SELECT a.ruta AS ruta FROM json_each(?) j CROSS JOIN archivos_copia a"
+                           " ON a.ruta = json_extract(j.value, '$[0]') WHERE a.id_backup = ? LIMIT 1"),
+            {texto, idBackup});
+        if (!ya->Fin())
+            Rechazar(kErrorNombreEnUso, QStringLiteral("El archivo ya está registrado en la copia: %1").arg(Texto(ya, "ruta")));
+        const qint64 registrados = ctx.bd.Ejecutar(
+            QStringLiteral("INSERT INTO archivos_copia (id_backup, ruta, id_version)"
+                           " SELECT ?, v.ruta, v.id_version FROM json_each(?) j CROSS JOIN versiones v"
+                           " ON v.id_version = json_extract(j.value, '$[1]') AND v.ruta = json_extract(j.value, '$[0]')"
+                           " WHERE v.id_cuenta = ? AND v.catalogo = ?"),
+            {idBackup, texto, ctx.cuenta, catalogo});
+        if (registrados != normalizada.size()) {
+            for (const QJsonValue &valor : std::as_const(normalizada)) {
+                const QJsonArray par = valor.toArray();
+                auto rs = ctx.bd.AbrirRecordset(
+                    QStringLiteral("SELECT 1 AS si FROM versiones WHERE id_version = ? AND id_cuenta = ? AND catalogo = ?"
+                                   " AND ruta = ?"),
+                    {par[1].toInteger(), ctx.cuenta, catalogo, par[0].toString()});
+                if (rs->Fin())
+                    Rechazar(kErrorNoEncontrado, QStringLiteral("No existe la versión %1 de %2")
+                                                     .arg(par[1].toInteger())
+                                                     .arg(par[0].toString()));
+            }
+        }
+        return {{QStringLiteral("registrados"), QString::number(registrados)}};
+    }
     if (!p.Tiene(QStringLiteral("archivos"))) {
         const VersionRegistrada v = RegistrarArchivo(ctx, idBackup, catalogo, fechaCopia, p);
         return {{QStringLiteral("id_version"), QString::number(v.id)},
@@ -264,6 +585,28 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
         Rechazar(kErrorParametro, QStringLiteral("\"archivos\" no es una lista JSON"));
     QStringList ids, numeros;
     const QJsonArray archivos = lote.array();
+    // A list of new versions only goes through the bulk path.
+    QList<QHash<QString, QString>> entradas;
+    bool todasNuevas = true;
+    for (qsizetype i = 0; i < archivos.size(); ++i) {
+        if (!archivos[i].isObject())
+            Rechazar(kErrorParametro, QStringLiteral("Archivo %1 de la lista: no es un objeto").arg(i + 1));
+        QHash<QString, QString> valores;
+        const QJsonObject objeto = archivos[i].toObject();
+        for (auto it = objeto.begin(); it != objeto.end(); ++it) {
+            if (!it.value().isString())
+                Rechazar(kErrorParametro,
+                    QStringLiteral("Archivo %1 de la lista: \"%2\" no es un texto").arg(i + 1).arg(it.key()));
+            valores.insert(it.key(), it.value().toString());
+        }
+        todasNuevas = todasNuevas && !valores.contains(QStringLiteral("id_version"));
+        entradas << valores;
+    }
+    if (todasNuevas && !entradas.isEmpty()) {
+        RegistrarLote(ctx, idBackup, catalogo, fechaCopia, entradas, &ids, &numeros);
+        return {{QStringLiteral("versiones"), ids.join(QLatin1Char('\n'))},
+            {QStringLiteral("numeros"), numeros.join(QLatin1Char('\n'))}};
+    }
     for (qsizetype i = 0; i < archivos.size(); ++i) {
         if (!archivos[i].isObject())
             Rechazar(kErrorParametro, QStringLiteral("Archivo %1 de la lista: no es un objeto").arg(i + 1));
@@ -318,6 +661,87 @@ QJsonObject ComandosCopias::Dar(Contexto &ctx, const Parametros &p)
 {
     const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, kMaximoId);
     CatalogoDeCopia(ctx, idBackup, false);
+    if (p.Tiene(QStringLiteral("archivos"))) {
+        // Many files at once: a JSON array of paths; per path its versions,
+        // or the reason it has none.
+        QJsonParseError error {};
+        const QJsonDocument lista = QJsonDocument::fromJson(p.Texto(QStringLiteral("archivos")).toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !lista.isArray())
+            Rechazar(kErrorParametro, QStringLiteral("\"archivos\" no es una lista JSON"));
+        for (const QJsonValue &valor : lista.array()) {
+            if (!valor.isString())
+                Rechazar(kErrorParametro, QStringLiteral("\"archivos\" debe ser una lista de rutas"));
+        }
+        const QString rutas = p.Texto(QStringLiteral("archivos"));
+        // Three statements for the whole list, whatever its length: the
+        // files' records, the versions they need, and those versions' pieces.
+        QHash<QString, QPair<qint64, qint64>> registro; // path -> (version, base)
+        auto archivos = ctx.bd.AbrirRecordset(
+            QStringLiteral("SELECT a.ruta AS ruta, v.id_version AS id_version, v.version_base AS version_base"
+                           " FROM json_each(?) j CROSS JOIN archivos_copia a ON a.id_backup = ? AND a.ruta = j.value"
+                           " CROSS JOIN versiones v ON v.id_version = a.id_version"),
+            {rutas, idBackup});
+        QJsonArray necesarias;
+        for (; !archivos->Fin(); archivos->MoverSiguiente()) {
+            const qint64 id = archivos->Campo(QStringLiteral("id_version")).toLongLong();
+            const QVariant base = archivos->Campo(QStringLiteral("version_base"));
+            registro.insert(Texto(archivos, "ruta"), {id, base.isNull() ? 0 : base.toLongLong()});
+            necesarias.append(id);
+            if (!base.isNull())
+                necesarias.append(base.toLongLong());
+        }
+        const QString ids = QString::fromUtf8(QJsonDocument(necesarias).toJson(QJsonDocument::Compact));
+        QHash<qint64, QJsonObject> versiones;
+        auto v = ctx.bd.AbrirRecordset(
+            QStringLiteral("SELECT DISTINCT v.* FROM json_each(?) j CROSS JOIN versiones v ON v.id_version = j.value"
+                           " WHERE v.id_cuenta = ?"),
+            {ids, ctx.cuenta});
+        for (; !v->Fin(); v->MoverSiguiente()) {
+            versiones.insert(v->Campo(QStringLiteral("id_version")).toLongLong(),
+                QJsonObject {{QStringLiteral("id_version"), Texto(v, "id_version")},
+                    {QStringLiteral("tipo"), Texto(v, "tipo")}, {QStringLiteral("id_clave"), Texto(v, "id_clave")},
+                    {QStringLiteral("algoritmo"), Texto(v, "algoritmo")},
+                    {QStringLiteral("tamano_real"), Texto(v, "tamano_real")},
+                    {QStringLiteral("tamano_almacenado"), Texto(v, "tamano_almacenado")},
+                    {QStringLiteral("hash"), Texto(v, "hash")},
+                    {QStringLiteral("fh_modificado"), Texto(v, "fh_modificado")},
+                    {QStringLiteral("fh_creacion"), Texto(v, "fh_creacion")},
+                    {QStringLiteral("atributos"), Texto(v, "atributos")},
+                    {QStringLiteral("instante_modificado"), Texto(v, "instante_ns")}});
+        }
+        QHash<qint64, QStringList> piezas;
+        auto vp = ctx.bd.AbrirRecordset(
+            QStringLiteral("SELECT DISTINCT vp.id_version AS id_version, vp.orden AS orden, vp.id_pieza AS id_pieza,"
+                           " vp.desplazamiento AS desplazamiento, vp.longitud AS longitud FROM json_each(?) j"
+                           " CROSS JOIN version_piezas vp ON vp.id_version = j.value ORDER BY vp.id_version, vp.orden"),
+            {ids});
+        for (; !vp->Fin(); vp->MoverSiguiente())
+            piezas[vp->Campo(QStringLiteral("id_version")).toLongLong()] << TextoTramo(vp);
+        auto version = [&](qint64 id) {
+            const auto it = versiones.constFind(id);
+            if (it == versiones.cend())
+                Rechazar(kErrorInterno, QStringLiteral("Falta una versión del repositorio"));
+            QJsonObject o = *it;
+            o.insert(QStringLiteral("piezas"), piezas.value(id).join(QLatin1Char('\n')));
+            return o;
+        };
+        QJsonArray respuesta;
+        for (const QJsonValue &valor : lista.array()) {
+            const QString ruta = valor.toString();
+            const auto it = registro.constFind(ruta);
+            if (it == registro.cend()) {
+                respuesta.append(QJsonObject {{QStringLiteral("ruta"), ruta},
+                    {QStringLiteral("error"), QStringLiteral("El archivo no está en la copia %1").arg(idBackup)}});
+                continue;
+            }
+            QJsonArray cadena;
+            if (it->second > 0)
+                cadena.append(version(it->second));
+            cadena.append(version(it->first));
+            respuesta.append(QJsonObject {{QStringLiteral("ruta"), ruta}, {QStringLiteral("versiones"), cadena}});
+        }
+        return {{QStringLiteral("archivos"), QString::fromUtf8(QJsonDocument(respuesta).toJson(QJsonDocument::Compact))}};
+    }
     std::unique_ptr<dao::Recordset> rs;
     if (p.Tiene(QStringLiteral("id_version"))) {
         rs = ctx.bd.AbrirRecordset(
@@ -364,26 +788,66 @@ QJsonObject ComandosCopias::Lvc(Contexto &ctx, const Parametros &p)
     const QString catalogo = ComandosCatalogos::NombreCatalogo(p);
     const bool unaRuta = p.Tiene(QStringLiteral("ruta"));
     const QString ruta = p.Opcional(QStringLiteral("ruta"));
+    // One statement: per path its newest version, newest full version and
+    // the differences made since that one.
     auto rs = ctx.bd.AbrirRecordset(
         QStringLiteral(
-            "SELECT v.*,"
-            " (SELECT MAX(c.id_version) FROM versiones c WHERE c.id_cuenta = v.id_cuenta AND c.catalogo = v.catalogo"
-            "  AND c.ruta = v.ruta AND c.tipo = 'Completa') AS id_completa"
-            " FROM versiones v WHERE v.id_cuenta = ? AND v.catalogo = ? AND (? = 0 OR v.ruta = ?)"
-            " AND v.id_version = (SELECT MAX(u.id_version) FROM versiones u WHERE u.id_cuenta = v.id_cuenta"
-            "  AND u.catalogo = v.catalogo AND u.ruta = v.ruta) ORDER BY v.ruta"),
+            "WITH ult AS (SELECT ruta, MAX(id_version) AS id_ultima,"
+            " MAX(CASE WHEN tipo = 'Completa' THEN id_version END) AS id_completa FROM versiones"
+            " WHERE id_cuenta = ? AND catalogo = ? AND (? = 0 OR ruta = ?) GROUP BY ruta)"
+            " SELECT v.*, u.id_completa AS id_completa,"
+            " CASE WHEN u.id_completa IS NULL THEN 0 ELSE (SELECT COUNT(*) FROM versiones d"
+            "  WHERE d.id_cuenta = v.id_cuenta AND d.catalogo = v.catalogo AND d.ruta = v.ruta"
+            "  AND d.tipo = 'Diferencial' AND d.id_version > u.id_completa) END AS diferenciales"
+            " FROM ult u JOIN versiones v ON v.id_version = u.id_ultima ORDER BY v.ruta"),
         {ctx.cuenta, catalogo, unaRuta ? 1 : 0, ruta});
+    // With ausencias=1: per file, the closed copies of the catalogue made after
+    // the newest copy that records it (what retention counts).
+    const bool ausencias = p.Opcional(QStringLiteral("ausencias")) == QLatin1String("1");
+    std::vector<qint64> cerradas;
+    QHash<QString, qint64> ultimaCopia;
+    if (ausencias) {
+        auto c = ctx.bd.AbrirRecordset(
+            QStringLiteral("SELECT id_backup FROM copias WHERE id_cuenta = ? AND catalogo = ? AND resultado IS NOT NULL"
+                           " ORDER BY id_backup"),
+            {ctx.cuenta, catalogo});
+        for (; !c->Fin(); c->MoverSiguiente())
+            cerradas.push_back(c->Campo(QStringLiteral("id_backup")).toLongLong());
+        auto u = ctx.bd.AbrirRecordset(
+            QStringLiteral("SELECT a.ruta AS ruta, MAX(a.id_backup) AS ultima FROM archivos_copia a JOIN copias c"
+                           " ON c.id_backup = a.id_backup WHERE c.id_cuenta = ? AND c.catalogo = ? GROUP BY a.ruta"),
+            {ctx.cuenta, catalogo});
+        for (; !u->Fin(); u->MoverSiguiente())
+            ultimaCopia.insert(Texto(u, "ruta"), u->Campo(QStringLiteral("ultima")).toLongLong());
+    }
+    // With formato=lineas: one line per path (LF between lines), fields
+    // joined by TAB, the path first (a path may hold a TAB, no other field
+    // does): ruta, id_version, tipo, version_base, id_clave, tamano_real,
+    // fh_modificado, instante_modificado, hash, id_completa, diferenciales,
+    // copias_ausente. Far cheaper than the objects for large catalogues.
+    if (p.Opcional(QStringLiteral("formato")) == QLatin1String("lineas")) {
+        QString lineas;
+        for (; !rs->Fin(); rs->MoverSiguiente()) {
+            const QString rutaVersion = Texto(rs, "ruta");
+            qint64 copiasAusente = 0;
+            if (ausencias) {
+                const auto desde = std::upper_bound(cerradas.begin(), cerradas.end(), ultimaCopia.value(rutaVersion, 0));
+                copiasAusente = cerradas.end() - desde;
+            }
+            if (!lineas.isEmpty())
+                lineas += QLatin1Char('\n');
+            lineas += QStringList {rutaVersion, Texto(rs, "id_version"), Texto(rs, "tipo"), Texto(rs, "version_base"),
+                Texto(rs, "id_clave"), Texto(rs, "tamano_real"), Texto(rs, "fh_modificado"), Texto(rs, "instante_ns"),
+                Texto(rs, "hash"), Texto(rs, "id_completa"), Texto(rs, "diferenciales"),
+                QString::number(copiasAusente)}
+                          .join(QLatin1Char('\t'));
+        }
+        return {{QStringLiteral("lineas"), lineas}};
+    }
     QJsonArray versiones;
     for (; !rs->Fin(); rs->MoverSiguiente()) {
         const QVariant completa = rs->Campo(QStringLiteral("id_completa"));
-        qint64 diferenciales = 0;
-        if (!completa.isNull()) {
-            auto d = ctx.bd.AbrirRecordset(
-                QStringLiteral("SELECT COUNT(*) AS n FROM versiones WHERE id_cuenta = ? AND catalogo = ? AND ruta = ?"
-                               " AND tipo = 'Diferencial' AND id_version > ?"),
-                {ctx.cuenta, catalogo, rs->Campo(QStringLiteral("ruta")), completa});
-            diferenciales = d->Campo(QStringLiteral("n")).toLongLong();
-        }
+        const qint64 diferenciales = rs->Campo(QStringLiteral("diferenciales")).toLongLong();
         const QVariant base = rs->Campo(QStringLiteral("version_base"));
         versiones.append(QJsonObject {
             {QStringLiteral("ruta"), Texto(rs, "ruta")},
@@ -401,7 +865,15 @@ QJsonObject ComandosCopias::Lvc(Contexto &ctx, const Parametros &p)
             {QStringLiteral("hash"), Texto(rs, "hash")},
             {QStringLiteral("id_completa"), completa.isNull() ? QString() : completa.toString()},
             {QStringLiteral("diferenciales"), QString::number(diferenciales)},
+            {QStringLiteral("instante_modificado"), Texto(rs, "instante_ns")},
         });
+        if (ausencias) {
+            const qint64 ultima = ultimaCopia.value(Texto(rs, "ruta"), 0);
+            const auto desde = std::upper_bound(cerradas.begin(), cerradas.end(), ultima);
+            QJsonObject ultimo = versiones.last().toObject();
+            ultimo.insert(QStringLiteral("copias_ausente"), QString::number(cerradas.end() - desde));
+            versiones.replace(versiones.size() - 1, ultimo);
+        }
     }
     return {{QStringLiteral("versiones"), QString::fromUtf8(QJsonDocument(versiones).toJson(QJsonDocument::Compact))}};
 }

@@ -143,6 +143,9 @@ QByteArray FlujoZlib::DescomprimirBloque(QByteArrayView comprimido, qsizetype ma
 {
     FlujoZlib f(Sentido::Descomprimir);
     QByteArray salida;
+    // One allocation of the largest size allowed (a piece's, for the engine)
+    // instead of a chain of growing copies.
+    salida.reserve(std::min<qsizetype>(maximo, qsizetype(16) * 1024 * 1024));
     f.Procesar(comprimido, true, [&](QByteArrayView b) {
         if (salida.size() + b.size() > maximo)
             FalloZlib(QStringLiteral("Los datos descomprimidos superan el tamaño máximo de %1 bytes").arg(maximo));

@@ -1,0 +1,140 @@
+#include "FaseSalvix.h"
+
+#include "dao/Database.h"
+#include "nuvex/ArchivoCatalogo.h"
+#include "nuvex/CatalogoCopia.h"
+#include "nuvex/ClientePeticiones.h"
+#include "nuvex/Configuracion.h"
+#include "nuvex/Controlador.h"
+#include "nuvex/OpcionesRestauracion.h"
+#include "nuvex/RutaCatalogo.h"
+#include "server/Servicio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+namespace salvix::banco {
+
+namespace {
+QString ClaveServicio()
+{
+    return qEnvironmentVariable("SALVIX_BANCO_CLAVE") + QStringLiteral("-servicio");
+}
+
+nuvex::ConfiguracionPtr Configuracion(const QString &trabajo)
+{
+    auto c = std::make_shared<nuvex::Configuracion>();
+    const QDir t(trabajo);
+    c->setArchivoMaster(t.filePath(QStringLiteral("master.ini")));
+    c->setUsuario(FaseSalvix::Usuario);
+    c->ClaveServicio()->setValor(ClaveServicio());
+    c->ClaveCifrado()->setValor(qEnvironmentVariable("SALVIX_BANCO_CLAVE"));
+    c->setServidor(QStringLiteral("local"));
+    c->setPuerto(QStringLiteral("0"));
+    c->setAppSufijo(QStringLiteral("salvix"));
+    c->setRepositorioLocal(t.filePath(QStringLiteral("repositorio")));
+    c->setRutaCache(t.filePath(QStringLiteral("cache")));
+    c->setRutaTmp(t.filePath(QStringLiteral("tmp")));
+    return c;
+}
+
+int Errores(const QString &fase, bool ok)
+{
+    QTextStream salida(stdout);
+    salida << fase << ": " << (ok ? "sin errores" : "con errores") << '\n';
+    return ok ? 0 : 1;
+}
+} // namespace
+
+int FaseSalvix::Ejecutar(const QString &fase, const QString &trabajo, const QString &origen, const QString &destino)
+{
+    const QDir t(trabajo);
+    if (fase == QLatin1String("preparar")) {
+        for (const char *sub : {"cache", "tmp"})
+            t.mkpath(QLatin1String(sub));
+        servicio::Servicio s(t.filePath(QStringLiteral("repositorio")));
+        QString error;
+        if (!s.CrearOActualizarCuenta(Usuario, ClaveServicio(), 1000LL * 1000 * 1000 * 1000, &error)) {
+            QTextStream(stderr) << error << '\n';
+            return 2;
+        }
+        dao::Database::CrearPlantilla(t.filePath(QStringLiteral("bqz.mdb")));
+        return 0;
+    }
+
+    const auto configuracion = Configuracion(trabajo);
+    const auto bd = dao::Database::Abrir(t.filePath(QStringLiteral("bqz.mdb")));
+    nuvex::Controlador motor;
+    motor.setConfiguracion(configuracion);
+    QObject::connect(&motor, &nuvex::Controlador::ProcesoCopia, &motor,
+        [](const nuvex::EntradaRegistroPtr &e, double &) {
+            if (e->Tipo() & (16 | 32))
+                QTextStream(stderr) << e->Texto() << '\n';
+        });
+
+    if (fase == QLatin1String("copia")) {
+        auto catalogo = std::make_shared<nuvex::CatalogoCopia>();
+        catalogo->setNombre(Catalogo);
+        catalogo->setMetodoCopia(QStringLiteral("incremental"));
+        catalogo->setAlgoritmo(QStringLiteral("AES256"));
+        catalogo->setMaximoCopias(0);
+        catalogo->setPoliticaRetencion(1);
+        catalogo->AgregarRuta(origen);
+        motor.setBD(bd);
+        motor.setCatalogo(catalogo);
+        const bool ok = motor.ProcesarCopia();
+        QTextStream(stdout) << "enviados=" << motor.BytesEnviados() << '\n';
+        return Errores(fase, ok);
+    }
+
+    if (fase == QLatin1String("restauracion")) {
+        // The newest copy's contents, as the workspace builds them.
+        auto cliente = motor.Cliente();
+        cliente->setComando(QStringLiteral("LC"));
+        cliente->AgregarParametro(QStringLiteral("fecha_desde"), QStringLiteral("2000-01-01"));
+        cliente->AgregarParametro(QStringLiteral("fecha_hasta"), QStringLiteral("2999-12-31"));
+        if (!cliente->Ejecutar())
+            return 3;
+        const QString frontera = cliente->Respuesta()->Valor(QStringLiteral("frontera"));
+        const QStringList campos = cliente->Respuesta()->Valor(QStringLiteral("lista_catalogos")).split(frontera);
+        qint64 id = 0;
+        for (qsizetype i = 0; i + 6 < campos.size(); i += 7)
+            id = std::max(id, campos[i + 4].toLongLong());
+        cliente->setComando(QStringLiteral("OCB"));
+        cliente->AgregarParametro(QStringLiteral("id_backup"), QString::number(id));
+        if (!cliente->Ejecutar())
+            return 3;
+        const QString fr = cliente->Respuesta()->Valor(QStringLiteral("frontera"));
+        auto contenido = std::make_shared<nuvex::CatalogoCopia>();
+        contenido->setNombre(Catalogo);
+        for (const QString &linea : cliente->Respuesta()->Valor(QStringLiteral("catalogo")).split(QStringLiteral("\r\n"))) {
+            const QStringList f = linea.split(fr);
+            if (f.size() < 12)
+                continue;
+            auto archivo = std::make_shared<nuvex::ArchivoCatalogo>();
+            archivo->setTipoCopia(f[1]);
+            archivo->setCampo2(f[2]);
+            archivo->setTamanoDescarga(f[3]);
+            archivo->setTamanoReal(f[11]);
+            QString carpeta;
+            QString nombre;
+            nuvex::RutaCatalogo::Separar(f[0], &carpeta, &nombre);
+            contenido->AgregarArchivo(nombre, carpeta, archivo);
+        }
+        contenido->MarcarRuta(QString());
+        auto opciones = std::make_shared<nuvex::OpcionesRestauracion>();
+        opciones->setUbicacionesOriginales(false);
+        opciones->setUsarCarpetaBase(true);
+        opciones->setAvisarSobrescribir(false);
+        opciones->setCarpetaBase(destino);
+        QDir().mkpath(destino);
+        motor.setCatalogo(contenido);
+        motor.setOpcionesRestauracion(opciones);
+        motor.setIdBackup(qint32(id));
+        return Errores(fase, motor.ProcesarRestauracion());
+    }
+    return 64;
+}
+
+} // namespace salvix::banco

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace nuvex {
+
+// Where a restore writes, kept inside one root folder (the base folder, or
+// "/" for the original places). Folders are opened one component at a time
+// from the root, relative to the folder above, and never through a symbolic
+// link, so no path can leave the root, whatever the names and whatever links
+// lie in the tree; missing folders are made on the way. A file is written to
+// a temporary file beside its target, in the same folder, and renamed over
+// the target only when it is whole, so a failure never leaves a half file
+// (nor a garbage one) in its place. The root itself is opened as given.
+class DestinoRestauracion
+{
+public:
+    // A folder below the root, open (moved, not copied).
+    class Carpeta
+    {
+    public:
+        Carpeta() = default;
+        explicit Carpeta(int fd)
+            : m_fd(fd)
+        {
+        }
+        ~Carpeta();
+        Carpeta(Carpeta &&otra) noexcept;
+        Carpeta &operator=(Carpeta &&otra) noexcept;
+        Carpeta(const Carpeta &) = delete;
+        Carpeta &operator=(const Carpeta &) = delete;
+        bool Valida() const { return m_fd >= 0; }
+        int Fd() const { return m_fd; }
+
+    private:
+        int m_fd = -1;
+    };
+
+    // A temporary file being written in a folder.
+    struct Temporal
+    {
+        int fd = -1;
+        QString nombre;
+    };
+
+    enum class Estado { NoExiste, Archivo, Otro };
+
+    // Raises nuvex::Error when `raiz` is not a folder that can be opened.
+    explicit DestinoRestauracion(const QString &raiz);
+    QString Raiz() const { return m_raiz; }
+
+    // The folder `componentes` below the root, made when missing (names
+    // checked by RutaAlmacenada::Componentes beforehand). An invalid folder,
+    // with the reason in `motivo`, when a component is a link or no folder.
+    Carpeta Abrir(const QStringList &componentes, QString *motivo) const;
+
+    // What lies at `nombre` in the folder, links not followed.
+    static Estado Consultar(const Carpeta &carpeta, const QString &nombre);
+    // A new, empty temporary file beside `nombre` (mode 0600 while written).
+    static std::optional<Temporal> CrearTemporal(const Carpeta &carpeta, const QString &nombre, QString *motivo);
+    // Writes all of `datos` to the temporary file.
+    static bool Escribir(const Temporal &temporal, const char *datos, qint64 largo, QString *motivo);
+    // Gives the temporary file its mode (the permission bits only; none:
+    // the usual mode for new files) and its modification moment (none:
+    // now), and renames it over `nombre`. The temporary file is gone
+    // afterwards, whatever the outcome.
+    static bool Colocar(const Carpeta &carpeta, Temporal &temporal, const QString &nombre,
+                        std::optional<unsigned> modo, std::optional<qint64> instanteNs, QString *motivo);
+    // Removes a temporary file that will not be used.
+    static void Descartar(const Carpeta &carpeta, Temporal &temporal);
+
+private:
+    QString m_raiz;
+    Carpeta m_carpetaRaiz;
+};
+
+} // namespace nuvex

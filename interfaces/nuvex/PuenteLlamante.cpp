@@ -1,0 +1,187 @@
+#include "nuvex/PuenteLlamante.h"
+
+#include "nuvex/Error.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace nuvex {
+
+namespace {
+// How often the calling thread looks at its own events while nothing comes
+// from the job.
+constexpr std::chrono::milliseconds kIntervaloEventos {5};
+} // namespace
+
+void PuenteLlamante::Ejecutar(const std::function<void()> &trabajo)
+{
+    {
+        std::lock_guard<std::mutex> bloqueo(m_mutex);
+        if (m_enMarcha)
+            throw Error(1, QStringLiteral("Ya hay un proceso en marcha en este objeto"));
+        m_enMarcha = true;
+        m_terminado = false;
+        m_pendientes = 0;
+        m_cola.clear();
+        m_hiloLlamante = std::this_thread::get_id();
+    }
+    std::exception_ptr fallo;
+    std::thread hilo([&] {
+        try {
+            trabajo();
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+        std::lock_guard<std::mutex> bloqueo(m_mutex);
+        m_terminado = true;
+        m_avisoLlamante.notify_all();
+    });
+
+    // Events of this thread are moved only where there is a loop to move them.
+    const bool bombear = QCoreApplication::instance() != nullptr && QThread::currentThread()->eventDispatcher();
+    for (;;) {
+        std::deque<Tarea> lote;
+        bool fin = false;
+        {
+            std::unique_lock<std::mutex> bloqueo(m_mutex);
+            const auto listo = [this] { return !m_cola.empty() || m_terminado; };
+            if (bombear)
+                m_avisoLlamante.wait_for(bloqueo, kIntervaloEventos, listo);
+            else
+                m_avisoLlamante.wait(bloqueo, listo);
+            lote.swap(m_cola);
+            fin = m_terminado && lote.empty() && m_pendientes == 0;
+        }
+        for (Tarea &tarea : lote) {
+            {
+                std::lock_guard<std::mutex> bloqueo(m_mutex);
+                m_entregando = true;
+                m_inicioEntrega = std::chrono::steady_clock::now();
+            }
+            tarea();
+            {
+                std::lock_guard<std::mutex> bloqueo(m_mutex);
+                m_entregando = false;
+                --m_pendientes;
+            }
+            m_avisoTrabajo.notify_all();
+        }
+        if (fin)
+            break;
+        if (bombear)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    hilo.join();
+    {
+        std::lock_guard<std::mutex> bloqueo(m_mutex);
+        m_enMarcha = false;
+        m_hiloLlamante = std::thread::id();
+    }
+    if (fallo)
+        std::rethrow_exception(fallo);
+}
+
+bool PuenteLlamante::Retenido(std::chrono::steady_clock::time_point ahora) const
+{
+    return m_entregando && ahora - m_inicioEntrega > Retencion;
+}
+
+void PuenteLlamante::Encolar(Tarea tarea)
+{
+    auto protegida = [t = std::move(tarea)] {
+        try {
+            t();
+        } catch (...) {
+            // A handler's fault stays with the handler.
+        }
+    };
+    std::unique_lock<std::mutex> bloqueo(m_mutex);
+    if (!m_enMarcha || std::this_thread::get_id() == m_hiloLlamante) {
+        bloqueo.unlock();
+        protegida();
+        return;
+    }
+    while (m_pendientes >= MaximoPendientes || Retenido(std::chrono::steady_clock::now()))
+        m_avisoTrabajo.wait_for(bloqueo, kIntervaloEventos);
+    m_cola.push_back(std::move(protegida));
+    ++m_pendientes;
+    m_avisoLlamante.notify_all();
+}
+
+void PuenteLlamante::Llamar(const Tarea &tarea)
+{
+    std::unique_lock<std::mutex> bloqueo(m_mutex);
+    if (!m_enMarcha || std::this_thread::get_id() == m_hiloLlamante) {
+        // Not from a job: nothing to hand over.
+        bloqueo.unlock();
+        tarea();
+        return;
+    }
+    bool hecha = false;
+    std::exception_ptr fallo;
+    {
+        m_cola.push_back([&] {
+            try {
+                tarea();
+            } catch (...) {
+                fallo = std::current_exception();
+            }
+            std::lock_guard<std::mutex> interno(m_mutex);
+            hecha = true;
+        });
+        ++m_pendientes;
+        m_avisoLlamante.notify_all();
+        m_avisoTrabajo.wait(bloqueo, [&] { return hecha; });
+    }
+    bloqueo.unlock();
+    if (fallo)
+        std::rethrow_exception(fallo);
+}
+
+void PuenteLlamante::EsperarSiRetenido()
+{
+    std::unique_lock<std::mutex> bloqueo(m_mutex);
+    while (m_enMarcha && Retenido(std::chrono::steady_clock::now()))
+        m_avisoTrabajo.wait_for(bloqueo, kIntervaloEventos);
+}
+
+} // namespace nuvex
+
+namespace nuvex {
+
+void PuenteLlamante::Encargo::Esperar()
+{
+    std::unique_lock<std::mutex> bloqueo(m_mutex);
+    m_aviso.wait(bloqueo, [this] { return m_hecho; });
+    if (m_fallo)
+        std::rethrow_exception(m_fallo);
+}
+
+std::shared_ptr<PuenteLlamante::Encargo> PuenteLlamante::Encargar(Tarea tarea)
+{
+    auto encargo = std::make_shared<Encargo>();
+    auto ejecutar = [encargo, t = std::move(tarea)] {
+        std::exception_ptr fallo;
+        try {
+            t();
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+        std::lock_guard<std::mutex> bloqueo(encargo->m_mutex);
+        encargo->m_fallo = fallo;
+        encargo->m_hecho = true;
+        encargo->m_aviso.notify_all();
+    };
+    std::unique_lock<std::mutex> bloqueo(m_mutex);
+    if (!m_enMarcha || std::this_thread::get_id() == m_hiloLlamante) {
+        bloqueo.unlock();
+        ejecutar();
+        return encargo;
+    }
+    m_cola.push_back(std::move(ejecutar));
+    ++m_pendientes;
+    m_avisoLlamante.notify_all();
+    return encargo;
+}
+
+} // namespace nuvex
