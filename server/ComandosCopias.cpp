@@ -522,6 +522,57 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
     auto copia = ctx.bd.AbrirRecordset(QStringLiteral("SELECT inicio FROM copias WHERE id_backup = ?"), {idBackup});
     const QString fechaCopia = Texto(copia, "inicio");
 
+    if (p.Tiene(QStringLiteral("candidatos"))) {
+        // Files that may be unchanged: a JSON array of [path, size,
+        // modification moment in ns, key id]. Each whose newest version of
+        // the catalogue has the same size, moment and key is recorded naming
+        // that version; the others are answered in "pendientes" (LF between
+        // paths) for the engine to copy.
+        QJsonParseError error {};
+        const QJsonDocument lista = QJsonDocument::fromJson(p.Texto(QStringLiteral("candidatos")).toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !lista.isArray())
+            Rechazar(kErrorParametro, QStringLiteral("\"candidatos\" no es una lista JSON"));
+        QSet<QString> vistas;
+        QJsonArray normalizada;
+        static const QRegularExpression kNumero(QStringLiteral("^-?[0-9]{1,19}$"));
+        for (const QJsonValue &valor : lista.array()) {
+            const QJsonArray c = valor.toArray();
+            qint64 tamano = 0;
+            bool okInstante = false;
+            const qint64 instante = c.size() == 4 ? c[2].toString().toLongLong(&okInstante) : 0;
+            if (c.size() != 4 || !c[0].isString() || !ReglasNombres::RutaValida(c[0].toString())
+                || !Parametros::EsEntero(c[1].toString(), 0, kMaximoTamano, &tamano)
+                || !kNumero.match(c[2].toString()).hasMatch() || !okInstante || !c[3].isString()
+                || !ReglasNombres::CodigoValido(c[3].toString(), 128))
+                Rechazar(kErrorParametro,
+                    QStringLiteral("\"candidatos\" debe ser una lista de [ruta, tamaño, instante, clave]"));
+            if (vistas.contains(c[0].toString()))
+                Rechazar(kErrorNombreEnUso,
+                    QStringLiteral("El archivo ya está registrado en la copia: %1").arg(c[0].toString()));
+            vistas.insert(c[0].toString());
+            normalizada.append(QJsonArray {c[0].toString(), tamano, instante, c[3].toString()});
+        }
+        const QString texto = QString::fromUtf8(QJsonDocument(normalizada).toJson(QJsonDocument::Compact));
+        const qint64 registrados = ctx.bd.Ejecutar(
+            QStringLiteral("INSERT INTO archivos_copia (id_backup, ruta, id_version)"
+                           " SELECT ?, c.ruta, v.id_version FROM (SELECT json_extract(j.value, '$[0]') AS ruta,"
+                           " json_extract(j.value, '$[1]') AS tamano, json_extract(j.value, '$[2]') AS instante,"
+                           " json_extract(j.value, '$[3]') AS clave FROM json_each(?) j) c"
+                           " CROSS JOIN versiones v ON v.id_version = (SELECT MAX(u.id_version) FROM versiones u"
+                           "  WHERE u.id_cuenta = ? AND u.catalogo = ? AND u.ruta = c.ruta)"
+                           " WHERE v.tamano_real = c.tamano AND v.instante_ns = c.instante AND v.id_clave = c.clave"
+                           " AND NOT EXISTS (SELECT 1 FROM archivos_copia a WHERE a.id_backup = ? AND a.ruta = c.ruta)"),
+            {idBackup, texto, ctx.cuenta, catalogo, idBackup});
+        auto quedan = ctx.bd.AbrirRecordset(
+            QStringLiteral("SELECT c.ruta AS ruta FROM (SELECT json_extract(j.value, '$[0]') AS ruta FROM json_each(?) j) c"
+                           " WHERE NOT EXISTS (SELECT 1 FROM archivos_copia a WHERE a.id_backup = ? AND a.ruta = c.ruta)"),
+            {texto, idBackup});
+        QStringList pendientes;
+        for (; !quedan->Fin(); quedan->MoverSiguiente())
+            pendientes << Texto(quedan, "ruta");
+        return {{QStringLiteral("registrados"), QString::number(registrados)},
+            {QStringLiteral("pendientes"), pendientes.join(QLatin1Char('\n'))}};
+    }
     if (p.Tiene(QStringLiteral("referencias"))) {
         // Unchanged files in bulk: a JSON array of [path, version id] pairs;
         // each names an existing version of the same catalogue and path. All
@@ -788,19 +839,7 @@ QJsonObject ComandosCopias::Lvc(Contexto &ctx, const Parametros &p)
     const QString catalogo = ComandosCatalogos::NombreCatalogo(p);
     const bool unaRuta = p.Tiene(QStringLiteral("ruta"));
     const QString ruta = p.Opcional(QStringLiteral("ruta"));
-    // One statement: per path its newest version, newest full version and
-    // the differences made since that one.
-    auto rs = ctx.bd.AbrirRecordset(
-        QStringLiteral(
-            "WITH ult AS (SELECT ruta, MAX(id_version) AS id_ultima,"
-            " MAX(CASE WHEN tipo = 'Completa' THEN id_version END) AS id_completa FROM versiones"
-            " WHERE id_cuenta = ? AND catalogo = ? AND (? = 0 OR ruta = ?) GROUP BY ruta)"
-            " SELECT v.*, u.id_completa AS id_completa,"
-            " CASE WHEN u.id_completa IS NULL THEN 0 ELSE (SELECT COUNT(*) FROM versiones d"
-            "  WHERE d.id_cuenta = v.id_cuenta AND d.catalogo = v.catalogo AND d.ruta = v.ruta"
-            "  AND d.tipo = 'Diferencial' AND d.id_version > u.id_completa) END AS diferenciales"
-            " FROM ult u JOIN versiones v ON v.id_version = u.id_ultima ORDER BY v.ruta"),
-        {ctx.cuenta, catalogo, unaRuta ? 1 : 0, ruta});
+
     // With ausencias=1: per file, the closed copies of the catalogue made after
     // the newest copy that records it (what retention counts).
     const bool ausencias = p.Opcional(QStringLiteral("ausencias")) == QLatin1String("1");
@@ -826,6 +865,34 @@ QJsonObject ComandosCopias::Lvc(Contexto &ctx, const Parametros &p)
     // fh_modificado, instante_modificado, hash, id_completa, diferenciales,
     // copias_ausente. Far cheaper than the objects for large catalogues.
     if (p.Opcional(QStringLiteral("formato")) == QLatin1String("lineas")) {
+        // Only the columns the lines carry. Optional filters: "rutas" (a JSON
+        // array of paths: only those) and "ausentes_de" (a stored copy: only
+        // the paths that copy does not record).
+        const QString rutas = p.Opcional(QStringLiteral("rutas"));
+        const qint64 ausentesDe = p.EnteroOpcional(QStringLiteral("ausentes_de"), 1, kMaximoId, 0);
+        const QString filtro = rutas.isEmpty()
+            ? QStringLiteral("FROM versiones WHERE id_cuenta = ? AND catalogo = ? AND (? = 0 OR ruta = ?)")
+            : QStringLiteral("FROM json_each(?) j CROSS JOIN versiones ON id_cuenta = ? AND catalogo = ?"
+                             " AND ruta = j.value WHERE (? = 0 OR ruta = ?)");
+        QVariantList valoresFiltro;
+        if (!rutas.isEmpty())
+            valoresFiltro << rutas;
+        valoresFiltro << ctx.cuenta << catalogo << (unaRuta ? 1 : 0) << ruta << ausentesDe << ausentesDe;
+        auto rs = ctx.bd.AbrirRecordset(
+            QStringLiteral("WITH ult AS (SELECT ruta, MAX(id_version) AS id_ultima,"
+                           " MAX(CASE WHEN tipo = 'Completa' THEN id_version END) AS id_completa ")
+                + filtro
+                + QStringLiteral(
+                    " AND (? = 0 OR NOT EXISTS (SELECT 1 FROM archivos_copia a WHERE a.id_backup = ?"
+                    " AND a.ruta = versiones.ruta)) GROUP BY ruta)"
+                " SELECT v.ruta AS ruta, v.id_version AS id_version, v.tipo AS tipo, v.version_base AS version_base,"
+                " v.id_clave AS id_clave, v.tamano_real AS tamano_real, v.fh_modificado AS fh_modificado,"
+                " v.instante_ns AS instante_ns, v.hash AS hash, u.id_completa AS id_completa,"
+                " CASE WHEN u.id_completa IS NULL OR u.id_completa = u.id_ultima THEN 0 ELSE (SELECT COUNT(*) FROM versiones d"
+                "  WHERE d.id_cuenta = v.id_cuenta AND d.catalogo = v.catalogo AND d.ruta = v.ruta"
+                "  AND d.tipo = 'Diferencial' AND d.id_version > u.id_completa) END AS diferenciales"
+                " FROM ult u JOIN versiones v ON v.id_version = u.id_ultima"),
+            valoresFiltro);
         QString lineas;
         for (; !rs->Fin(); rs->MoverSiguiente()) {
             const QString rutaVersion = Texto(rs, "ruta");
@@ -844,6 +911,19 @@ QJsonObject ComandosCopias::Lvc(Contexto &ctx, const Parametros &p)
         }
         return {{QStringLiteral("lineas"), lineas}};
     }
+    // One statement: per path its newest version, newest full version and
+    // the differences made since that one.
+    auto rs = ctx.bd.AbrirRecordset(
+        QStringLiteral(
+            "WITH ult AS (SELECT ruta, MAX(id_version) AS id_ultima,"
+            " MAX(CASE WHEN tipo = 'Completa' THEN id_version END) AS id_completa FROM versiones"
+            " WHERE id_cuenta = ? AND catalogo = ? AND (? = 0 OR ruta = ?) GROUP BY ruta)"
+            " SELECT v.*, u.id_completa AS id_completa,"
+            " CASE WHEN u.id_completa IS NULL OR u.id_completa = u.id_ultima THEN 0 ELSE (SELECT COUNT(*) FROM versiones d"
+            "  WHERE d.id_cuenta = v.id_cuenta AND d.catalogo = v.catalogo AND d.ruta = v.ruta"
+            "  AND d.tipo = 'Diferencial' AND d.id_version > u.id_completa) END AS diferenciales"
+            " FROM ult u JOIN versiones v ON v.id_version = u.id_ultima ORDER BY v.ruta"),
+        {ctx.cuenta, catalogo, unaRuta ? 1 : 0, ruta});
     QJsonArray versiones;
     for (; !rs->Fin(); rs->MoverSiguiente()) {
         const QVariant completa = rs->Campo(QStringLiteral("id_completa"));

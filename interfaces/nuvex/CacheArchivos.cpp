@@ -178,6 +178,35 @@ void CacheArchivos::EscribirFirma(const QString &nombre, const QByteArray &firma
         FalloArchivo(QStringLiteral("No se puede escribir en la caché \"%1\": %2").arg(ruta, archivo.errorString()));
 }
 
+namespace {
+QString RutaSal(const QString &cache, const QString &usuario)
+{
+    const QString hex = Resumen::Hex(Resumen::Sha256(usuario.trimmed().toCaseFolded().toUtf8()));
+    return QDir(cache).filePath(QStringLiteral("cuenta-%1.sal").arg(hex.left(32)));
+}
+} // namespace
+
+QByteArray CacheArchivos::SalCuenta(const QString &usuario) const
+{
+    if (m_rutaCache.isEmpty())
+        return {};
+    QFile archivo(RutaSal(m_rutaCache, usuario));
+    if (!archivo.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray sal = QByteArray::fromHex(archivo.read(1024).trimmed());
+    return sal.size() >= 16 ? sal : QByteArray();
+}
+
+void CacheArchivos::GuardarSalCuenta(const QString &usuario, const QByteArray &sal) const
+{
+    if (m_rutaCache.isEmpty() || !QDir().mkpath(m_rutaCache))
+        return;
+    // Only a hint: a failure just means the next run waits for the service.
+    QSaveFile archivo(RutaSal(m_rutaCache, usuario));
+    if (archivo.open(QIODevice::WriteOnly) && archivo.write(sal.toHex()) > 0)
+        archivo.commit();
+}
+
 QHash<QString, CacheArchivos::Entrada> CacheArchivos::Entradas(const QString &catalogo)
 {
     dao::Database &bd = Bd("leer");

@@ -88,6 +88,13 @@ public:
     // place). Raises nuvex::Error when it cannot be written.
     void EscribirFirma(const QString &nombre, const QByteArray &firma);
 
+    // The account's salt of the cipher key (not a secret: the service hands
+    // it to the account's every workstation), kept so that the slow key
+    // derivation can start before the service answers. Empty when none is
+    // kept or it cannot be read.
+    QByteArray SalCuenta(const QString &usuario) const;
+    void GuardarSalCuenta(const QString &usuario, const QByteArray &sal) const;
+
     // Folder of the signature files, under the cache folder.
     static inline const QString CarpetaFirmas = QStringLiteral("firmas");
 

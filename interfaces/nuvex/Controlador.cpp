@@ -272,6 +272,7 @@ bool Controlador::Procesar(Operacion operacion)
         p.retencionQuitadosGrupo = catalogo->RetencionQuitadosGrupo();
         p.claveCifrado = clave;
         p.rutaTmp = CarpetaTrabajo(m_configuracion);
+        p.rutaCache = m_configuracion->RutaCache().trimmed();
         p.cache = cache && !m_configuracion->RutaCache().trimmed().isEmpty() ? cache : nullptr;
         p.aplicaciones = catalogo->AplicasInt();
         p.cliente = cliente;
@@ -309,6 +310,7 @@ bool Controlador::Procesar(Operacion operacion)
         p.opciones = opciones;
         p.claveCifrado = clave;
         p.rutaTmp = CarpetaTrabajo(m_configuracion);
+        p.rutaCache = m_configuracion->RutaCache().trimmed();
         p.cliente = cliente;
         if (!m_modoServicio)
             p.pregunta = m_pregunta;

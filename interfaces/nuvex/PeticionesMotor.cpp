@@ -106,12 +106,18 @@ QByteArray PeticionesMotor::Sal()
     return sal;
 }
 
-QHash<QString, PeticionesMotor::Version> PeticionesMotor::UltimasVersiones(const QString &catalogo, bool conAusencias)
+QHash<QString, PeticionesMotor::Version> PeticionesMotor::UltimasVersiones(
+    const QString &catalogo, bool conAusencias, const QStringList *rutas, qint64 ausentesDe)
 {
     QList<QPair<QString, QString>> parametros {
         {QStringLiteral("nombre_catalogo"), catalogo}, {QStringLiteral("formato"), QStringLiteral("lineas")}};
     if (conAusencias)
         parametros.append({QStringLiteral("ausencias"), QStringLiteral("1")});
+    if (rutas)
+        parametros.append({QStringLiteral("rutas"), QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(*rutas))
+                                                                       .toJson(QJsonDocument::Compact))});
+    if (ausentesDe > 0)
+        parametros.append({QStringLiteral("ausentes_de"), QString::number(ausentesDe)});
     const ListaParametros campos = Ejecutar(QStringLiteral("LVC"), parametros);
     QHash<QString, Version> versiones;
     const QString lineas = campos.Valor(QStringLiteral("lineas"));
@@ -195,6 +201,21 @@ QList<qint64> PeticionesMotor::Registrar(qint64 idBackup, const QList<ArchivoCop
         versiones << n;
     }
     return versiones;
+}
+
+QStringList PeticionesMotor::Comparar(qint64 idBackup, const QList<Candidato> &candidatos, qint64 *registrados)
+{
+    QJsonArray lista;
+    for (const Candidato &c : candidatos)
+        lista.append(QJsonArray {c.ruta, QString::number(c.tamano), QString::number(c.instanteNs), c.idClave});
+    const ListaParametros campos = Ejecutar(QStringLiteral("SAR"),
+        {{QStringLiteral("id_backup"), QString::number(idBackup)},
+            {QStringLiteral("candidatos"), QString::fromUtf8(QJsonDocument(lista).toJson(QJsonDocument::Compact))}});
+    const QStringList pendientes = LineasDe(campos.Valor(QStringLiteral("pendientes")));
+    *registrados = Numero(campos.Valor(QStringLiteral("registrados")), -1);
+    if (*registrados < 0 || *registrados + pendientes.size() != candidatos.size())
+        RespuestaNoValida(QStringLiteral("SAR"), QStringLiteral("no respondió por todos los archivos"));
+    return pendientes;
 }
 
 qint64 PeticionesMotor::Referenciar(qint64 idBackup, const QList<QPair<QString, qint64>> &referencias)

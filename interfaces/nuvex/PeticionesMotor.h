@@ -83,8 +83,24 @@ public:
 
     PeticionesMotor(ClientePeticiones &cliente, PuenteLlamante &puente);
 
+    // A file that may be unchanged since its newest version.
+    struct Candidato
+    {
+        QString ruta;
+        qint64 tamano = 0;
+        qint64 instanteNs = 0;
+        QString idClave;
+    };
+
     QByteArray Sal();
-    QHash<QString, Version> UltimasVersiones(const QString &catalogo, bool conAusencias);
+    // The newest versions of the catalogue's files: all of them, or only
+    // those of `rutas`, or (ausentesDe) only those the stored copy of that id
+    // does not record.
+    QHash<QString, Version> UltimasVersiones(const QString &catalogo, bool conAusencias,
+                                             const QStringList *rutas = nullptr, qint64 ausentesDe = 0);
+    // SAR with candidates: the service records those whose newest version
+    // has the same size, moment and key, and answers the others.
+    QStringList Comparar(qint64 idBackup, const QList<Candidato> &candidatos, qint64 *registrados);
     // IBK: the new stored copy's id.
     qint64 IniciarCopia(const QString &catalogo, Cuota *cuota);
     // SAR with a list: the version ids, in order.

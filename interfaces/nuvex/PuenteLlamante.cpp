@@ -40,7 +40,7 @@ void PuenteLlamante::Ejecutar(const std::function<void()> &trabajo)
     // Events of this thread are moved only where there is a loop to move them.
     const bool bombear = QCoreApplication::instance() != nullptr && QThread::currentThread()->eventDispatcher();
     for (;;) {
-        std::deque<Tarea> lote;
+        std::deque<Pendiente> lote;
         bool fin = false;
         {
             std::unique_lock<std::mutex> bloqueo(m_mutex);
@@ -52,13 +52,13 @@ void PuenteLlamante::Ejecutar(const std::function<void()> &trabajo)
             lote.swap(m_cola);
             fin = m_terminado && lote.empty() && m_pendientes == 0;
         }
-        for (Tarea &tarea : lote) {
+        for (Pendiente &pendiente : lote) {
             {
                 std::lock_guard<std::mutex> bloqueo(m_mutex);
-                m_entregando = true;
+                m_entregando = pendiente.evento;
                 m_inicioEntrega = std::chrono::steady_clock::now();
             }
-            tarea();
+            pendiente.tarea();
             {
                 std::lock_guard<std::mutex> bloqueo(m_mutex);
                 m_entregando = false;
@@ -103,7 +103,7 @@ void PuenteLlamante::Encolar(Tarea tarea)
     }
     while (m_pendientes >= MaximoPendientes || Retenido(std::chrono::steady_clock::now()))
         m_avisoTrabajo.wait_for(bloqueo, kIntervaloEventos);
-    m_cola.push_back(std::move(protegida));
+    m_cola.push_back({std::move(protegida), true});
     ++m_pendientes;
     m_avisoLlamante.notify_all();
 }
@@ -120,15 +120,16 @@ void PuenteLlamante::Llamar(const Tarea &tarea)
     bool hecha = false;
     std::exception_ptr fallo;
     {
-        m_cola.push_back([&] {
-            try {
-                tarea();
-            } catch (...) {
-                fallo = std::current_exception();
-            }
-            std::lock_guard<std::mutex> interno(m_mutex);
-            hecha = true;
-        });
+        m_cola.push_back({[&] {
+                              try {
+                                  tarea();
+                              } catch (...) {
+                                  fallo = std::current_exception();
+                              }
+                              std::lock_guard<std::mutex> interno(m_mutex);
+                              hecha = true;
+                          },
+            false});
         ++m_pendientes;
         m_avisoLlamante.notify_all();
         m_avisoTrabajo.wait(bloqueo, [&] { return hecha; });
@@ -157,6 +158,12 @@ void PuenteLlamante::Encargo::Esperar()
         std::rethrow_exception(m_fallo);
 }
 
+bool PuenteLlamante::Encargo::Hecho()
+{
+    std::lock_guard<std::mutex> bloqueo(m_mutex);
+    return m_hecho;
+}
+
 std::shared_ptr<PuenteLlamante::Encargo> PuenteLlamante::Encargar(Tarea tarea)
 {
     auto encargo = std::make_shared<Encargo>();
@@ -178,7 +185,7 @@ std::shared_ptr<PuenteLlamante::Encargo> PuenteLlamante::Encargar(Tarea tarea)
         ejecutar();
         return encargo;
     }
-    m_cola.push_back(std::move(ejecutar));
+    m_cola.push_back({std::move(ejecutar), false});
     ++m_pendientes;
     m_avisoLlamante.notify_all();
     return encargo;

@@ -26,7 +26,7 @@ class PuenteLlamante
 public:
     using Tarea = std::function<void()>;
 
-    static constexpr int MaximoPendientes = 256;
+    static constexpr int MaximoPendientes = 8192;
     static constexpr std::chrono::milliseconds Retencion {20};
 
     PuenteLlamante() = default;
@@ -57,6 +57,8 @@ public:
     public:
         // Waits until the task has run; raises here what it raised.
         void Esperar();
+        // True once the task has run.
+        bool Hecho();
 
     private:
         friend class PuenteLlamante;
@@ -76,7 +78,14 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_avisoLlamante;
     std::condition_variable m_avisoTrabajo;
-    std::deque<Tarea> m_cola;
+    struct Pendiente
+    {
+        Tarea tarea;
+        // An event for the caller's handlers: a handler that keeps it long
+        // holds the job (a request that takes long does not).
+        bool evento = false;
+    };
+    std::deque<Pendiente> m_cola;
     int m_pendientes = 0;
     bool m_enMarcha = false;
     bool m_terminado = false;

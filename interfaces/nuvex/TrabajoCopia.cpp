@@ -28,11 +28,14 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <algorithm>
 #include <deque>
 #include <fcntl.h>
 #include <list>
+#include <unordered_map>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -101,11 +104,20 @@ bool Consultar(const QString &ruta, Datos *datos, int *error)
     return true;
 }
 
+// Local wall-clock time to the second, as the service shows it. Through
+// localtime_r: the zone is read once, not at every call.
 QString TextoLocal(qint64 instanteNs)
 {
-    return QDateTime::fromMSecsSinceEpoch(instanteNs / 1000000)
-        .toLocalTime()
-        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    time_t segundos = time_t(instanteNs / 1000000000);
+    if (instanteNs < 0 && instanteNs % 1000000000 != 0)
+        --segundos;
+    struct tm t {};
+    if (!::localtime_r(&segundos, &t))
+        return QString();
+    char texto[64];
+    std::snprintf(texto, sizeof texto, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+        t.tm_hour, t.tm_min, t.tm_sec);
+    return QString::fromLatin1(texto);
 }
 
 // Reads a whole small file; false with the reason.
@@ -195,6 +207,7 @@ struct Pendiente
     QByteArray firma;
     std::unique_ptr<QTemporaryFile> firmaTemporal;
     qint64 idAnterior = 0; // its previous version, recorded when the copy fails
+    bool esperando = false; // in the wait list
 };
 
 struct Paquete
@@ -207,6 +220,7 @@ struct ArchivoSeleccion
 {
     QString ruta;
     QString disco;
+    qint64 tamano = 0;
 };
 
 } // namespace
@@ -226,6 +240,13 @@ struct TrabajoCopia::Estado
     QHash<QString, PeticionesMotor::Version> servicio;
     QHash<QString, CacheArchivos::Entrada> cache;
     QList<ArchivoSeleccion> archivos;
+    // The files left to copy (indices into archivos), once the service
+    // recorded those unchanged.
+    QList<qsizetype> porCopiar;
+    qsizetype siguienteCopia = 0;
+    // What the file system said of each file before the copy began.
+    std::vector<Datos> previos;
+    std::vector<int> erroresPrevios;
     QList<CatalogoCopia::EntradaEfectiva> raices;
     qint64 idBackup = 0;
     Resultado resultado;
@@ -235,8 +256,10 @@ struct TrabajoCopia::Estado
     std::map<qint64, Unidad> unidades;
     std::map<qint64, Extra> extras;
     qint64 siguienteIndice = 0;
-    qsizetype siguienteArchivo = 0;
-    std::list<std::unique_ptr<Pendiente>> pendientes;
+    std::unordered_map<Pendiente *, std::unique_ptr<Pendiente>> pendientes;
+    // Files whose data is all handed out, by the last piece they wait for.
+    std::multimap<qint64, Pendiente *> espera;
+    Pendiente *preparado = nullptr; // the file PrepararArchivo kept last
     std::map<qint64, Pendiente *> duenos;
     QHash<qint64, QString> ids;
     Paquete paquete;
@@ -248,14 +271,14 @@ struct TrabajoCopia::Estado
 
     // Results.
     std::vector<std::pair<PeticionesMotor::ArchivoCopia, std::unique_ptr<Pendiente>>> lote;
-    // A batch on its way to the service, answered before the next one goes.
+    // Batches on their way to the service, answered in the order they went.
     struct LoteEnviado
     {
         std::vector<std::pair<PeticionesMotor::ArchivoCopia, std::unique_ptr<Pendiente>>> lote;
         QList<qint64> versiones;
         std::shared_ptr<PuenteLlamante::Encargo> encargo;
     };
-    std::unique_ptr<LoteEnviado> enCamino;
+    std::deque<std::unique_ptr<LoteEnviado>> enCamino;
     // Files that name an existing version, recorded together.
     QList<QPair<QString, qint64>> referencias;
     QList<QPair<QString, bool>> rutasReferencias; // catalogue path, failed copy
@@ -279,19 +302,27 @@ struct TrabajoCopia::Estado
 
     void Resolver();
     void Preparar();
+    void Abrir();
+    void Comparar();
     void Copiar();
     bool Fuente(QByteArray &pieza);
     EtapaParalela::Resultado Trabajar(qint64 indice, QByteArray entrada);
     void Destino(EtapaParalela::Resultado &&r);
-    void PrepararArchivo(const ArchivoSeleccion &archivo);
+    void PrepararArchivo(qsizetype indice);
+    void ConsultarTodos();
     void AnadirContenido(Pendiente *pendiente, QByteArray contenido);
     void EmpezarLectura(Pendiente *pendiente, const QString &ruta);
     qint64 NuevaUnidad(const Unidad &unidad);
     void CerrarPaquete();
     void Revisar(qint64 hasta);
+    void Guardar(std::unique_ptr<Pendiente> pendiente);
+    void Comprobar(Pendiente *pendiente);
     void Terminar(std::unique_ptr<Pendiente> pendiente);
     void VaciarLote();
-    void CompletarLote();
+    // Takes the answers of the batches sent: those in already, or (`todos`)
+    // every one, waiting for them.
+    void CompletarLote(bool todos = true);
+    void CompletarEnviado(LoteEnviado &enviado);
     void Referenciar(const QString &almacenada, qint64 idVersion, const QString &ruta, bool fallido);
     void VaciarReferencias();
     bool Diferencia(Pendiente *pendiente, const CacheArchivos::Entrada &fila);
@@ -314,10 +345,10 @@ void TrabajoCopia::Estado::Resolver()
     const QList<CatalogoCopia::EntradaEfectiva> entradas = p.catalogo->EntradasEfectivas();
     QSet<QString> excluidosDisco;
     QSet<QString> vistos;
-    auto anadir = [&](const QString &ruta, const QString &disco) {
+    auto anadir = [&](const QString &ruta, const QString &disco, qint64 tamano) {
         if (!vistos.contains(ruta)) {
             vistos.insert(ruta);
-            archivos.append({ruta, disco});
+            archivos.append({ruta, disco, tamano});
         }
     };
 
@@ -354,7 +385,7 @@ void TrabajoCopia::Estado::Resolver()
                     continue;
                 }
                 if (marca)
-                    anadir(RutaCatalogo::Unir(e.ruta, sinMarca), disco);
+                    anadir(RutaCatalogo::Unir(e.ruta, sinMarca), disco, qint64(st.st_size));
             }
         }
         // The data items of an application's management data.
@@ -384,7 +415,7 @@ void TrabajoCopia::Estado::Resolver()
 
     p.catalogo->RecorrerArchivos([&](const CatalogoCopia::ArchivoSeleccionado &a) {
         if (!excluidosDisco.contains(a.rutaDisco))
-            anadir(a.ruta, a.rutaDisco);
+            anadir(a.ruta, a.rutaDisco, a.tamano);
         return !informe.Cancelado();
     });
     informe.Seguir();
@@ -403,49 +434,125 @@ void TrabajoCopia::Estado::Preparar()
     // service answers.
     std::exception_ptr falloClave;
     std::exception_ptr falloRecorrido;
-    std::exception_ptr falloServicio;
     std::thread recorrido([&] {
         try {
             Resolver();
+            ConsultarTodos();
         } catch (...) {
             falloRecorrido = std::current_exception();
         }
     });
+    // With the salt kept from an earlier run the derivation starts at once;
+    // the service's answer only confirms it.
+    CacheArchivos cacheSal;
+    cacheSal.setRutaCache(p.rutaCache);
+    const QString usuario = p.cliente->Usuario();
+    const QByteArray salGuardada = cacheSal.SalCuenta(usuario);
+    std::shared_ptr<const ClaveDerivada> claveAdelantada;
+    std::exception_ptr falloAdelantado;
+    std::thread adelantada;
+    if (!salGuardada.isEmpty()) {
+        adelantada = std::thread([&] {
+            try {
+                claveAdelantada = ClaveDerivada::DesdeTexto(p.claveCifrado, salGuardada);
+            } catch (...) {
+                falloAdelantado = std::current_exception();
+            }
+        });
+    }
     QByteArray sal;
+    std::thread derivacion;
+    bool otraSal = false;
+    std::exception_ptr falloServicio;
     try {
         sal = peticiones->Sal();
-    } catch (...) {
-        falloServicio = std::current_exception();
-    }
-    std::thread derivacion([&] {
-        try {
-            if (!falloServicio)
-                clave = ClaveDerivada::DesdeTexto(p.claveCifrado, sal);
-        } catch (...) {
-            falloClave = std::current_exception();
+        otraSal = sal != salGuardada;
+        if (otraSal) {
+            derivacion = std::thread([&] {
+                try {
+                    clave = ClaveDerivada::DesdeTexto(p.claveCifrado, sal);
+                } catch (...) {
+                    falloClave = std::current_exception();
+                }
+            });
         }
-    });
-    try {
-        if (falloServicio)
-            std::rethrow_exception(falloServicio);
-        servicio = peticiones->UltimasVersiones(p.nombre, p.politicaRetencion == 3);
         if (p.cache && p.diferencial)
             puente.Llamar([&] { cache = p.cache->Entradas(p.nombre); });
     } catch (...) {
         falloServicio = std::current_exception();
     }
-    derivacion.join();
+    if (adelantada.joinable())
+        adelantada.join();
+    if (derivacion.joinable())
+        derivacion.join();
     recorrido.join();
+    if (!otraSal) {
+        clave = claveAdelantada;
+        falloClave = falloAdelantado;
+    }
     p.claveCifrado.fill(QLatin1Char('\0'));
     p.claveCifrado.clear();
     for (const std::exception_ptr &fallo : {falloRecorrido, falloServicio, falloClave}) {
         if (fallo)
             std::rethrow_exception(fallo);
     }
+    if (otraSal)
+        cacheSal.GuardarSalCuenta(usuario, sal);
     idClave = clave->Id();
     textoAlgoritmo = CodecPiezas::TextoAlgoritmo(p.algoritmo);
     codec = std::make_unique<CodecPiezas>(clave, p.algoritmo, 1);
     codecSinCompresion = std::make_unique<CodecPiezas>(clave, p.algoritmo, 0);
+}
+
+void TrabajoCopia::Estado::Abrir()
+{
+    idBackup = peticiones->IniciarCopia(p.nombre, &resultado.cuota);
+    resultado.idBackup = idBackup;
+    resultado.iniciada = true;
+}
+
+// The service records at once every file that has not changed since its
+// newest version (size, modification moment and key); what is left is
+// copied, with the newest versions of those files at hand.
+void TrabajoCopia::Estado::Comparar()
+{
+    QHash<QString, qsizetype> indices;
+    QList<PeticionesMotor::Candidato> candidatos;
+    for (qsizetype i = 0; i < archivos.size(); ++i) {
+        if (!previos[std::size_t(i)].regular) {
+            porCopiar << i;
+            continue;
+        }
+        const QString almacenada = RutaAlmacenada::Codificar(archivos[i].ruta);
+        indices.insert(almacenada, i);
+        candidatos.append({almacenada, previos[std::size_t(i)].tamano, previos[std::size_t(i)].instanteNs, idClave});
+    }
+    QStringList pendientes;
+    for (qsizetype desde = 0; desde < candidatos.size(); desde += kReferencias) {
+        informe.Seguir();
+        const QList<PeticionesMotor::Candidato> lote = candidatos.mid(desde, kReferencias);
+        qint64 registrados = 0;
+        QElapsedTimer TC; TC.start();
+        const QStringList quedan = peticiones->Comparar(idBackup, lote, &registrados);
+        fprintf(stderr, "  comparar %lld\n", TC.elapsed());
+        QSet<QString> copiar(quedan.cbegin(), quedan.cend());
+        for (const PeticionesMotor::Candidato &c : lote) {
+            if (copiar.contains(c.ruta))
+                continue;
+            registradas.insert(c.ruta);
+            ++sinCambios;
+            bytesHechos += c.tamano;
+            informe.Completo(QStringLiteral("Sin cambios: %1").arg(archivos[indices.value(c.ruta)].ruta));
+        }
+        pendientes += quedan;
+        Progreso();
+        fprintf(stderr, "  comparar+eventos %lld\n", TC.elapsed());
+    }
+    for (const QString &ruta : std::as_const(pendientes))
+        porCopiar << indices.value(ruta);
+    std::sort(porCopiar.begin(), porCopiar.end());
+    if (!pendientes.isEmpty())
+        servicio = peticiones->UltimasVersiones(p.nombre, false, &pendientes);
 }
 
 // --- The stream of pieces --------------------------------------------------------------------
@@ -464,6 +571,8 @@ void TrabajoCopia::Estado::CerrarPaquete()
         return;
     paqueteLleno = std::move(paquete);
     paquete = Paquete();
+    // A pack grows to a piece's size: one allocation instead of a chain of copies.
+    paquete.datos.reserve(kPieza);
 }
 
 void TrabajoCopia::Estado::AnadirContenido(Pendiente *pendiente, QByteArray contenido)
@@ -541,8 +650,32 @@ bool TrabajoCopia::Estado::Diferencia(Pendiente *pendiente, const CacheArchivos:
     return true;
 }
 
-void TrabajoCopia::Estado::PrepararArchivo(const ArchivoSeleccion &archivo)
+// The state of every file, asked for on a few threads at once: for a large
+// selection that is mostly unchanged this is most of the work.
+void TrabajoCopia::Estado::ConsultarTodos()
 {
+    const qsizetype n = archivos.size();
+    previos.assign(std::size_t(n), Datos {});
+    erroresPrevios.assign(std::size_t(n), 0);
+    const int hilos = int(std::clamp<qsizetype>(n / 2000, 1, 4));
+    std::vector<std::thread> consultas;
+    for (int h = 0; h < hilos; ++h) {
+        consultas.emplace_back([this, h, hilos, n] {
+            for (qsizetype i = h; i < n; i += hilos) {
+                if (!Consultar(archivos[i].disco, &previos[std::size_t(i)], &erroresPrevios[std::size_t(i)]))
+                    previos[std::size_t(i)].regular = false;
+                else if (!previos[std::size_t(i)].regular)
+                    erroresPrevios[std::size_t(i)] = 0;
+            }
+        });
+    }
+    for (std::thread &t : consultas)
+        t.join();
+}
+
+void TrabajoCopia::Estado::PrepararArchivo(qsizetype indice)
+{
+    const ArchivoSeleccion &archivo = archivos[indice];
     auto pendiente = std::make_unique<Pendiente>();
     Pendiente *pe = pendiente.get();
     pe->ruta = archivo.ruta;
@@ -552,14 +685,15 @@ void TrabajoCopia::Estado::PrepararArchivo(const ArchivoSeleccion &archivo)
     if (anterior != servicio.cend())
         pe->idAnterior = anterior->idVersion;
 
-    int error = 0;
-    if (!Consultar(pe->disco, &pe->datos, &error) || !pe->datos.regular) {
+    pe->datos = previos[std::size_t(indice)];
+    const int error = erroresPrevios[std::size_t(indice)];
+    if (!pe->datos.regular) {
         pe->fallido = true;
         pe->error = error == ENOENT ? QStringLiteral("el archivo ya no existe")
                     : error != 0    ? QStringLiteral("no se puede consultar: %1").arg(Sistema(error))
                                     : QStringLiteral("no es un archivo normal");
         pe->cerrado = true;
-        pendientes.push_back(std::move(pendiente));
+        Guardar(std::move(pendiente));
         return;
     }
 
@@ -582,7 +716,7 @@ void TrabajoCopia::Estado::PrepararArchivo(const ArchivoSeleccion &archivo)
         if (fila != cache.cend() && fila->versionBase == anterior->idCompleta && fila->idClave == idClave
             && !fila->firma.isEmpty() && hechas < p.copiasDiferenciales) {
             pe->contador = hechas + 1;
-            pendientes.push_back(std::move(pendiente));
+            Guardar(std::move(pendiente));
             if (Diferencia(pe, *fila)) {
                 if (pe->fallido)
                     pe->cerrado = true;
@@ -590,13 +724,14 @@ void TrabajoCopia::Estado::PrepararArchivo(const ArchivoSeleccion &archivo)
             }
             // Back to a full copy.
             pe->contador = 0;
-            pendiente = std::move(pendientes.back());
-            pendientes.pop_back();
+            pendiente = std::move(pendientes[pe]);
+            pendientes.erase(pe);
+            preparado = nullptr;
         }
     }
 
     pe->conFirma = p.diferencial && p.cache && pe->datos.tamano >= kUmbralPaquete;
-    pendientes.push_back(std::move(pendiente));
+    Guardar(std::move(pendiente));
     if (pe->datos.tamano < kUmbralPaquete) {
         QByteArray contenido;
         QString motivo;
@@ -649,6 +784,8 @@ bool TrabajoCopia::Estado::Fuente(QByteArray &pieza)
                 pendiente->ultima = std::max(pendiente->ultima, indice);
                 --pendiente->tramosSinIndice;
             }
+            for (const auto &[pendiente, tramo] : std::as_const(lleno.referencias))
+                Comprobar(pendiente);
             return true;
         }
         if (lector) {
@@ -701,13 +838,16 @@ bool TrabajoCopia::Estado::Fuente(QByteArray &pieza)
             enLectura = nullptr;
             pe->cerrado = true;
             informe.Actual(100);
+            Comprobar(pe);
             continue;
         }
-        if (siguienteArchivo < archivos.size()) {
-            PrepararArchivo(archivos[siguienteArchivo++]);
+        if (siguienteCopia < porCopiar.size()) {
+            preparado = nullptr;
+            PrepararArchivo(porCopiar[siguienteCopia++]);
             Progreso();
-            // Files that need no piece may be complete already.
-            Revisar(entregado);
+            // A file that needs no piece, or only pieces back already, is complete.
+            if (preparado)
+                Comprobar(preparado);
             continue;
         }
         if (!paquete.datos.isEmpty()) {
@@ -796,7 +936,7 @@ void TrabajoCopia::Estado::Destino(EtapaParalela::Resultado &&r)
             throw FalloFatal {QStringLiteral("No se pudieron enviar los datos al servicio [%1]: %2")
                                   .arg(x.numero)
                                   .arg(x.descripcion)};
-        for (const auto &pendiente : pendientes) {
+        for (const auto &[clave, pendiente] : pendientes) {
             for (const Tramo &t : std::as_const(pendiente->tramos)) {
                 if (t.indice == r.indice && !pendiente->fallido) {
                     pendiente->fallido = true;
@@ -818,18 +958,42 @@ void TrabajoCopia::Estado::Destino(EtapaParalela::Resultado &&r)
     Revisar(r.indice);
 }
 
-// Completes every file whose data has all reached the service.
+void TrabajoCopia::Estado::Guardar(std::unique_ptr<Pendiente> pendiente)
+{
+    preparado = pendiente.get();
+    pendientes.emplace(preparado, std::move(pendiente));
+}
+
+// A file whose data is all handed out is complete once the last piece it
+// needs is back: now, or when that piece comes.
+void TrabajoCopia::Estado::Comprobar(Pendiente *pe)
+{
+    if (pe->esperando || !pe->cerrado || pe->tramosSinIndice > 0 || pe == enLectura)
+        return;
+    if (pe->ultima > entregado) {
+        pe->esperando = true;
+        espera.emplace(pe->ultima, pe);
+        return;
+    }
+    const auto it = pendientes.find(pe);
+    if (it == pendientes.end())
+        return;
+    std::unique_ptr<Pendiente> hecho = std::move(it->second);
+    pendientes.erase(it);
+    Terminar(std::move(hecho));
+}
+
+// Completes every file that waited for a piece up to `hasta`.
 void TrabajoCopia::Estado::Revisar(qint64 hasta)
 {
-    for (auto it = pendientes.begin(); it != pendientes.end();) {
-        Pendiente *pe = it->get();
-        const bool listo = pe->cerrado && pe->tramosSinIndice == 0 && pe->ultima <= hasta && pe != enLectura;
-        if (!listo) {
-            ++it;
+    while (!espera.empty() && espera.begin()->first <= hasta) {
+        Pendiente *pe = espera.begin()->second;
+        espera.erase(espera.begin());
+        const auto it = pendientes.find(pe);
+        if (it == pendientes.end())
             continue;
-        }
-        std::unique_ptr<Pendiente> hecho = std::move(*it);
-        it = pendientes.erase(it);
+        std::unique_ptr<Pendiente> hecho = std::move(it->second);
+        pendientes.erase(it);
         Terminar(std::move(hecho));
     }
 }
@@ -869,9 +1033,9 @@ void TrabajoCopia::Estado::Terminar(std::unique_ptr<Pendiente> pe)
 
 void TrabajoCopia::Estado::VaciarLote()
 {
-    // The previous batch is answered first; this one then goes while the
-    // copy carries on.
-    CompletarLote();
+    // The batch goes while the copy carries on; the answers are taken as
+    // they come in.
+    CompletarLote(false);
     if (lote.empty())
         return;
     auto enviado = std::make_unique<LoteEnviado>();
@@ -884,19 +1048,25 @@ void TrabajoCopia::Estado::VaciarLote()
     enviado->encargo = puente.Encargar([this, destino, registros = std::move(registros)] {
         destino->versiones = peticiones->Registrar(idBackup, registros);
     });
-    enCamino = std::move(enviado);
+    enCamino.push_back(std::move(enviado));
 }
 
-void TrabajoCopia::Estado::CompletarLote()
+void TrabajoCopia::Estado::CompletarLote(bool todos)
 {
-    if (!enCamino)
-        return;
-    std::unique_ptr<LoteEnviado> enviado = std::move(enCamino);
-    auto &lote = enviado->lote;
+    while (!enCamino.empty() && (todos || enCamino.front()->encargo->Hecho())) {
+        std::unique_ptr<LoteEnviado> enviado = std::move(enCamino.front());
+        enCamino.pop_front();
+        CompletarEnviado(*enviado);
+    }
+}
+
+void TrabajoCopia::Estado::CompletarEnviado(LoteEnviado &enviado)
+{
+    auto &lote = enviado.lote;
     QList<qint64> versiones;
     try {
-        enviado->encargo->Esperar();
-        versiones = enviado->versiones;
+        enviado.encargo->Esperar();
+        versiones = enviado.versiones;
     } catch (const Error &e) {
         const QString texto = QStringLiteral("no se pudo registrar en la copia [%1]: %2").arg(e.Numero()).arg(e.Descripcion());
         for (const auto &[registro, pendiente] : std::as_const(lote))
@@ -1018,16 +1188,21 @@ void TrabajoCopia::Estado::Progreso()
 
 void TrabajoCopia::Estado::Copiar()
 {
-    for (const ArchivoSeleccion &a : std::as_const(archivos)) {
-        struct stat st {};
-        if (::lstat(QFile::encodeName(a.disco).constData(), &st) == 0)
-            totalBytes += st.st_size;
-    }
+    for (const ArchivoSeleccion &a : std::as_const(archivos))
+        totalBytes += a.tamano;
+    Comparar();
+    paquete.datos.reserve(kPieza);
     EtapaParalela etapa([this](qint64 indice, QByteArray entrada) { return Trabajar(indice, std::move(entrada)); },
         p.hilos);
     etapa.Procesar([this](QByteArray &pieza) { return Fuente(pieza); },
         [this](EtapaParalela::Resultado &&r) { Destino(std::move(r)); });
     Revisar(siguienteIndice);
+    // Whatever is left has all its data back (the stream ended).
+    while (!pendientes.empty()) {
+        std::unique_ptr<Pendiente> hecho = std::move(pendientes.begin()->second);
+        pendientes.erase(pendientes.begin());
+        Terminar(std::move(hecho));
+    }
     VaciarLote();
     CompletarLote();
     VaciarReferencias();
@@ -1056,7 +1231,11 @@ QList<QString> TrabajoCopia::Estado::CandidatosRetencion()
         if (!alguno)
             raicesVacias << raiz.ruta;
     }
-    for (auto it = servicio.cbegin(); it != servicio.cend(); ++it) {
+    // The files the catalogue has versions of and this copy (closed by now)
+    // does not record, with the closed copies that have gone without them.
+    const QHash<QString, PeticionesMotor::Version> ausentes
+        = peticiones->UltimasVersiones(p.nombre, p.politicaRetencion == 3, nullptr, idBackup);
+    for (auto it = ausentes.cbegin(); it != ausentes.cend(); ++it) {
         if (registradas.contains(it.key()))
             continue;
         QString ruta;
@@ -1079,8 +1258,8 @@ QList<QString> TrabajoCopia::Estado::CandidatosRetencion()
         if (!candidato)
             continue;
         // Policy 3: gone from as many copies as the catalogue allows (this
-        // one included).
-        if (p.politicaRetencion == 3 && it->copiasAusente + 1 < p.copiasRetencion)
+        // one, closed already, included).
+        if (p.politicaRetencion == 3 && it->copiasAusente < p.copiasRetencion)
             continue;
         candidatos << it.key();
     }
@@ -1116,9 +1295,7 @@ TrabajoCopia::Resultado TrabajoCopia::Ejecutar()
     try {
         s.Preparar();
         fprintf(stderr, "T preparar %lld\n", TT.elapsed());
-        s.idBackup = s.peticiones->IniciarCopia(s.p.nombre, &s.resultado.cuota);
-        s.resultado.idBackup = s.idBackup;
-        s.resultado.iniciada = true;
+        s.Abrir();
         s.Copiar();
         fprintf(stderr, "T copiar %lld\n", TT.elapsed());
     } catch (const InformeMotor::Cancelacion &) {

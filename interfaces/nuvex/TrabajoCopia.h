@@ -50,6 +50,8 @@ public:
         CodecPiezas::Algoritmo algoritmo = CodecPiezas::Algoritmo::Aes256Gcm;
         QString claveCifrado;
         QString rutaTmp;
+        // The cache folder, where the account's salt is kept between runs.
+        QString rutaCache;
         std::shared_ptr<CacheArchivos> cache; // none: no differential copies
         std::shared_ptr<AplicacionesIntegradas> aplicaciones;
         ClientePeticionesPtr cliente;

@@ -1,5 +1,6 @@
 #include "nuvex/TrabajoRestauracion.h"
 
+#include "nuvex/CacheArchivos.h"
 #include "nuvex/ClaveDerivada.h"
 #include "nuvex/CodecPiezas.h"
 #include "nuvex/DestinoRestauracion.h"
@@ -26,6 +27,7 @@
 #include <unordered_map>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace nuvex {
@@ -224,10 +226,43 @@ void TrabajoRestauracion::Estado::Preparar()
         totalBytes += archivo->TamanoBytes();
     }
     peticiones = std::make_unique<PeticionesMotor>(*p.cliente, puente);
-    const QByteArray sal = peticiones->Sal();
-    // The first batch is asked for while the key is derived.
+    // With the salt kept from an earlier run the derivation starts at once;
+    // the first batch is asked for meanwhile.
+    CacheArchivos cacheSal;
+    cacheSal.setRutaCache(p.rutaCache);
+    const QString usuario = p.cliente->Usuario();
+    const QByteArray salGuardada = cacheSal.SalCuenta(usuario);
+    std::shared_ptr<const ClaveDerivada> claveAdelantada;
+    std::exception_ptr falloAdelantado;
+    std::thread adelantada;
+    if (!salGuardada.isEmpty()) {
+        adelantada = std::thread([&] {
+            try {
+                claveAdelantada = ClaveDerivada::DesdeTexto(p.claveCifrado, salGuardada);
+            } catch (...) {
+                falloAdelantado = std::current_exception();
+            }
+        });
+    }
+    QByteArray sal;
+    try {
+        sal = peticiones->Sal();
+    } catch (...) {
+        if (adelantada.joinable())
+            adelantada.join();
+        throw;
+    }
     PedirLote();
-    clave = ClaveDerivada::DesdeTexto(p.claveCifrado, sal);
+    if (adelantada.joinable())
+        adelantada.join();
+    if (!salGuardada.isEmpty() && sal == salGuardada) {
+        if (falloAdelantado)
+            std::rethrow_exception(falloAdelantado);
+        clave = claveAdelantada;
+    } else {
+        clave = ClaveDerivada::DesdeTexto(p.claveCifrado, sal);
+        cacheSal.GuardarSalCuenta(usuario, sal);
+    }
     p.claveCifrado.fill(QLatin1Char('\0'));
     p.claveCifrado.clear();
     idClave = clave->Id();

@@ -32,6 +32,8 @@ public:
         OpcionesRestauracionPtr opciones;
         QString claveCifrado;
         QString rutaTmp;
+        // The cache folder, where the account's salt is kept between runs.
+        QString rutaCache;
         ClientePeticionesPtr cliente;
         // Asked on the calling thread; none: existing files are kept.
         std::function<bool(const QString &)> pregunta;
