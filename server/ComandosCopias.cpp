@@ -212,6 +212,26 @@ VersionRegistrada RegistrarArchivo(
     return version;
 }
 
+// A text as a JSON string literal, for lists handed to SQLite's json_each.
+QString JsonCadena(QStringView texto)
+{
+    QString salida;
+    salida.reserve(texto.size() + 2);
+    salida += QLatin1Char('"');
+    for (const QChar c : texto) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+            salida += QLatin1Char('\\');
+            salida += c;
+        } else if (c.unicode() < 0x20) {
+            salida += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            salida += c;
+        }
+    }
+    salida += QLatin1Char('"');
+    return salida;
+}
+
 // A list of new versions (no entry naming an existing one) recorded with a
 // handful of statements, whatever its length: the same checks and the same
 // rows as RegistrarArchivo per file. Answers the versions' ids and numbers in
@@ -523,55 +543,86 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
     const QString fechaCopia = Texto(copia, "inicio");
 
     if (p.Tiene(QStringLiteral("candidatos"))) {
-        // Files that may be unchanged: a JSON array of [path, size,
-        // modification moment in ns, key id]. Each whose newest version of
-        // the catalogue has the same size, moment and key is recorded naming
-        // that version; the others are answered in "pendientes" (LF between
-        // paths) for the engine to copy.
-        QJsonParseError error {};
-        const QJsonDocument lista = QJsonDocument::fromJson(p.Texto(QStringLiteral("candidatos")).toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError || !lista.isArray())
-            Rechazar(kErrorParametro, QStringLiteral("\"candidatos\" no es una lista JSON"));
+        // Files that may be unchanged, one per line (LF between lines):
+        // size TAB modification moment in ns TAB key id TAB path (the path
+        // last: it is the only field that may hold a TAB). Each whose newest
+        // version of the catalogue has the same size, moment and key is
+        // recorded naming that version; the others are answered in
+        // "pendientes" (LF between paths) for the engine to copy.
+        const QString texto = p.Texto(QStringLiteral("candidatos"));
         QSet<QString> vistas;
-        QJsonArray normalizada;
-        static const QRegularExpression kNumero(QStringLiteral("^-?[0-9]{1,19}$"));
-        for (const QJsonValue &valor : lista.array()) {
-            const QJsonArray c = valor.toArray();
+        QString json;
+        json.reserve(texto.size() + texto.size() / 4);
+        json += QLatin1Char('[');
+        QList<QStringView> rutas;
+        qsizetype numero = 0;
+        for (const QStringView linea : QStringView(texto).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            ++numero;
+            const qsizetype t1 = linea.indexOf(QLatin1Char('\t'));
+            const qsizetype t2 = t1 < 0 ? -1 : linea.indexOf(QLatin1Char('\t'), t1 + 1);
+            const qsizetype t3 = t2 < 0 ? -1 : linea.indexOf(QLatin1Char('\t'), t2 + 1);
             qint64 tamano = 0;
             bool okInstante = false;
-            const qint64 instante = c.size() == 4 ? c[2].toString().toLongLong(&okInstante) : 0;
-            if (c.size() != 4 || !c[0].isString() || !ReglasNombres::RutaValida(c[0].toString())
-                || !Parametros::EsEntero(c[1].toString(), 0, kMaximoTamano, &tamano)
-                || !kNumero.match(c[2].toString()).hasMatch() || !okInstante || !c[3].isString()
-                || !ReglasNombres::CodigoValido(c[3].toString(), 128))
-                Rechazar(kErrorParametro,
-                    QStringLiteral("\"candidatos\" debe ser una lista de [ruta, tamaño, instante, clave]"));
-            if (vistas.contains(c[0].toString()))
+            const QStringView instante = t2 < 0 ? QStringView() : linea.sliced(t1 + 1, t2 - t1 - 1);
+            const bool cifras = !instante.isEmpty() && instante.size() <= 20
+                && std::all_of(instante.begin() + (instante.startsWith(QLatin1Char('-')) ? 1 : 0), instante.end(),
+                    [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+            if (cifras)
+                (void)instante.toLongLong(&okInstante);
+            const QStringView clave = t3 < 0 ? QStringView() : linea.sliced(t2 + 1, t3 - t2 - 1);
+            const QStringView ruta = t3 < 0 ? QStringView() : linea.sliced(t3 + 1);
+            if (t3 < 0 || !Parametros::EsEntero(linea.first(t1).toString(), 0, kMaximoTamano, &tamano) || !okInstante
+                || !ReglasNombres::CodigoValido(clave.toString(), 128) || !ReglasNombres::RutaValida(ruta.toString()))
+                Rechazar(kErrorParametro, QStringLiteral("Candidato %1 de la lista no válido").arg(numero));
+            if (vistas.contains(ruta.toString()))
                 Rechazar(kErrorNombreEnUso,
-                    QStringLiteral("El archivo ya está registrado en la copia: %1").arg(c[0].toString()));
-            vistas.insert(c[0].toString());
-            normalizada.append(QJsonArray {c[0].toString(), tamano, instante, c[3].toString()});
+                    QStringLiteral("El archivo ya está registrado en la copia: %1").arg(ruta.toString()));
+            vistas.insert(ruta.toString());
+            rutas << ruta;
+            if (json.size() > 1)
+                json += QLatin1Char(',');
+            json += QStringLiteral("[%1,%2,%3,%4]")
+                        .arg(JsonCadena(ruta))
+                        .arg(tamano)
+                        .arg(instante.toString(), JsonCadena(clave));
         }
-        const QString texto = QString::fromUtf8(QJsonDocument(normalizada).toJson(QJsonDocument::Compact));
-        const qint64 registrados = ctx.bd.Ejecutar(
-            QStringLiteral("INSERT INTO archivos_copia (id_backup, ruta, id_version)"
-                           " SELECT ?, c.ruta, v.id_version FROM (SELECT json_extract(j.value, '$[0]') AS ruta,"
-                           " json_extract(j.value, '$[1]') AS tamano, json_extract(j.value, '$[2]') AS instante,"
+        json += QLatin1Char(']');
+        // The matches first (a read), then their records in one statement.
+        auto coinciden = ctx.bd.AbrirRecordset(
+            QStringLiteral("SELECT c.ruta AS ruta, v.id_version AS id_version FROM (SELECT json_extract(j.value, '$[0]')"
+                           " AS ruta, json_extract(j.value, '$[1]') AS tamano, json_extract(j.value, '$[2]') AS instante,"
                            " json_extract(j.value, '$[3]') AS clave FROM json_each(?) j) c"
                            " CROSS JOIN versiones v ON v.id_version = (SELECT MAX(u.id_version) FROM versiones u"
                            "  WHERE u.id_cuenta = ? AND u.catalogo = ? AND u.ruta = c.ruta)"
                            " WHERE v.tamano_real = c.tamano AND v.instante_ns = c.instante AND v.id_clave = c.clave"
                            " AND NOT EXISTS (SELECT 1 FROM archivos_copia a WHERE a.id_backup = ? AND a.ruta = c.ruta)"),
-            {idBackup, texto, ctx.cuenta, catalogo, idBackup});
-        auto quedan = ctx.bd.AbrirRecordset(
-            QStringLiteral("SELECT c.ruta AS ruta FROM (SELECT json_extract(j.value, '$[0]') AS ruta FROM json_each(?) j) c"
-                           " WHERE NOT EXISTS (SELECT 1 FROM archivos_copia a WHERE a.id_backup = ? AND a.ruta = c.ruta)"),
-            {texto, idBackup});
-        QStringList pendientes;
-        for (; !quedan->Fin(); quedan->MoverSiguiente())
-            pendientes << Texto(quedan, "ruta");
+            {json, ctx.cuenta, catalogo, idBackup});
+        QSet<QString> registradas;
+        QString pares;
+        pares.reserve(coinciden->NumeroRegistros() * 96);
+        pares += QLatin1Char('[');
+        for (; !coinciden->Fin(); coinciden->MoverSiguiente()) {
+            const QString ruta = Texto(coinciden, "ruta");
+            registradas.insert(ruta);
+            if (pares.size() > 1)
+                pares += QLatin1Char(',');
+            pares += QStringLiteral("[%1,%2]").arg(JsonCadena(ruta), Texto(coinciden, "id_version"));
+        }
+        pares += QLatin1Char(']');
+        const qint64 registrados = ctx.bd.Ejecutar(
+            QStringLiteral("INSERT INTO archivos_copia (id_backup, ruta, id_version)"
+                           " SELECT ?, json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]') FROM json_each(?) j"),
+            {idBackup, pares});
+        QString pendientes;
+        for (const QStringView ruta : std::as_const(rutas)) {
+            if (registradas.contains(ruta.toString()))
+                continue;
+            if (!pendientes.isEmpty())
+                pendientes += QLatin1Char('\n');
+            pendientes += ruta;
+        }
         return {{QStringLiteral("registrados"), QString::number(registrados)},
-            {QStringLiteral("pendientes"), pendientes.join(QLatin1Char('\n'))}};
+            {QStringLiteral("pendientes"), pendientes}};
     }
     if (p.Tiene(QStringLiteral("referencias"))) {
         // Unchanged files in bulk: a JSON array of [path, version id] pairs;

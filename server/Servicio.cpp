@@ -18,8 +18,6 @@
 #include <QRegularExpression>
 
 #include <mutex>
-#include <QElapsedTimer>
-#include <cstdio>
 
 namespace servicio {
 
@@ -322,8 +320,6 @@ void Servicio::PonerReloj(std::function<QDateTime()> reloj)
 
 QByteArray Servicio::AtenderPeticion(const QByteArray &cuerpo)
 {
-    QElapsedTimer TT; TT.start();
-    struct Z { QElapsedTimer &t; ~Z(){ fprintf(stderr, "      servidor %lld\n", t.elapsed()); } } z{TT};
     QString comando;
     try {
         if (cuerpo.size() > kMaximoPeticion)

@@ -16,9 +16,19 @@ InformeMotor::InformeMotor(
 {
 }
 
+QDateTime InformeMotor::Ahora()
+{
+    const qint64 ahora = QDateTime::currentMSecsSinceEpoch();
+    if (ahora >= m_desfaseHasta) {
+        m_desfase = QDateTime::currentDateTime().offsetFromUtc();
+        m_desfaseHasta = ahora + 60 * 1000;
+    }
+    return QDateTime::fromMSecsSinceEpoch(ahora, Qt::OffsetFromUTC, m_desfase);
+}
+
 void InformeMotor::Entrada(quint8 tipo, const QString &texto)
 {
-    auto entrada = std::make_shared<EntradaRegistro>(tipo, texto, QDateTime::currentDateTime());
+    auto entrada = std::make_shared<EntradaRegistro>(tipo, texto, Ahora());
     const bool problema = (tipo & (TipoError | 32)) != 0 || (tipo & (TipoAviso | 64)) != 0;
     if ((tipo & (TipoError | 32)) != 0)
         ++m_errores;
@@ -47,7 +57,7 @@ void InformeMotor::Porcentaje(quint8 bandera, double porcentaje, int *ultimo)
     if (entero == *ultimo)
         return;
     *ultimo = entero;
-    auto entrada = std::make_shared<EntradaRegistro>(bandera, QString(), QDateTime::currentDateTime());
+    auto entrada = std::make_shared<EntradaRegistro>(bandera, QString(), Ahora());
     m_puente.Encolar([emisor = m_emisor, entrada, porcentaje] { emisor(entrada, porcentaje); });
 }
 

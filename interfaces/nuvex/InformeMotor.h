@@ -3,6 +3,7 @@
 #include "nuvex/EntradaRegistro.h"
 #include "nuvex/PuenteLlamante.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -71,6 +72,10 @@ public:
 
 private:
     void Porcentaje(quint8 bandera, double porcentaje, int *ultimo);
+    // The moment of an entry: local wall-clock time, with the zone's offset
+    // looked up once a minute (a full local-time conversion per entry costs
+    // more than the rest of the entry).
+    QDateTime Ahora();
 
     PuenteLlamante &m_puente;
     Emisor m_emisor;
@@ -84,6 +89,8 @@ private:
     int m_ultimoActual = -1;
     int m_ultimoTotal = -1;
     QList<EntradaRegistroPtr> m_log;
+    qint64 m_desfaseHasta = 0;
+    int m_desfase = 0;
 };
 
 } // namespace nuvex

@@ -205,12 +205,16 @@ QList<qint64> PeticionesMotor::Registrar(qint64 idBackup, const QList<ArchivoCop
 
 QStringList PeticionesMotor::Comparar(qint64 idBackup, const QList<Candidato> &candidatos, qint64 *registrados)
 {
-    QJsonArray lista;
-    for (const Candidato &c : candidatos)
-        lista.append(QJsonArray {c.ruta, QString::number(c.tamano), QString::number(c.instanteNs), c.idClave});
+    QString lineas;
+    lineas.reserve(candidatos.size() * 120);
+    for (const Candidato &c : candidatos) {
+        if (!lineas.isEmpty())
+            lineas += QLatin1Char('\n');
+        lineas += QString::number(c.tamano) + QLatin1Char('\t') + QString::number(c.instanteNs) + QLatin1Char('\t')
+            + c.idClave + QLatin1Char('\t') + c.ruta;
+    }
     const ListaParametros campos = Ejecutar(QStringLiteral("SAR"),
-        {{QStringLiteral("id_backup"), QString::number(idBackup)},
-            {QStringLiteral("candidatos"), QString::fromUtf8(QJsonDocument(lista).toJson(QJsonDocument::Compact))}});
+        {{QStringLiteral("id_backup"), QString::number(idBackup)}, {QStringLiteral("candidatos"), lineas}});
     const QStringList pendientes = LineasDe(campos.Valor(QStringLiteral("pendientes")));
     *registrados = Numero(campos.Valor(QStringLiteral("registrados")), -1);
     if (*registrados < 0 || *registrados + pendientes.size() != candidatos.size())

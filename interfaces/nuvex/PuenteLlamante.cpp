@@ -9,8 +9,16 @@ namespace nuvex {
 
 namespace {
 // How often the calling thread looks at its own events while nothing comes
-// from the job.
+// from the job (and how often a waiting job looks again).
 constexpr std::chrono::milliseconds kIntervaloEventos {5};
+constexpr qint64 RetencionNs = std::chrono::duration_cast<std::chrono::nanoseconds>(PuenteLlamante::Retencion).count();
+
+qint64 Ahora()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 } // namespace
 
 void PuenteLlamante::Ejecutar(const std::function<void()> &trabajo)
@@ -53,18 +61,23 @@ void PuenteLlamante::Ejecutar(const std::function<void()> &trabajo)
             fin = m_terminado && lote.empty() && m_pendientes == 0;
         }
         for (Pendiente &pendiente : lote) {
-            {
-                std::lock_guard<std::mutex> bloqueo(m_mutex);
-                m_entregando = pendiente.evento;
-                m_inicioEntrega = std::chrono::steady_clock::now();
+            if (pendiente.evento) {
+                m_inicioEntrega.store(Ahora());
+                m_entregando.store(true);
             }
             pendiente.tarea();
+            const bool largo = pendiente.evento && Ahora() - m_inicioEntrega.load() > RetencionNs;
+            m_entregando.store(false);
+            bool avisar = false;
             {
                 std::lock_guard<std::mutex> bloqueo(m_mutex);
-                m_entregando = false;
                 --m_pendientes;
+                // The job waits only for a request it handed over, for room in
+                // the queue, or behind an event that kept this thread.
+                avisar = !pendiente.evento || largo || m_pendientes == MaximoPendientes - 1;
             }
-            m_avisoTrabajo.notify_all();
+            if (avisar)
+                m_avisoTrabajo.notify_all();
         }
         if (fin)
             break;
@@ -81,9 +94,9 @@ void PuenteLlamante::Ejecutar(const std::function<void()> &trabajo)
         std::rethrow_exception(fallo);
 }
 
-bool PuenteLlamante::Retenido(std::chrono::steady_clock::time_point ahora) const
+bool PuenteLlamante::Retenido() const
 {
-    return m_entregando && ahora - m_inicioEntrega > Retencion;
+    return m_entregando.load() && Ahora() - m_inicioEntrega.load() > RetencionNs;
 }
 
 void PuenteLlamante::Encolar(Tarea tarea)
@@ -101,7 +114,7 @@ void PuenteLlamante::Encolar(Tarea tarea)
         protegida();
         return;
     }
-    while (m_pendientes >= MaximoPendientes || Retenido(std::chrono::steady_clock::now()))
+    while (m_pendientes >= MaximoPendientes || Retenido())
         m_avisoTrabajo.wait_for(bloqueo, kIntervaloEventos);
     m_cola.push_back({std::move(protegida), true});
     ++m_pendientes;
@@ -142,7 +155,7 @@ void PuenteLlamante::Llamar(const Tarea &tarea)
 void PuenteLlamante::EsperarSiRetenido()
 {
     std::unique_lock<std::mutex> bloqueo(m_mutex);
-    while (m_enMarcha && Retenido(std::chrono::steady_clock::now()))
+    while (m_enMarcha && Retenido())
         m_avisoTrabajo.wait_for(bloqueo, kIntervaloEventos);
 }
 

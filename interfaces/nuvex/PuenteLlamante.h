@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -8,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <QtGlobal>
 
 namespace nuvex {
 
@@ -73,7 +76,7 @@ public:
     std::shared_ptr<Encargo> Encargar(Tarea tarea);
 
 private:
-    bool Retenido(std::chrono::steady_clock::time_point ahora) const;
+    bool Retenido() const;
 
     std::mutex m_mutex;
     std::condition_variable m_avisoLlamante;
@@ -89,8 +92,10 @@ private:
     int m_pendientes = 0;
     bool m_enMarcha = false;
     bool m_terminado = false;
-    bool m_entregando = false;
-    std::chrono::steady_clock::time_point m_inicioEntrega;
+    // An event being delivered now, and since when (steady clock, ns): read
+    // by the job without the lock.
+    std::atomic<bool> m_entregando {false};
+    std::atomic<qint64> m_inicioEntrega {0};
     std::thread::id m_hiloLlamante;
 };
 

@@ -17,7 +17,6 @@
 #include "nuvex/RutaCatalogo.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <cstdio>
 #include <QDir>
 #include <QFile>
@@ -532,9 +531,7 @@ void TrabajoCopia::Estado::Comparar()
         informe.Seguir();
         const QList<PeticionesMotor::Candidato> lote = candidatos.mid(desde, kReferencias);
         qint64 registrados = 0;
-        QElapsedTimer TC; TC.start();
         const QStringList quedan = peticiones->Comparar(idBackup, lote, &registrados);
-        fprintf(stderr, "  comparar %lld\n", TC.elapsed());
         QSet<QString> copiar(quedan.cbegin(), quedan.cend());
         for (const PeticionesMotor::Candidato &c : lote) {
             if (copiar.contains(c.ruta))
@@ -546,7 +543,6 @@ void TrabajoCopia::Estado::Comparar()
         }
         pendientes += quedan;
         Progreso();
-        fprintf(stderr, "  comparar+eventos %lld\n", TC.elapsed());
     }
     for (const QString &ruta : std::as_const(pendientes))
         porCopiar << indices.value(ruta);
@@ -1191,11 +1187,13 @@ void TrabajoCopia::Estado::Copiar()
     for (const ArchivoSeleccion &a : std::as_const(archivos))
         totalBytes += a.tamano;
     Comparar();
-    paquete.datos.reserve(kPieza);
-    EtapaParalela etapa([this](qint64 indice, QByteArray entrada) { return Trabajar(indice, std::move(entrada)); },
-        p.hilos);
-    etapa.Procesar([this](QByteArray &pieza) { return Fuente(pieza); },
-        [this](EtapaParalela::Resultado &&r) { Destino(std::move(r)); });
+    if (!porCopiar.isEmpty()) {
+        paquete.datos.reserve(kPieza);
+        EtapaParalela etapa(
+            [this](qint64 indice, QByteArray entrada) { return Trabajar(indice, std::move(entrada)); }, p.hilos);
+        etapa.Procesar([this](QByteArray &pieza) { return Fuente(pieza); },
+            [this](EtapaParalela::Resultado &&r) { Destino(std::move(r)); });
+    }
     Revisar(siguienteIndice);
     // Whatever is left has all its data back (the stream ended).
     while (!pendientes.empty()) {
@@ -1291,13 +1289,10 @@ TrabajoCopia::Resultado TrabajoCopia::Ejecutar()
     s.informe.Info(QStringLiteral("Inicio de la copia de seguridad del catálogo %1").arg(s.p.nombre));
     bool cancelado = false;
     bool incompleta = false;
-    QElapsedTimer TT; TT.start();
     try {
         s.Preparar();
-        fprintf(stderr, "T preparar %lld\n", TT.elapsed());
         s.Abrir();
         s.Copiar();
-        fprintf(stderr, "T copiar %lld\n", TT.elapsed());
     } catch (const InformeMotor::Cancelacion &) {
         cancelado = true;
         s.informe.CancelacionHecha();
@@ -1373,7 +1368,6 @@ TrabajoCopia::Resultado TrabajoCopia::Ejecutar()
             }
         }
     }
-    fprintf(stderr, "T fin %lld\n", TT.elapsed());
     s.informe.Total(100);
     s.resultado.ok = !cancelado && !incompleta && s.informe.Errores() == 0;
     return s.resultado;
