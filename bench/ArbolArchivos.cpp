@@ -17,11 +17,13 @@ namespace {
 QSet<QString> Regulares(const QString &raiz)
 {
     QSet<QString> archivos;
-    QDirIterator it(raiz, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        raiz, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString ruta = it.next();
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::lstat(QFile::encodeName(ruta).constData(), &st) == 0 && S_ISREG(st.st_mode))
             archivos.insert(QDir(raiz).relativeFilePath(ruta));
     }
@@ -84,8 +86,12 @@ ArbolArchivos::Comparacion ArbolArchivos::Comparar(const QString &original, cons
     for (const QString &r : a) {
         const QString ra = QDir(original).filePath(r);
         const QString rb = QDir(copia).filePath(r);
-        struct stat sa {};
-        struct stat sb {};
+        struct stat sa
+        {
+        };
+        struct stat sb
+        {
+        };
         ::lstat(QFile::encodeName(ra).constData(), &sa);
         ::lstat(QFile::encodeName(rb).constData(), &sb);
         if (sa.st_mtim.tv_sec != sb.st_mtim.tv_sec || sa.st_mtim.tv_nsec != sb.st_mtim.tv_nsec) {

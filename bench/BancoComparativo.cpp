@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <unistd.h>
 #include <vector>
 
 namespace salvix::banco {
@@ -43,8 +44,11 @@ QTextStream &Salida()
 }
 
 Medida Medir(const QString &que, const QString &programa, const QStringList &argumentos,
-             const QProcessEnvironment &entorno, const QString &carpeta = QString())
+    const QProcessEnvironment &entorno, const QString &carpeta = QString())
 {
+    // What earlier phases left to write back goes to disk first, outside the
+    // measure, so that no program pays for another's writes.
+    ::sync();
     const MedidaProceso::Resultado r = MedidaProceso::Ejecutar(programa, argumentos, entorno, carpeta);
     Medida m;
     m.hecha = r.lanzado;
@@ -176,18 +180,18 @@ int BancoComparativo::Ejecutar(const Opciones &o)
     es.insert(QStringLiteral("SALVIX_BANCO_CLAVE"), clave);
     es.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     const QStringList comun {QStringLiteral("--trabajo"), ts, QStringLiteral("--origen"), origen};
-    Medir(QStringLiteral("preparar"), o.programa, QStringList {QStringLiteral("--fase"), QStringLiteral("preparar")} + comun, es);
+    Medir(QStringLiteral("preparar"), o.programa,
+        QStringList {QStringLiteral("--fase"), QStringLiteral("preparar")} + comun, es);
     salvix.completa = Medir(QStringLiteral("salvix completa"), o.programa,
         QStringList {QStringLiteral("--fase"), QStringLiteral("copia")} + comun, es);
     salvix.sinCambios = Medir(QStringLiteral("salvix sin cambios"), o.programa,
         QStringList {QStringLiteral("--fase"), QStringLiteral("copia")} + comun, es);
     salvix.restauracion = Medir(QStringLiteral("salvix restauración"), o.programa,
-        QStringList {QStringLiteral("--fase"), QStringLiteral("restauracion"), QStringLiteral("--destino"),
-            restauradoSalvix}
+        QStringList {
+            QStringLiteral("--fase"), QStringLiteral("restauracion"), QStringLiteral("--destino"), restauradoSalvix}
             + comun,
         es);
-    const ArbolArchivos::Comparacion comparacion
-        = ArbolArchivos::Comparar(origen, restauradoSalvix + origen);
+    const ArbolArchivos::Comparacion comparacion = ArbolArchivos::Comparar(origen, restauradoSalvix + origen);
     out << "Verificación de la restauración: "
         << (comparacion.iguales ? QStringLiteral("%1 archivos y %2 bytes idénticos, fechas incluidas")
                                       .arg(comparacion.archivos)
@@ -255,8 +259,8 @@ int BancoComparativo::Ejecutar(const Opciones &o)
                    .arg(Celda(restic.*f.medida), -24)
                    .arg(Celda(borg.*f.medida), -24);
     }
-    const double memoria = std::max({salvix.completa.memoriaMB, salvix.sinCambios.memoriaMB,
-        salvix.restauracion.memoriaMB});
+    const double memoria
+        = std::max({salvix.completa.memoriaMB, salvix.sinCambios.memoriaMB, salvix.restauracion.memoriaMB});
     const bool verificado = comparacion.iguales && salvix.restauracion.bien;
     out << "ratios: completa=" << TextoRatio(Ratio(salvix.completa, {&restic.completa, &borg.completa}))
         << " sin_cambios=" << TextoRatio(Ratio(salvix.sinCambios, {&restic.sinCambios, &borg.sinCambios}))

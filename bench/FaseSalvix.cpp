@@ -67,8 +67,8 @@ int FaseSalvix::Ejecutar(const QString &fase, const QString &trabajo, const QStr
     const auto bd = dao::Database::Abrir(t.filePath(QStringLiteral("bqz.mdb")));
     nuvex::Controlador motor;
     motor.setConfiguracion(configuracion);
-    QObject::connect(&motor, &nuvex::Controlador::ProcesoCopia, &motor,
-        [](const nuvex::EntradaRegistroPtr &e, double &) {
+    QObject::connect(
+        &motor, &nuvex::Controlador::ProcesoCopia, &motor, [](const nuvex::EntradaRegistroPtr &e, double &) {
             if (e->Tipo() & (16 | 32))
                 QTextStream(stderr) << e->Texto() << '\n';
         });
@@ -108,7 +108,8 @@ int FaseSalvix::Ejecutar(const QString &fase, const QString &trabajo, const QStr
         const QString fr = cliente->Respuesta()->Valor(QStringLiteral("frontera"));
         auto contenido = std::make_shared<nuvex::CatalogoCopia>();
         contenido->setNombre(Catalogo);
-        for (const QString &linea : cliente->Respuesta()->Valor(QStringLiteral("catalogo")).split(QStringLiteral("\r\n"))) {
+        for (const QString &linea :
+            cliente->Respuesta()->Valor(QStringLiteral("catalogo")).split(QStringLiteral("\r\n"))) {
             const QStringList f = linea.split(fr);
             if (f.size() < 12)
                 continue;

@@ -15,8 +15,8 @@
 
 namespace salvix::banco {
 
-MedidaProceso::Resultado MedidaProceso::Ejecutar(const QString &programa, const QStringList &argumentos,
-                                                const QProcessEnvironment &entorno, const QString &carpeta)
+MedidaProceso::Resultado MedidaProceso::Ejecutar(
+    const QString &programa, const QStringList &argumentos, const QProcessEnvironment &entorno, const QString &carpeta)
 {
     Resultado r;
     const QString ruta = programa.contains(QLatin1Char('/')) ? programa : QStandardPaths::findExecutable(programa);
@@ -62,9 +62,10 @@ MedidaProceso::Resultado MedidaProceso::Ejecutar(const QString &programa, const 
     }
     r.lanzado = true;
     int estado = 0;
-    struct rusage uso {};
-    while (::wait4(pid, &estado, 0, &uso) < 0) {
-    }
+    struct rusage uso
+    {
+    };
+    while (::wait4(pid, &estado, 0, &uso) < 0) { }
     r.segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
     r.codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
     r.memoriaMB = double(uso.ru_maxrss) / 1024.0;

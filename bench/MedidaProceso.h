@@ -22,7 +22,7 @@ public:
     };
 
     static Resultado Ejecutar(const QString &programa, const QStringList &argumentos,
-                              const QProcessEnvironment &entorno, const QString &carpeta = QString());
+        const QProcessEnvironment &entorno, const QString &carpeta = QString());
 };
 
 } // namespace salvix::banco

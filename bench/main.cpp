@@ -8,15 +8,20 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Banco de pruebas de rendimiento de Salvix frente a restic y borg"));
+    parser.setApplicationDescription(
+        QStringLiteral("Banco de pruebas de rendimiento de Salvix frente a restic y borg"));
     parser.addHelpOption();
-    const QCommandLineOption origen(QStringLiteral("origen"), QStringLiteral("Carpeta que se copia."), QStringLiteral("DIR"));
-    const QCommandLineOption trabajo(QStringLiteral("trabajo"), QStringLiteral("Carpeta de trabajo (se vacía)."), QStringLiteral("DIR"));
+    const QCommandLineOption origen(
+        QStringLiteral("origen"), QStringLiteral("Carpeta que se copia."), QStringLiteral("DIR"));
+    const QCommandLineOption trabajo(
+        QStringLiteral("trabajo"), QStringLiteral("Carpeta de trabajo (se vacía)."), QStringLiteral("DIR"));
     const QCommandLineOption grande(QStringLiteral("grande"),
-        QStringLiteral("Copia en su lugar una carpeta con un archivo de N MiB creado en la de trabajo."), QStringLiteral("N"));
-    const QCommandLineOption fase(QStringLiteral("fase"), QStringLiteral("(interna) fase medida."), QStringLiteral("FASE"));
-    const QCommandLineOption destino(QStringLiteral("destino"), QStringLiteral("(interna) destino de la restauración."),
-        QStringLiteral("DIR"));
+        QStringLiteral("Copia en su lugar una carpeta con un archivo de N MiB creado en la de trabajo."),
+        QStringLiteral("N"));
+    const QCommandLineOption fase(
+        QStringLiteral("fase"), QStringLiteral("(interna) fase medida."), QStringLiteral("FASE"));
+    const QCommandLineOption destino(
+        QStringLiteral("destino"), QStringLiteral("(interna) destino de la restauración."), QStringLiteral("DIR"));
     parser.addOptions({origen, trabajo, grande, fase, destino});
     parser.process(app);
     if (!parser.isSet(trabajo) || (!parser.isSet(origen) && !parser.isSet(grande)))

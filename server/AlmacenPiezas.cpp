@@ -99,7 +99,27 @@ void AlmacenPiezas::Renovar(Contexto &ctx, const QString &id)
         {ctx.ahora.toSecsSinceEpoch(), ctx.cuenta, id});
 }
 
+QString AlmacenPiezas::Preparar(const Repositorio &repositorio, const QByteArray &datos)
+{
+    const QString temporal = NombreTemporal(repositorio, QStringLiteral("pieza-"));
+    QFile archivo(temporal);
+    if (!archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        FalloArchivo();
+    const bool escrito = archivo.write(datos) == datos.size() && archivo.flush() && ::fsync(archivo.handle()) == 0;
+    archivo.close();
+    if (!escrito) {
+        QFile::remove(temporal);
+        FalloArchivo();
+    }
+    return temporal;
+}
+
 bool AlmacenPiezas::Poner(Contexto &ctx, const QString &id, const QByteArray &datos)
+{
+    return Poner(ctx, id, datos, QString());
+}
+
+bool AlmacenPiezas::Poner(Contexto &ctx, const QString &id, const QByteArray &datos, const QString &preparado)
 {
     if (Existe(ctx.bd, ctx.cuenta, id)) {
         Renovar(ctx, id);
@@ -118,18 +138,7 @@ bool AlmacenPiezas::Poner(Contexto &ctx, const QString &id, const QByteArray &da
     const QString carpeta = QFileInfo(destino).path();
     if (!QDir().mkpath(carpeta))
         FalloArchivo();
-    const QString temporal = NombreTemporal(ctx.repositorio, QStringLiteral("pieza-"));
-    {
-        QFile archivo(temporal);
-        if (!archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            FalloArchivo();
-        const bool escrito = archivo.write(datos) == datos.size() && archivo.flush() && ::fsync(archivo.handle()) == 0;
-        archivo.close();
-        if (!escrito) {
-            QFile::remove(temporal);
-            FalloArchivo();
-        }
-    }
+    const QString temporal = preparado.isEmpty() ? Preparar(ctx.repositorio, datos) : preparado;
     if (!Renombrar(temporal, destino)) {
         QFile::remove(temporal);
         FalloArchivo();
@@ -148,9 +157,18 @@ std::optional<QByteArray> AlmacenPiezas::Leer(
     const qint64 tamano = Tamano(bd, cuenta, id);
     if (tamano < 0)
         return std::nullopt;
+    std::optional<QByteArray> datos = LeerArchivo(repositorio, cuenta, id, tamano);
+    if (!datos)
+        throw ErrorPeticion(kErrorInterno, QStringLiteral("Falta el archivo de una pieza del repositorio"));
+    return datos;
+}
+
+std::optional<QByteArray> AlmacenPiezas::LeerArchivo(
+    const Repositorio &repositorio, qint64 cuenta, const QString &id, qint64 tamano)
+{
     QFile archivo(repositorio.RutaPieza(cuenta, id));
     if (!archivo.open(QIODevice::ReadOnly))
-        throw ErrorPeticion(kErrorInterno, QStringLiteral("Falta el archivo de una pieza del repositorio"));
+        return std::nullopt;
     QByteArray datos = archivo.readAll();
     if (datos.size() != tamano)
         throw ErrorPeticion(kErrorInterno, QStringLiteral("Una pieza del repositorio está dañada"));

@@ -31,6 +31,13 @@ public:
     // piece, false when the account already had it (its arrival moment is
     // refreshed). Raises ErrorPeticion 50 when it would pass the quota.
     static bool Poner(Contexto &ctx, const QString &id, const QByteArray &datos);
+    // The slow half of Poner, for outside the service's lock: the data written
+    // to a temporary file of the repository and flushed to disk; answers the
+    // file's path or raises ErrorPeticion 1. Poner with `preparado` then only
+    // renames that file into place; the caller removes it when it is still
+    // there afterwards (a piece the account had, a refused request).
+    static QString Preparar(const Repositorio &repositorio, const QByteArray &datos);
+    static bool Poner(Contexto &ctx, const QString &id, const QByteArray &datos, const QString &preparado);
     static bool Existe(dao::Database &bd, qint64 cuenta, const QString &id);
     // Marks an existing piece as just used, so that a clean-up running before
     // the version that names it arrives keeps it.
@@ -38,6 +45,11 @@ public:
     // The piece's content, or nothing when the account has no such piece.
     static std::optional<QByteArray> Leer(
         Repositorio &repositorio, dao::Database &bd, qint64 cuenta, const QString &id);
+    // Leer's second half, for outside the service's lock: the file of a piece
+    // whose stored size Tamano gave; nothing when the file is gone (the piece
+    // was removed meanwhile), ErrorPeticion 1 when its size is not `tamano`.
+    static std::optional<QByteArray> LeerArchivo(
+        const Repositorio &repositorio, qint64 cuenta, const QString &id, qint64 tamano);
     // Stored size of a piece the account has, or -1.
     static qint64 Tamano(dao::Database &bd, qint64 cuenta, const QString &id);
 

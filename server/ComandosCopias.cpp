@@ -12,10 +12,10 @@
 #include "server/TextoRegistro.h"
 
 #include <QHash>
-#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -195,9 +195,10 @@ VersionRegistrada RegistrarArchivo(
             {ctx.cuenta, catalogo, ruta});
         version.numero = rs->Campo(QStringLiteral("n")).toLongLong() + 1;
         ctx.bd.Ejecutar(
-            QStringLiteral("INSERT INTO versiones (id_cuenta, catalogo, ruta, numero, tipo, version_base, id_clave,"
-                           " algoritmo, tamano_real, tamano_almacenado, fh_modificado, fh_creacion, atributos, hash,"
-                           " id_backup, fecha_copia, instante_ns) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO versiones (id_cuenta, catalogo, ruta, numero, tipo, version_base, id_clave,"
+                " algoritmo, tamano_real, tamano_almacenado, fh_modificado, fh_creacion, atributos, hash,"
+                " id_backup, fecha_copia, instante_ns) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {ctx.cuenta, catalogo, ruta, version.numero, tipo, base, idClave, algoritmo, tamanoReal, almacenado,
                 modificado, creado, atributos, hash, idBackup, fechaCopia, instante});
         version.id = ctx.bd.UltimoId();
@@ -309,7 +310,8 @@ void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, cons
             RechazarEn(i, error.Numero(), error.Descripcion());
         }
         if (posicion.contains(n.ruta))
-            RechazarEn(i, kErrorNombreEnUso, QStringLiteral("El archivo ya está registrado en la copia: %1").arg(n.ruta));
+            RechazarEn(
+                i, kErrorNombreEnUso, QStringLiteral("El archivo ya está registrado en la copia: %1").arg(n.ruta));
         posicion.insert(n.ruta, i);
         nuevas << n;
     }
@@ -331,10 +333,10 @@ void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, cons
     }
     const QString textoRutas = JsonTexto(rutas);
     // CROSS JOIN keeps each list outside: one index look-up per entry.
-    auto ya = ctx.bd.AbrirRecordset(
-        QStringLiteral("SELECT a.ruta AS ruta FROM json_each(?) j CROSS JOIN archivos_copia a"
-                       " ON a.id_backup = ? AND a.ruta = j.value LIMIT 1"),
-        {textoRutas, idBackup});
+    auto ya
+        = ctx.bd.AbrirRecordset(QStringLiteral("SELECT a.ruta AS ruta FROM json_each(?) j CROSS JOIN archivos_copia a"
+                                               " ON a.id_backup = ? AND a.ruta = j.value LIMIT 1"),
+            {textoRutas, idBackup});
     if (!ya->Fin())
         RechazarEn(posicion.value(Texto(ya, "ruta")), kErrorNombreEnUso,
             QStringLiteral("El archivo ya está registrado en la copia: %1").arg(Texto(ya, "ruta")));
@@ -350,11 +352,13 @@ void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, cons
     QHash<qint64, QPair<QString, QString>> versionesBase; // id -> (tipo, ruta)
     if (!bases.isEmpty()) {
         auto b = ctx.bd.AbrirRecordset(
-            QStringLiteral("SELECT v.id_version AS id_version, v.tipo AS tipo, v.ruta AS ruta FROM json_each(?) j"
-                           " CROSS JOIN versiones v ON v.id_version = j.value WHERE v.id_cuenta = ? AND v.catalogo = ?"),
+            QStringLiteral(
+                "SELECT v.id_version AS id_version, v.tipo AS tipo, v.ruta AS ruta FROM json_each(?) j"
+                " CROSS JOIN versiones v ON v.id_version = j.value WHERE v.id_cuenta = ? AND v.catalogo = ?"),
             {JsonTexto(bases), ctx.cuenta, catalogo});
         for (; !b->Fin(); b->MoverSiguiente())
-            versionesBase.insert(b->Campo(QStringLiteral("id_version")).toLongLong(), {Texto(b, "tipo"), Texto(b, "ruta")});
+            versionesBase.insert(
+                b->Campo(QStringLiteral("id_version")).toLongLong(), {Texto(b, "tipo"), Texto(b, "ruta")});
     }
     QHash<QString, qint64> ultimos;
     auto u = ctx.bd.AbrirRecordset(
@@ -372,7 +376,8 @@ void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, cons
             const auto b = versionesBase.constFind(n.base.toLongLong());
             if (b == versionesBase.cend() || b->first != kCompleta || b->second != n.ruta)
                 RechazarEn(i, kErrorNoEncontrado,
-                    QStringLiteral("La versión base %1 no es una versión completa de ese archivo").arg(n.base.toLongLong()));
+                    QStringLiteral("La versión base %1 no es una versión completa de ese archivo")
+                        .arg(n.base.toLongLong()));
         }
         qint64 almacenado = 0;
         for (const Tramo &t : n.piezas) {
@@ -403,7 +408,8 @@ void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, cons
     // The write lock is held: every version above the old maximum is one of these.
     QHash<QString, qint64> idPorRuta;
     auto nuevosIds = ctx.bd.AbrirRecordset(
-        QStringLiteral("SELECT id_version, ruta FROM versiones WHERE id_version > ? AND id_cuenta = ? AND id_backup = ?"),
+        QStringLiteral(
+            "SELECT id_version, ruta FROM versiones WHERE id_version > ? AND id_cuenta = ? AND id_backup = ?"),
         {maximoAnterior, ctx.cuenta, idBackup});
     for (; !nuevosIds->Fin(); nuevosIds->MoverSiguiente())
         idPorRuta.insert(Texto(nuevosIds, "ruta"), nuevosIds->Campo(QStringLiteral("id_version")).toLongLong());
@@ -589,13 +595,14 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
         json += QLatin1Char(']');
         // The matches first (a read), then their records in one statement.
         auto coinciden = ctx.bd.AbrirRecordset(
-            QStringLiteral("SELECT c.ruta AS ruta, v.id_version AS id_version FROM (SELECT json_extract(j.value, '$[0]')"
-                           " AS ruta, json_extract(j.value, '$[1]') AS tamano, json_extract(j.value, '$[2]') AS instante,"
-                           " json_extract(j.value, '$[3]') AS clave FROM json_each(?) j) c"
-                           " CROSS JOIN versiones v ON v.id_version = (SELECT MAX(u.id_version) FROM versiones u"
-                           "  WHERE u.id_cuenta = ? AND u.catalogo = ? AND u.ruta = c.ruta)"
-                           " WHERE v.tamano_real = c.tamano AND v.instante_ns = c.instante AND v.id_clave = c.clave"
-                           " AND NOT EXISTS (SELECT 1 FROM archivos_copia a WHERE a.id_backup = ? AND a.ruta = c.ruta)"),
+            QStringLiteral(
+                "SELECT c.ruta AS ruta, v.id_version AS id_version FROM (SELECT json_extract(j.value, '$[0]')"
+                " AS ruta, json_extract(j.value, '$[1]') AS tamano, json_extract(j.value, '$[2]') AS instante,"
+                " json_extract(j.value, '$[3]') AS clave FROM json_each(?) j) c"
+                " CROSS JOIN versiones v ON v.id_version = (SELECT MAX(u.id_version) FROM versiones u"
+                "  WHERE u.id_cuenta = ? AND u.catalogo = ? AND u.ruta = c.ruta)"
+                " WHERE v.tamano_real = c.tamano AND v.instante_ns = c.instante AND v.id_clave = c.clave"
+                " AND NOT EXISTS (SELECT 1 FROM archivos_copia a WHERE a.id_backup = ? AND a.ruta = c.ruta)"),
             {json, ctx.cuenta, catalogo, idBackup});
         QSet<QString> registradas;
         QString pares;
@@ -610,8 +617,9 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
         }
         pares += QLatin1Char(']');
         const qint64 registrados = ctx.bd.Ejecutar(
-            QStringLiteral("INSERT INTO archivos_copia (id_backup, ruta, id_version)"
-                           " SELECT ?, json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]') FROM json_each(?) j"),
+            QStringLiteral(
+                "INSERT INTO archivos_copia (id_backup, ruta, id_version)"
+                " SELECT ?, json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]') FROM json_each(?) j"),
             {idBackup, pares});
         QString pendientes;
         for (const QStringView ruta : std::as_const(rutas)) {
@@ -621,8 +629,8 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
                 pendientes += QLatin1Char('\n');
             pendientes += ruta;
         }
-        return {{QStringLiteral("registrados"), QString::number(registrados)},
-            {QStringLiteral("pendientes"), pendientes}};
+        return {
+            {QStringLiteral("registrados"), QString::number(registrados)}, {QStringLiteral("pendientes"), pendientes}};
     }
     if (p.Tiene(QStringLiteral("referencias"))) {
         // Unchanged files in bulk: a JSON array of [path, version id] pairs;
@@ -640,7 +648,8 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
             if (par.size() != 2 || !par[0].isString() || !par[1].isString()
                 || !ReglasNombres::RutaValida(par[0].toString())
                 || !Parametros::EsEntero(par[1].toString(), 1, kMaximoId, &id))
-                Rechazar(kErrorParametro, QStringLiteral("\"referencias\" debe ser una lista de pares [ruta, versión]"));
+                Rechazar(
+                    kErrorParametro, QStringLiteral("\"referencias\" debe ser una lista de pares [ruta, versión]"));
             if (vistas.contains(par[0].toString()))
                 Rechazar(kErrorNombreEnUso,
                     QStringLiteral("El archivo ya está registrado en la copia: %1").arg(par[0].toString()));
@@ -654,7 +663,8 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
                            " ON a.ruta = json_extract(j.value, '$[0]') WHERE a.id_backup = ? LIMIT 1"),
             {texto, idBackup});
         if (!ya->Fin())
-            Rechazar(kErrorNombreEnUso, QStringLiteral("El archivo ya está registrado en la copia: %1").arg(Texto(ya, "ruta")));
+            Rechazar(kErrorNombreEnUso,
+                QStringLiteral("El archivo ya está registrado en la copia: %1").arg(Texto(ya, "ruta")));
         const qint64 registrados = ctx.bd.Ejecutar(
             QStringLiteral("INSERT INTO archivos_copia (id_backup, ruta, id_version)"
                            " SELECT ?, v.ruta, v.id_version FROM json_each(?) j CROSS JOIN versiones v"
@@ -665,13 +675,13 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
             for (const QJsonValue &valor : std::as_const(normalizada)) {
                 const QJsonArray par = valor.toArray();
                 auto rs = ctx.bd.AbrirRecordset(
-                    QStringLiteral("SELECT 1 AS si FROM versiones WHERE id_version = ? AND id_cuenta = ? AND catalogo = ?"
-                                   " AND ruta = ?"),
+                    QStringLiteral(
+                        "SELECT 1 AS si FROM versiones WHERE id_version = ? AND id_cuenta = ? AND catalogo = ?"
+                        " AND ruta = ?"),
                     {par[1].toInteger(), ctx.cuenta, catalogo, par[0].toString()});
                 if (rs->Fin())
-                    Rechazar(kErrorNoEncontrado, QStringLiteral("No existe la versión %1 de %2")
-                                                     .arg(par[1].toInteger())
-                                                     .arg(par[0].toString()));
+                    Rechazar(kErrorNoEncontrado,
+                        QStringLiteral("No existe la versión %1 de %2").arg(par[1].toInteger()).arg(par[0].toString()));
             }
         }
         return {{QStringLiteral("registrados"), QString::number(registrados)}};
@@ -842,7 +852,8 @@ QJsonObject ComandosCopias::Dar(Contexto &ctx, const Parametros &p)
             cadena.append(version(it->first));
             respuesta.append(QJsonObject {{QStringLiteral("ruta"), ruta}, {QStringLiteral("versiones"), cadena}});
         }
-        return {{QStringLiteral("archivos"), QString::fromUtf8(QJsonDocument(respuesta).toJson(QJsonDocument::Compact))}};
+        return {
+            {QStringLiteral("archivos"), QString::fromUtf8(QJsonDocument(respuesta).toJson(QJsonDocument::Compact))}};
     }
     std::unique_ptr<dao::Recordset> rs;
     if (p.Tiene(QStringLiteral("id_version"))) {
@@ -936,28 +947,30 @@ QJsonObject ComandosCopias::Lvc(Contexto &ctx, const Parametros &p)
                 + QStringLiteral(
                     " AND (? = 0 OR NOT EXISTS (SELECT 1 FROM archivos_copia a WHERE a.id_backup = ?"
                     " AND a.ruta = versiones.ruta)) GROUP BY ruta)"
-                " SELECT v.ruta AS ruta, v.id_version AS id_version, v.tipo AS tipo, v.version_base AS version_base,"
-                " v.id_clave AS id_clave, v.tamano_real AS tamano_real, v.fh_modificado AS fh_modificado,"
-                " v.instante_ns AS instante_ns, v.hash AS hash, u.id_completa AS id_completa,"
-                " CASE WHEN u.id_completa IS NULL OR u.id_completa = u.id_ultima THEN 0 ELSE (SELECT COUNT(*) FROM versiones d"
-                "  WHERE d.id_cuenta = v.id_cuenta AND d.catalogo = v.catalogo AND d.ruta = v.ruta"
-                "  AND d.tipo = 'Diferencial' AND d.id_version > u.id_completa) END AS diferenciales"
-                " FROM ult u JOIN versiones v ON v.id_version = u.id_ultima"),
+                    " SELECT v.ruta AS ruta, v.id_version AS id_version, v.tipo AS tipo, v.version_base AS "
+                    "version_base,"
+                    " v.id_clave AS id_clave, v.tamano_real AS tamano_real, v.fh_modificado AS fh_modificado,"
+                    " v.instante_ns AS instante_ns, v.hash AS hash, u.id_completa AS id_completa,"
+                    " CASE WHEN u.id_completa IS NULL OR u.id_completa = u.id_ultima THEN 0 ELSE (SELECT COUNT(*) FROM "
+                    "versiones d"
+                    "  WHERE d.id_cuenta = v.id_cuenta AND d.catalogo = v.catalogo AND d.ruta = v.ruta"
+                    "  AND d.tipo = 'Diferencial' AND d.id_version > u.id_completa) END AS diferenciales"
+                    " FROM ult u JOIN versiones v ON v.id_version = u.id_ultima"),
             valoresFiltro);
         QString lineas;
         for (; !rs->Fin(); rs->MoverSiguiente()) {
             const QString rutaVersion = Texto(rs, "ruta");
             qint64 copiasAusente = 0;
             if (ausencias) {
-                const auto desde = std::upper_bound(cerradas.begin(), cerradas.end(), ultimaCopia.value(rutaVersion, 0));
+                const auto desde
+                    = std::upper_bound(cerradas.begin(), cerradas.end(), ultimaCopia.value(rutaVersion, 0));
                 copiasAusente = cerradas.end() - desde;
             }
             if (!lineas.isEmpty())
                 lineas += QLatin1Char('\n');
             lineas += QStringList {rutaVersion, Texto(rs, "id_version"), Texto(rs, "tipo"), Texto(rs, "version_base"),
                 Texto(rs, "id_clave"), Texto(rs, "tamano_real"), Texto(rs, "fh_modificado"), Texto(rs, "instante_ns"),
-                Texto(rs, "hash"), Texto(rs, "id_completa"), Texto(rs, "diferenciales"),
-                QString::number(copiasAusente)}
+                Texto(rs, "hash"), Texto(rs, "id_completa"), Texto(rs, "diferenciales"), QString::number(copiasAusente)}
                           .join(QLatin1Char('\t'));
         }
         return {{QStringLiteral("lineas"), lineas}};
@@ -965,15 +978,15 @@ QJsonObject ComandosCopias::Lvc(Contexto &ctx, const Parametros &p)
     // One statement: per path its newest version, newest full version and
     // the differences made since that one.
     auto rs = ctx.bd.AbrirRecordset(
-        QStringLiteral(
-            "WITH ult AS (SELECT ruta, MAX(id_version) AS id_ultima,"
-            " MAX(CASE WHEN tipo = 'Completa' THEN id_version END) AS id_completa FROM versiones"
-            " WHERE id_cuenta = ? AND catalogo = ? AND (? = 0 OR ruta = ?) GROUP BY ruta)"
-            " SELECT v.*, u.id_completa AS id_completa,"
-            " CASE WHEN u.id_completa IS NULL OR u.id_completa = u.id_ultima THEN 0 ELSE (SELECT COUNT(*) FROM versiones d"
-            "  WHERE d.id_cuenta = v.id_cuenta AND d.catalogo = v.catalogo AND d.ruta = v.ruta"
-            "  AND d.tipo = 'Diferencial' AND d.id_version > u.id_completa) END AS diferenciales"
-            " FROM ult u JOIN versiones v ON v.id_version = u.id_ultima ORDER BY v.ruta"),
+        QStringLiteral("WITH ult AS (SELECT ruta, MAX(id_version) AS id_ultima,"
+                       " MAX(CASE WHEN tipo = 'Completa' THEN id_version END) AS id_completa FROM versiones"
+                       " WHERE id_cuenta = ? AND catalogo = ? AND (? = 0 OR ruta = ?) GROUP BY ruta)"
+                       " SELECT v.*, u.id_completa AS id_completa,"
+                       " CASE WHEN u.id_completa IS NULL OR u.id_completa = u.id_ultima THEN 0 ELSE (SELECT COUNT(*) "
+                       "FROM versiones d"
+                       "  WHERE d.id_cuenta = v.id_cuenta AND d.catalogo = v.catalogo AND d.ruta = v.ruta"
+                       "  AND d.tipo = 'Diferencial' AND d.id_version > u.id_completa) END AS diferenciales"
+                       " FROM ult u JOIN versiones v ON v.id_version = u.id_ultima ORDER BY v.ruta"),
         {ctx.cuenta, catalogo, unaRuta ? 1 : 0, ruta});
     QJsonArray versiones;
     for (; !rs->Fin(); rs->MoverSiguiente()) {

@@ -13,10 +13,12 @@
 #include "server/Repositorio.h"
 #include "server/Transaccion.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <functional>
 #include <mutex>
 
 namespace servicio {
@@ -148,8 +150,12 @@ struct Servicio::Impl
     {
         return {EstadoHttp(numero), Json(Fallo(numero, texto))};
     }
+    // A piece request: `trabajo` inside the transaction; `antes` (after the
+    // authentication) and `despues` (once committed, to complete the result)
+    // run outside the lock, for the slow file work.
     template <typename F>
-    Servicio::Resultado Pieza(const Credenciales &c, const QString &id, bool escribe, F &&trabajo);
+    Servicio::Resultado Pieza(const Credenciales &c, const QString &id, bool escribe, F &&trabajo,
+        const std::function<void()> &antes = {}, const std::function<void(Servicio::Resultado &)> &despues = {});
 
     QDateTime Ahora()
     {
@@ -266,14 +272,19 @@ void Servicio::Impl::EnTransaccion(const Identidad &quien, bool escribe, QString
 }
 
 template <typename F>
-Servicio::Resultado Servicio::Impl::Pieza(const Credenciales &c, const QString &id, bool escribe, F &&trabajo)
+Servicio::Resultado Servicio::Impl::Pieza(const Credenciales &c, const QString &id, bool escribe, F &&trabajo,
+    const std::function<void()> &antes, const std::function<void(Servicio::Resultado &)> &despues)
 {
     try {
         if (!AlmacenPiezas::IdValido(id))
             return ResultadoFallo(kErrorParametro, QStringLiteral("Identificador de pieza no válido"));
         const Identidad quien = Autenticar(c);
+        if (antes)
+            antes();
         Servicio::Resultado resultado {500, {}};
         EnTransaccion(quien, escribe, nullptr, [&](Contexto &ctx) { resultado = trabajo(ctx); });
+        if (despues)
+            despues(resultado);
         return resultado;
     } catch (const ErrorPeticion &e) {
         return ResultadoFallo(e.Numero(), e.Descripcion());
@@ -414,20 +425,46 @@ Servicio::Resultado Servicio::PonerPieza(const Credenciales &credenciales, const
     // transfer that went wrong.
     if (datos.isEmpty())
         return {400, Json(Fallo(kErrorParametro, QStringLiteral("La pieza está vacía")))};
-    return d->Pieza(credenciales, id, true, [&](Contexto &ctx) -> Resultado {
-        const bool nueva = AlmacenPiezas::Poner(ctx, id, datos);
-        return {nueva ? 201 : 200, Json({{QStringLiteral("ok"), true}})};
-    });
+    // The data reach the disk before the lock is taken, so the uploads of
+    // several workers are written at once; only the rename and the row take
+    // turns.
+    QString preparado;
+    const Resultado resultado = d->Pieza(
+        credenciales, id, true,
+        [&](Contexto &ctx) -> Resultado {
+            const bool nueva = AlmacenPiezas::Poner(ctx, id, datos, preparado);
+            return {nueva ? 201 : 200, Json({{QStringLiteral("ok"), true}})};
+        },
+        [&] { preparado = AlmacenPiezas::Preparar(d->repositorio, datos); });
+    if (!preparado.isEmpty() && QFile::exists(preparado))
+        QFile::remove(preparado);
+    return resultado;
 }
 
 Servicio::Resultado Servicio::ObtenerPieza(const Credenciales &credenciales, const QString &id)
 {
-    return d->Pieza(credenciales, id, false, [&](Contexto &ctx) -> Resultado {
-        std::optional<QByteArray> datos = AlmacenPiezas::Leer(ctx.repositorio, ctx.bd, ctx.cuenta, id);
-        if (!datos)
-            return d->ResultadoFallo(kErrorNoEncontrado, QStringLiteral("No existe la pieza"));
-        return {200, std::move(*datos)};
-    });
+    // Only the look-up takes the lock; the file is read outside it, so the
+    // downloads of several workers are read at once.
+    qint64 cuenta = 0;
+    qint64 tamano = -1;
+    return d->Pieza(
+        credenciales, id, false,
+        [&](Contexto &ctx) -> Resultado {
+            cuenta = ctx.cuenta;
+            tamano = AlmacenPiezas::Tamano(ctx.bd, ctx.cuenta, id);
+            if (tamano < 0)
+                return d->ResultadoFallo(kErrorNoEncontrado, QStringLiteral("No existe la pieza"));
+            return {200, {}};
+        },
+        {},
+        [&](Resultado &resultado) {
+            if (tamano < 0)
+                return;
+            // A piece removed since the look-up is a piece that is not there.
+            std::optional<QByteArray> datos = AlmacenPiezas::LeerArchivo(d->repositorio, cuenta, id, tamano);
+            resultado = datos ? Resultado {200, std::move(*datos)}
+                              : d->ResultadoFallo(kErrorNoEncontrado, QStringLiteral("No existe la pieza"));
+        });
 }
 
 Servicio::Resultado Servicio::ExistePieza(const Credenciales &credenciales, const QString &id)

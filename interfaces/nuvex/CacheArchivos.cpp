@@ -72,7 +72,8 @@ CacheArchivos::Entrada LeerFila(const dao::Recordset &rs)
 // A name a row may hold: relative, below the signatures folder, no "..".
 bool NombreFirmaValido(const QString &nombre)
 {
-    if (nombre.isEmpty() || nombre.startsWith(QLatin1Char('/')) || !nombre.startsWith(CacheArchivos::CarpetaFirmas + QLatin1Char('/')))
+    if (nombre.isEmpty() || nombre.startsWith(QLatin1Char('/'))
+        || !nombre.startsWith(CacheArchivos::CarpetaFirmas + QLatin1Char('/')))
         return false;
     for (const QStringView parte : QStringView(nombre).split(QLatin1Char('/'))) {
         if (parte.isEmpty() || parte == QLatin1String(".") || parte == QLatin1String(".."))
@@ -230,13 +231,14 @@ void CacheArchivos::Guardar(const QList<Entrada> &entradas)
     dao::Database &bd = Bd("guardar");
     Transaccion(bd, [&] {
         for (const Entrada &e : entradas) {
-            bd.Ejecutar(QStringLiteral("DELETE FROM fichero_version WHERE catalogo = ? AND ruta = ?"), {e.catalogo, e.ruta});
+            bd.Ejecutar(
+                QStringLiteral("DELETE FROM fichero_version WHERE catalogo = ? AND ruta = ?"), {e.catalogo, e.ruta});
             bd.Ejecutar(QStringLiteral("INSERT INTO fichero_version (catalogo, ruta, tamano, fh_modificado, hash,"
                                        " version_base, contador, instante_ns, id_version, id_clave, firma)"
                                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {e.catalogo, e.ruta, e.tamano, TextoLocal(e.instanteNs), e.hash,
-                    e.versionBase > 0 ? QVariant(QString::number(e.versionBase)) : QVariant(), e.contador,
-                    e.instanteNs, e.idVersion, e.idClave, e.firma});
+                    e.versionBase > 0 ? QVariant(QString::number(e.versionBase)) : QVariant(), e.contador, e.instanteNs,
+                    e.idVersion, e.idClave, e.firma});
         }
     });
 }
@@ -253,7 +255,8 @@ void CacheArchivos::Quitar(const QString &catalogo, const QStringList &rutas)
                 QStringLiteral("SELECT firma FROM fichero_version WHERE catalogo = ? AND ruta = ?"), {catalogo, ruta});
             for (; !rs->Fin(); rs->MoverSiguiente())
                 firmas << rs->Campo(QStringLiteral("firma")).toString();
-            bd.Ejecutar(QStringLiteral("DELETE FROM fichero_version WHERE catalogo = ? AND ruta = ?"), {catalogo, ruta});
+            bd.Ejecutar(
+                QStringLiteral("DELETE FROM fichero_version WHERE catalogo = ? AND ruta = ?"), {catalogo, ruta});
         }
     });
     if (m_rutaCache.isEmpty())
@@ -312,9 +315,11 @@ void CacheArchivos::MantenimientoCache()
     for (qsizetype i = 0; i < filas.size(); ++i) {
         const Entrada &e = filas[i];
         QString rutaCatalogo;
-        struct stat st {};
+        struct stat st
+        {
+        };
         const bool existe = RutaAlmacenada::Decodificar(e.ruta, &rutaCatalogo)
-                            && ::lstat(QFile::encodeName(RutaAlmacenada::RutaDisco(rutaCatalogo)).constData(), &st) == 0;
+            && ::lstat(QFile::encodeName(RutaAlmacenada::RutaDisco(rutaCatalogo)).constData(), &st) == 0;
         if (!existe) {
             borrar << ids[i];
             continue;
@@ -330,7 +335,8 @@ void CacheArchivos::MantenimientoCache()
         for (const qint64 id : borrar)
             bd.Ejecutar(QStringLiteral("DELETE FROM fichero_version WHERE id = ?"), {id});
         for (const qint64 id : sinBase) {
-            bd.Ejecutar(QStringLiteral("UPDATE fichero_version SET firma = '', version_base = NULL WHERE id = ?"), {id});
+            bd.Ejecutar(
+                QStringLiteral("UPDATE fichero_version SET firma = '', version_base = NULL WHERE id = ?"), {id});
         }
     });
 
@@ -387,7 +393,8 @@ bool CacheArchivos::CambiarUbicacion(const QString &anterior, const QString &nue
     }
     Transaccion(bd, [&] {
         for (const qint64 id : sinBase)
-            bd.Ejecutar(QStringLiteral("UPDATE fichero_version SET firma = '', version_base = NULL WHERE id = ?"), {id});
+            bd.Ejecutar(
+                QStringLiteral("UPDATE fichero_version SET firma = '', version_base = NULL WHERE id = ?"), {id});
     });
     m_rutaCache = nueva;
     return todoBien;

@@ -150,7 +150,7 @@ CodecPiezas::CodecPiezas(std::shared_ptr<const ClaveDerivada> clave, Algoritmo a
     const auto a = quint8(algoritmo);
     if (a < 1 || a > 3)
         throw Error(ErroresDatos::Algoritmo, QStringLiteral("Algoritmo de cifrado no admitido (%1)").arg(a));
-    if (nivelCompresion < -1 || nivelCompresion > 9)
+    if ((nivelCompresion < -1 || nivelCompresion > 9) && nivelCompresion != CompresionAdaptable)
         throw Error(ErroresDatos::Compresion, QStringLiteral("Nivel de compresión no válido: %1").arg(nivelCompresion));
 }
 
@@ -164,7 +164,8 @@ QByteArray CodecPiezas::Codificar(QByteArrayView plano, QByteArrayView contexto)
     if (plano.size() > TamanoMaximoPieza)
         throw Error(ErroresDatos::Tamano,
             QStringLiteral("La pieza tiene %1 bytes; el máximo es %2").arg(plano.size()).arg(TamanoMaximoPieza));
-    QByteArray comprimido = FlujoZlib::ComprimirBloque(plano, m_nivel);
+    QByteArray comprimido = m_nivel == CompresionAdaptable ? FlujoZlib::ComprimirAdaptable(plano, 1)
+                                                           : FlujoZlib::ComprimirBloque(plano, m_nivel);
 
     QByteArray salida;
     salida.reserve(comprimido.size() + LongitudCabecera + LongitudIv3Des + 8 + LongitudMac3Des);

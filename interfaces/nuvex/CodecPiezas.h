@@ -50,7 +50,10 @@ public:
     static Algoritmo AlgoritmoDe(QByteArrayView codificada);
     static QString IdClaveDe(QByteArrayView codificada);
 
-    // `nivelCompresion` 0..9 or -1 for zlib's default.
+    // `nivelCompresion` 0..9, -1 for zlib's default, or CompresionAdaptable:
+    // zlib's fastest level where the data shrink, stored where they do not
+    // (FlujoZlib::ComprimirAdaptable).
+    static constexpr int CompresionAdaptable = -2;
     CodecPiezas(std::shared_ptr<const ClaveDerivada> clave, Algoritmo algoritmo, int nivelCompresion = -1);
 
     Algoritmo AlgoritmoCifrado() const { return m_algoritmo; }

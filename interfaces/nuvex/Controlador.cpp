@@ -34,7 +34,10 @@ QString CarpetaTrabajo(const ConfiguracionPtr &configuracion)
 }
 } // namespace
 
-Controlador::Controlador(QObject *parent) : QObject(parent) {}
+Controlador::Controlador(QObject *parent)
+    : QObject(parent)
+{
+}
 
 Controlador::~Controlador() = default;
 
@@ -88,7 +91,8 @@ ClientePeticionesPtr Controlador::Cliente()
             hosts << h->Clonar();
     }
     cliente->setHosts(hosts);
-    const QString programas = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    const QString programas
+        = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     if (!c.RepositorioLocal().isEmpty())
         cliente->setRepositorioLocal(QDir(programas).absoluteFilePath(c.RepositorioLocal()));
     if (!c.CertificadoCA().isEmpty())
@@ -231,8 +235,8 @@ bool Controlador::Procesar(Operacion operacion)
             CompletarCatalogo(catalogo);
             if (!catalogo->Cargar()) {
                 const QString motivo = catalogo->UltimoError() ? catalogo->UltimoError()->Descripcion() : QString();
-                return rechazar(
-                    QStringLiteral("El catálogo \"%1\" no se pudo cargar; no se hace la copia. %2").arg(m_rutaCatalogo, motivo));
+                return rechazar(QStringLiteral("El catálogo \"%1\" no se pudo cargar; no se hace la copia. %2")
+                                    .arg(m_rutaCatalogo, motivo));
             }
         }
         if (!catalogo)
@@ -255,12 +259,14 @@ bool Controlador::Procesar(Operacion operacion)
         try {
             p.algoritmo = CodecPiezas::AlgoritmoDesdeTexto(catalogo->Algoritmo());
         } catch (const Error &) {
-            return rechazar(QStringLiteral("El algoritmo de cifrado \"%1\" del catálogo no es válido").arg(catalogo->Algoritmo()));
+            return rechazar(
+                QStringLiteral("El algoritmo de cifrado \"%1\" del catálogo no es válido").arg(catalogo->Algoritmo()));
         }
         if (catalogo->MetodoCopia() == QLatin1String("incremental"))
             p.diferencial = true;
         else if (catalogo->MetodoCopia() != QLatin1String("completa"))
-            return rechazar(QStringLiteral("El método de copia \"%1\" del catálogo no es válido").arg(catalogo->MetodoCopia()));
+            return rechazar(
+                QStringLiteral("El método de copia \"%1\" del catálogo no es válido").arg(catalogo->MetodoCopia()));
         p.catalogo = catalogo;
         p.nombre = catalogo->Nombre();
         p.porcentajeDiferencial = catalogo->PorcentajeDiferencial();

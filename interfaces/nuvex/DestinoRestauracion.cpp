@@ -55,7 +55,8 @@ DestinoRestauracion::Carpeta::~Carpeta()
         ::close(m_fd);
 }
 
-DestinoRestauracion::Carpeta::Carpeta(Carpeta &&otra) noexcept : m_fd(otra.m_fd)
+DestinoRestauracion::Carpeta::Carpeta(Carpeta &&otra) noexcept
+    : m_fd(otra.m_fd)
 {
     otra.m_fd = -1;
 }
@@ -71,7 +72,8 @@ DestinoRestauracion::Carpeta &DestinoRestauracion::Carpeta::operator=(Carpeta &&
     return *this;
 }
 
-DestinoRestauracion::DestinoRestauracion(const QString &raiz) : m_raiz(raiz)
+DestinoRestauracion::DestinoRestauracion(const QString &raiz)
+    : m_raiz(raiz)
 {
     const int fd = ::open(Nombre(raiz).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -101,7 +103,9 @@ DestinoRestauracion::Carpeta DestinoRestauracion::Abrir(const QStringList &compo
         }
         if (fd < 0) {
             const int e = errno;
-            struct stat st {};
+            struct stat st
+            {
+            };
             if (::fstatat(actual.Fd(), nombre.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
                 *motivo = QStringLiteral("\"%1\" es un enlace simbólico; no se escribe a través de él").arg(recorrido);
             else if (e == ENOTDIR || e == ELOOP)
@@ -117,7 +121,9 @@ DestinoRestauracion::Carpeta DestinoRestauracion::Abrir(const QStringList &compo
 
 DestinoRestauracion::Estado DestinoRestauracion::Consultar(const Carpeta &carpeta, const QString &nombre)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstatat(carpeta.Fd(), Nombre(nombre).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? Estado::NoExiste : Estado::Otro;
     return S_ISREG(st.st_mode) ? Estado::Archivo : Estado::Otro;
@@ -128,14 +134,15 @@ std::optional<DestinoRestauracion::Temporal> DestinoRestauracion::CrearTemporal(
 {
     for (int intento = 0; intento < 16; ++intento) {
         // Short enough for any name: the target's name may already be long.
-        const QString temporal = QStringLiteral(".salvix-%1.tmp")
-                                     .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-        const int fd = ::openat(carpeta.Fd(), Nombre(temporal).constData(),
-            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const QString temporal
+            = QStringLiteral(".salvix-%1.tmp").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        const int fd = ::openat(
+            carpeta.Fd(), Nombre(temporal).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
             return Temporal {fd, temporal};
         if (errno != EEXIST) {
-            *motivo = QStringLiteral("no se puede crear un archivo temporal junto a \"%1\": %2").arg(nombre, Sistema(errno));
+            *motivo = QStringLiteral("no se puede crear un archivo temporal junto a \"%1\": %2")
+                          .arg(nombre, Sistema(errno));
             return std::nullopt;
         }
     }
@@ -160,7 +167,7 @@ bool DestinoRestauracion::Escribir(const Temporal &temporal, const char *datos, 
 }
 
 bool DestinoRestauracion::Colocar(const Carpeta &carpeta, Temporal &temporal, const QString &nombre,
-                                 std::optional<unsigned> modo, std::optional<qint64> instanteNs, QString *motivo)
+    std::optional<unsigned> modo, std::optional<qint64> instanteNs, QString *motivo)
 {
     bool bien = true;
     // Only the permission bits: a restored file never becomes set-id.
@@ -190,7 +197,9 @@ bool DestinoRestauracion::Colocar(const Carpeta &carpeta, Temporal &temporal, co
         bien = false;
     }
     temporal.fd = -1;
-    if (bien && ::renameat(carpeta.Fd(), Nombre(temporal.nombre).constData(), carpeta.Fd(), Nombre(nombre).constData()) != 0) {
+    if (bien
+        && ::renameat(carpeta.Fd(), Nombre(temporal.nombre).constData(), carpeta.Fd(), Nombre(nombre).constData())
+            != 0) {
         *motivo = QStringLiteral("no se puede poner el archivo en su sitio: %1").arg(Sistema(errno));
         bien = false;
     }

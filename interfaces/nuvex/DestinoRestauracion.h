@@ -67,8 +67,8 @@ public:
     // the usual mode for new files) and its modification moment (none:
     // now), and renames it over `nombre`. The temporary file is gone
     // afterwards, whatever the outcome.
-    static bool Colocar(const Carpeta &carpeta, Temporal &temporal, const QString &nombre,
-                        std::optional<unsigned> modo, std::optional<qint64> instanteNs, QString *motivo);
+    static bool Colocar(const Carpeta &carpeta, Temporal &temporal, const QString &nombre, std::optional<unsigned> modo,
+        std::optional<qint64> instanteNs, QString *motivo);
     // Removes a temporary file that will not be used.
     static void Descartar(const Carpeta &carpeta, Temporal &temporal);
 

@@ -19,8 +19,8 @@ struct LiberarJob
 
 [[noreturn]] void Fallo(rs_result r)
 {
-    throw Error(ErroresDatos::Delta,
-        QStringLiteral("Error al calcular la firma: %1").arg(QString::fromLatin1(rs_strerror(r))));
+    throw Error(
+        ErroresDatos::Delta, QStringLiteral("Error al calcular la firma: %1").arg(QString::fromLatin1(rs_strerror(r))));
 }
 } // namespace
 
@@ -40,7 +40,8 @@ FirmaTroceada::Parametros FirmaTroceada::ParaTamano(qint64 tamano)
 
 QByteArray FirmaTroceada::Seccion(QByteArrayView datos, const Parametros &parametros, bool cabecera)
 {
-    std::unique_ptr<rs_job_t, LiberarJob> job(rs_sig_begin(parametros.bloque, parametros.fuerte, RS_RK_BLAKE2_SIG_MAGIC));
+    std::unique_ptr<rs_job_t, LiberarJob> job(
+        rs_sig_begin(parametros.bloque, parametros.fuerte, RS_RK_BLAKE2_SIG_MAGIC));
     if (!job)
         Fallo(RS_PARAM_ERROR);
     const qsizetype bloques = (datos.size() + qsizetype(parametros.bloque) - 1) / qsizetype(parametros.bloque);

@@ -139,6 +139,97 @@ QByteArray FlujoZlib::ComprimirBloque(QByteArrayView datos, int nivel)
     return salida;
 }
 
+namespace {
+
+// The stretch that gets one decision, and the sample that decides it.
+constexpr qsizetype TramoAdaptable = 128 * 1024;
+constexpr qsizetype MuestraAdaptable = 8 * 1024;
+
+class Deflate
+{
+public:
+    Deflate(int nivel, int bitsVentana)
+    {
+        if (deflateInit2(&z, nivel, Z_DEFLATED, bitsVentana, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            FalloZlib(QStringLiteral("No se pudo iniciar zlib"));
+    }
+    ~Deflate() { deflateEnd(&z); }
+    Deflate(const Deflate &) = delete;
+    Deflate &operator=(const Deflate &) = delete;
+    z_stream z {};
+};
+
+// Whether the sample's stream's level makes the sample noticeably smaller.
+bool Reduce(Deflate &muestra, const char *datos, qsizetype largo, QByteArray &espacio)
+{
+    deflateReset(&muestra.z);
+    muestra.z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(datos));
+    muestra.z.avail_in = uInt(largo);
+    muestra.z.next_out = reinterpret_cast<Bytef *>(espacio.data());
+    muestra.z.avail_out = uInt(espacio.size());
+    const int r = deflate(&muestra.z, Z_FINISH);
+    return r == Z_STREAM_END && double(muestra.z.total_out) < 0.97 * double(largo);
+}
+
+} // namespace
+
+QByteArray FlujoZlib::ComprimirAdaptable(QByteArrayView datos, int nivel)
+{
+    if (nivel < 1 || nivel > 9)
+        FalloZlib(QStringLiteral("Nivel de compresión no válido: %1").arg(nivel));
+    const qsizetype total = datos.size();
+    const qsizetype tramos = total / TramoAdaptable + 1;
+    QByteArray salida(qsizetype(compressBound(uLong(total))) + tramos * 16 + 64, Qt::Uninitialized);
+    Deflate flujo(nivel, 15);
+    Deflate muestra(nivel, 13);
+    QByteArray espacio(qsizetype(compressBound(uLong(MuestraAdaptable))), Qt::Uninitialized);
+    z_stream &z = flujo.z;
+    int actual = nivel;
+    qsizetype escritos = 0;
+    // Runs one zlib call until it is done, growing the output when it fills
+    // up (the first size is the bound, so that hardly ever happens).
+    enum class Hasta { Parametros, Entrada, Final };
+    auto Avanzar = [&](auto &&llamada, Hasta hasta) {
+        for (int vuelta = 0;; ++vuelta) {
+            z.next_out = reinterpret_cast<Bytef *>(salida.data() + escritos);
+            z.avail_out = uInt(std::min<qsizetype>(salida.size() - escritos, std::numeric_limits<uInt>::max() / 2));
+            const int r = llamada();
+            escritos = reinterpret_cast<char *>(z.next_out) - salida.data();
+            if (r == Z_STREAM_ERROR || vuelta > 64)
+                FalloZlib(QStringLiteral("Error de zlib al comprimir: %1").arg(Motivo(z, r)));
+            const bool hecho = hasta == Hasta::Parametros ? r == Z_OK
+                : hasta == Hasta::Entrada                 ? z.avail_in == 0 && z.avail_out > 0
+                                                          : r == Z_STREAM_END;
+            if (hecho)
+                return;
+            salida.resize(salida.size() + salida.size() / 4 + 1024);
+        }
+    };
+    qsizetype desde = 0;
+    do {
+        const qsizetype largo = std::min(TramoAdaptable, total - desde);
+        const char *tramo = datos.constData() + desde;
+        int nivelTramo = nivel;
+        if (largo >= 2 * MuestraAdaptable) {
+            const qsizetype inicio = (largo - MuestraAdaptable) / 2;
+            nivelTramo = Reduce(muestra, tramo + inicio, MuestraAdaptable, espacio) ? nivel : 0;
+        }
+        if (nivelTramo != actual) {
+            z.next_in = nullptr;
+            z.avail_in = 0;
+            Avanzar([&] { return deflateParams(&z, nivelTramo, Z_DEFAULT_STRATEGY); }, Hasta::Parametros);
+            actual = nivelTramo;
+        }
+        const bool ultimo = desde + largo == total;
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(tramo));
+        z.avail_in = uInt(largo);
+        Avanzar([&] { return deflate(&z, ultimo ? Z_FINISH : Z_NO_FLUSH); }, ultimo ? Hasta::Final : Hasta::Entrada);
+        desde += largo;
+    } while (desde < total);
+    salida.resize(escritos);
+    return salida;
+}
+
 QByteArray FlujoZlib::DescomprimirBloque(QByteArrayView comprimido, qsizetype maximo)
 {
     FlujoZlib f(Sentido::Descomprimir);

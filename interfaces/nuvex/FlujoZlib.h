@@ -32,6 +32,11 @@ public:
 
     // One buffer as a whole zlib stream.
     static QByteArray ComprimirBloque(QByteArrayView datos, int nivel = -1);
+    // One buffer as a whole zlib stream at `nivel` (1..9), except for the
+    // stretches a small sample shows will not shrink (data already compressed
+    // or enciphered): those are stored as they are, which costs little more
+    // than a copy. The result is an ordinary stream for any inflater.
+    static QByteArray ComprimirAdaptable(QByteArrayView datos, int nivel = 1);
     // One whole zlib stream; raises when it would inflate past `maximo` bytes.
     static QByteArray DescomprimirBloque(QByteArrayView comprimido, qsizetype maximo);
 

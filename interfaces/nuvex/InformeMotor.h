@@ -44,7 +44,7 @@ public:
     // `alCancelar` is run on the caller's thread once the job stopped after a
     // cancel (CancelacionHecha).
     InformeMotor(PuenteLlamante &puente, Emisor emisor, const std::atomic<bool> &cancelar,
-                 std::function<void()> alCancelar = {});
+        std::function<void()> alCancelar = {});
 
     void Entrada(quint8 tipo, const QString &texto);
     void Error(const QString &texto) { Entrada(TipoError, texto); }

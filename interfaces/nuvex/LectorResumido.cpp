@@ -2,7 +2,10 @@
 
 namespace nuvex {
 
-LectorResumido::LectorResumido(const QString &ruta) : m_archivo(ruta) {}
+LectorResumido::LectorResumido(const QString &ruta)
+    : m_archivo(ruta)
+{
+}
 
 LectorResumido::~LectorResumido()
 {

@@ -114,8 +114,8 @@ QHash<QString, PeticionesMotor::Version> PeticionesMotor::UltimasVersiones(
     if (conAusencias)
         parametros.append({QStringLiteral("ausencias"), QStringLiteral("1")});
     if (rutas)
-        parametros.append({QStringLiteral("rutas"), QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(*rutas))
-                                                                       .toJson(QJsonDocument::Compact))});
+        parametros.append({QStringLiteral("rutas"),
+            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(*rutas)).toJson(QJsonDocument::Compact))});
     if (ausentesDe > 0)
         parametros.append({QStringLiteral("ausentes_de"), QString::number(ausentesDe)});
     const ListaParametros campos = Ejecutar(QStringLiteral("LVC"), parametros);
@@ -236,7 +236,8 @@ qint64 PeticionesMotor::Referenciar(qint64 idBackup, const QList<QPair<QString, 
     return registrados;
 }
 
-qint64 PeticionesMotor::CerrarCopia(qint64 idBackup, int resultado, const QString &log, qint32 maximoCopias, Cuota *cuota)
+qint64 PeticionesMotor::CerrarCopia(
+    qint64 idBackup, int resultado, const QString &log, qint32 maximoCopias, Cuota *cuota)
 {
     const ListaParametros campos = Ejecutar(QStringLiteral("FBK"),
         {{QStringLiteral("id_backup"), QString::number(idBackup)},

@@ -96,8 +96,8 @@ public:
     // The newest versions of the catalogue's files: all of them, or only
     // those of `rutas`, or (ausentesDe) only those the stored copy of that id
     // does not record.
-    QHash<QString, Version> UltimasVersiones(const QString &catalogo, bool conAusencias,
-                                             const QStringList *rutas = nullptr, qint64 ausentesDe = 0);
+    QHash<QString, Version> UltimasVersiones(
+        const QString &catalogo, bool conAusencias, const QStringList *rutas = nullptr, qint64 ausentesDe = 0);
     // SAR with candidates: the service records those whose newest version
     // has the same size, moment and key, and answers the others.
     QStringList Comparar(qint64 idBackup, const QList<Candidato> &candidatos, qint64 *registrados);

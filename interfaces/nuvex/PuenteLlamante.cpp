@@ -15,8 +15,7 @@ constexpr qint64 RetencionNs = std::chrono::duration_cast<std::chrono::nanosecon
 
 qint64 Ahora()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 } // namespace

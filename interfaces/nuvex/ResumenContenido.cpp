@@ -4,7 +4,10 @@
 
 namespace nuvex {
 
-ResumenContenido::ResumenContenido() : m_total(Resumen::Tipo::Sha256) {}
+ResumenContenido::ResumenContenido()
+    : m_total(Resumen::Tipo::Sha256)
+{
+}
 
 void ResumenContenido::Agregar(QByteArrayView datos)
 {

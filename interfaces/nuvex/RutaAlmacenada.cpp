@@ -34,7 +34,8 @@ QString RutaAlmacenada::Codificar(const QString &rutaCatalogo)
         if (c == QLatin1Char('\\')) {
             salida += QLatin1String("\\\\");
         } else if (EsControl(c)) {
-            salida += QLatin1String("\\x") + QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+            salida += QLatin1String("\\x")
+                + QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
         } else {
             salida += c;
         }

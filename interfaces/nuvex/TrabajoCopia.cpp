@@ -7,7 +7,6 @@
 #include "nuvex/ErrorComunicacion.h"
 #include "nuvex/EtapaParalela.h"
 #include "nuvex/FirmaTroceada.h"
-#include "nuvex/FlujoZlib.h"
 #include "nuvex/LectorPiezas.h"
 #include "nuvex/LectorResumido.h"
 #include "nuvex/MotorDelta.h"
@@ -17,7 +16,6 @@
 #include "nuvex/RutaCatalogo.h"
 
 #include <QDateTime>
-#include <cstdio>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,21 +23,21 @@
 #include <QSet>
 #include <QSysInfo>
 #include <QTemporaryFile>
-
-#include <cerrno>
 #include <cstdio>
-#include <ctime>
-#include <cstring>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <deque>
 #include <fcntl.h>
 #include <list>
-#include <unordered_map>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace nuvex {
 
@@ -52,6 +50,7 @@ constexpr qint64 kPieza = CodecPiezas::TamanoMaximoPieza;
 constexpr qint64 kUmbralPaquete = qint64(1) * 1024 * 1024;
 // Files recorded per request.
 constexpr std::size_t kLote = 500;
+constexpr qint64 kBytesLote = qint64(32) * 1024 * 1024;
 // Unchanged files recorded per request.
 constexpr qsizetype kReferencias = 20000;
 const QString kCompleta = QStringLiteral("Completa");
@@ -86,18 +85,19 @@ struct Datos
 
 bool Consultar(const QString &ruta, Datos *datos, int *error)
 {
-    struct statx stx {};
-    if (::statx(AT_FDCWD, QFile::encodeName(ruta).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
-            &stx)
+    struct statx stx
+    {
+    };
+    if (::statx(
+            AT_FDCWD, QFile::encodeName(ruta).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &stx)
         != 0) {
         *error = errno;
         return false;
     }
     datos->tamano = qint64(stx.stx_size);
     datos->instanteNs = qint64(stx.stx_mtime.tv_sec) * 1000000000 + stx.stx_mtime.tv_nsec;
-    datos->creacionNs = (stx.stx_mask & STATX_BTIME)
-        ? qint64(stx.stx_btime.tv_sec) * 1000000000 + stx.stx_btime.tv_nsec
-        : datos->instanteNs;
+    datos->creacionNs = (stx.stx_mask & STATX_BTIME) ? qint64(stx.stx_btime.tv_sec) * 1000000000 + stx.stx_btime.tv_nsec
+                                                     : datos->instanteNs;
     datos->modo = stx.stx_mode & 07777;
     datos->regular = S_ISREG(stx.stx_mode);
     return true;
@@ -110,7 +110,9 @@ QString TextoLocal(qint64 instanteNs)
     time_t segundos = time_t(instanteNs / 1000000000);
     if (instanteNs < 0 && instanteNs % 1000000000 != 0)
         --segundos;
-    struct tm t {};
+    struct tm t
+    {
+    };
     if (!::localtime_r(&segundos, &t))
         return QString();
     char texto[64];
@@ -232,7 +234,6 @@ struct TrabajoCopia::Estado
     std::unique_ptr<PeticionesMotor> peticiones;
     std::shared_ptr<const ClaveDerivada> clave;
     std::unique_ptr<CodecPiezas> codec;
-    std::unique_ptr<CodecPiezas> codecSinCompresion;
     QString idClave;
     QString textoAlgoritmo;
 
@@ -282,6 +283,7 @@ struct TrabajoCopia::Estado
     QList<QPair<QString, qint64>> referencias;
     QList<QPair<QString, bool>> rutasReferencias; // catalogue path, failed copy
     qint64 entregado = -1; // the last piece whose result came back
+    qint64 bytesLote = 0;
     QSet<QString> registradas;
     QList<CacheArchivos::Entrada> filasCache;
     QStringList filasObsoletas;
@@ -358,7 +360,8 @@ void TrabajoCopia::Estado::Resolver()
             raices.append(e);
         const bool opcional = e.carpeta && e.carpeta->MostrarSiNoExiste();
         if (e.raiz && !QFileInfo(e.rutaDisco).isDir()) {
-            const QString texto = QStringLiteral("La carpeta \"%1\" del catálogo no existe o no está disponible").arg(e.ruta);
+            const QString texto
+                = QStringLiteral("La carpeta \"%1\" del catálogo no existe o no está disponible").arg(e.ruta);
             if (opcional)
                 informe.Aviso(texto);
             else
@@ -378,9 +381,12 @@ void TrabajoCopia::Estado::Resolver()
                 QString sinMarca = nombre;
                 sinMarca.remove(QLatin1String("[:.ACCESS.:]"));
                 const QString disco = RutaCatalogo::Unir(e.rutaDisco, sinMarca);
-                struct stat st {};
+                struct stat st
+                {
+                };
                 if (::lstat(QFile::encodeName(disco).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-                    informe.Error(QStringLiteral("Error en %1: el archivo no existe").arg(RutaCatalogo::Unir(e.ruta, sinMarca)));
+                    informe.Error(
+                        QStringLiteral("Error en %1: el archivo no existe").arg(RutaCatalogo::Unir(e.ruta, sinMarca)));
                     continue;
                 }
                 if (marca)
@@ -499,8 +505,7 @@ void TrabajoCopia::Estado::Preparar()
         cacheSal.GuardarSalCuenta(usuario, sal);
     idClave = clave->Id();
     textoAlgoritmo = CodecPiezas::TextoAlgoritmo(p.algoritmo);
-    codec = std::make_unique<CodecPiezas>(clave, p.algoritmo, 1);
-    codecSinCompresion = std::make_unique<CodecPiezas>(clave, p.algoritmo, 0);
+    codec = std::make_unique<CodecPiezas>(clave, p.algoritmo, CodecPiezas::CompresionAdaptable);
 }
 
 void TrabajoCopia::Estado::Abrir()
@@ -686,7 +691,7 @@ void TrabajoCopia::Estado::PrepararArchivo(qsizetype indice)
     if (!pe->datos.regular) {
         pe->fallido = true;
         pe->error = error == ENOENT ? QStringLiteral("el archivo ya no existe")
-                    : error != 0    ? QStringLiteral("no se puede consultar: %1").arg(Sistema(error))
+            : error != 0            ? QStringLiteral("no se puede consultar: %1").arg(Sistema(error))
                                     : QStringLiteral("no es un archivo normal");
         pe->cerrado = true;
         Guardar(std::move(pendiente));
@@ -877,21 +882,9 @@ EtapaParalela::Resultado TrabajoCopia::Estado::Trabajar(qint64 indice, QByteArra
             x.descripcion = error.Descripcion();
         }
         if (!x.fallo && !existe) {
-            // A piece that does not shrink is stored as it is.
-            bool comprimible = true;
-            if (entrada.size() >= 64 * 1024) {
-                const qsizetype muestra = 32 * 1024;
-                qsizetype original = 0;
-                qsizetype reducido = 0;
-                for (const qsizetype desde : {qsizetype(0), entrada.size() / 2, entrada.size() - muestra}) {
-                    const QByteArrayView parte(entrada.constData() + desde, muestra);
-                    original += muestra;
-                    reducido += FlujoZlib::ComprimirBloque(parte, 1).size();
-                }
-                comprimible = double(reducido) < 0.97 * double(original);
-            }
-            const QByteArray codificada
-                = (comprimible ? codec.get() : codecSinCompresion.get())->Codificar(entrada);
+            // What does not shrink (data already compressed) is stored as it
+            // is, stretch by stretch.
+            const QByteArray codificada = codec->Codificar(entrada);
             if (!p.cliente->PonerPieza(x.id, codificada, error)) {
                 x.fallo = true;
                 x.numero = error.Numero();
@@ -1023,7 +1016,10 @@ void TrabajoCopia::Estado::Terminar(std::unique_ptr<Pendiente> pe)
     registro.atributos = pe->datos.modo;
     registro.hash = pe->hash;
     lote.emplace_back(registro, std::move(pe));
-    if (lote.size() >= kLote)
+    bytesLote += registro.tamanoReal;
+    // Files are recorded (and reported done) in batches: of many files, or
+    // of much data, so large files do not wait for others to be reported.
+    if (lote.size() >= kLote || bytesLote >= kBytesLote)
         VaciarLote();
 }
 
@@ -1032,6 +1028,7 @@ void TrabajoCopia::Estado::VaciarLote()
     // The batch goes while the copy carries on; the answers are taken as
     // they come in.
     CompletarLote(false);
+    bytesLote = 0;
     if (lote.empty())
         return;
     auto enviado = std::make_unique<LoteEnviado>();
@@ -1064,7 +1061,8 @@ void TrabajoCopia::Estado::CompletarEnviado(LoteEnviado &enviado)
         enviado.encargo->Esperar();
         versiones = enviado.versiones;
     } catch (const Error &e) {
-        const QString texto = QStringLiteral("no se pudo registrar en la copia [%1]: %2").arg(e.Numero()).arg(e.Descripcion());
+        const QString texto
+            = QStringLiteral("no se pudo registrar en la copia [%1]: %2").arg(e.Numero()).arg(e.Descripcion());
         for (const auto &[registro, pendiente] : std::as_const(lote))
             informe.Error(QStringLiteral("Error en %1: %2").arg(pendiente->ruta, texto));
         fallidos += int(lote.size());
@@ -1080,9 +1078,8 @@ void TrabajoCopia::Estado::CompletarEnviado(LoteEnviado &enviado)
         registradas.insert(registro.ruta);
         const bool diferencial = pe->tipo == kDiferencial;
         (diferencial ? diferenciales : completos) += 1;
-        informe.Completo(QStringLiteral("%1: %2").arg(diferencial ? QStringLiteral("Copia diferencial")
-                                                                  : QStringLiteral("Copia completa"),
-            pe->ruta));
+        informe.Completo(QStringLiteral("%1: %2").arg(
+            diferencial ? QStringLiteral("Copia diferencial") : QStringLiteral("Copia completa"), pe->ruta));
         if (!p.cache || !p.diferencial)
             continue;
         CacheArchivos::Entrada fila;
@@ -1240,7 +1237,9 @@ QList<QString> TrabajoCopia::Estado::CandidatosRetencion()
         if (!RutaAlmacenada::Decodificar(it.key(), &ruta))
             continue;
         const QString disco = RutaAlmacenada::RutaDisco(ruta);
-        struct stat st {};
+        struct stat st
+        {
+        };
         bool candidato = false;
         if (::lstat(QFile::encodeName(disco).constData(), &st) == 0) {
             // Still on disk: out of the selection, unless the selection still
@@ -1330,13 +1329,12 @@ TrabajoCopia::Resultado TrabajoCopia::Ejecutar()
                            .arg(s.fallidos)
                            .arg(s.resultado.bytesEnviados));
         const QString nivel = s.informe.Errores() > 0 ? QStringLiteral("3")
-                              : (s.informe.Avisos() > 0 || cancelado) ? QStringLiteral("2")
-                                                                       : QStringLiteral("1");
+            : (s.informe.Avisos() > 0 || cancelado)   ? QStringLiteral("2")
+                                                      : QStringLiteral("1");
         try {
             // Old copies go only after a copy that is whole and without errors.
-            s.peticiones->CerrarCopia(
-                s.idBackup, codigo, s.TextoLog(nivel + QStringLiteral("002")), sinErrores ? s.p.maximoCopias : 0,
-                &s.resultado.cuota);
+            s.peticiones->CerrarCopia(s.idBackup, codigo, s.TextoLog(nivel + QStringLiteral("002")),
+                sinErrores ? s.p.maximoCopias : 0, &s.resultado.cuota);
             if (sinErrores) {
                 const QList<QString> retirar = s.CandidatosRetencion();
                 if (!retirar.isEmpty()) {
@@ -1344,7 +1342,8 @@ TrabajoCopia::Resultado TrabajoCopia::Ejecutar()
                     for (const QString &ruta : retirar) {
                         QString legible = ruta;
                         RutaAlmacenada::Decodificar(ruta, &legible);
-                        s.informe.Info(QStringLiteral("Retención: %1 se retira de las copias del catálogo").arg(legible));
+                        s.informe.Info(
+                            QStringLiteral("Retención: %1 se retira de las copias del catálogo").arg(legible));
                     }
                     if (s.p.cache)
                         s.puente.Llamar([&] { s.p.cache->Quitar(s.p.nombre, retirar); });

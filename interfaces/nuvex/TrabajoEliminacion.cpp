@@ -37,7 +37,8 @@ TrabajoEliminacion::Resultado TrabajoEliminacion::Ejecutar()
                            .arg(rutas.size())
                            .arg(registros));
     } catch (const Error &e) {
-        m_informe.Error(QStringLiteral("No se pudieron eliminar los archivos [%1]: %2").arg(e.Numero()).arg(e.Descripcion()));
+        m_informe.Error(
+            QStringLiteral("No se pudieron eliminar los archivos [%1]: %2").arg(e.Numero()).arg(e.Descripcion()));
         return resultado;
     }
     if (m_p.cache) {

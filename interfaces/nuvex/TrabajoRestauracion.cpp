@@ -9,8 +9,8 @@
 #include "nuvex/ErroresDatos.h"
 #include "nuvex/EscritoresRestauracion.h"
 #include "nuvex/EtapaParalela.h"
-#include "nuvex/MotorDelta.h"
 #include "nuvex/MomentoTexto.h"
+#include "nuvex/MotorDelta.h"
 #include "nuvex/PeticionesMotor.h"
 #include "nuvex/ResumenContenido.h"
 #include "nuvex/RutaAlmacenada.h"
@@ -20,15 +20,15 @@
 #include <QFile>
 #include <QTemporaryFile>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <list>
-#include <unordered_map>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace nuvex {
 
@@ -125,7 +125,12 @@ struct Extra
     bool fallo = false;
     int numero = 0;
     QString descripcion;
+    QByteArray seccion; // content digest of the whole piece, when asked for
 };
+
+// Marks a piece whose content digest the worker makes as well (a section of
+// a large file: the digests of its sections are made in parallel).
+constexpr char kConSeccion = '+';
 
 } // namespace
 
@@ -157,6 +162,7 @@ struct TrabajoRestauracion::Estado
     qint64 ultimoIndice = -1;
     qint64 entregado = -1;
     QByteArray datosEntregados;
+    QByteArray seccionEntregada; // its digest, when the worker made it
     bool entregadoFallido = false;
     QString falloEntregado;
     // The pieces that came back last, kept for files further on that need
@@ -294,7 +300,8 @@ bool TrabajoRestauracion::Estado::SiguienteCadena(PeticionesMotor::Cadena *caden
             cadenasSiguientes.clear();
         } catch (const Error &e) {
             if (EsFatal(e.Numero()))
-                throw FalloFatal {QStringLiteral("No se pudo consultar la copia [%1]: %2").arg(e.Numero()).arg(e.Descripcion())};
+                throw FalloFatal {
+                    QStringLiteral("No se pudo consultar la copia [%1]: %2").arg(e.Numero()).arg(e.Descripcion())};
             for (const QString &ruta : lote)
                 informe.Error(QStringLiteral("Error en %1: [%2] %3").arg(ruta).arg(e.Numero()).arg(e.Descripcion()));
             fallidos += int(lote.size());
@@ -357,7 +364,7 @@ void TrabajoRestauracion::Estado::Planificar(const PeticionesMotor::Cadena &cade
     plan->nombre = componentes.takeLast();
     plan->carpetas = componentes;
     plan->destino = destino->Raiz() + (destino->Raiz().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/"))
-                    + (componentes + QStringList {plan->nombre}).join(QLatin1Char('/'));
+        + (componentes + QStringList {plan->nombre}).join(QLatin1Char('/'));
 
     if (cadena.versiones.isEmpty() || cadena.versiones.size() > 2 || cadena.versiones.first().tipo != kCompleta)
         return error(QStringLiteral("el servicio no dio las versiones del archivo"));
@@ -467,8 +474,8 @@ bool TrabajoRestauracion::Estado::Fuente(QByteArray &pieza)
                 e.plan->cerrado = true;
             ++e.plan->pendientes;
             // Files packed into one piece ask for it once.
-            const auto reciente = std::find_if(
-                recientes.begin(), recientes.end(), [&](const Reciente &r) { return r.id == id; });
+            const auto reciente
+                = std::find_if(recientes.begin(), recientes.end(), [&](const Reciente &r) { return r.id == id; });
             if (id != ultimoId && reciente != recientes.end()) {
                 if (reciente->fallida)
                     Fallar(e.plan, reciente->motivo);
@@ -508,8 +515,12 @@ bool TrabajoRestauracion::Estado::Fuente(QByteArray &pieza)
             enVuelo.insert(id, e.indice);
             ultimoId = id;
             ultimoIndice = e.indice;
+            const bool seccion = e.salida == Salida::Final && e.longitud < 0 && e.desplazamiento == 0
+                && e.plan->version.tamanoReal > ResumenContenido::Seccion;
             EncolarEscritura(e);
             pieza = id.toLatin1();
+            if (seccion)
+                pieza += kConSeccion;
             return true;
         }
         PeticionesMotor::Cadena cadena;
@@ -521,6 +532,9 @@ bool TrabajoRestauracion::Estado::Fuente(QByteArray &pieza)
 
 EtapaParalela::Resultado TrabajoRestauracion::Estado::Trabajar(qint64 indice, QByteArray entrada)
 {
+    const bool seccion = entrada.endsWith(kConSeccion);
+    if (seccion)
+        entrada.chop(1);
     const QString id = QString::fromLatin1(entrada);
     EtapaParalela::Resultado r;
     r.indice = indice;
@@ -536,6 +550,8 @@ EtapaParalela::Resultado TrabajoRestauracion::Estado::Trabajar(qint64 indice, QB
     } else {
         try {
             r.datos = codec->DecodificarVerificada(cifrada, id);
+            if (seccion && r.datos.size() <= ResumenContenido::Seccion)
+                x.seccion = ResumenContenido::ResumenSeccion(r.datos);
         } catch (const Error &e) {
             x.fallo = true;
             x.numero = e.Numero();
@@ -564,6 +580,7 @@ void TrabajoRestauracion::Estado::Destino(EtapaParalela::Resultado &&r)
     enVuelo.remove(r.identificador);
     entregado = r.indice;
     datosEntregados = std::move(r.datos);
+    seccionEntregada = std::move(x.seccion);
     entregadoFallido = x.fallo;
     falloEntregado = x.descripcion;
     recientes.push_back({r.identificador, datosEntregados, x.fallo, x.descripcion});
@@ -637,10 +654,16 @@ void TrabajoRestauracion::Estado::Escribir(const Escritura &e, const QByteArray 
                         break;
                     }
                 }
-                if (!DestinoRestauracion::Escribir(*pl->temporal, inicio, largo, &motivo))
+                if (!DestinoRestauracion::Escribir(*pl->temporal, inicio, largo, &motivo)) {
                     Fallar(pl, motivo);
-                else
+                } else if (&datos == &datosEntregados && !seccionEntregada.isEmpty() && desde == 0
+                    && largo == datos.size() && pl->escritos % ResumenContenido::Seccion == 0
+                    && (largo == ResumenContenido::Seccion || pl->escritos + largo == pl->version.tamanoReal)) {
+                    // A whole section, digested by the worker.
+                    pl->resumen->AgregarSeccion(seccionEntregada);
+                } else {
                     pl->resumen->Agregar(QByteArrayView(inicio, largo));
+                }
                 pl->escritos += largo;
                 bytesHechos += largo;
                 break;
@@ -711,7 +734,7 @@ void TrabajoRestauracion::Estado::Finalizar(Plan *pl)
         if (pl->archivoBase->size() != pl->base.tamanoReal) {
             Fallar(pl, QStringLiteral("la versión completa no tiene el tamaño registrado"));
         } else if (!AbrirCarpeta(pl->carpetas, &pl->carpeta, &motivo)
-                   || !(pl->temporal = DestinoRestauracion::CrearTemporal(pl->carpeta, pl->nombre, &motivo))) {
+            || !(pl->temporal = DestinoRestauracion::CrearTemporal(pl->carpeta, pl->nombre, &motivo))) {
             Fallar(pl, motivo);
         } else {
             QFile salida;
@@ -809,10 +832,11 @@ TrabajoRestauracion::Resultado TrabajoRestauracion::Ejecutar()
             DestinoRestauracion::Descartar(plan->carpeta, *plan->temporal);
     }
     s.planes.clear();
-    s.informe.Info(QStringLiteral("Restauración finalizada: %1 archivos restaurados, %2 no sobrescritos, %3 con errores")
-                       .arg(s.restaurados)
-                       .arg(s.omitidos)
-                       .arg(s.fallidos));
+    s.informe.Info(
+        QStringLiteral("Restauración finalizada: %1 archivos restaurados, %2 no sobrescritos, %3 con errores")
+            .arg(s.restaurados)
+            .arg(s.omitidos)
+            .arg(s.fallidos));
     s.informe.Total(100);
     resultado.ok = !resultado.cancelado && !incompleta && s.informe.Errores() == 0;
     return resultado;

@@ -19,6 +19,7 @@ using nuvex::CompresorZlib;
 using nuvex::ErroresDatos;
 using nuvex::FlujoZlib;
 using nuvex::prueba::BytesAleatorios;
+using nuvex::prueba::InflarConZlib;
 using nuvex::prueba::MiB;
 using nuvex::prueba::TextoRepetido;
 using salvix::test::EscribirArchivo;
@@ -35,19 +36,6 @@ int ErrorDe(const std::function<void()> &llamada)
         return e.Numero();
     }
     return 0;
-}
-
-// zlib's own one-shot inflate, apart from our streaming code.
-QByteArray InflarConZlib(const QByteArray &comprimido, qsizetype tamano)
-{
-    QByteArray salida(std::max<qsizetype>(tamano, 1), Qt::Uninitialized);
-    uLongf largo = uLongf(salida.size());
-    if (uncompress(reinterpret_cast<Bytef *>(salida.data()), &largo,
-            reinterpret_cast<const Bytef *>(comprimido.constData()), uLong(comprimido.size()))
-        != Z_OK)
-        return "no es un flujo zlib";
-    salida.truncate(qsizetype(largo));
-    return salida;
 }
 
 struct CasoZlib

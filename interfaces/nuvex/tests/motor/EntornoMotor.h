@@ -107,11 +107,11 @@ inline std::ostream &operator<<(std::ostream &os, const EstadoArchivo &e)
 inline QMap<QString, EstadoArchivo> Arbol(const QString &raiz)
 {
     QMap<QString, EstadoArchivo> arbol;
-    QDirIterator it(raiz, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        raiz, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString ruta = it.next();
-        struct stat st {};
+        struct stat st = {};
         if (::lstat(QFile::encodeName(ruta).constData(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
         // Read-only files are read through a descriptor: QFile would refuse nothing here.
@@ -191,8 +191,8 @@ public:
     }
 
     // A catalogue that takes whole folders (dynamic entries, every level).
-    CatalogoCopiaPtr Catalogo(const QString &nombre, const QStringList &carpetas,
-                              const QString &metodo = QStringLiteral("incremental")) const
+    CatalogoCopiaPtr Catalogo(
+        const QString &nombre, const QStringList &carpetas, const QString &metodo = QStringLiteral("incremental")) const
     {
         auto c = std::make_shared<CatalogoCopia>();
         c->setNombre(nombre);
@@ -219,8 +219,8 @@ public:
     }
 
     // Records what a run tells; `alRecibir` may act inside the event (pause, cancel).
-    static void Escuchar(Controlador &motor, Relato &relato,
-                         std::function<void(const EntradaRegistroPtr &, double)> alRecibir = {})
+    static void Escuchar(
+        Controlador &motor, Relato &relato, std::function<void(const EntradaRegistroPtr &, double)> alRecibir = {})
     {
         QObject::connect(&motor, &Controlador::ProcesoCopia, &motor,
             [&relato, alRecibir](const EntradaRegistroPtr &e, double &porcen) {
@@ -230,8 +230,8 @@ public:
                 if (alRecibir)
                     alRecibir(e, porcen);
             });
-        QObject::connect(&motor, &Controlador::CallBackCancelado, &motor,
-            [&relato] { ++relato.cancelacionesConfirmadas; });
+        QObject::connect(
+            &motor, &Controlador::CallBackCancelado, &motor, [&relato] { ++relato.cancelacionesConfirmadas; });
     }
 
     Relato Copiar(const CatalogoCopiaPtr &catalogo, const ConfiguracionPtr &configuracion = {}) const
@@ -315,7 +315,7 @@ public:
     }
 
     Relato Restaurar(qint64 idBackup, const CatalogoCopiaPtr &contenido, const QString &carpetaBase,
-                     const ConfiguracionPtr &configuracion = {}, bool avisar = false) const
+        const ConfiguracionPtr &configuracion = {}, bool avisar = false) const
     {
         auto opciones = std::make_shared<OpcionesRestauracion>();
         opciones->setUbicacionesOriginales(carpetaBase.isEmpty());
@@ -334,6 +334,15 @@ public:
         relato.resultado = motor->ProcesarRestauracion();
         relato.cancelado = motor->Cancelado();
         return relato;
+    }
+
+    // The whole of one stored copy, under a fresh base folder named `carpeta`.
+    Relato RestaurarTodo(qint64 idBackup, const QString &catalogo, const QString &carpeta,
+        const ConfiguracionPtr &configuracion = {}) const
+    {
+        const QString base = Ruta(carpeta);
+        QDir().mkpath(base);
+        return Restaurar(idBackup, Contenido(idBackup, catalogo), base, configuracion);
     }
 
     // Bytes the account's pieces take on the service.

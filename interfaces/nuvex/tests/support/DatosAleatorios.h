@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -33,6 +36,19 @@ inline QByteArray TextoRepetido(qsizetype n)
     while (b.size() < n)
         b.append(frase.left(n - b.size()));
     return b;
+}
+
+// zlib's own one-shot inflate, apart from the streaming code under test.
+inline QByteArray InflarConZlib(const QByteArray &comprimido, qsizetype tamano)
+{
+    QByteArray salida(std::max<qsizetype>(tamano, 1), Qt::Uninitialized);
+    uLongf largo = uLongf(salida.size());
+    if (uncompress(reinterpret_cast<Bytef *>(salida.data()), &largo,
+            reinterpret_cast<const Bytef *>(comprimido.constData()), uLong(comprimido.size()))
+        != Z_OK)
+        return "no es un flujo zlib";
+    salida.truncate(qsizetype(largo));
+    return salida;
 }
 
 } // namespace nuvex::prueba
