@@ -143,12 +143,16 @@ bool AlmacenPiezas::Poner(Contexto &ctx, const QString &id, const QByteArray &da
         QFile::remove(temporal);
         FalloArchivo();
     }
-    SincronizarCarpeta(carpeta);
     // No row names the file when the transaction does not commit.
     ctx.transaccion.AlDeshacer([destino] { QFile::remove(destino); });
     ctx.bd.Ejecutar(QStringLiteral("INSERT INTO piezas (id_cuenta, id_pieza, tamano, subida) VALUES (?, ?, ?, ?)"),
         {ctx.cuenta, id, qint64(datos.size()), ctx.ahora.toSecsSinceEpoch()});
     return true;
+}
+
+void AlmacenPiezas::SincronizarNombre(const Repositorio &repositorio, qint64 cuenta, const QString &id)
+{
+    SincronizarCarpeta(QFileInfo(repositorio.RutaPieza(cuenta, id)).path());
 }
 
 std::optional<QByteArray> AlmacenPiezas::Leer(

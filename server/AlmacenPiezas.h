@@ -38,6 +38,12 @@ public:
     // there afterwards (a piece the account had, a refused request).
     static QString Preparar(const Repositorio &repositorio, const QByteArray &datos);
     static bool Poner(Contexto &ctx, const QString &id, const QByteArray &datos, const QString &preparado);
+    // Flushes the folder entry of a piece Poner renamed into place. The
+    // service's database syncs its log only at checkpoints, so doing this
+    // after the commit, before the upload is answered, still puts the name on
+    // disk before the row that names it; done outside the lock, the flushes of
+    // several uploads overlap.
+    static void SincronizarNombre(const Repositorio &repositorio, qint64 cuenta, const QString &id);
     static bool Existe(dao::Database &bd, qint64 cuenta, const QString &id);
     // Marks an existing piece as just used, so that a clean-up running before
     // the version that names it arrives keeps it.

@@ -98,7 +98,7 @@ dao::Database &Repositorio::Bd()
         }
     }
     QuitarTemporalesViejos();
-    std::shared_ptr<dao::Database> bd = dao::Database::Abrir(ruta);
+    std::shared_ptr<dao::Database> bd = dao::Database::Abrir(ruta, false, dao::Database::Diario::Wal);
     m_bd = bd;
     try {
         if (creada)

@@ -429,13 +429,17 @@ Servicio::Resultado Servicio::PonerPieza(const Credenciales &credenciales, const
     // several workers are written at once; only the rename and the row take
     // turns.
     QString preparado;
+    qint64 cuenta = 0;
     const Resultado resultado = d->Pieza(
         credenciales, id, true,
         [&](Contexto &ctx) -> Resultado {
+            cuenta = ctx.cuenta;
             const bool nueva = AlmacenPiezas::Poner(ctx, id, datos, preparado);
             return {nueva ? 201 : 200, Json({{QStringLiteral("ok"), true}})};
         },
         [&] { preparado = AlmacenPiezas::Preparar(d->repositorio, datos); });
+    if (resultado.estado == 201)
+        AlmacenPiezas::SincronizarNombre(d->repositorio, cuenta, id);
     if (!preparado.isEmpty() && QFile::exists(preparado))
         QFile::remove(preparado);
     return resultado;

@@ -59,18 +59,27 @@ qint64 Entero(sqlite3 *db, const QString &sql, const QString &ruta)
 // Reads the header and the schema, and checks that the file holds every page
 // the header counts, so that a file that is no database, or a truncated one,
 // fails here with a clear error instead of at some later statement.
-void ComprobarArchivo(sqlite3 *db, const QString &ruta, bool soloLectura)
+void ComprobarArchivo(sqlite3 *db, const QString &ruta, bool soloLectura, Database::Diario diario)
 {
     EjecutarSql(db, QStringLiteral("PRAGMA cell_size_check = ON"), ruta);
-    // The data folder may be a network share: the rollback journal, never WAL.
-    if (!soloLectura)
+    if (!soloLectura && diario == Database::Diario::Wal) {
+        // The mode is kept in the file; the sync level is this connection's.
+        // Committed work is consistent after any crash and durable from the
+        // next checkpoint on.
+        EjecutarSql(db, QStringLiteral("PRAGMA journal_mode = WAL"), ruta);
+        EjecutarSql(db, QStringLiteral("PRAGMA synchronous = NORMAL"), ruta);
+    } else if (!soloLectura) {
+        // The data folder may be a network share: the rollback journal.
         EjecutarSql(db, QStringLiteral("PRAGMA journal_mode = DELETE"), ruta);
+    }
     EjecutarSql(db, QStringLiteral("BEGIN"), ruta);
     Entero(db, QStringLiteral("SELECT count(*) FROM sqlite_schema"), ruta);
     const qint64 paginas = Entero(db, QStringLiteral("PRAGMA page_count"), ruta);
     const qint64 tamanoPagina = Entero(db, QStringLiteral("PRAGMA page_size"), ruta);
     const qint64 tamano = QFileInfo(ruta).size();
-    if (tamano < paginas * tamanoPagina) {
+    // Pages not yet checkpointed live in the write-ahead log, not in the file.
+    const bool paginasEnRegistro = QFileInfo(ruta + QStringLiteral("-wal")).size() > 0;
+    if (!paginasEnRegistro && tamano < paginas * tamanoPagina) {
         throw ErroresSqlite::Danada(ruta,
             QStringLiteral("el archivo está truncado: tiene %1 bytes y debería tener %2")
                 .arg(tamano)
@@ -149,7 +158,7 @@ Database::~Database()
     sqlite3_close_v2(m_db);
 }
 
-std::shared_ptr<Database> Database::Abrir(const QString &ruta, bool soloLectura)
+std::shared_ptr<Database> Database::Abrir(const QString &ruta, bool soloLectura, Diario diario)
 {
     const QFileInfo info(ruta);
     if (!info.exists())
@@ -161,7 +170,7 @@ std::shared_ptr<Database> Database::Abrir(const QString &ruta, bool soloLectura)
         throw ErroresSqlite::Danada(ruta, QStringLiteral("el archivo está vacío"));
 
     Conexion db = AbrirConexion(ruta, soloLectura ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
-    ComprobarArchivo(db.get(), ruta, soloLectura);
+    ComprobarArchivo(db.get(), ruta, soloLectura, diario);
     return std::shared_ptr<Database>(new Database(db.release(), ruta));
 }
 

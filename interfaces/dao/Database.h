@@ -34,9 +34,16 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
+    // How commits reach the disk. Rollback is the only safe one for a file
+    // that may sit on a network share; Wal (with its log synced at
+    // checkpoints only) is for a database its own service keeps on a local
+    // disk, where a commit must not cost several disk flushes.
+    enum class Diario { Rollback, Wal };
+
     // Opens shared read-write (or read-only); raises ErrorDao for a missing or
     // damaged file.
-    static std::shared_ptr<Database> Abrir(const QString &ruta, bool soloLectura = false);
+    static std::shared_ptr<Database> Abrir(
+        const QString &ruta, bool soloLectura = false, Diario diario = Diario::Rollback);
     // Creates a database file with the five tables of the template (empty).
     static void CrearPlantilla(const QString &ruta);
     // Compacts the file in place; raises ErrorDao when it cannot.

@@ -9,12 +9,13 @@ int EtapaParalela::HilosPorDefecto()
     return std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
 }
 
-EtapaParalela::EtapaParalela(Trabajo trabajo, int hilos, int maximoEnVuelo)
+EtapaParalela::EtapaParalela(Trabajo trabajo, int hilos, int maximoEnVuelo, int maximoEnCola)
     : m_trabajo(std::move(trabajo))
 {
     if (hilos <= 0)
         hilos = HilosPorDefecto();
     m_maximo = maximoEnVuelo > 0 ? maximoEnVuelo : hilos + 2;
+    m_maximoEnCola = maximoEnCola > 0 ? std::min(maximoEnCola, m_maximo) : m_maximo;
     m_hilos.reserve(std::size_t(hilos));
     for (int i = 0; i < hilos; ++i)
         m_hilos.emplace_back([this] { Trabajar(); });
@@ -53,10 +54,28 @@ void EtapaParalela::Admitir(QByteArray &&entrada)
     m_hayTrabajo.notify_one();
 }
 
+bool EtapaParalela::HayHueco() const
+{
+    return m_admitidos - m_siguiente < m_maximo && qsizetype(m_cola.size()) < m_maximoEnCola;
+}
+
+bool EtapaParalela::HayHuecoAhora() const
+{
+    std::lock_guard l(m_mutex);
+    return !m_detenida && !m_cerrada && HayHueco();
+}
+
+bool EtapaParalela::EsperarResultadoOHueco()
+{
+    std::unique_lock l(m_mutex);
+    m_hayResultado.wait(l, [&] { return m_detenida || m_fallo || m_hechos.count(m_siguiente) > 0 || HayHueco(); });
+    return m_detenida || m_fallo || m_hechos.count(m_siguiente) > 0;
+}
+
 bool EtapaParalela::Entregar(QByteArray entrada)
 {
     std::unique_lock l(m_mutex);
-    m_hayHueco.wait(l, [&] { return m_detenida || m_cerrada || m_admitidos - m_siguiente < m_maximo; });
+    m_hayHueco.wait(l, [&] { return m_detenida || m_cerrada || HayHueco(); });
     if (m_detenida || m_cerrada)
         return false;
     Admitir(std::move(entrada));
@@ -66,7 +85,7 @@ bool EtapaParalela::Entregar(QByteArray entrada)
 bool EtapaParalela::IntentarEntregar(QByteArray &entrada)
 {
     std::lock_guard l(m_mutex);
-    if (m_detenida || m_cerrada || m_admitidos - m_siguiente >= m_maximo)
+    if (m_detenida || m_cerrada || !HayHueco())
         return false;
     Admitir(std::move(entrada));
     entrada = QByteArray();
@@ -135,6 +154,8 @@ void EtapaParalela::Trabajar()
             return; // closed, nothing left to take
         auto [indice, entrada] = std::move(m_cola.front());
         m_cola.pop_front();
+        m_hayHueco.notify_all();
+        m_hayResultado.notify_all();
         l.unlock();
 
         Terminado t;
@@ -160,7 +181,7 @@ void EtapaParalela::Procesar(const Fuente &fuente, const Destino &destino)
         for (;;) {
             // Only this thread hands pieces in and takes results out, so room
             // seen here is still there when the piece goes in.
-            while (quedan && !Cancelada() && EnVuelo() < m_maximo) {
+            while (quedan && !Cancelada() && HayHuecoAhora()) {
                 QByteArray pieza;
                 if (!fuente(pieza)) {
                     quedan = false;
@@ -169,6 +190,10 @@ void EtapaParalela::Procesar(const Fuente &fuente, const Destino &destino)
                     quedan = false;
                 }
             }
+            // With a bound on the queue, room can come before the next result:
+            // the workers must not run dry while the head piece is slow.
+            if (quedan && !EsperarResultadoOHueco())
+                continue;
             std::optional<Resultado> r = Siguiente();
             if (!r)
                 break;

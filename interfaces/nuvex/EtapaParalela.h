@@ -23,7 +23,10 @@ namespace nuvex {
 // pieces are in the stage at once, counting those waiting for a worker, those
 // being worked and those finished but not yet taken (a slow piece at the head
 // holds the others back rather than letting them pile up). A producer that
-// hands in more waits until the consumer takes a result.
+// hands in more waits until the consumer takes a result. `maximoEnCola`
+// further bounds the pieces waiting for a worker: a stage whose results hold
+// little can then keep a wide window, so that one slow piece at the head
+// does not leave the other workers idle, without the input piling up.
 //
 // A worker's exception reaches the consumer in its place in the order (the
 // results before it are still delivered); the stage then stops. Cancelar
@@ -49,8 +52,9 @@ public:
     // The processor count, between 1 and 8.
     static int HilosPorDefecto();
 
-    // `hilos` 0 means HilosPorDefecto(); `maximoEnVuelo` 0 means hilos + 2.
-    explicit EtapaParalela(Trabajo trabajo, int hilos = 0, int maximoEnVuelo = 0);
+    // `hilos` 0 means HilosPorDefecto(); `maximoEnVuelo` 0 means hilos + 2;
+    // `maximoEnCola` 0 means no bound beyond `maximoEnVuelo`.
+    explicit EtapaParalela(Trabajo trabajo, int hilos = 0, int maximoEnVuelo = 0, int maximoEnCola = 0);
     ~EtapaParalela();
     EtapaParalela(const EtapaParalela &) = delete;
     EtapaParalela &operator=(const EtapaParalela &) = delete;
@@ -93,9 +97,14 @@ private:
 
     void Trabajar();
     void Admitir(QByteArray &&entrada);
+    bool HayHueco() const; // under m_mutex
+    bool HayHuecoAhora() const;
+    // Waits for the next result or for room; true for the result.
+    bool EsperarResultadoOHueco();
 
     Trabajo m_trabajo;
     int m_maximo;
+    int m_maximoEnCola;
     mutable std::mutex m_mutex;
     std::condition_variable m_hayTrabajo;
     std::condition_variable m_hayHueco;

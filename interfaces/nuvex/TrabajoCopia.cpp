@@ -868,6 +868,7 @@ EtapaParalela::Resultado TrabajoCopia::Estado::Trabajar(qint64 indice, QByteArra
         unidades.erase(indice);
     }
     Extra x;
+    const qint64 tamanoEntrada = entrada.size();
     try {
         x.id = codec->Identificador(entrada);
         if (unidad.resumir)
@@ -885,6 +886,7 @@ EtapaParalela::Resultado TrabajoCopia::Estado::Trabajar(qint64 indice, QByteArra
             // What does not shrink (data already compressed) is stored as it
             // is, stretch by stretch.
             const QByteArray codificada = codec->Codificar(entrada);
+            entrada = QByteArray(); // not held while the upload waits
             if (!p.cliente->PonerPieza(x.id, codificada, error)) {
                 x.fallo = true;
                 x.numero = error.Numero();
@@ -901,7 +903,7 @@ EtapaParalela::Resultado TrabajoCopia::Estado::Trabajar(qint64 indice, QByteArra
     EtapaParalela::Resultado r;
     r.indice = indice;
     r.identificador = x.id;
-    r.tamanoEntrada = entrada.size();
+    r.tamanoEntrada = tamanoEntrada;
     std::lock_guard<std::mutex> bloqueo(mutexUnidades);
     extras[indice] = std::move(x);
     return r;
@@ -1186,8 +1188,12 @@ void TrabajoCopia::Estado::Copiar()
     Comparar();
     if (!porCopiar.isEmpty()) {
         paquete.datos.reserve(kPieza);
-        EtapaParalela etapa(
-            [this](qint64 indice, QByteArray entrada) { return Trabajar(indice, std::move(entrada)); }, p.hilos);
+        // A finished piece leaves only its identifier behind, so the window
+        // can be wide: the other workers go on while one waits on a slow
+        // upload. The queue stays short, since each waiting piece is data.
+        const int hilos = p.hilos > 0 ? p.hilos : EtapaParalela::HilosPorDefecto();
+        EtapaParalela etapa([this](qint64 indice, QByteArray entrada) { return Trabajar(indice, std::move(entrada)); },
+            hilos, 4 * hilos, 2);
         etapa.Procesar([this](QByteArray &pieza) { return Fuente(pieza); },
             [this](EtapaParalela::Resultado &&r) { Destino(std::move(r)); });
     }

@@ -147,6 +147,23 @@ TEST(DaoArchivo, NuncaDiarioWal)
     EXPECT_EQ(cabecera.at(19), 1);
 }
 
+// A database its service keeps in write-ahead mode: a second connection
+// opens it while the first holds pages in the log (the file alone is then
+// shorter than the page count, which is no truncation), and both see every
+// committed row.
+TEST(DaoArchivo, DiarioWalParaLaBaseDeUnServicio)
+{
+    BaseDatosPrueba plantilla;
+    const auto primera = dao::Database::Abrir(plantilla.Ruta(), false, dao::Database::Diario::Wal);
+    EXPECT_EQ(salvix::test::LeerArchivo(plantilla.Ruta()).at(18), 2);
+    LlenarDatos(*primera, 400);
+    ASSERT_GT(QFileInfo(plantilla.Ruta() + QStringLiteral("-wal")).size(), 0);
+    const auto segunda = dao::Database::Abrir(plantilla.Ruta(), false, dao::Database::Diario::Wal);
+    EXPECT_EQ(Cuenta(*segunda, QStringLiteral("datos")), 400);
+    segunda->Ejecutar(QStringLiteral("insert into datos (texto) values ('otra')"));
+    EXPECT_EQ(Cuenta(*primera, QStringLiteral("datos")), 401);
+}
+
 TEST(DaoArchivo, CompactarConOtrasConexionesAbiertas)
 {
     BaseDatosPrueba plantilla;

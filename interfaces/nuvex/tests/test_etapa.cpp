@@ -208,6 +208,45 @@ TEST(EtapaParalela, UnaPiezaLentaNoDejaAcumularResultados)
     EXPECT_LE(etapa.PicoEnVuelo(), Maximo);
 }
 
+// A wide window with a short queue: while the head piece is held, the
+// producer still feeds the other workers (the head waits for nine of them),
+// and pieces never wait for a worker beyond the queue's bound.
+TEST(EtapaParalela, ConColaCortaLosDemasSiguenTrasUnaPiezaLenta)
+{
+    Control control;
+    constexpr int Hilos = 3;
+    constexpr int Ventana = 12;
+    constexpr int Cola = 1;
+    constexpr qint64 Total = 30;
+    std::atomic<qint64> iniciadas {0};
+    EtapaParalela etapa(
+        [&](qint64 i, QByteArray entrada) {
+            ++iniciadas;
+            if (i == 0)
+                control.EsperarTerminados(9);
+            else
+                control.Terminado();
+            Resultado r;
+            r.tamanoEntrada = entrada.size();
+            return r;
+        },
+        Hilos, Ventana, Cola);
+    qint64 leidas = 0;
+    qint64 entregadas = 0;
+    etapa.Procesar(
+        [&](QByteArray &p) {
+            if (leidas == Total)
+                return false;
+            // Taken by a worker but not yet counted: at most one per worker.
+            EXPECT_LE(leidas - iniciadas.load(), Cola + Hilos);
+            p = Pieza(leidas++);
+            return true;
+        },
+        [&](Resultado &&r) { EXPECT_EQ(r.indice, entregadas++); });
+    EXPECT_EQ(entregadas, Total);
+    EXPECT_LE(etapa.PicoEnVuelo(), Ventana);
+}
+
 // A stream of any length: the pieces read but not yet delivered never exceed the bound.
 TEST(EtapaParalela, UnFlujoLargoNoAcumulaPiezas)
 {
