@@ -57,6 +57,21 @@ const Arboles kArboles[] = {
             Escribir(r + QStringLiteral("/casi_un_mega.bin"), BytesAleatorios(1 * MiB - 1, 10));
             Escribir(r + QStringLiteral("/texto.txt"), TextoRepetido(6 * MiB));
         }},
+    {"dos_gib",
+        [](const QString &r) {
+            // Past 2^31 bytes: sparse, with data at the start, across the
+            // 2 GiB mark and in the last, short piece.
+            constexpr qint64 Tamano = (qint64(2) << 30) + 4097;
+            QFile f(r + QStringLiteral("/dos_gib.img"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(f.resize(Tamano));
+            const qint64 lugares[] = {0, (qint64(1) << 31) - 300 * 1024, Tamano - 3000};
+            for (const qint64 lugar : lugares) {
+                ASSERT_TRUE(f.seek(lugar));
+                const QByteArray datos = BytesAleatorios(std::min<qint64>(MiB, Tamano - lugar), quint64(lugar));
+                ASSERT_EQ(f.write(datos), datos.size());
+            }
+        }},
     {"nombres_raros",
         [](const QString &r) {
             Escribir(r + QStringLiteral("/Año 2024/información útil.txt"), "acentos");

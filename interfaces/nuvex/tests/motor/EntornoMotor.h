@@ -13,12 +13,12 @@
 #include "nuvex/Controlador.h"
 #include "nuvex/EntradaRegistro.h"
 #include "nuvex/OpcionesRestauracion.h"
+#include "nuvex/Resumen.h"
 #include "nuvex/RutaCatalogo.h"
 #include "server/Servicio.h"
 
 #include "testsupport/CarpetaTemporal.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -115,15 +115,16 @@ inline QMap<QString, EstadoArchivo> Arbol(const QString &raiz)
         if (::lstat(QFile::encodeName(ruta).constData(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
         // Read-only files are read through a descriptor: QFile would refuse nothing here.
-        QCryptographicHash h(QCryptographicHash::Sha256);
+        // OpenSSL's digest: several times faster than Qt's on multi-GiB files.
+        nuvex::Resumen h(nuvex::Resumen::Tipo::Sha256);
         const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY);
         QByteArray bloque(1 << 20, Qt::Uninitialized);
         for (ssize_t n; fd >= 0 && (n = ::read(fd, bloque.data(), size_t(bloque.size()))) > 0;)
-            h.addData(QByteArrayView(bloque.constData(), n));
+            h.Agregar(QByteArrayView(bloque.constData(), n));
         if (fd >= 0)
             ::close(fd);
         EstadoArchivo e;
-        e.resumen = h.result();
+        e.resumen = h.Final();
         e.instanteNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         e.modo = st.st_mode & 07777;
         e.tamano = st.st_size;
