@@ -339,6 +339,8 @@ void MotorMarcas::NotificarCambios()
     const InstanciaSelector &instancia = m_nucleo.m_instancia;
     if (!instancia.catalogo)
         return;
+    // The counters may read many folders, delivering events meanwhile.
+    NucleoSelector::Ocupacion ocupacion(m_nucleo);
     const nuvex::CatalogoCopia &catalogo = *instancia.catalogo;
     if (instancia.modo == ModoSelector::Contenido) {
         const double tamano = catalogo.TamanoTotal();

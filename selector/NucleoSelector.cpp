@@ -10,6 +10,8 @@
 #include "selector/mTVEstado.h"
 #include "selector/mWindowDefs.h"
 
+#include <QPointer>
+
 #include <cerrno>
 #include <exception>
 
@@ -56,7 +58,16 @@ NucleoSelector::NucleoSelector(QObject *parent)
     m_lista.alPulsarCasilla = [this](int fila) { return PulsarCasillaFila(fila); };
 }
 
-NucleoSelector::~NucleoSelector() = default;
+NucleoSelector::~NucleoSelector()
+{
+    SoltarCatalogo();
+}
+
+void NucleoSelector::SoltarCatalogo()
+{
+    if (m_instancia.catalogo)
+        m_instancia.catalogo->setAlContar({});
+}
 
 OrigenSelector *NucleoSelector::OrigenDe(const NodoSelector *nodo)
 {
@@ -109,9 +120,18 @@ bool NucleoSelector::CargarCatalogo(const nuvex::CatalogoCopiaPtr &catalogo)
         return false;
     }
     try {
+        SoltarCatalogo();
         m_instancia = InstanciaSelector {};
         m_instancia.catalogo = catalogo;
         m_instancia.modo = ModoSelector::Vivo;
+        // A checked folder high up the disk makes the counters read all
+        // below it: the window goes on painting and hears "Detener" meanwhile.
+        // Only while this core is busy, when input is held back, and never
+        // once the catalogue outlives the selector.
+        catalogo->setAlContar([guarda = QPointer<NucleoSelector>(this)] {
+            if (guarda && guarda->Ocupado())
+                guarda->Bombear();
+        });
         Desmontar();
         Cargar();
         m_motor->NotificarCambios();
@@ -129,6 +149,7 @@ bool NucleoSelector::CargarSegunCatalogo(const nuvex::CatalogoCopiaPtr &catalogo
         m_instancia.detener = true;
         return false;
     }
+    SoltarCatalogo();
     m_instancia = InstanciaSelector {};
     m_instancia.catalogo = catalogo;
     m_instancia.modo = ModoSelector::Contenido;

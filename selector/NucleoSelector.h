@@ -136,6 +136,8 @@ private:
 
     OrigenSelector *OrigenDe(const NodoSelector *nodo);
     void Bombear();
+    // The catalogue bound last no longer calls back into this core.
+    void SoltarCatalogo();
     void Esperar(bool activo);
     void MostrarError(const QString &mensaje);
     void ReListar();

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <limits>
@@ -25,6 +26,8 @@ namespace {
 const QString kExtension = QStringLiteral(".bqc");
 // The longest file name the file systems take, in bytes.
 constexpr int kMaximoNombreArchivo = 255;
+// Folders read by the counters between two calls of the caller's hook.
+constexpr int kLecturasEntreAvisos = 32;
 
 bool EsDinamica(const CarpetaCatalogo &c)
 {
@@ -716,6 +719,8 @@ bool CatalogoCopia::Caminar(const QString &clave, int profundidad, const Carpeta
         return true;
     }
     const ExploradorCarpetas::Listado listado = explorador.Leer(disco);
+    if (m_contando && m_alContar && ++m_leidasContando % kLecturasEntreAvisos == 0)
+        m_alContar();
     if (!listado.existe)
         return true;
     if (!ed || !EsEntrada(disco))
@@ -760,6 +765,8 @@ CatalogoCopia::Totales CatalogoCopia::TotalesVivos() const
         auto it = m_totales.constFind(clave);
         if (it == m_totales.constEnd()) {
             Totales t;
+            m_contando = true;
+            const auto fin = qScopeGuard([this] { m_contando = false; });
             CaminarRaiz(raiz, *m_explorador, Visitante(), &t);
             it = m_totales.insert(clave, t);
         }

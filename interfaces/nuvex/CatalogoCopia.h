@@ -233,6 +233,10 @@ public:
     qint32 NumArchivos() const;
     // The marked files of a stored copy (0 for a live catalogue).
     qint32 NumSeleccionados() const;
+    // Called now and then while the counters read folders (a folder entry
+    // high up the disk means reading everything below it), so that the
+    // window of whoever asked can deliver its events meanwhile.
+    void setAlContar(std::function<void()> alContar) { m_alContar = std::move(alContar); }
 
     // --- For the engine ---------------------------------------------------------
     enum class TipoEntrada {
@@ -354,6 +358,9 @@ private:
     mutable QMultiMap<QString, CarpetaCatalogoPtr> m_indiceMinusculas; // lower-cased key
     mutable QHash<QString, Totales> m_totales; // per root entry
     mutable std::unique_ptr<ExploradorCarpetas> m_explorador;
+    std::function<void()> m_alContar;
+    mutable bool m_contando = false;
+    mutable int m_leidasContando = 0;
 };
 
 using CatalogoCopiaPtr = std::shared_ptr<CatalogoCopia>;

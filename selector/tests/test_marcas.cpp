@@ -557,6 +557,40 @@ TEST(SelectorRecorrido, NadaEntraEnUnaMarcaEnCurso)
     EXPECT_EQ(AbrirNodo(nucleo, ancho.arbol.Ruta("ancho")), raiz);
 }
 
+// A catalogue whose entry lies high up: its counters read every folder
+// below it. Meanwhile the window's events are delivered, always with the core
+// busy (so a click that comes is refused); counted once, the figures are
+// kept; a catalogue that outlives its selector counts on its own.
+TEST(SelectorRecorrido, LosContadoresBombeanMientrasLeen)
+{
+    ArbolAncho ancho;
+    ancho.arbol.Carpeta("suelta");
+    auto catalogo = std::make_shared<nuvex::CatalogoCopia>();
+    catalogo->AgregarRuta(ancho.arbol.Ruta("ancho"), true, 255, {}, false, true);
+    int bombeos = 0;
+    int libres = 0;
+    {
+        NucleoSelector nucleo;
+        nucleo.Ganchos().bombear = [&] {
+            ++bombeos;
+            if (!nucleo.Ocupado())
+                ++libres;
+        };
+        ASSERT_TRUE(nucleo.CargarCatalogo(catalogo));
+        EXPECT_GE(bombeos, (1 + 6 + 36 + 216) / 32);
+        EXPECT_EQ(libres, 0);
+        EXPECT_EQ(catalogo->NumCarpetas(), 1 + 6 + 36 + 216);
+        EXPECT_FALSE(nucleo.Ocupado());
+        const int tras = bombeos;
+        (void)catalogo->TamanoTotal();
+        EXPECT_EQ(bombeos, tras) << "lo contado no se vuelve a leer";
+    }
+    const int fin = bombeos;
+    catalogo->AgregarRuta(ancho.arbol.Ruta("suelta"), true, 255, {}, false, true);
+    EXPECT_EQ(catalogo->NumCarpetas(), 1 + 6 + 36 + 216 + 1);
+    EXPECT_EQ(bombeos, fin);
+}
+
 TEST(SelectorRecorrido, DosSelectoresNoCompartenNada)
 {
     ArbolAncho ancho;
