@@ -1,5 +1,6 @@
 #include "InstalacionPrueba.h"
 
+#include "client/controls/CajaImagen.h"
 #include "client/core/MainMod.h"
 #include "client/core/TxtBoxPwd.h"
 #include "client/core/UtilsGUIClave.h"
@@ -10,6 +11,8 @@
 #include "nuvex/Configuracion.h"
 #include "testsupport/Archivos.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,6 +79,37 @@ protected:
 
     InstalacionPrueba inst;
 };
+
+// The picture the programs ship, drawn by the log-on dialog and the password
+// prompt from their program folder; without it the box stays empty.
+TEST_F(Dialogos, ImagenDeLaClaveDesdeLaCarpetaDeProgramas)
+{
+    const auto oro = [](const QImage &imagen) {
+        for (int y = 0; y < imagen.height(); ++y) {
+            for (int x = 0; x < imagen.width(); ++x) {
+                const QColor c = imagen.pixelColor(x, y);
+                if (c.red() > 200 && c.green() > 150 && c.blue() < 80)
+                    return true;
+            }
+        }
+        return false;
+    };
+    {
+        frmInicioSesion dialogo;
+        dialogo.show();
+        EXPECT_FALSE(oro(dialogo.findChild<controles::CajaImagen *>(QStringLiteral("Picture1"))->Imagen()));
+    }
+    const QString img = inst.Programas() + QStringLiteral("/img");
+    ASSERT_TRUE(QDir().mkpath(img));
+    ASSERT_TRUE(QFile::copy(
+        salvix::test::CarpetaProgramas() + QStringLiteral("/img/password.png"), img + QStringLiteral("/password.png")));
+    frmInicioSesion inicio;
+    inicio.show();
+    EXPECT_TRUE(oro(inicio.findChild<controles::CajaImagen *>(QStringLiteral("Picture1"))->Imagen()));
+    frmClavePaso clave;
+    clave.show();
+    EXPECT_TRUE(oro(clave.findChild<controles::CajaImagen *>(QStringLiteral("Picture1"))->Imagen()));
+}
 
 TEST_F(Dialogos, CuentaGuardadaConClaveBuenaCierraYGuarda)
 {
