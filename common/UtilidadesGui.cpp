@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeDatabase>
 
@@ -67,6 +68,12 @@ InfoArchivo ObtenerInfoArchivo(const QString &nombre, quint32 atributos)
     info.icono = QIcon::fromTheme(
         tipo.iconName(), QIcon::fromTheme(tipo.genericIconName(), iconos.icon(QAbstractFileIconProvider::File)));
     info.tipo = tipo.comment();
+    // An icon file is shown by its own picture, as the desktop shows it.
+    if (porTipo.endsWith(QLatin1String(".ico"), Qt::CaseInsensitive) && QFileInfo(nombre).isFile()) {
+        const QIcon propio(nombre);
+        if (!propio.pixmap(16, 16).isNull())
+            info.icono = propio;
+    }
     return info;
 }
 

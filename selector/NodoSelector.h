@@ -23,9 +23,11 @@ enum class IconoSelector {
     Enlace,
     // The application branch and the contents tree of a stored copy.
     RaizCatalogo,
+    RaizAplicaciones,
     Aplicacion,
     Recurso,
     BaseDatos,
+    DocumentoExterno,
 };
 
 // One node of the selector's tree.
@@ -46,6 +48,9 @@ struct NodoSelector
     bool hijosCargados = false;
     bool negrita = false;
     IconoSelector icono = IconoSelector::Ninguno;
+    // A picture file relative to the control library's folder that shows
+    // instead, when it can be read (a template resource's own icon).
+    QString archivoIcono;
     // Its item of the shell namespace; null for the other branches.
     ItemIdLista pidl;
 

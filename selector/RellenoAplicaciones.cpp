@@ -132,7 +132,7 @@ NodoSelector *RellenoAplicaciones::CrearRaizAplicaciones()
     datos.tieneHijos = true;
     datos.hijosCargados = true;
     datos.negrita = true;
-    datos.icono = IconoSelector::RaizCatalogo;
+    datos.icono = IconoSelector::RaizAplicaciones;
     NodoSelector *raiz = m_nucleo.m_arbol.Agregar(nullptr, std::move(datos), true);
     m_nucleo.SeleccionarNodo(raiz);
     return raiz;
@@ -184,6 +184,7 @@ bool RellenoAplicaciones::CargarAplicaInt(const nuvex::AplicacionIntegradaPtr &a
         r.etiqueta = EtiquetaRecurso(ruta);
         r.hijosCargados = true;
         r.icono = IconoSelector::Recurso;
+        r.archivoIcono = recurso->Icono();
         r.estado = EstadoRecurso(r.etiqueta);
         NodoSelector *hijo = arbol.Agregar(nodo, std::move(r));
         m_nucleo.SeleccionarNodo(hijo);
@@ -317,7 +318,7 @@ void RellenoAplicaciones::ListarContenidoRecurso(NodoSelector *nodo)
                 tipo = QStringLiteral("Documento externo");
                 if (e->Tamano() == 0)
                     tamano = QStringLiteral("-");
-                f.icono = IconoSelector::Carpeta;
+                f.icono = IconoSelector::DocumentoExterno;
                 if (!aplicacion->EsSQLServer()) {
                     const QFileInfo doc(
                         Unir(aplicacion->RutaDocumentos(), QStringLiteral("DOCASOC/") + e->RutaRelativa().mid(2)));

@@ -59,7 +59,7 @@ SelectorArchivos::SelectorArchivos(QWidget *parent)
 
     m_nucleo->Arbol()->decoracion = [this](const NodoSelector &nodo, int rol) -> QVariant {
         if (rol == Qt::DecorationRole)
-            return m_iconos->Icono(nodo.icono, nodo.texto);
+            return m_iconos->Icono(nodo.icono, nodo.texto, nodo.archivoIcono);
         if (rol == Qt::FontRole && nodo.negrita) {
             QFont fuente = m_arbol->font();
             fuente.setBold(true);

@@ -4,12 +4,19 @@
 // and a long check that the user stops.
 #include "ArbolPrueba.h"
 
+#include "nuvex/AplicacionIntegrada.h"
 #include "nuvex/CatalogoCopia.h"
+#include "nuvex/GestorPlantillas.h"
 #include "selector/NucleoSelector.h"
+#include "selector/RellenoAplicaciones.h"
 #include "selector/SelectorArchivos.h"
+#include "testsupport/Archivos.h"
+#include "testsupport/CarpetaTemporal.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
@@ -333,4 +340,74 @@ TEST(SelectorControl, DetenerTerminaUnaMarcaLargaYNadaMasLlegaMientras)
     EXPECT_EQ(v.selector->findChild<QDialog *>(QStringLiteral("frmSeleccionando")), nullptr);
     QTest::mouseClick(v.otroBoton, Qt::LeftButton);
     EXPECT_EQ(pulsacionesOtro, 1);
+}
+
+// The application branch shows the icon files beside the control library:
+// the root application.ico, a data item database.ico, an external document
+// folder.ico, a template resource the icon file its template names.
+TEST(SelectorControl, LaRamaDeAplicacionesMuestraLosIconosDeLaLibreria)
+{
+    const QString img = salvix::test::CarpetaProgramas() + QStringLiteral("/img/");
+    const auto imagen = [](const QVariant &decoracion) { return decoracion.value<QIcon>().pixmap(16, 16).toImage(); };
+    const auto deArchivo
+        = [&](const char *nombre) { return QIcon(img + QString::fromLatin1(nombre)).pixmap(16, 16).toImage(); };
+    for (const char *icono : {"application.ico", "database.ico", "folder.ico"})
+        ASSERT_FALSE(deArchivo(icono).isNull()) << icono;
+
+    salvix::test::CarpetaTemporal tmp;
+    const QString datos = tmp.ruta("datos");
+    QDir().mkpath(datos);
+    QFile(datos + QStringLiteral("/empresa.mdb")).open(QIODevice::WriteOnly);
+    QDir().mkpath(tmp.ruta("plantillas"));
+    QFile plantilla(tmp.ruta("plantillas/conta.json"));
+    ASSERT_TRUE(plantilla.open(QIODevice::WriteOnly));
+    plantilla.write(R"({"formato": 1, "nombre": "Contabilidad", "recursos": [
+        {"nombre": "datos", "descripcion": "Datos", "carpeta": "{datos}", "lista_documentos": true,
+         "icono": "img\\database.ico"}]})");
+    plantilla.close();
+    auto catalogo = std::make_shared<nuvex::CatalogoCopia>();
+    auto gestor = std::make_shared<nuvex::GestorPlantillas>();
+    gestor->setRutaPlantillas(tmp.ruta("plantillas"));
+    catalogo->setPlantillas(gestor);
+    auto aplicacion = std::make_shared<nuvex::AplicacionIntegrada>();
+    aplicacion->setNombre(QStringLiteral("Contabilidad"));
+    aplicacion->setNombreClave(QStringLiteral("conta"));
+    aplicacion->setRuta(QStringLiteral("/prog"));
+    aplicacion->setRutaDatos(datos);
+    auto base = std::make_shared<nuvex::ElementoAplicacion>();
+    base->setNombre(QStringLiteral("Empresa"));
+    base->setArchivo(QStringLiteral("empresa.mdb"));
+    base->setClave(QStringLiteral("[:.ACCESS.:]empresa.mdb"));
+    base->setOcultarRuta(true);
+    auto externo = std::make_shared<nuvex::ElementoAplicacion>();
+    externo->setNombre(QStringLiteral("Contrato"));
+    externo->setClave(QStringLiteral("D:contrato.pdf"));
+    externo->setRutaRelativa(QStringLiteral("D:contrato.pdf"));
+    externo->setDocumentoExterno(true);
+    externo->setOcultarRuta(true);
+    aplicacion->setElementos({base, externo});
+
+    Ventana v;
+    ASSERT_TRUE(v.selector->CargarCatalogo(catalogo));
+    ASSERT_TRUE(v.selector->CargarAplicaInt(aplicacion));
+    ModeloArbolSelector &arbol = *v.nucleo().Arbol();
+    NodoSelector *raiz = arbol.PorClave(RellenoAplicaciones::ClaveRaiz);
+    ASSERT_TRUE(raiz);
+    EXPECT_EQ(imagen(arbol.Indice(raiz).data(Qt::DecorationRole)), deArchivo("application.ico"));
+    ASSERT_EQ(raiz->hijos.size(), 1u);
+    ASSERT_EQ(raiz->hijos[0]->hijos.size(), 1u);
+    NodoSelector *recurso = raiz->hijos[0]->hijos[0].get();
+    EXPECT_EQ(imagen(arbol.Indice(recurso).data(Qt::DecorationRole)), deArchivo("database.ico"));
+
+    v.nucleo().SeleccionarNodo(recurso);
+    const auto fila = [&](const QString &texto) {
+        for (int i = 0; i < v.nucleo().Lista()->NumFilas(); ++i) {
+            if (v.nucleo().Lista()->Fila(i).texto == texto)
+                return imagen(v.nucleo().Lista()->index(i, 0).data(Qt::DecorationRole));
+        }
+        ADD_FAILURE() << "no row " << texto.toStdString();
+        return QImage();
+    };
+    EXPECT_EQ(fila(QStringLiteral("Empresa")), deArchivo("database.ico"));
+    EXPECT_EQ(fila(QStringLiteral("Contrato")), deArchivo("folder.ico"));
 }
