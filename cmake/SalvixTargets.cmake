@@ -95,3 +95,14 @@ function(salvix_check_no_widgets)
     endif()
   endforeach()
 endfunction()
+
+# salvix_pictures(<target> <pattern>...): copies the files matching the
+# patterns into the program folder's img/ whenever `target` is built.
+function(salvix_pictures target)
+  file(GLOB files CONFIGURE_DEPENDS ${ARGN})
+  add_custom_target(${target}_img ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${SALVIX_BIN_DIR}/img
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${files} ${SALVIX_BIN_DIR}/img/
+    VERBATIM)
+  add_dependencies(${target} ${target}_img)
+endfunction()
