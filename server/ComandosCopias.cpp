@@ -263,9 +263,30 @@ QString JsonTexto(const QJsonArray &a)
     return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
 }
 
-QJsonValue JsonDe(const QVariant &v)
+// Inserts rows of `columnas` values each, many rows a statement: a copy
+// registers thousands of versions, and one statement a row would be
+// prepared thousands of times. At most 999 parameters a statement, the
+// smallest limit any SQLite build has.
+void InsertarFilas(dao::Database &bd, const QString &insercion, int columnas, const QVariantList &valores)
 {
-    return v.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(v.toLongLong());
+    const qsizetype porSentencia = std::max(1, 999 / columnas);
+    const QString fila = QLatin1Char('(') + QStringLiteral("?, ").repeated(columnas - 1) + QStringLiteral("?)");
+    QString completa;
+    for (qsizetype desde = 0; desde < valores.size(); desde += porSentencia * columnas) {
+        const qsizetype filas = std::min(porSentencia, (valores.size() - desde) / columnas);
+        QString sql;
+        if (filas == porSentencia && !completa.isEmpty()) {
+            sql = completa;
+        } else {
+            QStringList todas;
+            for (qsizetype i = 0; i < filas; ++i)
+                todas << fila;
+            sql = insercion + QStringLiteral(" VALUES ") + todas.join(QStringLiteral(", "));
+            if (filas == porSentencia)
+                completa = sql;
+        }
+        bd.Ejecutar(sql, valores.mid(desde, filas * columnas));
+    }
 }
 
 void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, const QString &fechaCopia,
@@ -368,7 +389,8 @@ void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, cons
     for (; !u->Fin(); u->MoverSiguiente())
         ultimos.insert(Texto(u, "ruta"), u->Campo(QStringLiteral("n")).toLongLong());
 
-    QJsonArray filas;
+    QVariantList filas;
+    filas.reserve(nuevas.size() * 17);
     QList<qint64> numerosNuevos;
     for (qsizetype i = 0; i < nuevas.size(); ++i) {
         const NuevaVersion &n = nuevas[i];
@@ -388,23 +410,18 @@ void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, cons
         }
         const qint64 numero = ultimos.value(n.ruta, 0) + 1;
         numerosNuevos << numero;
-        filas.append(QJsonArray {n.ruta, numero, n.tipo, JsonDe(n.base), n.idClave, n.algoritmo, n.tamanoReal,
-            almacenado, n.modificado, n.creado, n.atributos, n.hash, JsonDe(n.instante)});
+        filas << ctx.cuenta << catalogo << n.ruta << numero << n.tipo << n.base << n.idClave << n.algoritmo
+              << n.tamanoReal << almacenado << n.modificado << n.creado << n.atributos << n.hash << idBackup
+              << fechaCopia << n.instante;
     }
 
     auto antes = ctx.bd.AbrirRecordset(QStringLiteral("SELECT COALESCE(MAX(id_version), 0) AS m FROM versiones"));
     const qint64 maximoAnterior = antes->Campo(QStringLiteral("m")).toLongLong();
-    ctx.bd.Ejecutar(
+    InsertarFilas(ctx.bd,
         QStringLiteral("INSERT INTO versiones (id_cuenta, catalogo, ruta, numero, tipo, version_base, id_clave,"
                        " algoritmo, tamano_real, tamano_almacenado, fh_modificado, fh_creacion, atributos, hash,"
-                       " id_backup, fecha_copia, instante_ns)"
-                       " SELECT ?, ?, json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]'),"
-                       " json_extract(j.value, '$[2]'), json_extract(j.value, '$[3]'), json_extract(j.value, '$[4]'),"
-                       " json_extract(j.value, '$[5]'), json_extract(j.value, '$[6]'), json_extract(j.value, '$[7]'),"
-                       " json_extract(j.value, '$[8]'), json_extract(j.value, '$[9]'), json_extract(j.value, '$[10]'),"
-                       " json_extract(j.value, '$[11]'), ?, ?, json_extract(j.value, '$[12]')"
-                       " FROM json_each(?) j ORDER BY j.key"),
-        {ctx.cuenta, catalogo, idBackup, fechaCopia, JsonTexto(filas)});
+                       " id_backup, fecha_copia, instante_ns)"),
+        17, filas);
     // The write lock is held: every version above the old maximum is one of these.
     QHash<QString, qint64> idPorRuta;
     auto nuevosIds = ctx.bd.AbrirRecordset(
@@ -416,27 +433,23 @@ void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, cons
     if (idPorRuta.size() != nuevas.size())
         Rechazar(kErrorInterno, QStringLiteral("No se pudieron registrar las versiones"));
 
-    QJsonArray tramos;
-    QJsonArray registros;
+    QVariantList tramos;
+    QVariantList registros;
+    registros.reserve(nuevas.size() * 3);
     for (qsizetype i = 0; i < nuevas.size(); ++i) {
         const qint64 id = idPorRuta.value(nuevas[i].ruta);
         for (int orden = 0; orden < nuevas[i].piezas.size(); ++orden) {
             const Tramo &t = nuevas[i].piezas[orden];
-            tramos.append(QJsonArray {id, orden, t.id, JsonDe(t.desplazamiento), JsonDe(t.longitud)});
+            tramos << id << orden << t.id << t.desplazamiento << t.longitud;
         }
-        registros.append(QJsonArray {nuevas[i].ruta, id});
+        registros << idBackup << nuevas[i].ruta << id;
         *ids << QString::number(id);
         *numeros << QString::number(numerosNuevos[i]);
     }
-    ctx.bd.Ejecutar(QStringLiteral("INSERT INTO version_piezas (id_version, orden, id_pieza, desplazamiento, longitud)"
-                                   " SELECT json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]'),"
-                                   " json_extract(j.value, '$[2]'), json_extract(j.value, '$[3]'),"
-                                   " json_extract(j.value, '$[4]') FROM json_each(?) j"),
-        {JsonTexto(tramos)});
-    ctx.bd.Ejecutar(QStringLiteral("INSERT INTO archivos_copia (id_backup, ruta, id_version)"
-                                   " SELECT ?, json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]')"
-                                   " FROM json_each(?) j"),
-        {idBackup, JsonTexto(registros)});
+    InsertarFilas(ctx.bd,
+        QStringLiteral("INSERT INTO version_piezas (id_version, orden, id_pieza, desplazamiento, longitud)"), 5,
+        tramos);
+    InsertarFilas(ctx.bd, QStringLiteral("INSERT INTO archivos_copia (id_backup, ruta, id_version)"), 3, registros);
 }
 
 // The fields of one version for DAR.

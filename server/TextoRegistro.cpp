@@ -21,15 +21,33 @@ QString Codificar(const QString &texto)
 
 std::optional<QString> TextoRegistro::NormalizarFecha(const QString &texto)
 {
-    // Date and time read apart: a wall-clock moment that the local zone skips
-    // (a daylight-saving gap) is still a valid record moment.
+    // "aaaa-mm-dd hh:mm:ss" (or with "T"), ASCII digits only. Read by hand:
+    // a copy registers thousands of files, each with two moments. Date and
+    // time are checked apart, so a wall-clock moment that the local zone
+    // skips (a daylight-saving gap) is still a valid record moment.
     if (texto.size() != 19 || (texto[10] != QLatin1Char(' ') && texto[10] != QLatin1Char('T')))
         return std::nullopt;
-    const QDate dia = QDate::fromString(texto.left(10), QStringLiteral("yyyy-MM-dd"));
-    const QTime hora = QTime::fromString(texto.mid(11), QStringLiteral("HH:mm:ss"));
-    if (!dia.isValid() || !hora.isValid())
+    const auto numero = [&texto](int desde, int cifras, int *valor) {
+        int n = 0;
+        for (int i = desde; i < desde + cifras; ++i) {
+            const char16_t c = texto[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            n = n * 10 + (c - u'0');
+        }
+        *valor = n;
+        return true;
+    };
+    int anio = 0, mes = 0, dia = 0, hora = 0, minuto = 0, segundo = 0;
+    if (!numero(0, 4, &anio) || texto[4] != QLatin1Char('-') || !numero(5, 2, &mes) || texto[7] != QLatin1Char('-')
+        || !numero(8, 2, &dia) || !numero(11, 2, &hora) || texto[13] != QLatin1Char(':') || !numero(14, 2, &minuto)
+        || texto[16] != QLatin1Char(':') || !numero(17, 2, &segundo))
         return std::nullopt;
-    return dia.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + hora.toString(QStringLiteral("HH:mm:ss"));
+    if (!QDate::isValid(anio, mes, dia) || !QTime::isValid(hora, minuto, segundo))
+        return std::nullopt;
+    QString normal = texto;
+    normal[10] = QLatin1Char(' ');
+    return normal;
 }
 
 std::optional<CabeceraRegistro> TextoRegistro::Leer(const QString &texto, QString *error)

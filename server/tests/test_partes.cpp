@@ -59,6 +59,41 @@ TEST(ServicioFrontera, FindsOneEvenWhenValuesHoldManyCandidates)
     EXPECT_TRUE(Frontera::Sirve(f, {valores}));
 }
 
+TEST(ServicioTextoRegistro, NormalisesRecordMoments)
+{
+    const struct
+    {
+        const char16_t *texto;
+        const char16_t *normal; // nullptr: refused
+    } casos[] = {
+        {u"2026-12-16 09:05:07", u"2026-12-16 09:05:07"},
+        {u"2026-12-16T23:59:59", u"2026-12-16 23:59:59"},
+        {u"2024-02-29 00:00:00", u"2024-02-29 00:00:00"},
+        {u"2023-02-29 00:00:00", nullptr},
+        {u"2026-13-01 00:00:00", nullptr},
+        {u"2026-00-10 00:00:00", nullptr},
+        {u"2026-12-16 24:00:00", nullptr},
+        {u"2026-12-16 12:60:00", nullptr},
+        {u"0000-01-01 00:00:00", nullptr},
+        {u"2026-12-16 9:05:07 ", nullptr},
+        {u"2026/12/16 09:05:07", nullptr},
+        {u"2026-12-16_09:05:07", nullptr},
+        {u"2026-12-16 09:05:0x", nullptr},
+        {u"\u0662026-12-16 09:05:07", nullptr}, // a non-ASCII digit
+        {u"2026-12-16 09:05", nullptr},
+        {u"", nullptr},
+    };
+    for (const auto &c : casos) {
+        const QString texto = QString::fromUtf16(c.texto);
+        SCOPED_TRACE(texto.toStdString());
+        const std::optional<QString> normal = TextoRegistro::NormalizarFecha(texto);
+        if (c.normal)
+            EXPECT_EQ(normal, QString::fromUtf16(c.normal));
+        else
+            EXPECT_FALSE(normal.has_value());
+    }
+}
+
 TEST(ServicioTextoRegistro, ReadsTheHeaderOfARecord)
 {
     CabeceraRegistro c {QStringLiteral("2007"), QStringLiteral("2024-03-31 02:30:00"), QStringLiteral("José\tM"),
