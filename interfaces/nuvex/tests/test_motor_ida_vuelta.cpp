@@ -2,6 +2,7 @@
 // with the files they came from, modification moments and modes included.
 #include "motor/EntornoMotor.h"
 #include "support/DatosAleatorios.h"
+#include "support/ServidorPrueba.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -117,6 +118,33 @@ TEST_P(MotorArboles, VuelveIgualBajoLaCarpetaBase)
 
 INSTANTIATE_TEST_SUITE_P(Motor, MotorArboles, testing::ValuesIn(kArboles),
     [](const testing::TestParamInfo<Arboles> &i) { return std::string(i.param.nombre); });
+
+// The same round trip through salvix-servidor over HTTP on loopback, as a
+// workstation with a central host does it: a second copy finds everything
+// unchanged, and the restore brings every byte back.
+TEST(MotorIdaVuelta, PorHttpConElServidor)
+{
+    EntornoMotor e;
+    nuvex::prueba::ServidorPrueba servidor;
+    ASSERT_NO_FATAL_FAILURE(servidor.Iniciar(e.Repositorio()));
+    e.UsarServidor(QStringLiteral("http://127.0.0.1"), servidor.Puerto());
+    Escribir(e.Datos() + QStringLiteral("/grande.bin"), BytesAleatorios(9 * MiB + 3, 11));
+    for (int i = 0; i < 40; ++i)
+        Escribir(e.Datos() + QStringLiteral("/sub/f%1.txt").arg(i), TextoRepetido(100 + i * 50));
+    const auto catalogo = e.Catalogo(QStringLiteral("Remoto"), {e.Datos()});
+    const Relato primera = e.Copiar(catalogo);
+    ASSERT_TRUE(primera.resultado) << primera.Errores();
+    const Relato segunda = e.Copiar(catalogo);
+    ASSERT_TRUE(segunda.resultado) << segunda.Errores();
+    EXPECT_EQ(segunda.Con(128), 41);
+    EXPECT_TRUE(segunda.Dice(128, QStringLiteral("Sin cambios: ") + e.Datos() + QStringLiteral("/grande.bin")));
+    EXPECT_FALSE(segunda.Dice(128, QStringLiteral("Copia completa")));
+    const QString base = e.Ruta(QStringLiteral("r"));
+    const Relato r
+        = e.RestaurarTodo(e.UltimaCopia(QStringLiteral("Remoto")), QStringLiteral("Remoto"), QStringLiteral("r"));
+    ASSERT_TRUE(r.resultado) << r.Errores();
+    EXPECT_EQ(Arbol(e.BajoBase(base)), Arbol(e.Datos()));
+}
 
 // A file's content and moment at one point of its history.
 struct Momento

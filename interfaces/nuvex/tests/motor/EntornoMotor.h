@@ -157,6 +157,14 @@ public:
         m_bd = dao::Database::Abrir(Ruta(QStringLiteral("bqz.mdb")));
     }
 
+    // From now on every client (the engines' and the tests' own) talks to
+    // this server instead of the embedded service.
+    void UsarServidor(const QString &servidor, int puerto)
+    {
+        m_servidor = servidor;
+        m_puerto = puerto;
+    }
+
     QString Ruta(const QString &relativa) const { return m_raiz.ruta(relativa); }
     QString Repositorio() const { return Ruta(QStringLiteral("repositorio")); }
     // The folder whose files the tests back up.
@@ -185,7 +193,8 @@ public:
         auto c = std::make_shared<ClientePeticiones>();
         c->setUsuario(Usuario);
         c->setClave(ClaveServicio);
-        c->HostPrincipal()->setIP(QStringLiteral("local"));
+        c->HostPrincipal()->setIP(m_servidor.isEmpty() ? QStringLiteral("local") : m_servidor);
+        c->HostPrincipal()->setPuerto(m_puerto);
         c->HostPrincipal()->setAppSM(QStringLiteral("salvix"));
         c->setRepositorioLocal(Repositorio());
         return c;
@@ -362,6 +371,8 @@ private:
     salvix::test::CarpetaTemporal m_raiz;
     ConfiguracionPtr m_configuracion;
     std::shared_ptr<dao::Database> m_bd;
+    QString m_servidor;
+    int m_puerto = 0;
 };
 
 inline void Escribir(const QString &ruta, const QByteArray &contenido)
