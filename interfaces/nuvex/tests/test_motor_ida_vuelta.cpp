@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QStorageInfo>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@ struct Arboles
 {
     const char *nombre;
     std::function<void(const QString &raiz)> crear;
+    // Free disk the case needs beyond its tree (the restored copy is whole).
+    qint64 espacio = 0;
 };
 
 void ModoSoloLectura(const QString &ruta, mode_t modo)
@@ -72,7 +75,8 @@ const Arboles kArboles[] = {
                 const QByteArray datos = BytesAleatorios(std::min<qint64>(MiB, Tamano - lugar), quint64(lugar));
                 ASSERT_EQ(f.write(datos), datos.size());
             }
-        }},
+        },
+        qint64(3) << 30},
     {"nombres_raros",
         [](const QString &r) {
             Escribir(r + QStringLiteral("/Año 2024/información útil.txt"), "acentos");
@@ -99,6 +103,8 @@ class MotorArboles : public testing::TestWithParam<Arboles>
 TEST_P(MotorArboles, VuelveIgualBajoLaCarpetaBase)
 {
     EntornoMotor e;
+    if (QStorageInfo(e.Datos()).bytesAvailable() < GetParam().espacio)
+        GTEST_SKIP() << "hacen falta " << (GetParam().espacio >> 30) << " GiB libres en la carpeta temporal";
     GetParam().crear(e.Datos());
     const auto catalogo = e.Catalogo(QStringLiteral("Ida y vuelta"), {e.Datos()});
     const Relato copia = e.Copiar(catalogo);
