@@ -8,6 +8,7 @@
 #include "nuvex/TareaProgramada.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,40 @@ TEST(MotorRetencion, MaximoDeCopias)
     const QString base = e.Ruta(QStringLiteral("r"));
     ASSERT_TRUE(e.RestaurarTodo(copias[0].idBackup, QStringLiteral("Maximo"), QStringLiteral("r")).resultado);
     EXPECT_EQ(Arbol(e.BajoBase(base)), Arbol(e.Datos()));
+}
+
+// The copy that held a file's full version goes with MaximoCopias; the
+// differences the kept copies hold still rest on it, so both kept copies
+// restore their own content.
+TEST(MotorRetencion, MaximoDeCopiasConservaLaBaseDeLasDiferencias)
+{
+    EntornoMotor e;
+    const QString ruta = e.Datos() + QStringLiteral("/libro.bin");
+    QByteArray datos = BytesAleatorios(2 * MiB, 21);
+    auto catalogo = e.Catalogo(QStringLiteral("Base"), {e.Datos()});
+    catalogo->setMaximoCopias(2);
+    QList<QByteArray> momentos;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0)
+            datos.replace(i * 4096, 4, "ABCD");
+        Escribir(ruta, datos);
+        momentos << datos;
+        const Relato r = e.Copiar(catalogo);
+        ASSERT_TRUE(r.resultado) << r.Errores();
+        EXPECT_TRUE(r.Dice(128, QLatin1String(i == 0 ? "Copia completa" : "Copia diferencial")));
+    }
+    const auto copias = e.Copias();
+    ASSERT_EQ(copias.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const QString carpeta = QStringLiteral("r%1").arg(i);
+        const Relato r = e.RestaurarTodo(copias[std::size_t(i)].idBackup, QStringLiteral("Base"), carpeta);
+        ASSERT_TRUE(r.resultado) << r.Errores();
+        QFile restaurado(e.BajoBase(e.Ruta(carpeta)) + QStringLiteral("/libro.bin"));
+        ASSERT_TRUE(restaurado.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(restaurado.readAll() == momentos[i + 1]);
+    }
 }
 
 TEST(MotorEliminacion, BorraDeTodasLasCopiasYDaLaCuota)
