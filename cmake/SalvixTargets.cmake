@@ -96,13 +96,15 @@ function(salvix_check_no_widgets)
   endforeach()
 endfunction()
 
-# salvix_pictures(<target> <pattern>...): copies the files matching the
-# patterns into the program folder's img/ whenever `target` is built.
-function(salvix_pictures target)
+# salvix_pictures(<target> <folder> <pattern>...): copies the files matching
+# the patterns into <folder> of the program folder ("." for the folder
+# itself) whenever `target` is built.
+function(salvix_pictures target carpeta)
   file(GLOB files CONFIGURE_DEPENDS ${ARGN})
-  add_custom_target(${target}_img ALL
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${SALVIX_BIN_DIR}/img
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${files} ${SALVIX_BIN_DIR}/img/
+  string(MAKE_C_IDENTIFIER "${target}_${carpeta}_imagenes" nombre)
+  add_custom_target(${nombre} ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${SALVIX_BIN_DIR}/${carpeta}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${files} ${SALVIX_BIN_DIR}/${carpeta}/
     VERBATIM)
-  add_dependencies(${target} ${target}_img)
+  add_dependencies(${target} ${nombre})
 endfunction()

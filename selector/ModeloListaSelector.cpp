@@ -24,6 +24,7 @@ void ModeloListaSelector::EstablecerColumnas(const QList<ColumnaLista> &columnas
 {
     beginResetModel();
     m_columnas = columnas;
+    m_decoracionCabecera.clear();
     endResetModel();
 }
 
@@ -174,7 +175,21 @@ QVariant ModeloListaSelector::headerData(int section, Qt::Orientation orientatio
         return m_columnas[section].titulo;
     if (role == Qt::TextAlignmentRole)
         return static_cast<int>(m_columnas[section].alineacion);
+    if (role == Qt::DecorationRole)
+        return m_decoracionCabecera.value(section);
     return QVariant();
+}
+
+bool ModeloListaSelector::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || role != Qt::DecorationRole || section < 0 || section >= m_columnas.size())
+        return false;
+    if (value.isValid())
+        m_decoracionCabecera.insert(section, value);
+    else
+        m_decoracionCabecera.remove(section);
+    emit headerDataChanged(Qt::Horizontal, section, section);
+    return true;
 }
 
 } // namespace archpick

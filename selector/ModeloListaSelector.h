@@ -3,6 +3,7 @@
 #include "selector/FilaSelector.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 
 #include <functional>
@@ -49,9 +50,14 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Only a column title's picture (Qt::DecorationRole) can be set; new
+    // columns come without one.
+    bool setHeaderData(
+        int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
 
 private:
     QList<ColumnaLista> m_columnas;
+    QHash<int, QVariant> m_decoracionCabecera;
     QList<FilaSelector> m_filas;
 };
 

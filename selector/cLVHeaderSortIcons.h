@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QPointer>
 
 class QAbstractItemView;
@@ -8,9 +9,13 @@ namespace archpick {
 
 // Puts the sort arrow on one column title of a list in report view (a tree
 // view used as a table): ascending or descending, on the sorted column only.
+// The arrows are the icon files "sortascending.ico" and "sortdescending.ico"
+// beside the control library; without them, the style's own sort indicator.
 class cLVHeaderSortIcons
 {
 public:
+    cLVHeaderSortIcons();
+
     QAbstractItemView *ListView() const { return m_lista; }
     void setListView(QAbstractItemView *lista) { m_lista = lista; }
 
@@ -21,6 +26,8 @@ public:
 
 private:
     QPointer<QAbstractItemView> m_lista;
+    QIcon m_ascendente;
+    QIcon m_descendente;
 };
 
 } // namespace archpick

@@ -180,12 +180,26 @@ TEST(SelectorControl, LaColumnaPulsadaOrdenaYMuestraLaFlecha)
     QTest::mouseClick(cabecera->viewport(), Qt::LeftButton, {},
         QPoint(cabecera->sectionViewportPosition(0) + 5, cabecera->height() / 2));
     EXPECT_EQ(v.lista->model()->index(0, 0).data().toString(), "Beta.txt");
-    EXPECT_TRUE(cabecera->isSortIndicatorShown());
-    EXPECT_EQ(cabecera->sortIndicatorOrder(), Qt::DescendingOrder);
+    // The arrow is the icon file beside the library, on the sorted column only.
+    const auto flecha = [&](int columna) {
+        return v.lista->model()
+            ->headerData(columna, Qt::Horizontal, Qt::DecorationRole)
+            .value<QIcon>()
+            .pixmap(16, 16)
+            .toImage();
+    };
+    const auto archivo = [](const char *nombre) {
+        return QIcon(salvix::test::CarpetaProgramas() + u'/' + QString::fromLatin1(nombre)).pixmap(16, 16).toImage();
+    };
+    ASSERT_FALSE(archivo("sortdescending.ico").isNull());
+    ASSERT_NE(archivo("sortdescending.ico"), archivo("sortascending.ico"));
+    EXPECT_FALSE(cabecera->isSortIndicatorShown());
+    EXPECT_EQ(flecha(0), archivo("sortdescending.ico"));
+    EXPECT_TRUE(flecha(2).isNull());
     QTest::mouseClick(cabecera->viewport(), Qt::LeftButton, {},
         QPoint(cabecera->sectionViewportPosition(2) + 5, cabecera->height() / 2));
-    EXPECT_EQ(cabecera->sortIndicatorSection(), 2);
-    EXPECT_EQ(cabecera->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(flecha(2), archivo("sortascending.ico"));
+    EXPECT_TRUE(flecha(0).isNull());
 }
 
 TEST(SelectorControl, ElSeparadorSigueAlRatonSoloConElBotonIzquierdo)
