@@ -1,6 +1,7 @@
 #include "server/Repositorio.h"
 
 #include "dao/Database.h"
+#include "plataforma/Rutas.h"
 #include "server/ErrorPeticion.h"
 #include "server/Transaccion.h"
 
@@ -98,7 +99,11 @@ dao::Database &Repositorio::Bd()
         }
     }
     QuitarTemporalesViejos();
-    std::shared_ptr<dao::Database> bd = dao::Database::Abrir(ruta, false, dao::Database::Diario::Wal);
+    // Write-ahead logging needs memory shared by every process that opens the
+    // file, which a network share does not give: there, the rollback journal.
+    const auto diario
+        = plataforma::Rutas::EsRutaRed(m_carpeta) ? dao::Database::Diario::Rollback : dao::Database::Diario::Wal;
+    std::shared_ptr<dao::Database> bd = dao::Database::Abrir(ruta, false, diario);
     m_bd = bd;
     try {
         if (creada)

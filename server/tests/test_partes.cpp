@@ -1,13 +1,20 @@
 // The pieces of the service that stand on their own: separators, record
-// texts, password hashes, the command line and the HTTP routing.
+// texts, password hashes, the command line, the HTTP routing and the
+// repository's journal.
 #include "ClienteServicio.h"
 
+#include "dao/Database.h"
+#include "plataforma/Rutas.h"
 #include "server/AtencionHttp.h"
 #include "server/ClaveHash.h"
 #include "server/Frontera.h"
 #include "server/OpcionesServidor.h"
+#include "server/Repositorio.h"
 #include "server/TextoRegistro.h"
+#include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -281,3 +288,26 @@ TEST(ServicioAtencionHttp, RoutesPathsAndMethods)
 }
 
 } // namespace
+
+// The repository's database logs ahead on a local disk; on a network share,
+// where processes of other machines share no memory, it keeps the rollback
+// journal (the file header says which: 2 or 1).
+TEST(ServicioRepositorio, DiarioSegunDondeEsteLaCarpeta)
+{
+    for (const bool enRed : {false, true}) {
+        SCOPED_TRACE(enRed);
+        salvix::test::CarpetaTemporal t;
+        const QString carpeta = t.ruta(QStringLiteral("repo"));
+        const QString tabla = t.ruta(QStringLiteral("mounts"));
+        salvix::test::EscribirArchivo(tabla,
+            QByteArray("/dev/vda1 / ext4 rw 0 0\n")
+                + (enRed ? "//srv/datos " + QFile::encodeName(t.ruta(QString())) + " cifs rw 0 0\n" : QByteArray()));
+        plataforma::Rutas::EstablecerTablaMontajes(tabla);
+        {
+            Repositorio repositorio(carpeta);
+            repositorio.Bd().Ejecutar(QStringLiteral("CREATE TABLE prueba (x INTEGER)"));
+        }
+        plataforma::Rutas::EstablecerTablaMontajes(QString());
+        EXPECT_EQ(salvix::test::LeerArchivo(carpeta + QStringLiteral("/repositorio.db")).at(18), enRed ? 1 : 2);
+    }
+}
