@@ -2,6 +2,7 @@
 
 #include "nuvex/AplicacionesIntegradas.h"
 #include "nuvex/CacheArchivos.h"
+#include "nuvex/ClaveAnticipada.h"
 #include "nuvex/ClaveDerivada.h"
 #include "nuvex/Error.h"
 #include "nuvex/ErrorComunicacion.h"
@@ -437,7 +438,6 @@ void TrabajoCopia::Estado::Preparar()
     peticiones = std::make_unique<PeticionesMotor>(*p.cliente, puente);
     // The walk of the selection and the slow key derivation run while the
     // service answers.
-    std::exception_ptr falloClave;
     std::exception_ptr falloRecorrido;
     std::thread recorrido([&] {
         try {
@@ -447,53 +447,25 @@ void TrabajoCopia::Estado::Preparar()
             falloRecorrido = std::current_exception();
         }
     });
-    // With the salt kept from an earlier run the derivation starts at once;
-    // the service's answer only confirms it.
-    CacheArchivos cacheSal;
-    cacheSal.setRutaCache(p.rutaCache);
-    const QString usuario = p.cliente->Usuario();
-    const QByteArray salGuardada = cacheSal.SalCuenta(usuario);
-    std::shared_ptr<const ClaveDerivada> claveAdelantada;
-    std::exception_ptr falloAdelantado;
-    std::thread adelantada;
-    if (!salGuardada.isEmpty()) {
-        adelantada = std::thread([&] {
-            try {
-                claveAdelantada = ClaveDerivada::DesdeTexto(p.claveCifrado, salGuardada);
-            } catch (...) {
-                falloAdelantado = std::current_exception();
-            }
-        });
-    }
-    QByteArray sal;
-    std::thread derivacion;
-    bool otraSal = false;
     std::exception_ptr falloServicio;
-    try {
-        sal = peticiones->Sal();
-        otraSal = sal != salGuardada;
-        if (otraSal) {
-            derivacion = std::thread([&] {
-                try {
-                    clave = ClaveDerivada::DesdeTexto(p.claveCifrado, sal);
-                } catch (...) {
-                    falloClave = std::current_exception();
-                }
-            });
+    std::exception_ptr falloClave;
+    {
+        ClaveAnticipada anticipada(p.claveCifrado, p.rutaCache, p.cliente->Usuario());
+        try {
+            anticipada.ConSal(peticiones->Sal());
+            if (p.cache && p.diferencial)
+                puente.Llamar([&] { cache = p.cache->Entradas(p.nombre); });
+        } catch (...) {
+            falloServicio = std::current_exception();
         }
-        if (p.cache && p.diferencial)
-            puente.Llamar([&] { cache = p.cache->Entradas(p.nombre); });
-    } catch (...) {
-        falloServicio = std::current_exception();
-    }
-    if (adelantada.joinable())
-        adelantada.join();
-    if (derivacion.joinable())
-        derivacion.join();
-    recorrido.join();
-    if (!otraSal) {
-        clave = claveAdelantada;
-        falloClave = falloAdelantado;
+        recorrido.join();
+        if (!falloServicio) {
+            try {
+                clave = anticipada.Clave();
+            } catch (...) {
+                falloClave = std::current_exception();
+            }
+        }
     }
     p.claveCifrado.fill(QLatin1Char('\0'));
     p.claveCifrado.clear();
@@ -501,8 +473,6 @@ void TrabajoCopia::Estado::Preparar()
         if (fallo)
             std::rethrow_exception(fallo);
     }
-    if (otraSal)
-        cacheSal.GuardarSalCuenta(usuario, sal);
     idClave = clave->Id();
     textoAlgoritmo = CodecPiezas::TextoAlgoritmo(p.algoritmo);
     codec = std::make_unique<CodecPiezas>(clave, p.algoritmo, CodecPiezas::CompresionAdaptable);

@@ -1,6 +1,6 @@
 #include "nuvex/TrabajoRestauracion.h"
 
-#include "nuvex/CacheArchivos.h"
+#include "nuvex/ClaveAnticipada.h"
 #include "nuvex/ClaveDerivada.h"
 #include "nuvex/CodecPiezas.h"
 #include "nuvex/DestinoRestauracion.h"
@@ -26,7 +26,6 @@
 #include <list>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -232,42 +231,12 @@ void TrabajoRestauracion::Estado::Preparar()
         totalBytes += archivo->TamanoBytes();
     }
     peticiones = std::make_unique<PeticionesMotor>(*p.cliente, puente);
-    // With the salt kept from an earlier run the derivation starts at once;
-    // the first batch is asked for meanwhile.
-    CacheArchivos cacheSal;
-    cacheSal.setRutaCache(p.rutaCache);
-    const QString usuario = p.cliente->Usuario();
-    const QByteArray salGuardada = cacheSal.SalCuenta(usuario);
-    std::shared_ptr<const ClaveDerivada> claveAdelantada;
-    std::exception_ptr falloAdelantado;
-    std::thread adelantada;
-    if (!salGuardada.isEmpty()) {
-        adelantada = std::thread([&] {
-            try {
-                claveAdelantada = ClaveDerivada::DesdeTexto(p.claveCifrado, salGuardada);
-            } catch (...) {
-                falloAdelantado = std::current_exception();
-            }
-        });
-    }
-    QByteArray sal;
-    try {
-        sal = peticiones->Sal();
-    } catch (...) {
-        if (adelantada.joinable())
-            adelantada.join();
-        throw;
-    }
-    PedirLote();
-    if (adelantada.joinable())
-        adelantada.join();
-    if (!salGuardada.isEmpty() && sal == salGuardada) {
-        if (falloAdelantado)
-            std::rethrow_exception(falloAdelantado);
-        clave = claveAdelantada;
-    } else {
-        clave = ClaveDerivada::DesdeTexto(p.claveCifrado, sal);
-        cacheSal.GuardarSalCuenta(usuario, sal);
+    // The derivation runs while the first batch is asked for.
+    {
+        ClaveAnticipada anticipada(p.claveCifrado, p.rutaCache, p.cliente->Usuario());
+        anticipada.ConSal(peticiones->Sal());
+        PedirLote();
+        clave = anticipada.Clave();
     }
     p.claveCifrado.fill(QLatin1Char('\0'));
     p.claveCifrado.clear();
