@@ -21,13 +21,6 @@ namespace archpick {
 
 namespace {
 
-bool EnOBajo(const QString &ruta, const QString &punto)
-{
-    if (punto == QLatin1String("/"))
-        return true;
-    return ruta == punto || ruta.startsWith(punto + u'/');
-}
-
 QString Unir(const QString &carpeta, const QString &nombre)
 {
     return carpeta.endsWith(u'/') ? carpeta + nombre : carpeta + u'/' + nombre;
@@ -100,20 +93,8 @@ void EspacioNombres::Refrescar()
 
 const QStringList &EspacioNombres::PuntosVirtuales()
 {
-    if (!m_puntosVirtuales) {
-        QStringList puntos
-            = {QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"), QStringLiteral("/run")};
-        // The later line of a mount point hides the earlier ones.
-        QHash<QString, bool> virtuales;
-        for (const plataforma::Montaje &montaje : plataforma::Rutas::Montajes())
-            virtuales.insert(QDir::cleanPath(montaje.punto), plataforma::Rutas::EsMontajeVirtual(montaje));
-        for (auto it = virtuales.constBegin(); it != virtuales.constEnd(); ++it) {
-            // Whatever is mounted on "/" itself never hides every folder.
-            if (it.value() && it.key() != QLatin1String("/"))
-                puntos.append(it.key());
-        }
-        m_puntosVirtuales = puntos;
-    }
+    if (!m_puntosVirtuales)
+        m_puntosVirtuales = plataforma::Rutas::PuntosVirtuales();
     return *m_puntosVirtuales;
 }
 
@@ -121,12 +102,7 @@ bool EspacioNombres::EsVirtual(const QString &ruta)
 {
     if (ruta.isEmpty() || ruta.startsWith(QLatin1String("//")))
         return false;
-    const QString limpia = QDir::cleanPath(ruta);
-    for (const QString &punto : PuntosVirtuales()) {
-        if (EnOBajo(limpia, punto))
-            return true;
-    }
-    return false;
+    return plataforma::Rutas::EnPuntos(QDir::cleanPath(ruta), PuntosVirtuales());
 }
 
 QStringList EspacioNombres::Volumenes()

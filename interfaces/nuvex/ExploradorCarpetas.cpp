@@ -12,17 +12,6 @@
 
 namespace nuvex {
 
-namespace {
-
-bool EnOBajo(const QString &ruta, const QString &punto)
-{
-    if (punto == QLatin1String("/"))
-        return true;
-    return ruta == punto || ruta.startsWith(punto + QLatin1Char('/'));
-}
-
-} // namespace
-
 ExploradorCarpetas::ExploradorCarpetas(bool conCache)
     : m_conCache(conCache)
 {
@@ -50,27 +39,9 @@ void ExploradorCarpetas::Vaciar()
 
 bool ExploradorCarpetas::EsVirtual(const QString &carpeta)
 {
-    if (!m_puntosVirtuales) {
-        QStringList puntos
-            = {QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"), QStringLiteral("/run")};
-        // The later line of a mount point hides the earlier ones (an
-        // automounter's placeholder under the real mount, for instance).
-        QHash<QString, bool> virtuales;
-        for (const plataforma::Montaje &montaje : plataforma::Rutas::Montajes())
-            virtuales.insert(QDir::cleanPath(montaje.punto), plataforma::Rutas::EsMontajeVirtual(montaje));
-        for (auto it = virtuales.constBegin(); it != virtuales.constEnd(); ++it) {
-            // Whatever is mounted on "/" itself never hides every folder.
-            if (it.value() && it.key() != QLatin1String("/"))
-                puntos.append(it.key());
-        }
-        m_puntosVirtuales = puntos;
-    }
-    const QString limpia = QDir::cleanPath(carpeta);
-    for (const QString &punto : *m_puntosVirtuales) {
-        if (EnOBajo(limpia, punto))
-            return true;
-    }
-    return false;
+    if (!m_puntosVirtuales)
+        m_puntosVirtuales = plataforma::Rutas::PuntosVirtuales();
+    return plataforma::Rutas::EnPuntos(QDir::cleanPath(carpeta), *m_puntosVirtuales);
 }
 
 ExploradorCarpetas::Listado ExploradorCarpetas::LeerDisco(const QString &carpeta)

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <mutex>
 
@@ -235,6 +236,31 @@ bool Rutas::EsMontajeVirtual(const Montaje &montaje)
     if (EsTipoVirtual(montaje.tipo))
         return true;
     return BajoRaizVirtual(QDir::cleanPath(montaje.punto));
+}
+
+QStringList Rutas::PuntosVirtuales()
+{
+    QStringList puntos
+        = {QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"), QStringLiteral("/run")};
+    // The later line of a mount point hides the earlier ones (an automounter's
+    // placeholder under the real mount, for instance).
+    QHash<QString, bool> virtuales;
+    for (const Montaje &montaje : Montajes())
+        virtuales.insert(QDir::cleanPath(montaje.punto), EsMontajeVirtual(montaje));
+    for (auto it = virtuales.constBegin(); it != virtuales.constEnd(); ++it) {
+        if (it.value() && it.key() != QLatin1String("/"))
+            puntos.append(it.key());
+    }
+    return puntos;
+}
+
+bool Rutas::EnPuntos(const QString &ruta, const QStringList &puntos)
+{
+    for (const QString &punto : puntos) {
+        if (punto == QLatin1String("/") || ruta == punto || ruta.startsWith(punto + QLatin1Char('/')))
+            return true;
+    }
+    return false;
 }
 
 bool Rutas::EsRutaVirtual(const QString &ruta)

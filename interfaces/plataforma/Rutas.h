@@ -57,6 +57,12 @@ public:
     // everything below them, and mounts of kernel file systems anywhere.
     static bool EsTipoVirtual(const QString &tipo);
     static bool EsMontajeVirtual(const Montaje &montaje);
+    // The folders a walk never reads, for callers that test many paths: /proc,
+    // /sys, /dev, /run and every other mount point of a pseudo file system
+    // (by the current mount table; "/" itself never counts).
+    static QStringList PuntosVirtuales();
+    // `ruta` (already clean) is one of `puntos` or lies below one.
+    static bool EnPuntos(const QString &ruta, const QStringList &puntos);
     static bool EsRutaVirtual(const QString &ruta);
 };
 
