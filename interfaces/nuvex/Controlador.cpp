@@ -279,7 +279,7 @@ bool Controlador::Procesar(Operacion operacion)
         p.claveCifrado = clave;
         p.rutaTmp = CarpetaTrabajo(m_configuracion);
         p.rutaCache = m_configuracion->RutaCache().trimmed();
-        p.cache = cache && !m_configuracion->RutaCache().trimmed().isEmpty() ? cache : nullptr;
+        p.cache = cache && !p.rutaCache.isEmpty() ? cache : nullptr;
         p.aplicaciones = catalogo->AplicasInt();
         p.cliente = cliente;
         p.hilos = m_hilos;
