@@ -8,6 +8,7 @@
 #include "common/Utilidades.h"
 #include "common/UtilidadesHosts.h"
 #include "nuvex/Error.h"
+#include "nuvex/RutaCatalogo.h"
 
 #include <QComboBox>
 #include <QRegularExpression>
@@ -69,20 +70,6 @@ QDateTime Momento(const QString &texto)
 // The folder and the name of a recorded path, split at its last separator
 // ("/", or "\" of a path recorded so); the whole text for both when it has
 // none. A file of the root folder lies in "/".
-void PartirRuta(const QString &ruta, QString &carpeta, QString &nombre)
-{
-    const qsizetype i = std::max(ruta.lastIndexOf(QLatin1Char('/')), ruta.lastIndexOf(QLatin1Char('\\')));
-    if (i < 0) {
-        carpeta = ruta;
-        nombre = ruta;
-        return;
-    }
-    nombre = ruta.mid(i + 1);
-    carpeta = ruta.left(i);
-    if (carpeta.isEmpty())
-        carpeta = ruta.left(1);
-}
-
 // A recorded path that a restore could take as its target: absolute (or an
 // integrated application's "ED://" path over an absolute one), with a name,
 // and no "." or ".." component that could lead it elsewhere.
@@ -244,7 +231,8 @@ nuvex::CatalogoCopiaPtr ParsearCatalogoCopia(const QString &texto, const QString
                 continue;
             QString carpeta;
             QString nombre;
-            PartirRuta(f[0], carpeta, nombre);
+            // A backslash is a character of a name here, never a separator.
+            nuvex::RutaCatalogo::Separar(f[0], &carpeta, &nombre);
             auto archivo = std::make_shared<nuvex::ArchivoCatalogo>();
             const auto campo = [&f](int i) -> const QString * { return i < f.size() ? &f[i] : nullptr; };
             bool ok = false;

@@ -329,6 +329,7 @@ TEST_F(Peticiones, ElAnalisisDelCatalogoDeCopiaPartePorElUltimoSeparadorYDejaSin
         {"carpeta con el nombre del archivo", linea(completa), "/datos/Data", "Data"},
         {"cinco campos", linea({"/datos/x.txt", "Completa", "5", "10", "1"}), "/datos", "x.txt"},
         {"archivo en la raíz", linea({"/raiz.txt", "Completa"}), "/", "raiz.txt"},
+        {"barra invertida en el nombre", linea({"/datos/a\\b.txt", "Completa"}), "/datos", "a\\b.txt"},
         {"atributos que no caben", linea({"/datos/y.txt", "Completa", "5", "10", "1", "h", "", "", "", "99999"}),
             "/datos", "y.txt"},
         {"datos de aplicación", linea({"ED:///srv/conta/empresas/e1.dat", "Completa"}), "ED:///srv/conta/empresas",
