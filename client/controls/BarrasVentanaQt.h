@@ -19,7 +19,8 @@ namespace controles {
 // bars' own handling. The area must be a plain QAbstractScrollArea, which does not move anything when the bars move:
 // the class's events do that.
 //
-// The object is a child of the area; when it goes away it leaves the class attached to it.
+// The object is a child of the area and watches the viewport the area has when the object is made; when it goes away,
+// the class attached to it is detached.
 class BarrasVentanaQt : public QObject, public IBarrasVentana
 {
     Q_OBJECT

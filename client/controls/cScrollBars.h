@@ -16,7 +16,7 @@ namespace controles {
 //
 // The class holds each bar's scroll state and hands every change to the window it is attached to (Create), which
 // delivers its messages to WindowProc one at a time. A bar's range runs from Min to Max + LargeChange with a page of
-// LargeChange, so positions reach Max + 1 by a page step or the thumb, and Max by the arrows and the end keys.
+// LargeChange, so positions reach Max + 1 by a page step or the thumb, and Max by a line step or a jump to the bottom.
 //
 // There are no flat scroll bars on this platform: CanBeFlat answers True until Create, False after it, and a Style
 // other than 0 is then refused.
