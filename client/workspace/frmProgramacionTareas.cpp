@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -88,9 +89,11 @@ frmProgramacionTareas::frmProgramacionTareas(QWidget *parent)
 
     auto *cuerpo = new QWidget(this);
     auto *rejilla = new QGridLayout(cuerpo);
+    // Created in the order Tab walks them: periodicity, its options, the
+    // start time.
     rejilla->addWidget(CrearPeriodicidad(), 0, 0);
-    rejilla->addWidget(CrearHoraInicio(), 1, 0);
     rejilla->addWidget(CrearOpciones(), 0, 1, 2, 1);
+    rejilla->addWidget(CrearHoraInicio(), 1, 0);
     rejilla->setRowStretch(2, 1);
 
     m_habilitada = CrearCasilla("Check20", QStringLiteral("Tarea habilitada"));
@@ -266,6 +269,9 @@ QWidget *frmProgramacionTareas::CrearPanelDiario()
     m_fechaInicio->setObjectName(QStringLiteral("DTPicker1"));
     m_fechaInicio->setCalendarPopup(true);
     m_fechaInicio->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    // The calendar names its months and days in Spanish, weeks from Monday,
+    // whatever the system's language.
+    m_fechaInicio->setLocale(QLocale(QLocale::Spanish, QLocale::Spain));
     QLabel *fecha = Etiqueta(QStringLiteral("Fecha de inicio:"), panel);
     fecha->setBuddy(m_fechaInicio);
 
