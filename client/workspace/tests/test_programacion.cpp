@@ -477,6 +477,12 @@ TEST_F(Programacion, LoQueDevuelveCadaFormaDeCerrar)
         // Esc reaches the dialog from the control that has the focus.
         {"esc", [](Programacion &p) { QTest::keyClick(p.Control<QWidget>("Option1"), Qt::Key_Escape); },
             Queda::Ninguna},
+        {"esc desde la caja de alerta",
+            [](Programacion &p) {
+                p.Pulsar("Option4");
+                QTest::keyClick(p.Control<QWidget>("Text5"), Qt::Key_Escape);
+            },
+            Queda::Ninguna},
         {"boton de cierre", [](Programacion &p) { EXPECT_TRUE(p.m_dialogo->close()); }, Queda::LaDada},
         {"cierre tras aceptar rechazado",
             [](Programacion &p) {
