@@ -5,6 +5,7 @@
 #include "nuvex/CampoCodificado.h"
 #include "nuvex/Error.h"
 #include "nuvex/MomentoTexto.h"
+#include "plataforma/Reloj.h"
 
 #include <QHash>
 #include <QStringList>
@@ -128,7 +129,7 @@ Error ErrorDeBase(const QString &accion, const QString &nombre, const dao::Error
 
 TareaProgramada::TareaProgramada()
 {
-    m_datos.fechaInicio = QDate::currentDate();
+    m_datos.fechaInicio = plataforma::Reloj::Actual()->Ahora().date();
     m_ultimaEjecucion = FechaCero();
 }
 

@@ -42,7 +42,8 @@ public:
 
     using Reloj = std::function<QDateTime()>;
 
-    // A new task: enabled, daily, every day, start date today, "00:00".
+    // A new task: enabled, daily, every day, start date today (by the
+    // platform's clock), "00:00".
     TareaProgramada();
 
     static QDateTime FechaCero();
