@@ -1,12 +1,13 @@
 #include "client/workspace/frm_Principal.h"
 
+#include "client/controls/BarrasVentanaQt.h"
+#include "client/controls/cScrollBars.h"
 #include "client/core/Dialogos.h"
 #include "client/core/MainMod.h"
 #include "client/core/Twips.h"
 #include "client/core/UtilsGUIManual.h"
 #include "client/core/UtilsGUIPeticiones.h"
 #include "client/core/VistaInforme.h"
-#include "client/workspace/BarrasDesplazamiento.h"
 #include "client/workspace/IconosPrincipal.h"
 #include "client/workspace/TiraPestanas.h"
 #include "client/workspace/UtilsGUIListas.h"
@@ -256,6 +257,7 @@ frm_Principal::~frm_Principal()
 {
     // The editor's handlers may still reach the controls while it goes.
     m_editor.reset();
+    m_cScroll.reset();
     if (g_instancia == this)
         g_instancia = nullptr;
 }
@@ -556,10 +558,8 @@ bool frm_Principal::Form_Load()
         return false;
     }
     AjustarLineasBarra();
-    m_cScroll = new BarrasDesplazamiento(this);
-    m_cScroll->Create(PictScr);
-    connect(m_cScroll, &BarrasDesplazamiento::Scroll, this, &frm_Principal::m_cScroll_Cambio);
-    connect(m_cScroll, &BarrasDesplazamiento::Change, this, &frm_Principal::m_cScroll_Cambio);
+    m_cScroll = std::make_unique<controles::cScrollBars>(static_cast<controles::IEventosScrollBars &>(*this));
+    m_cScroll->Create(new controles::BarrasVentanaQt(PictScr));
     PictScrClient->setGeometry(Twips::APixeles(0, 0, kAnchoContenido, kAltoContenido));
     QApplication::setApplicationName(QStringLiteral("Salvix"));
 
@@ -964,7 +964,7 @@ void frm_Principal::SelectorArchivos1_Resize(int anchoArbol, int anchoLista)
 
 void frm_Principal::PictScr_Resize()
 {
-    if (m_cScroll == nullptr)
+    if (!m_cScroll)
         return;
     const QWidget *vista = PictScr->viewport();
     // Bar 1 vertical, bar 0 horizontal; the bars count pixels.
@@ -985,7 +985,7 @@ void frm_Principal::PictScr_Resize()
         const qint64 visibles = static_cast<qint64>(std::nearbyint(e.visible)) / porPixel;
         // A viewport under one pixel has nothing to page through: its bar goes.
         if (ocultos < 1 || visibles < 1) {
-            m_cScroll->setVisible(e.barra, false);
+            m_cScroll->Visible(e.barra, false);
             if (e.barra == 1)
                 PictScrClient->move(PictScrClient->x(), 0);
             else
@@ -993,14 +993,26 @@ void frm_Principal::PictScr_Resize()
             continue;
         }
         const qint64 proporcion = ocultos / visibles;
-        m_cScroll->setLargeChange(e.barra, static_cast<int>(ocultos / (proporcion + 1)));
-        m_cScroll->setMax(e.barra, static_cast<int>(ocultos));
-        m_cScroll->setVisible(e.barra, true);
+        m_cScroll->LargeChange(e.barra, static_cast<int32_t>(ocultos / (proporcion + 1)));
+        m_cScroll->Max(e.barra, static_cast<int32_t>(ocultos));
+        m_cScroll->Visible(e.barra, true);
     }
+}
+
+void frm_Principal::Scroll(int32_t &eBar)
+{
+    m_cScroll_Cambio(eBar);
+}
+
+void frm_Principal::Change(int32_t &eBar)
+{
+    m_cScroll_Cambio(eBar);
 }
 
 void frm_Principal::m_cScroll_Cambio(int barra)
 {
+    if (!m_cScroll)
+        return;
     const int valor = m_cScroll->Value(barra);
     if (barra == 1)
         PictScrClient->move(PictScrClient->x(), -Twips::APixelesY(valor * Twips::PorPixelY()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/controls/IEventosScrollBars.h"
 #include "client/workspace/IEditorCatalogo.h"
 #include "dao/Database.h"
 #include "nuvex/AplicacionesIntegradas.h"
@@ -15,7 +16,6 @@
 #include <functional>
 #include <memory>
 
-class BarrasDesplazamiento;
 class QAbstractScrollArea;
 class QAction;
 class QActionGroup;
@@ -31,6 +31,9 @@ class QTreeWidget;
 class TiraPestanas;
 namespace archpick {
 class SelectorArchivos;
+}
+namespace controles {
+class cScrollBars;
 }
 
 // bqz's one workspace window, after the log-on: the shell of the three
@@ -52,7 +55,7 @@ class SelectorArchivos;
 //   Picture2, Picture5 and Picture6 and the popup mnu_lista_backup, write
 //   VistaRestaurar and TextoEstadoRestaurar, and call Form_Resize after they
 //   loaded a stored copy.
-class frm_Principal : public QMainWindow
+class frm_Principal : public QMainWindow, private controles::IEventosScrollBars
 {
     Q_OBJECT
 public:
@@ -103,7 +106,8 @@ public:
     qint32 IdBackup = 0;
     nuvex::AplicacionesIntegradasPtr AplicasInt;
     nuvex::TareaProgramadaPtr Programacion;
-    BarrasDesplazamiento *m_cScroll = nullptr;
+    // The settings viewport's scroll bars, whose Scroll and Change the window handles.
+    std::unique_ptr<controles::cScrollBars> m_cScroll;
 
     // --- The window's state, shared with the panels' handlers --------------
     bool PrimeraActivacion = false;
@@ -212,6 +216,9 @@ private:
 
     void SelectorArchivos1_Resize(int anchoArbol, int anchoLista);
     void PictScr_Resize();
+    // m_cScroll's Scroll and Change: the content follows the bar.
+    void Scroll(int32_t &eBar) override;
+    void Change(int32_t &eBar) override;
     void m_cScroll_Cambio(int barra);
 
     std::unique_ptr<IEditorCatalogo> m_editor;

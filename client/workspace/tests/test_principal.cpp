@@ -3,13 +3,13 @@
 #include "InstalacionPrueba.h"
 #include "ServicioEnlatado.h"
 
+#include "client/controls/cScrollBars.h"
 #include "client/core/Dialogos.h"
 #include "client/core/MainMod.h"
 #include "client/core/Twips.h"
 #include "client/core/TxtBoxPwd.h"
 #include "client/core/UtilsGUIManual.h"
 #include "client/core/VistaInforme.h"
-#include "client/workspace/BarrasDesplazamiento.h"
 #include "client/workspace/TiraPestanas.h"
 #include "client/workspace/UtilsGUIListas.h"
 #include "client/workspace/frm_Principal.h"
@@ -741,9 +741,8 @@ TEST_F(Principal, ElPanelDeAjustesSeDesplazaSoloCuandoNoCabe)
     QApplication::processEvents();
     EXPECT_TRUE(ventana->m_cScroll->Visible(0));
     EXPECT_TRUE(ventana->m_cScroll->Visible(1));
-    QScrollBar *vertical = ventana->PictScr->verticalScrollBar();
     const int oculto = ventana->PictScrClient->height() - ventana->PictScr->viewport()->height();
-    EXPECT_EQ(vertical->maximum(), oculto) << "the hidden pixels";
+    EXPECT_EQ(ventana->m_cScroll->Max(1), oculto) << "the hidden pixels";
 
     // The wheel over the content scrolls it.
     QWidget *vista = ventana->PictScr->viewport();
@@ -751,9 +750,9 @@ TEST_F(Principal, ElPanelDeAjustesSeDesplazaSoloCuandoNoCabe)
     QWheelEvent rueda(centro, vista->mapToGlobal(centro), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
         Qt::NoScrollPhase, false);
     QApplication::sendEvent(vista, &rueda);
-    EXPECT_GT(vertical->value(), 0);
-    EXPECT_EQ(ventana->PictScrClient->y(), -vertical->value());
-    vertical->setValue(vertical->maximum());
+    EXPECT_GT(ventana->m_cScroll->Value(1), 0);
+    EXPECT_EQ(ventana->PictScrClient->y(), -ventana->m_cScroll->Value(1));
+    ventana->m_cScroll->Value(1, ventana->m_cScroll->Max(1));
     EXPECT_EQ(ventana->PictScrClient->geometry().bottom(), vista->height() - 1) << "the end of the content shows";
 
     // Large again: no bars, the content back at the corner.
