@@ -13,9 +13,10 @@ COMUN="${XDG_DATA_HOME:-$HOME/.local/share}/salvix"
 USUARIO="salvix"
 CUOTA=10000000000
 
-if usuario=$("$INSTALAR" estado); then
-  echo "Salvix: se usa la instalación existente (código de usuario: $usuario)."
-else
+# Makes the account on the embedded service with a new password and writes
+# the installation with it; the password is printed this once only.
+preparar() {
+  local repositorio clave
   repositorio=$("$INSTALAR" repositorio)
   clave=$("$INSTALAR" clave)
   # The password travels on standard input only, never on a command line.
@@ -25,6 +26,32 @@ else
   echo "  código de usuario: $USUARIO"
   echo "  contraseña:        $clave   (sólo se muestra esta vez)"
   unset clave
+}
+
+if usuario=$("$INSTALAR" estado); then
+  if "$INSTALAR" comprobar 2>/dev/null; then
+    echo "Salvix: se usa la instalación existente (código de usuario: $usuario)."
+  else
+    repositorio=$("$INSTALAR" repositorio)
+    echo "Salvix: la cuenta \"$usuario\" de la instalación existente no inicia sesión en el servicio integrado"
+    echo "  ($repositorio: ¿se borró esa carpeta o la cuenta?)."
+    respuesta=n
+    if [ -t 0 ]; then
+      read -r -p "¿Crear de nuevo la cuenta con una contraseña nueva? [s/N] " respuesta || respuesta=n
+    fi
+    case "$respuesta" in
+      [sS]*)
+        USUARIO="$usuario"
+        preparar
+        ;;
+      *)
+        echo "Salvix: no se ha cambiado nada; el inicio de sesión será rechazado."
+        echo "  Para crear de nuevo la cuenta, ejecute ./run.sh desde un terminal y responda \"s\"."
+        ;;
+    esac
+  fi
+else
+  preparar
 fi
 
 exec "$BIN/bqz"

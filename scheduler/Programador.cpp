@@ -344,6 +344,10 @@ void Programador::RecolectarTareas(bool pasoInicial)
                 const auto reloj = m_ctx.reloj;
                 tarea.setReloj([reloj] { return reloj->Ahora(); });
                 tarea.Cargar();
+                if (tarea.UltimaEjecucionFutura(nuvex::TareaProgramada::FechaCero()))
+                    Log(QStringLiteral("La última ejecución registrada de ") + tarea.Nombre() + QStringLiteral(" (")
+                        + tarea.FechaUltimaEjecucion().toString(FormatoMomento)
+                        + QStringLiteral(") es posterior a la hora actual: se trata como si no se hubiera ejecutado"));
                 if (m_arranqueReciente || tarea.TocaEjecutar(nuvex::TareaProgramada::FechaCero()))
                     m_cola.Encolar(tarea.Nombre(), HoraPrevista(tarea));
             }

@@ -134,9 +134,16 @@ bool CargarConfiguracion()
     objConfig->setArchivoMaster(ArchivoEnCarpeta(rutaMaster, QStringLiteral("master.ini")));
     if (Utilidades::PuedeAbrirArchivo(objConfig->ArchivoMaster())) {
         // A load that fails leaves the object refusing every save, so the
-        // shared file is never overwritten with what did not load.
-        objConfig->Cargar();
-        return true;
+        // shared file is never overwritten with what did not load; the
+        // person learns which file is wrong before logging on.
+        if (objConfig->Cargar())
+            return true;
+        Utilidades::MostrarMensaje(QStringLiteral("Salvix no puede cargar su configuración.\r\n\r\n")
+                + objConfig->ErrorCarga()
+                + QStringLiteral("\r\n\r\nCorrija o restaure ese archivo y vuelva a iniciar Salvix."),
+            Utilidades::Indicadores::IconoError | Utilidades::Indicadores::Aceptar);
+        Terminar(1);
+        return false;
     }
     // The failed load also leaves the object refusing every save, should
     // anything still try one before the process ends.

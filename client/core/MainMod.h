@@ -63,7 +63,8 @@ bool Arrancar(const std::function<void()> &mostrarPrincipal);
 void DesactivarDEP();
 // Creates objConfig over the common master.ini named by slave.ini and loads
 // it; shows the access message and ends the process (answering False) when
-// that file cannot be opened.
+// that file cannot be opened, and likewise, naming the file at fault, when it
+// opens but does not load (a damaged value, a missing or damaged salvix.key).
 bool CargarConfiguracion();
 // Builds a new objCom from objConfig and the central hosts of the common
 // master.ini. A host list that does not convert is left out.

@@ -190,6 +190,16 @@ bool TxtBoxPwd::eventFilter(QObject *objeto, QEvent *evento)
     return QWidget::eventFilter(objeto, evento);
 }
 
+QSize TxtBoxPwd::sizeHint() const
+{
+    return m_text->sizeHint();
+}
+
+QSize TxtBoxPwd::minimumSizeHint() const
+{
+    return m_text->minimumSizeHint();
+}
+
 void TxtBoxPwd::resizeEvent(QResizeEvent *evento)
 {
     QWidget::resizeEvent(evento);

@@ -39,6 +39,10 @@ public:
     // True for a character the control admits.
     static bool EsCaracterPermitido(QChar c);
 
+    // The inner box's, so that layouts give the control a usable height.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     // Raised after every key press was handled (Enter is 13, Backspace and
     // Delete 8); a change the host makes to the code has no effect.

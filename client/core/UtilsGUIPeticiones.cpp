@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -298,8 +299,29 @@ void CargarListaRegistros(const QDate &desde, const QDate &hasta, QTreeWidget *l
             return;
         }
         // Only the records that went: one the scheduler saved meanwhile stays.
-        if (enviado)
-            subida.Confirmar();
+        // The service has them now, so a purge that fails must neither hide
+        // its answer nor pass in silence; the records go again with the next
+        // query, and the service keeps one copy of a record it already holds.
+        QString purgaFallida;
+        if (enviado) {
+            try {
+                subida.Confirmar();
+            } catch (const std::exception &e) {
+                purgaFallida = QString::fromUtf8(e.what());
+            }
+        }
+        const auto avisarPurga = qScopeGuard([&purgaFallida] {
+            if (purgaFallida.isEmpty())
+                return;
+            Puntero::Normal();
+            Utilidades::MostrarMensaje(
+                QStringLiteral("Los registros locales se enviaron al servicio, pero no se pudieron borrar de este "
+                               "equipo:\r\n\r\n")
+                    + purgaFallida
+                    + QStringLiteral("\r\n\r\nSe volverán a enviar en la próxima consulta; el servicio no los "
+                                     "duplicará."),
+                Utilidades::Indicadores::IconoAviso | Utilidades::Indicadores::Aceptar);
+        });
 
         VistaInforme::AsegurarColumnas(lista,
             {QStringLiteral("Id. Registro"), QStringLiteral("Fecha y Hora"), QStringLiteral("Descripción"),

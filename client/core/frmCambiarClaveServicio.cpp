@@ -50,11 +50,24 @@ frmCambiarClaveServicio::frmCambiarClaveServicio(QWidget *parent)
     rejilla->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_aceptar, &QPushButton::clicked, this, &frmCambiarClaveServicio::Aceptar);
+    // Enter in any of the password boxes accepts, as in the log-on dialog.
+    for (TxtBoxPwd *caja : {m_actual, m_nueva, m_confirmacion}) {
+        connect(caja, &TxtBoxPwd::KeyPress, this, [this](int &codigo) {
+            if (codigo == 13)
+                Aceptar();
+        });
+    }
     // Cancel, Escape and the close box change nothing: QDialog's reject.
     connect(m_cancelar, &QPushButton::clicked, this, &QDialog::reject);
 
     if (MainMod::objConfig)
         m_usuario->setText(MainMod::objConfig->Usuario());
+}
+
+void frmCambiarClaveServicio::showEvent(QShowEvent *evento)
+{
+    QDialog::showEvent(evento);
+    m_actual->setFocus();
 }
 
 void frmCambiarClaveServicio::Aceptar()

@@ -21,6 +21,10 @@ public:
 public slots:
     void Aceptar();
 
+protected:
+    // The user code is only shown, so the person starts in the current password.
+    void showEvent(QShowEvent *evento) override;
+
 private:
     CambioClaveServicio m_logica;
     QLineEdit *m_usuario = nullptr;

@@ -67,6 +67,12 @@ frmClavePaso::frmClavePaso(QWidget *parent)
 
 frmClavePaso::~frmClavePaso() = default;
 
+void frmClavePaso::setTxtPeticion(const QString &texto)
+{
+    m_txtPeticion = texto;
+    m_peticion->setText(texto);
+}
+
 void frmClavePaso::showEvent(QShowEvent *evento)
 {
     QDialog::showEvent(evento);

@@ -26,7 +26,9 @@ public:
     QString ClaveCompara() const { return m_comprobacion.ClaveCompara(); }
     void setClaveCompara(const QString &clave) { m_comprobacion.setClaveCompara(clave); }
     QString TxtPeticion() const { return m_txtPeticion; }
-    void setTxtPeticion(const QString &texto) { m_txtPeticion = texto; }
+    // The label shows the text at once too, so that a caller can size and
+    // place the prompt on its final size before showing it.
+    void setTxtPeticion(const QString &texto);
     int MaxIntentos() const { return m_comprobacion.MaxIntentos(); }
     void setMaxIntentos(int maximo) { m_comprobacion.setMaxIntentos(maximo); }
     int Intentos() const { return m_comprobacion.Intentos(); }

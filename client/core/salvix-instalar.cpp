@@ -5,6 +5,9 @@
 //   salvix-instalar repositorio   the repository folder of the embedded service
 //   salvix-instalar estado        the user code of the installation in place;
 //                                 exit code 1 when there is none
+//   salvix-instalar comprobar     logs the installation's account on to its
+//                                 service; exit code 3 (and the service's
+//                                 answer on stderr) when it is refused
 //   salvix-instalar instalar --comun CARPETA --usuario CODIGO
 //                                 writes the installation; the password comes
 //                                 on standard input and is stored enciphered
@@ -72,6 +75,31 @@ int Estado()
         return 1;
     std::cout << usuario.toStdString() << std::endl;
     return 0;
+}
+
+int Comprobar()
+{
+    const QString rutaMaster = Utilidades::LeerIni(
+        QStringLiteral("BACKUPQZ"), QStringLiteral("RutaMaster"), EnCarpeta(Programas(), QStringLiteral("slave.ini")));
+    nuvex::Configuracion config;
+    config.setArchivoMaster(EnCarpeta(rutaMaster, QStringLiteral("master.ini")));
+    if (rutaMaster.isEmpty() || !config.Cargar())
+        return Fallo(rutaMaster.isEmpty() ? QStringLiteral("no hay ninguna instalación") : config.ErrorCarga());
+    nuvex::ClientePeticiones cliente;
+    cliente.HostPrincipal()->setIP(config.Servidor());
+    cliente.HostPrincipal()->setAppSM(config.AppSufijo());
+    cliente.HostPrincipal()->setPuerto(config.Puerto().toInt());
+    cliente.setUsuario(config.Usuario());
+    cliente.setClave(config.ClaveServicio() ? config.ClaveServicio()->Valor() : QString());
+    cliente.setRepositorioLocal(nuvex::ClientePeticiones::RepositorioLocalDe(Programas()));
+    cliente.setCertificadoCA(nuvex::ClientePeticiones::CertificadoCADe(Programas()));
+    cliente.setComando(QStringLiteral("CON"));
+    if (cliente.Ejecutar())
+        return 0;
+    const auto error = cliente.Errores()->UltimoError();
+    std::cerr << "salvix-instalar: el servicio respondió " << (error ? error->Numero() : 0) << ": "
+              << (error ? error->Descripcion().toStdString() : std::string()) << std::endl;
+    return 3;
 }
 
 bool CopiarSiFalta(const QString &origen, const QString &destino)
@@ -142,8 +170,8 @@ int main(int argc, char **argv)
     QCoreApplication aplicacion(argc, argv);
     const QStringList argumentos = QCoreApplication::arguments().mid(1);
     if (argumentos.isEmpty())
-        return Fallo(
-            QStringLiteral("uso: salvix-instalar clave | repositorio | estado | instalar --comun C --usuario U"));
+        return Fallo(QStringLiteral(
+            "uso: salvix-instalar clave | repositorio | estado | comprobar | instalar --comun C --usuario U"));
     const QString orden = argumentos.first();
     const auto opcion = [&argumentos](const QString &nombre) {
         const qsizetype i = argumentos.indexOf(nombre);
@@ -160,6 +188,8 @@ int main(int argc, char **argv)
     }
     if (orden == QLatin1String("estado"))
         return Estado();
+    if (orden == QLatin1String("comprobar"))
+        return Comprobar();
     if (orden == QLatin1String("instalar"))
         return Instalar(opcion(QStringLiteral("--comun")), opcion(QStringLiteral("--usuario")));
     return Fallo(QStringLiteral("orden desconocida: ") + orden);

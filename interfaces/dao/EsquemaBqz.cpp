@@ -1,5 +1,8 @@
 #include "dao/EsquemaBqz.h"
 
+#include "dao/Database.h"
+#include "dao/Recordset.h"
+
 namespace dao {
 
 // The one definition of bqz.mdb's tables; the template file is made from it.
@@ -8,8 +11,9 @@ namespace dao {
 // - Booleans are INTEGER 0/1, so a bare column works in a WHERE clause.
 // - Dates are TEXT "yyyy-MM-dd HH:mm:ss" (a date alone "yyyy-MM-dd", a time
 //   of day "HH:mm"), so they sort and compare as text.
-// - Names that act as keys compare without regard to case (COLLATE NOCASE),
-//   as the programs look them up.
+// - Keys compare exactly: a task is named after its catalogue and a
+//   catalogue is a file, and an application is keyed by its data folder,
+//   and on this system two names that differ only in case are two files.
 //
 // tareas: one row per scheduled task; the task's name is its catalogue's name.
 //   periodicidad 0 daily, 1 weekly, 2 monthly, 3 at system start-up, 4 at
@@ -26,11 +30,35 @@ namespace dao {
 //   and file path the last size, modification moment and content hash, the
 //   server's base version and contador, the differential copies since the
 //   last full one.
-QString EsquemaBqz::Sql()
+namespace {
+
+// Rebuilds `tabla` with `definicion` (which creates `<tabla>_nueva`), keeping
+// every row, when its stored definition still holds `antigua`.
+void Reconstruir(Database &bd, const QString &tabla, const QString &antigua, const QString &definicion)
+{
+    auto rs
+        = bd.AbrirRecordset(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {tabla});
+    if (rs->Fin() || !rs->Campo(QStringLiteral("sql")).toString().contains(antigua))
+        return;
+    rs.reset();
+    bd.Ejecutar(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        bd.Ejecutar(definicion);
+        bd.Ejecutar(QStringLiteral("INSERT INTO %1_nueva SELECT * FROM %1").arg(tabla));
+        bd.Ejecutar(QStringLiteral("DROP TABLE %1").arg(tabla));
+        bd.Ejecutar(QStringLiteral("ALTER TABLE %1_nueva RENAME TO %1").arg(tabla));
+        bd.Ejecutar(QStringLiteral("COMMIT"));
+    } catch (...) {
+        bd.Ejecutar(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+QString DefinicionTareas(const QString &nombre)
 {
     return QStringLiteral(R"sql(
-CREATE TABLE tareas (
-    nombre TEXT NOT NULL COLLATE NOCASE PRIMARY KEY,
+CREATE TABLE %1 (
+    nombre TEXT NOT NULL PRIMARY KEY,
     activa INTEGER,
     periodicidad INTEGER,
     hora_inicio TEXT,
@@ -44,8 +72,40 @@ CREATE TABLE tareas (
     dia_semana_mes INTEGER,
     meses INTEGER,
     dias_alerta INTEGER
-);
+))sql")
+        .arg(nombre);
+}
 
+QString DefinicionAplicaciones(const QString &nombre)
+{
+    return QStringLiteral(R"sql(
+CREATE TABLE %1 (
+    nombre TEXT NOT NULL,
+    equipo TEXT NOT NULL,
+    nombre_clave TEXT NOT NULL,
+    ruta TEXT NOT NULL,
+    datos_dir TEXT NOT NULL UNIQUE,
+    ver_al_integrar TEXT NOT NULL
+))sql")
+        .arg(nombre);
+}
+
+} // namespace
+
+void EsquemaBqz::Actualizar(Database &bd)
+{
+    // Files made before the keys compared exactly: their keys compared
+    // without regard to case, so that one catalogue's task row could take
+    // another's place.
+    Reconstruir(bd, QStringLiteral("tareas"), QStringLiteral("COLLATE NOCASE"),
+        DefinicionTareas(QStringLiteral("tareas_nueva")));
+    Reconstruir(bd, QStringLiteral("aplica_qz"), QStringLiteral("COLLATE NOCASE"),
+        DefinicionAplicaciones(QStringLiteral("aplica_qz_nueva")));
+}
+
+QString EsquemaBqz::Sql()
+{
+    return DefinicionTareas(QStringLiteral("tareas")) + QStringLiteral(";\n") + QStringLiteral(R"sql(
 CREATE TABLE log (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     codigo TEXT,
@@ -77,15 +137,8 @@ CREATE TABLE fichero_version (
 );
 CREATE INDEX fichero_version_catalogo_ruta ON fichero_version (catalogo, ruta);
 
-CREATE TABLE aplica_qz (
-    nombre TEXT NOT NULL,
-    equipo TEXT NOT NULL,
-    nombre_clave TEXT NOT NULL,
-    ruta TEXT NOT NULL,
-    datos_dir TEXT NOT NULL COLLATE NOCASE UNIQUE,
-    ver_al_integrar TEXT NOT NULL
-);
-)sql");
+)sql") + DefinicionAplicaciones(QStringLiteral("aplica_qz"))
+        + QStringLiteral(";\n");
 }
 
 } // namespace dao

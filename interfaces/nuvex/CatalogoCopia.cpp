@@ -910,9 +910,9 @@ bool CatalogoCopia::Guardar(const QString &ruta, bool nuevo)
                            "existe por uno incompleto")
                 .arg(m_nombre));
     QString destino = !ruta.isEmpty() ? ruta : m_rutaArchivo;
-    // A name travels to the service and may become a file name: it is
-    // checked before either happens.
-    if ((m_cliente || destino.isEmpty() || !m_nombre.isEmpty()) && !EsNombreValido(m_nombre))
+    // A name travels to the service, becomes a file name and is read back
+    // from the file: it is checked before anything is built from it.
+    if (!EsNombreValido(m_nombre))
         return Fallo(
             ErroresCatalogo::NombreNoValido, QStringLiteral("El nombre de catálogo \"%1\" no es válido").arg(m_nombre));
     if (destino.isEmpty())
@@ -994,6 +994,7 @@ bool CatalogoCopia::Cargar()
     m_ultimoError.reset();
     DefinicionCatalogo definicion;
     bool leido = false;
+    QString archivoRehecho;
     if (!m_rutaArchivo.isEmpty()) {
         leido = LeerArchivo(m_rutaArchivo, &definicion);
         if (leido && m_nombre.isEmpty() && !EsNombreValido(definicion.nombre))
@@ -1007,6 +1008,21 @@ bool CatalogoCopia::Cargar()
             ErroresCatalogo::NombreNoValido, QStringLiteral("El nombre de catálogo \"%1\" no es válido").arg(m_nombre));
     } else if (const QString archivo = ArchivoPorNombre(); !archivo.isEmpty() && QFileInfo::exists(archivo)) {
         leido = LeerArchivo(archivo, &definicion);
+        if (!leido && m_cliente) {
+            // The service keeps the authoritative copy: a damaged local file
+            // is replaced by it, and only when both fail does the load fail.
+            const std::optional<Error> errorLocal = m_ultimoError;
+            definicion = DefinicionCatalogo {};
+            if (PedirAlServicio(&definicion)) {
+                m_ultimoError.reset();
+                leido = true;
+                archivoRehecho = archivo;
+            } else if (errorLocal && m_ultimoError) {
+                m_ultimoError = Error(errorLocal->Numero(),
+                    errorLocal->Descripcion() + QStringLiteral("; tampoco se pudo obtener del servicio: ")
+                        + m_ultimoError->Descripcion());
+            }
+        }
     } else if (m_cliente) {
         leido = PedirAlServicio(&definicion);
     } else {
@@ -1019,6 +1035,14 @@ bool CatalogoCopia::Cargar()
     }
     Aplicar(definicion);
     m_estado = Estado::Cargado;
+    if (!archivoRehecho.isEmpty()) {
+        // The load stands on the service's copy whether or not the local
+        // file can be mended now; a failure is kept for the caller to see.
+        QString motivo;
+        if (!plataforma::EscrituraAtomica::Reemplazar(archivoRehecho, Definicion(), &motivo))
+            m_ultimoError = Error(ErroresCatalogo::Escritura,
+                QStringLiteral("No se pudo rehacer el catálogo \"%1\": %2").arg(archivoRehecho, motivo));
+    }
     return true;
 }
 

@@ -159,9 +159,11 @@ public:
     bool Guardar(const QString &ruta, bool nuevo);
     // Loads the settings and the selection: from RutaArchivo when set, else
     // by Nombre from the catalogue folder's file, else (no such file) from
-    // the service. False, with UltimoError, when nothing could be read or
-    // what was read is damaged; the object then keeps what it held and
-    // refuses Guardar until a later Cargar succeeds.
+    // the service. A catalogue folder's file that cannot be read or is
+    // damaged gives way to the service's copy, which then rewrites the file.
+    // False, with UltimoError, when nothing could be read or what was read
+    // is damaged; the object then keeps what it held and refuses Guardar
+    // until a later Cargar succeeds.
     bool Cargar();
     // True after a successful Cargar or Guardar.
     bool Cargado() const { return m_estado == Estado::Cargado; }
@@ -169,7 +171,8 @@ public:
     // must not back up such a catalogue.
     bool CargaFallida() const { return m_estado == Estado::CargaFallida; }
     // The error of the last Guardar or Cargar that failed; empty after one
-    // that succeeded.
+    // that succeeded, except for a load from the service's copy whose local
+    // file could not be rewritten (the reason is kept here).
     const std::optional<Error> &UltimoError() const { return m_ultimoError; }
     // The definition's text, as Guardar writes it.
     QByteArray Definicion() const;

@@ -473,7 +473,12 @@ bool TareaProgramada::TocaEjecutar(const QDateTime &momento) const
     if (!EsDiaDeEjecucion(m_datos, diaTurno))
         return false;
     const QDateTime turno(diaTurno, hora, Qt::UTC);
-    return EsFechaCero(m_ultimaEjecucion) || Ingenuo(m_ultimaEjecucion) < turno;
+    return EsFechaCero(m_ultimaEjecucion) || UltimaEjecucionFutura(momento) || Ingenuo(m_ultimaEjecucion) < turno;
+}
+
+bool TareaProgramada::UltimaEjecucionFutura(const QDateTime &momento) const
+{
+    return !EsFechaCero(m_ultimaEjecucion) && Ingenuo(m_ultimaEjecucion) > Ingenuo(Ahora(momento));
 }
 
 QString TareaProgramada::TextoProximaEjecucion(const QDateTime &momento) const
@@ -487,7 +492,7 @@ QString TareaProgramada::TextoProximaEjecucion(const QDateTime &momento) const
         return QStringLiteral("-");
 
     QDateTime desde = Ingenuo(Ahora(momento));
-    if (!EsFechaCero(m_ultimaEjecucion) && Ingenuo(m_ultimaEjecucion) >= desde)
+    if (!EsFechaCero(m_ultimaEjecucion) && !UltimaEjecucionFutura(momento) && Ingenuo(m_ultimaEjecucion) >= desde)
         desde = Ingenuo(m_ultimaEjecucion).addSecs(1);
     QDate dia = desde.date();
     if (QDateTime(dia, hora, Qt::UTC) < desde)

@@ -123,7 +123,13 @@ public:
     // one of its days and is later than the recorded last run. The slot of a
     // start time later in the day than the moment is the previous day's, so
     // a pass shortly after midnight judges the slot of the day before.
+    // A last run recorded later than the moment (the clock was set back)
+    // says nothing of the slots since and counts as no last run.
     bool TocaEjecutar(const QDateTime &momento) const;
+    // The recorded last run lies after `momento` (the zero date: now), so
+    // that TocaEjecutar and TextoProximaEjecucion take it for none; callers
+    // that keep a log say so there.
+    bool UltimaEjecucionFutura(const QDateTime &momento) const;
     // The next slot at or after `momento` that would run, as
     // "dd/MM/yyyy HH:mm"; "Al iniciar el sistema" and "Al apagar el sistema"
     // for the start-up and shut-down tasks; "-" for a disabled task or one

@@ -2,6 +2,7 @@
 
 #include "plataforma/EscrituraAtomica.h"
 #include "plataforma/PerfilPrivado.h"
+#include "plataforma/ProgramasInstalacion.h"
 #include "plataforma/Rutas.h"
 
 #include <QDir>
@@ -312,6 +313,13 @@ bool EscribirEntrada(const QString &nombre, const RegistroAlmacen::Valor &valor)
     const std::optional<QString> programa = ProgramaDeValor(valor.texto);
     if (!programa) {
         qWarning("RegistroAlmacen: el valor de inicio %s no es un programa con ruta absoluta", qUtf8Printable(nombre));
+        return false;
+    }
+    // An entry that could never start anything is a failure to report, not
+    // a success the person finds out about at the next log-in.
+    if (!ProgramasInstalacion::EsEjecutable(*programa)) {
+        qWarning("RegistroAlmacen: el valor de inicio %s no nombra un programa que exista: %s", qUtf8Printable(nombre),
+            qUtf8Printable(*programa));
         return false;
     }
     const QString carpeta = RegistroAlmacen::CarpetaAutoarranque();

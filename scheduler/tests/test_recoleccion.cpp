@@ -3,6 +3,8 @@
 #include "nuvex/TareaProgramada.h"
 #include "scheduler/Programador.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using prueba::InstalacionPrueba;
@@ -123,6 +125,24 @@ TEST(Recoleccion, TareaYaEjecutadaHoyNoSeLanzaDeNuevo)
     s.Arrancar();
     s.TickEn(En(4, 10, 15, 5));
     EXPECT_TRUE(s.Copias().isEmpty());
+}
+
+// The clock was put back after a run: the recorded run lies in the future,
+// is taken for none and the log says why the task runs.
+TEST(Recoleccion, UnaUltimaEjecucionFuturaNoSilenciaLaTarea)
+{
+    Servicio s(En(4, 10, 14, 50));
+    s.inst.CrearTarea(QStringLiteral("A"), 0, QStringLiteral("10:15"));
+    ASSERT_TRUE(
+        nuvex::TareaProgramada::RegistrarUltimaEjecucion(*s.inst.AbrirBD(), QStringLiteral("A"), En(20, 10, 15, 1)));
+    s.Arrancar();
+    s.TickEn(En(4, 10, 15, 5));
+    EXPECT_EQ(s.Copias(), QStringList {QStringLiteral("A")});
+    QFile log(s.inst.Log());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll())
+                    .contains(QStringLiteral("La última ejecución registrada de A (2026-03-20 10:15:01) es posterior "
+                                             "a la hora actual")));
 }
 
 TEST(Recoleccion, UnFalloDeLaBaseDeDatosNoMueveLaVentanaYLaSiguientePasadaRecupera)

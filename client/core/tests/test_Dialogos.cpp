@@ -11,14 +11,18 @@
 #include "nuvex/Configuracion.h"
 #include "testsupport/Archivos.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -292,8 +296,11 @@ TEST_F(Dialogos, ConfiguracionQueNoCargoNuncaSeEscribe)
     ASSERT_NE(Utilidades::EscribirIni(QStringLiteral("Copia"), QStringLiteral("PorcentajeDiferencial"),
                   QStringLiteral("abc"), inst.MasterComun()),
         0);
-    ASSERT_TRUE(MainMod::CargarConfiguracion());
+    // The start-up ends on a failed load; should the object reach a dialog
+    // anyway, it still refuses every save.
+    EXPECT_FALSE(MainMod::CargarConfiguracion());
     ASSERT_TRUE(MainMod::objConfig->CargaFallida());
+    inst.mensajes->mostrados.clear();
     const QByteArray antes = salvix::test::LeerArchivo(inst.MasterComun());
     frmInicioSesion dialogo;
     dialogo.show();
@@ -487,3 +494,77 @@ TEST(PosicionPeticion, CentradaOEnTwips)
 }
 
 } // namespace
+
+// Every box a person types in or reads must show with the height of a text
+// line: a layout gives a widget with no size hint nothing at all.
+void EsperarCajasVisibles(QWidget *dialogo, const char *nombre)
+{
+    const int altoUsuario = dialogo->findChild<QLineEdit *>(QStringLiteral("Text2"))->height();
+    const int altoLinea = dialogo->fontMetrics().height();
+    EXPECT_GE(altoUsuario, altoLinea) << nombre;
+    const auto cajas = dialogo->findChildren<QLineEdit *>();
+    ASSERT_FALSE(cajas.isEmpty()) << nombre;
+    for (const QLineEdit *caja : cajas) {
+        const QWidget *dueno = qobject_cast<TxtBoxPwd *>(caja->parentWidget()) ? caja->parentWidget() : caja;
+        EXPECT_TRUE(caja->isVisible()) << nombre << " " << dueno->objectName().toStdString();
+        EXPECT_EQ(caja->height(), altoUsuario) << nombre << " " << dueno->objectName().toStdString();
+        EXPECT_GE(caja->width(), 4 * altoLinea) << nombre << " " << dueno->objectName().toStdString();
+    }
+}
+
+TEST_F(Dialogos, CadaCajaDeCadaDialogoSeVeConAltoUtil)
+{
+    {
+        frmInicioSesion dialogo;
+        dialogo.show();
+        EsperarCajasVisibles(&dialogo, "frmInicioSesion");
+    }
+    {
+        frmCambiarClaveServicio dialogo;
+        dialogo.show();
+        EsperarCajasVisibles(&dialogo, "frmCambiarClaveServicio");
+    }
+    {
+        frmClavePaso dialogo;
+        dialogo.setTxtPeticion(QStringLiteral("Indique la clave de paso"));
+        dialogo.show();
+        EsperarCajasVisibles(&dialogo, "frmClavePaso");
+    }
+}
+
+TEST_F(Dialogos, PeticionDeClaveCentradaSobreSuTamanoFinal)
+{
+    const QString largo = QStringLiteral("Para continuar con esta operación es necesario que indique la clave de "
+                                         "paso de la cuenta. La clave distingue mayúsculas de minúsculas y se "
+                                         "comprueba en este equipo.");
+    QRect vista;
+    salvix::test::AlMostrarseModal("frmClavePaso", [&vista](QWidget *d) {
+        vista = d->frameGeometry();
+        Pulsar(d, "Command2");
+    });
+    UtilsGUI::PedirClave(QStringLiteral("Clave1"), largo, 3, -1, -1, QStringLiteral("Salvix"));
+    ASSERT_TRUE(vista.isValid());
+    const QRect pantalla = QGuiApplication::primaryScreen()->geometry();
+    // Within the rounding of two integer centres; a prompt placed on the size
+    // it had before its text was set is off by a whole line or more.
+    EXPECT_LE(std::abs(vista.center().x() - pantalla.center().x()), 2) << "as shown, not as first built";
+    EXPECT_LE(std::abs(vista.center().y() - pantalla.center().y()), 2) << "as shown, not as first built";
+}
+
+TEST_F(CambioClave, EmpiezaEnLaClaveActualYEnterAcepta)
+{
+    frmCambiarClaveServicio dialogo;
+    dialogo.show();
+    QApplication::setActiveWindow(&dialogo);
+    auto *actual = dialogo.findChild<TxtBoxPwd *>(QStringLiteral("TxtBoxPwd1"));
+    EXPECT_EQ(QApplication::focusWidget(), actual->Interior());
+
+    // Enter from each box runs "Aceptar": the first check answers each time.
+    for (const char *caja : {"TxtBoxPwd1", "TxtBoxPwd2", "TxtBoxPwd3"}) {
+        inst.mensajes->mostrados.clear();
+        Rellenar(dialogo, QStringLiteral("mala1"), QStringLiteral("Nueva_1"), QStringLiteral("Nueva_1"));
+        QTest::keyClick(dialogo.findChild<TxtBoxPwd *>(QString::fromLatin1(caja))->Interior(), Qt::Key_Return);
+        EXPECT_EQ(inst.mensajes->Textos(), QStringList({QStringLiteral("La clave actual no es correcta")})) << caja;
+    }
+    EXPECT_TRUE(dialogo.isVisible());
+}

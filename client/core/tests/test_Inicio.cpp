@@ -268,3 +268,52 @@ TEST(EsRutaComunValida, Tabla)
 }
 
 } // namespace
+
+// A master.ini that opens but does not load ends the start-up with the file
+// at fault named, before the log-on, and nothing is written.
+TEST(Arranque, ConfiguracionQueNoCargaSeExplicaAntesDelInicio)
+{
+    struct Caso
+    {
+        const char *nombre;
+        std::function<void(InstalacionPrueba &)> estropear;
+        std::function<QString(InstalacionPrueba &)> nombrado;
+    };
+    const Caso casos[] = {
+        {"SinClaveDeInstalacion",
+            [](InstalacionPrueba &i) { ASSERT_TRUE(QFile::remove(i.Comun() + QStringLiteral("/salvix.key"))); },
+            [](InstalacionPrueba &i) { return i.Comun() + QStringLiteral("/salvix.key"); }},
+        {"ValorQueNoConvierte",
+            [](InstalacionPrueba &i) {
+                ASSERT_NE(Utilidades::EscribirIni(QStringLiteral("Copia"), QStringLiteral("PorcentajeDiferencial"),
+                              QStringLiteral("abc"), i.MasterComun()),
+                    0);
+            },
+            [](InstalacionPrueba &i) { return i.MasterComun(); }},
+    };
+    for (const Caso &c : casos) {
+        InstalacionPrueba inst;
+        inst.CrearCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"));
+        inst.GuardarCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"), InstalacionPrueba::HostLocal());
+        c.estropear(inst);
+        const QByteArray antes = salvix::test::LeerArchivo(inst.MasterComun());
+        bool inicioMostrado = false;
+        QPointer<QTimer> vigia = salvix::test::AlMostrarseModal("frmInicioSesion", [&inicioMostrado](QWidget *d) {
+            inicioMostrado = true;
+            static_cast<QDialog *>(d)->reject();
+        });
+        bool principal = false;
+        EXPECT_FALSE(MainMod::Arrancar([&principal] { principal = true; })) << c.nombre;
+        delete vigia.data();
+        ASSERT_EQ(inst.mensajes->mostrados.size(), 1) << c.nombre;
+        const QString texto = inst.mensajes->mostrados[0].texto;
+        EXPECT_TRUE(texto.startsWith(QStringLiteral("Salvix no puede cargar su configuración."))) << c.nombre;
+        EXPECT_TRUE(texto.contains(c.nombrado(inst))) << c.nombre << ": " << texto.toStdString();
+        EXPECT_EQ(inst.mensajes->mostrados[0].icono, plataforma::Mensajes::Icono::Error) << c.nombre;
+        EXPECT_EQ(inst.terminaciones, QList<int>({1})) << c.nombre;
+        EXPECT_FALSE(inicioMostrado) << c.nombre;
+        EXPECT_FALSE(principal) << c.nombre;
+        MainMod::GuardarAlSalir();
+        EXPECT_EQ(salvix::test::LeerArchivo(inst.MasterComun()), antes) << c.nombre;
+    }
+}

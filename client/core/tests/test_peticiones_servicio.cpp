@@ -419,6 +419,31 @@ TEST_F(Peticiones, ElRegistroDeEventosSubeLosRegistrosLocalesYLosPurga)
     EXPECT_FALSE(Puntero::EsOcupado());
 }
 
+// The service took the records but this workstation cannot delete them:
+// its answer is still shown, the failure is said, and the next query sends
+// them again without the service keeping them twice.
+TEST_F(Peticiones, UnaPurgaLocalFallidaMuestraLaListaYNoDuplicaEnElServicio)
+{
+    const std::shared_ptr<dao::Database> bd = BaseLocal();
+    GuardarRegistroLocal(bd, "1006", "Catálogo guardado: Año 2026");
+    bd->Ejecutar("CREATE TRIGGER sin_borrar BEFORE DELETE ON log BEGIN SELECT RAISE(ABORT, 'disco protegido'); END");
+
+    QTreeWidget lista;
+    UtilsGUI::CargarListaRegistros(hoy, hoy, &lista, true, true, true, bd);
+    EXPECT_EQ(Filas(lista, 1), QStringList {"1006"});
+    ASSERT_EQ(Mensajes().size(), 1);
+    EXPECT_TRUE(Mensajes()[0].startsWith(
+        "Los registros locales se enviaron al servicio, pero no se pudieron borrar de este equipo:"));
+    EXPECT_TRUE(Mensajes()[0].contains("disco protegido"));
+    EXPECT_EQ(FilasTabla(*bd, "log"), 1);
+    EXPECT_FALSE(Puntero::EsOcupado());
+
+    bd->Ejecutar("DROP TRIGGER sin_borrar");
+    UtilsGUI::CargarListaRegistros(hoy, hoy, &lista, true, true, true, bd);
+    EXPECT_EQ(Filas(lista, 1), QStringList {"1006"}) << "sent twice, kept once";
+    EXPECT_EQ(FilasTabla(*bd, "log"), 0);
+}
+
 TEST_F(Peticiones, SinRegistrosLocalesNoSeEnviaNadaYUnRechazoLosConserva)
 {
     UsarEnlatado();

@@ -1,6 +1,7 @@
 // The template of bqz.mdb, table definitions and appended fields.
 #include "BaseDatosPrueba.h"
 
+#include "dao/EsquemaBqz.h"
 #include "testsupport/Archivos.h"
 
 #include <QDir>
@@ -15,6 +16,8 @@ using dao::prueba::Columna;
 using dao::prueba::ErrorDe;
 
 namespace {
+
+int EjecutarHerramienta(const QStringList &argumentos, QByteArray *errores = nullptr);
 
 using Definicion = QList<std::pair<QString, TipoCampo>>;
 
@@ -80,18 +83,21 @@ TEST(DaoEsquema, PlantillaTieneLasCincoTablasConSusColumnas)
         (QVariantList {QStringLiteral("catalogo"), QStringLiteral("ruta")}));
 }
 
-TEST(DaoEsquema, ClavesDeLaPlantillaSinDistinguirMayusculas)
-{
-    BaseDatosPrueba plantilla;
-    const auto bd = plantilla.Abrir();
-    const QString aplicacion = QStringLiteral(
-        "insert into aplica_qz (nombre, equipo, nombre_clave, ruta, datos_dir, ver_al_integrar) values (?,?,?,?,?,?)");
-    const QString tarea = QStringLiteral("insert into tareas (nombre, activa) values (?, 1)");
-    bd->Ejecutar(aplicacion,
-        {QStringLiteral("A"), QStringLiteral("e"), QStringLiteral("k"), QStringLiteral("/r"),
-            QStringLiteral("//Servidor/Datos"), QStringLiteral("1")});
-    bd->Ejecutar(tarea, {QStringLiteral("Copia Diaria")});
+const QString InsertarAplicacion = QStringLiteral(
+    "insert into aplica_qz (nombre, equipo, nombre_clave, ruta, datos_dir, ver_al_integrar) values (?,?,?,?,?,?)");
+const QString InsertarTarea = QStringLiteral("insert into tareas (nombre, activa) values (?, 1)");
 
+QVariantList Aplicacion(const QString &nombre, const QString &datos)
+{
+    return {nombre, QStringLiteral("e"), QStringLiteral("k"), QStringLiteral("/r"), datos, QStringLiteral("1")};
+}
+
+// Task names are catalogue names and data folders are paths: both compare
+// exactly, as the files they stand for do.
+void ComprobarClavesExactas(dao::Database &bd)
+{
+    bd.Ejecutar(InsertarAplicacion, Aplicacion(QStringLiteral("B"), QStringLiteral("//SERVIDOR/datos")));
+    bd.Ejecutar(InsertarTarea, {QStringLiteral("COPIA DIARIA")});
     const struct
     {
         const char *caso;
@@ -99,26 +105,69 @@ TEST(DaoEsquema, ClavesDeLaPlantillaSinDistinguirMayusculas)
         QVariantList parametros;
         int numero;
     } casos[] = {
-        {"datos_dir repetido en otras mayúsculas", aplicacion,
-            {QStringLiteral("B"), QStringLiteral("e"), QStringLiteral("k"), QStringLiteral("/r"),
-                QStringLiteral("//SERVIDOR/datos"), QStringLiteral("1")},
+        {"datos_dir repetido", InsertarAplicacion, Aplicacion(QStringLiteral("C"), QStringLiteral("//Servidor/Datos")),
             ErrorDao::ClaveDuplicada},
-        {"aplicación sin valor", aplicacion,
+        {"aplicación sin valor", InsertarAplicacion,
             {QStringLiteral("C"), QVariant(), QStringLiteral("k"), QStringLiteral("/r"), QStringLiteral("/otra"),
                 QStringLiteral("1")},
             ErrorDao::CampoRequerido},
-        {"tarea repetida en otras mayúsculas", tarea, {QStringLiteral("COPIA DIARIA")}, ErrorDao::ClaveDuplicada},
+        {"tarea repetida", InsertarTarea, {QStringLiteral("Copia Diaria")}, ErrorDao::ClaveDuplicada},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.caso);
-        const auto error = ErrorDe([&] { bd->Ejecutar(c.sql, c.parametros); });
+        const auto error = ErrorDe([&] { bd.Ejecutar(c.sql, c.parametros); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->Numero(), c.numero);
     }
-    EXPECT_EQ(Columna(*bd, QStringLiteral("select nombre from tareas where nombre = ?"), QStringLiteral("nombre"),
+    EXPECT_EQ(Columna(bd, QStringLiteral("select nombre from tareas where nombre = ?"), QStringLiteral("nombre"),
                   {QStringLiteral("copia diaria")}),
-        QVariantList {QStringLiteral("Copia Diaria")});
-    EXPECT_EQ(bd->AbrirRecordset(QStringLiteral("aplica_qz"))->NumeroRegistros(), 1);
+        QVariantList {});
+    EXPECT_EQ(Columna(bd, QStringLiteral("select nombre from tareas order by nombre"), QStringLiteral("nombre")),
+        (QVariantList {QStringLiteral("COPIA DIARIA"), QStringLiteral("Copia Diaria")}));
+    EXPECT_EQ(bd.AbrirRecordset(QStringLiteral("aplica_qz"))->NumeroRegistros(), 2);
+}
+
+TEST(DaoEsquema, ClavesDeLaPlantillaExactas)
+{
+    BaseDatosPrueba plantilla;
+    const auto bd = plantilla.Abrir();
+    bd->Ejecutar(InsertarAplicacion, Aplicacion(QStringLiteral("A"), QStringLiteral("//Servidor/Datos")));
+    bd->Ejecutar(InsertarTarea, {QStringLiteral("Copia Diaria")});
+    ComprobarClavesExactas(*bd);
+}
+
+// A file of the earlier template, whose keys ignored case, gets exact keys
+// and keeps its rows, through the tool the build runs and through the call.
+TEST(DaoEsquema, PlantillaAnteriorPasaAClavesExactas)
+{
+    salvix::test::CarpetaTemporal carpeta;
+    const QString ruta = carpeta.ruta(QStringLiteral("bqz.mdb"));
+    dao::Database::CrearPlantilla(ruta);
+    {
+        const auto bd = dao::Database::Abrir(ruta);
+        for (const char *tabla : {"tareas", "aplica_qz"})
+            bd->Ejecutar(QStringLiteral("DROP TABLE %1").arg(QLatin1String(tabla)));
+        bd->Ejecutar(QStringLiteral("CREATE TABLE tareas (nombre TEXT NOT NULL COLLATE NOCASE PRIMARY KEY, activa "
+                                    "INTEGER, periodicidad INTEGER, hora_inicio TEXT, fh_ultima_ejecucion TEXT, "
+                                    "fecha_inicio TEXT, intervalo_dias INTEGER, intervalo_semanas INTEGER, "
+                                    "dias_semana INTEGER, dia_mes INTEGER, ordinal_mes INTEGER, dia_semana_mes "
+                                    "INTEGER, meses INTEGER, dias_alerta INTEGER)"));
+        bd->Ejecutar(QStringLiteral("CREATE TABLE aplica_qz (nombre TEXT NOT NULL, equipo TEXT NOT NULL, nombre_clave "
+                                    "TEXT NOT NULL, ruta TEXT NOT NULL, datos_dir TEXT NOT NULL COLLATE NOCASE "
+                                    "UNIQUE, ver_al_integrar TEXT NOT NULL)"));
+        bd->Ejecutar(InsertarAplicacion, Aplicacion(QStringLiteral("A"), QStringLiteral("//Servidor/Datos")));
+        bd->Ejecutar(QStringLiteral("insert into tareas (nombre, activa, fh_ultima_ejecucion) values (?, 1, ?)"),
+            {QStringLiteral("Copia Diaria"), QStringLiteral("2026-01-02 03:04:05")});
+    }
+    ASSERT_EQ(EjecutarHerramienta({ruta}), 0);
+    const auto bd = dao::Database::Abrir(ruta);
+    EXPECT_EQ(
+        Columna(*bd, QStringLiteral("select fh_ultima_ejecucion from tareas"), QStringLiteral("fh_ultima_ejecucion")),
+        QVariantList {QStringLiteral("2026-01-02 03:04:05")});
+    ComprobarClavesExactas(*bd);
+    const QByteArray antes = salvix::test::LeerArchivo(ruta);
+    dao::EsquemaBqz::Actualizar(*bd);
+    EXPECT_EQ(salvix::test::LeerArchivo(ruta), antes) << "a current file is left as it is";
 }
 
 TEST(DaoEsquema, CrearPlantillaNuncaSobrescribe)
@@ -139,7 +188,7 @@ TEST(DaoEsquema, CrearPlantillaNuncaSobrescribe)
     EXPECT_FALSE(QFileInfo::exists(carpeta.ruta(QStringLiteral("no"))));
 }
 
-int EjecutarHerramienta(const QStringList &argumentos, QByteArray *errores = nullptr)
+int EjecutarHerramienta(const QStringList &argumentos, QByteArray *errores)
 {
     QProcess p;
     p.start(QStringLiteral(SALVIX_PLANTILLA_BD), argumentos);

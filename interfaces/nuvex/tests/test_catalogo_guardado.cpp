@@ -405,6 +405,57 @@ TEST_F(GuardadoTest, ArchivoDanadoEsUnErrorClaroYNoSeSobrescribe)
     }
 }
 
+// The service keeps the authoritative copy: a damaged local file gives way
+// to it and is rewritten from it; without the service's copy the load fails
+// and says why, for both.
+TEST_F(GuardadoTest, ArchivoDanadoSeRecuperaDeLaCopiaDelServicio)
+{
+    CatalogoCopia original;
+    Llenar(original, QStringLiteral("Frágil"));
+    original.setCliente(ClienteLocal());
+    original.setRutaCatalogos(catalogos);
+    ASSERT_TRUE(original.Guardar(QString(), true)) << original.UltimoError()->Descripcion().toStdString();
+    const QString archivo = catalogos + QStringLiteral("/Frágil.bqc");
+    const QByteArray bueno = salvix::test::LeerArchivo(archivo);
+    salvix::test::EscribirArchivo(archivo, bueno.left(bueno.size() / 2));
+
+    CatalogoCopia sinServicio;
+    sinServicio.setNombre(QStringLiteral("Frágil"));
+    sinServicio.setRutaCatalogos(catalogos);
+    EXPECT_FALSE(sinServicio.Cargar());
+    EXPECT_EQ(salvix::test::LeerArchivo(archivo), bueno.left(bueno.size() / 2));
+
+    CatalogoCopia recuperado;
+    recuperado.setNombre(QStringLiteral("Frágil"));
+    recuperado.setCliente(ClienteLocal());
+    recuperado.setRutaCatalogos(catalogos);
+    ASSERT_TRUE(recuperado.Cargar()) << recuperado.UltimoError()->Descripcion().toStdString();
+    EXPECT_FALSE(recuperado.UltimoError().has_value());
+    MismaSeleccion(original, recuperado);
+    EXPECT_EQ(salvix::test::LeerArchivo(archivo), bueno) << "the local file is rewritten from the service's copy";
+    ASSERT_TRUE(recuperado.Guardar(QString(), false));
+
+    // Only on this workstation, and damaged: nothing to fall back on.
+    CatalogoCopia soloLocal;
+    Llenar(soloLocal, QStringLiteral("Local"));
+    soloLocal.setRutaCatalogos(catalogos);
+    ASSERT_TRUE(soloLocal.Guardar(QString(), true));
+    const QString otro = catalogos + QStringLiteral("/Local.bqc");
+    salvix::test::EscribirArchivo(otro, "roto");
+    CatalogoCopia perdido;
+    perdido.setNombre(QStringLiteral("Local"));
+    perdido.setCliente(ClienteLocal());
+    perdido.setRutaCatalogos(catalogos);
+    EXPECT_FALSE(perdido.Cargar());
+    ASSERT_TRUE(perdido.UltimoError().has_value());
+    EXPECT_EQ(perdido.UltimoError()->Numero(), ErroresCatalogo::Formato);
+    EXPECT_TRUE(perdido.UltimoError()->Descripcion().contains(otro));
+    EXPECT_TRUE(perdido.UltimoError()->Descripcion().contains(QStringLiteral("tampoco se pudo obtener del servicio")));
+    EXPECT_TRUE(perdido.CargaFallida());
+    EXPECT_FALSE(perdido.Guardar(QString(), false));
+    EXPECT_EQ(salvix::test::LeerArchivo(otro), QByteArray("roto"));
+}
+
 TEST_F(GuardadoTest, UnaCargaFallidaNoSobrescribeElCatalogoBueno)
 {
     CatalogoCopia bueno;
@@ -475,6 +526,14 @@ TEST_F(GuardadoTest, LosNombresRechazadosNuncaSonRutas)
         EXPECT_FALSE(c.Guardar(QString(), false));
         EXPECT_FALSE(c.Cargar());
         EXPECT_EQ(c.UltimoError()->Numero(), ErroresCatalogo::NombreNoValido);
+        // Without a client, and with a file named by the caller, alike.
+        CatalogoCopia solo;
+        solo.setNombre(nombre);
+        solo.setRutaCatalogos(catalogos);
+        EXPECT_FALSE(solo.Guardar(QString(), true));
+        EXPECT_EQ(solo.UltimoError()->Numero(), ErroresCatalogo::NombreNoValido);
+        EXPECT_FALSE(solo.Guardar(catalogos + QStringLiteral("/explicito.bqc"), false));
+        EXPECT_EQ(solo.UltimoError()->Numero(), ErroresCatalogo::NombreNoValido);
     }
     // Nothing was written anywhere, nothing reached the service.
     QStringList archivos;

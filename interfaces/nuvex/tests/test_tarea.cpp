@@ -297,17 +297,52 @@ TEST_F(TareaProgramadaBD, GuardarYCargarConservanCadaMiembro)
 TEST_F(TareaProgramadaBD, GuardarConservaLaUltimaEjecucionQueRegistraElMotor)
 {
     ASSERT_TRUE(Tarea(QStringLiteral("Diario")).Guardar());
-    ASSERT_TRUE(TareaProgramada::RegistrarUltimaEjecucion(*m_bd, QStringLiteral("diario"), M(2024, 5, 6, 10, 0, 3)));
+    ASSERT_TRUE(TareaProgramada::RegistrarUltimaEjecucion(*m_bd, QStringLiteral("Diario"), M(2024, 5, 6, 10, 0, 3)));
 
     // The schedule editor hands back a new task without last run; saving it
-    // under the same name in other letter case rewrites the one row.
-    TareaProgramada editada = Tarea(QStringLiteral("DIARIO"), {.periodicidad = Semanal, .diasSemana = Lunes});
+    // under the same name rewrites the one row and keeps the last run.
+    TareaProgramada editada = Tarea(QStringLiteral("Diario"), {.periodicidad = Semanal, .diasSemana = Lunes});
     ASSERT_TRUE(editada.Guardar());
 
     const TareaProgramada leida = Cargada(QStringLiteral("Diario"));
     EXPECT_EQ(leida.Periodicidad(), Semanal);
     EXPECT_EQ(leida.FechaUltimaEjecucion(), M(2024, 5, 6, 10, 0, 3));
-    EXPECT_EQ(NombresGuardados(), QStringList {QStringLiteral("DIARIO")});
+    EXPECT_EQ(NombresGuardados(), QStringList {QStringLiteral("Diario")});
+}
+
+// Catalogues whose names differ only in letter case are two catalogues (two
+// files), so each keeps a task of its own.
+TEST_F(TareaProgramadaBD, NombresQueSoloDifierenEnMayusculasSonDosTareas)
+{
+    ASSERT_TRUE(Tarea(QStringLiteral("Diario")).Guardar());
+    ASSERT_TRUE(Tarea(QStringLiteral("DIARIO"), {.periodicidad = Semanal, .diasSemana = Lunes}).Guardar());
+    ASSERT_TRUE(TareaProgramada::RegistrarUltimaEjecucion(*m_bd, QStringLiteral("DIARIO"), M(2024, 5, 6, 10, 0, 3)));
+    EXPECT_FALSE(TareaProgramada::RegistrarUltimaEjecucion(*m_bd, QStringLiteral("diario"), M(2024, 5, 6, 10, 0, 3)));
+
+    EXPECT_EQ(NombresGuardados(), (QStringList {QStringLiteral("DIARIO"), QStringLiteral("Diario")}));
+    const TareaProgramada diaria = Cargada(QStringLiteral("Diario"));
+    EXPECT_EQ(diaria.Periodicidad(), TareaProgramada::PeriodicidadDiaria);
+    EXPECT_TRUE(TareaProgramada::EsFechaCero(diaria.FechaUltimaEjecucion()));
+    EXPECT_EQ(Cargada(QStringLiteral("DIARIO")).Periodicidad(), Semanal);
+
+    ASSERT_TRUE(Tarea(QStringLiteral("diario")).Eliminar() == false) << "no row of that exact name";
+    ASSERT_TRUE(Tarea(QStringLiteral("DIARIO")).Eliminar());
+    EXPECT_EQ(NombresGuardados(), QStringList {QStringLiteral("Diario")});
+}
+
+// A clock put back leaves a last run in the future: it must not keep the task
+// from running until that moment comes round again.
+TEST_F(TareaProgramadaBD, UnaUltimaEjecucionFuturaCuentaComoNinguna)
+{
+    ASSERT_TRUE(Tarea(QStringLiteral("Diario")).Guardar());
+    ASSERT_TRUE(TareaProgramada::RegistrarUltimaEjecucion(*m_bd, QStringLiteral("Diario"), M(2025, 1, 1, 10, 0, 3)));
+    const TareaProgramada leida = Cargada(QStringLiteral("Diario"));
+    const QDateTime ahora = M(2024, 5, 6, 10, 0, 15);
+    EXPECT_TRUE(leida.UltimaEjecucionFutura(ahora));
+    EXPECT_TRUE(leida.TocaEjecutar(ahora));
+    EXPECT_EQ(leida.TextoProximaEjecucion(M(2024, 5, 6, 9, 0)), QStringLiteral("06/05/2024 10:00"));
+    EXPECT_FALSE(leida.UltimaEjecucionFutura(M(2025, 1, 1, 10, 0, 3)));
+    EXPECT_FALSE(leida.TocaEjecutar(M(2025, 1, 1, 10, 0, 5))) << "once the moment has come, it counts again";
 }
 
 TEST_F(TareaProgramadaBD, LaUltimaEjecucionImpideRepetirElMismoTurno)

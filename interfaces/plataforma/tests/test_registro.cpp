@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,17 @@ const QString kInicio = QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\
 class PlataformaRegistro : public testing::Test
 {
 protected:
+    // An executable file at `relativa` below the test's folder: an autostart
+    // entry must name a program that exists.
+    QString Programa(const QString &relativa)
+    {
+        const QString ruta = m_dir.ruta(relativa);
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(ruta).absolutePath()));
+        EscribirArchivo(ruta, "#!/bin/sh\n");
+        EXPECT_TRUE(QFile::setPermissions(ruta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        return ruta;
+    }
+
     CarpetaTemporal m_dir;
     RegistroAlmacen m_registro {m_dir.ruta(QStringLiteral("registro"))};
 };
@@ -153,20 +165,23 @@ TEST(PlataformaRegistroRaiz, VariableDeEntornoYCarpetasPorDefecto)
 
 TEST_F(PlataformaRegistro, ValorDeInicioEsEntradaDeAutoarranque)
 {
-    const QString programa = QStringLiteral("/opt/salvix/TrayBQZ");
+    const QString programa = Programa(QStringLiteral("salvix/TrayBQZ"));
     ASSERT_TRUE(m_registro.EscribirTexto(kInicio, QStringLiteral("TrayBQZ"), programa));
 
     const QString entrada = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/TrayBQZ.desktop");
     EXPECT_EQ(LeerArchivo(entrada),
         QByteArray("[Desktop Entry]\nType=Application\nName=TrayBQZ\n"
-                   "Exec=\"/opt/salvix/TrayBQZ\"\n"));
+                   "Exec=\"")
+            + programa.toUtf8() + "\"\n");
     EXPECT_FALSE(QFile::exists(m_registro.ArchivoColmena(RegistroAlmacen::Colmena::HKEY_CURRENT_USER)))
         << "the Run key lives in autostart only";
     EXPECT_EQ(m_registro.LeerTexto(kInicio, QStringLiteral("traybqz")), programa);
 
     // Written again with another folder: the same entry, the new program.
-    ASSERT_TRUE(m_registro.EscribirTexto(kInicio, QStringLiteral("TrayBQZ"), QStringLiteral("\"/srv/nuevo/TrayBQZ\"")));
-    EXPECT_EQ(m_registro.LeerTexto(kInicio, QStringLiteral("TrayBQZ")), QStringLiteral("/srv/nuevo/TrayBQZ"));
+    const QString nuevo = Programa(QStringLiteral("nuevo/TrayBQZ"));
+    ASSERT_TRUE(
+        m_registro.EscribirTexto(kInicio, QStringLiteral("TrayBQZ"), QLatin1Char('"') + nuevo + QLatin1Char('"')));
+    EXPECT_EQ(m_registro.LeerTexto(kInicio, QStringLiteral("TrayBQZ")), nuevo);
 
     ASSERT_TRUE(m_registro.Borrar(kInicio, QStringLiteral("TrayBQZ")));
     EXPECT_FALSE(QFile::exists(entrada));
@@ -182,21 +197,24 @@ TEST_F(PlataformaRegistro, ProgramasDeInicioConCaracteresQueHayQueCitar)
         QString programa;
         const char *exec;
     } casos[] = {
-        {"/opt/mis programas/TrayBQZ", R"(Exec="/opt/mis programas/TrayBQZ")"},
-        {"/opt/com\"illa/T", R"(Exec="/opt/com\\"illa/T")"},
-        {"/opt/$HOME/T", R"(Exec="/opt/\\$HOME/T")"},
-        {"/opt/`id`/T", R"(Exec="/opt/\\`id\\`/T")"},
-        {"/opt/barra\\invertida/T", R"(Exec="/opt/barra\\\\invertida/T")"},
-        {"/opt/100%/T", R"(Exec="/opt/100%%/T")"},
-        {"/opt/%%u/T", R"(Exec="/opt/%%%%u/T")"},
-        {"/opt/ñandú/T", R"(Exec="/opt/ñandú/T")"},
+        {"opt/mis programas/TrayBQZ", R"(opt/mis programas/TrayBQZ")"},
+        {"opt/com\"illa/T", R"(opt/com\\"illa/T")"},
+        {"opt/$HOME/T", R"(opt/\\$HOME/T")"},
+        {"opt/`id`/T", R"(opt/\\`id\\`/T")"},
+        {"opt/barra\\invertida/T", R"(opt/barra\\\\invertida/T")"},
+        {"opt/100%/T", R"(opt/100%%/T")"},
+        {"opt/%%u/T", R"(opt/%%%%u/T")"},
+        {"opt/ñandú/T", R"(opt/ñandú/T")"},
     };
     const QString archivo = RegistroAlmacen::CarpetaAutoarranque() + QStringLiteral("/Prueba.desktop");
+    const QByteArray inicio = "Exec=\"" + m_dir.ruta().toUtf8() + "/";
     for (const auto &c : casos) {
         SCOPED_TRACE(c.programa.toStdString());
-        ASSERT_TRUE(m_registro.EscribirTexto(kInicio, QStringLiteral("Prueba"), c.programa));
-        EXPECT_TRUE(LeerArchivo(archivo).contains(QByteArray(c.exec) + '\n')) << LeerArchivo(archivo).toStdString();
-        EXPECT_EQ(m_registro.LeerTexto(kInicio, QStringLiteral("Prueba")), c.programa);
+        const QString programa = Programa(c.programa);
+        ASSERT_TRUE(m_registro.EscribirTexto(kInicio, QStringLiteral("Prueba"), programa));
+        EXPECT_TRUE(LeerArchivo(archivo).contains(inicio + QByteArray(c.exec) + '\n'))
+            << LeerArchivo(archivo).toStdString();
+        EXPECT_EQ(m_registro.LeerTexto(kInicio, QStringLiteral("Prueba")), programa);
     }
 }
 
@@ -209,6 +227,9 @@ TEST_F(PlataformaRegistro, ValoresDeInicioRechazados)
         Valor dato;
     } casos[] = {
         {"RutaRelativa", "TrayBQZ", Valor::DeTexto("TrayBQZ")},
+        {"ProgramaQueNoExiste", "TrayBQZ", Valor::DeTexto("/opt/no-existe/TrayBQZ")},
+        {"Carpeta", "TrayBQZ", Valor::DeTexto("/tmp")},
+        {"NoEjecutable", "TrayBQZ", Valor::DeTexto("/etc/passwd")},
         {"ConArgumentos", "TrayBQZ", Valor::DeTexto("\"/opt/salvix/TrayBQZ\" --oculto")},
         {"ConSalto", "TrayBQZ", Valor::DeTexto("/opt/x\nExec=/bin/sh")},
         {"Numero", "TrayBQZ", Valor::DeNumero(1)},
@@ -239,7 +260,8 @@ TEST(PlataformaRegistroInicio, SigueAXdgConfigHome)
     CarpetaTemporal dir;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.ruta(QStringLiteral("config"))));
     RegistroAlmacen registro(dir.ruta(QStringLiteral("registro")));
-    ASSERT_TRUE(registro.EscribirTexto(kInicio, QStringLiteral("TrayBQZ"), QStringLiteral("/opt/salvix/TrayBQZ")));
+    // Any program that exists will do: the entry's place is what is tested.
+    ASSERT_TRUE(registro.EscribirTexto(kInicio, QStringLiteral("TrayBQZ"), QStringLiteral("/bin/sh")));
     EXPECT_TRUE(QFile::exists(dir.ruta(QStringLiteral("config/autostart/TrayBQZ.desktop"))));
 }
 

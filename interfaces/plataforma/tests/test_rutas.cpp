@@ -1,3 +1,4 @@
+#include "plataforma/ProgramasInstalacion.h"
 #include "plataforma/Rutas.h"
 
 #include "ImpresionQt.h"
@@ -181,3 +182,39 @@ TEST(PlataformaRutasTabla, TablaDelSistemaYCarpetaDelPrograma)
 }
 
 } // namespace
+
+TEST(ProgramasInstalacion, NombresDelSistemaEnLaCarpetaDeProgramas)
+{
+    const struct
+    {
+        const char *nombre;
+        const char *esperado;
+    } casos[] = {
+        {"TrayBQZ.exe", "/opt/salvix/TrayBQZ"},
+        {"traybqz.EXE", "/opt/salvix/TrayBQZ"},
+        {"ProgramadorSALVIX.exe", "/opt/salvix/ProgramadorSALVIX"},
+        {"Programador.exe", "/opt/salvix/Programador"},
+        {"bqz.exe", "/opt/salvix/bqz"},
+        {"bqz", "/opt/salvix/bqz"},
+        {"telvora.exe", "/opt/salvix/telvora"},
+        {"sh", ""},
+        {"../bin/sh", ""},
+        {"/bin/sh", ""},
+        {"", ""},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(plataforma::ProgramasInstalacion::Ruta(QString::fromUtf8(c.nombre), QStringLiteral("/opt/salvix/")),
+            QString::fromUtf8(c.esperado))
+            << c.nombre;
+    EXPECT_EQ(plataforma::ProgramasInstalacion::Ruta(QStringLiteral("TrayBQZ.exe")),
+        plataforma::Rutas::CarpetaPrograma() + QStringLiteral("/TrayBQZ"));
+}
+
+TEST(ProgramasInstalacion, SoloArchivosEjecutables)
+{
+    EXPECT_TRUE(plataforma::ProgramasInstalacion::EsEjecutable(QStringLiteral("/bin/sh")));
+    EXPECT_FALSE(plataforma::ProgramasInstalacion::EsEjecutable(QStringLiteral("/etc/passwd")));
+    EXPECT_FALSE(plataforma::ProgramasInstalacion::EsEjecutable(QStringLiteral("/tmp")));
+    EXPECT_FALSE(plataforma::ProgramasInstalacion::EsEjecutable(QStringLiteral("/no/existe")));
+    EXPECT_FALSE(plataforma::ProgramasInstalacion::EsEjecutable(QStringLiteral("sh")));
+}
