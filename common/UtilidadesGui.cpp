@@ -1,10 +1,11 @@
 #include "common/UtilidadesGui.h"
 
+#include "plataforma/DialogosArchivo.h"
+
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -44,9 +45,7 @@ bool MoverContenidoCarpeta(const QString &origen, const QString &destino)
 QString SeleccionarCarpeta(QWidget *propietario, const QString &titulo, quint32 indicadores)
 {
     Q_UNUSED(indicadores)
-    const QString elegida
-        = QFileDialog::getExistingDirectory(propietario, titulo, QDir::homePath(), QFileDialog::ShowDirsOnly);
-    return elegida.isEmpty() ? QString() : QDir::toNativeSeparators(elegida);
+    return plataforma::DialogosArchivo::ElegirCarpeta(propietario, titulo, QDir::homePath());
 }
 
 InfoArchivo ObtenerInfoArchivo(const QString &nombre, quint32 atributos)

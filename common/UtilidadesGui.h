@@ -20,8 +20,9 @@ namespace Utilidades {
 // description) and answers False.
 bool MoverContenidoCarpeta(const QString &origen, const QString &destino);
 
-// The folder dialog, owned by `propietario`, showing folders only: the chosen
-// folder's path, or "" when the user cancels. `indicadores` is kept for the
+// The folder picker (plataforma::DialogosArchivo), owned by `propietario`,
+// opening in the user's home: the chosen folder's path, or "" when the user
+// cancels. `indicadores` is kept for the
 // callers that pass it; every choice is a folder of the file system.
 QString SeleccionarCarpeta(QWidget *propietario, const QString &titulo, quint32 indicadores = 0);
 

@@ -1,18 +1,20 @@
 #include "client/core/MainMod.h"
 
 #include "client/core/UtilsGUIAsistente.h"
-#include "client/core/VentanaProvisional.h"
 #include "client/core/frmInicioSesion.h"
 
 #include "common/ErrorEjecucion.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesHosts.h"
 #include "nuvex/Error.h"
+#include "plataforma/AbridorUrlQt.h"
+#include "plataforma/DialogosArchivoQt.h"
 #include "plataforma/MensajesQt.h"
 #include "plataforma/Rutas.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QWidget>
 
 #include <cmath>
 #include <cstdlib>
@@ -60,6 +62,19 @@ QString CarpetaProgramas()
 void EstablecerCarpetaProgramas(const QString &carpeta)
 {
     CarpetaEstablecida() = carpeta;
+}
+
+QString Programa(const QString &nombreWindows)
+{
+    QString nombre = Utilidades::TextoTrasUltimo(nombreWindows, QLatin1Char('/'));
+    if (nombre.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        nombre.chop(4);
+    return ArchivoEnCarpeta(CarpetaProgramas(), nombre);
+}
+
+QString VersionPrograma()
+{
+    return QStringLiteral("%1.%2.%3").arg(SALVIX_VERSION_MAYOR).arg(SALVIX_VERSION_MENOR).arg(SALVIX_VERSION_REVISION);
 }
 
 void Terminar(int codigo)
@@ -215,19 +230,25 @@ bool Arrancar(const std::function<void()> &mostrarPrincipal)
     return true;
 }
 
-int Main(int argc, char **argv)
+int Main(int argc, char **argv, const std::function<std::unique_ptr<QWidget>()> &crearPrincipal)
 {
     QApplication aplicacion(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Salvix"));
     plataforma::Mensajes::Establecer(std::make_shared<plataforma::MensajesQt>());
-    std::unique_ptr<VentanaProvisional> principal;
-    if (!Arrancar([&principal] {
-            principal = std::make_unique<VentanaProvisional>();
-            principal->show();
-        }))
+    plataforma::DialogosArchivo::Establecer(std::make_shared<plataforma::DialogosArchivoQt>());
+    plataforma::AbridorUrl::Establecer(std::make_shared<plataforma::AbridorUrlQt>());
+    std::unique_ptr<QWidget> principal;
+    if (!Arrancar([&principal, &crearPrincipal] {
+            if (crearPrincipal)
+                principal = crearPrincipal();
+        })
+        || !principal)
         return 1;
+    // From here on the program ends by leaving its event loop.
+    EstablecerTerminar([](int codigo) { QCoreApplication::exit(codigo); });
     const int codigo = QApplication::exec();
     principal.reset();
+    EstablecerTerminar(nullptr);
     objCom.reset();
     objConfig.reset();
     return codigo;

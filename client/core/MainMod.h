@@ -6,6 +6,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class QWidget;
 
 // The start-up of bqz and the process-wide objects every window reads at the
 // moment of use: the settings, the request client and the answer of the
@@ -28,6 +31,15 @@ inline constexpr int ClaveCancelada = 4;
 // Tests point it at a folder of their own; "" restores the executable's.
 QString CarpetaProgramas();
 void EstablecerCarpetaProgramas(const QString &carpeta);
+// The program of the program folder that a Windows program name stands for
+// ("telvora.exe", "TrayBQZ.exe", "bqz.exe" ...): the folder, "/", the name
+// without ".exe". The one place where such names become paths: nothing
+// starts a program by a bare name.
+QString Programa(const QString &nombreWindows);
+
+// The program's version: major, minor and revision, each a plain decimal
+// number, joined by ".".
+QString VersionPrograma();
 
 // Ends the process at once with `codigo`. Tests put a function in its place
 // that records the call (the caller then returns as if the process ended);
@@ -35,9 +47,12 @@ void EstablecerCarpetaProgramas(const QString &carpeta);
 void Terminar(int codigo);
 void EstablecerTerminar(std::function<void(int)> terminar);
 
-// Program entry: QApplication, the message box on the display, the start-up
-// and the event loop. Answers the process's exit code.
-int Main(int argc, char **argv);
+// Program entry: QApplication, the desktop's message box, pickers and URL
+// opener, the start-up, then `crearPrincipal` makes, loads and shows the main
+// window (nullptr when its load ended the process) and the event loop runs.
+// Once it runs, Terminar ends that loop, so the windows are discarded without
+// further events. Answers the process's exit code.
+int Main(int argc, char **argv, const std::function<std::unique_ptr<QWidget>()> &crearPrincipal);
 
 // The start-up in its fixed order, up to the showing of the main window
 // (`mostrarPrincipal`). False when the process was ended on the way.

@@ -2,25 +2,29 @@
 
 #include "client/core/MainMod.h"
 #include "common/Utilidades.h"
-#include "nuvex/Configuracion.h"
 #include "plataforma/AbridorUrl.h"
 
 #include <QUrl>
 
 namespace UtilsGUI {
 
+QString DireccionManual(const QString &base, const QString &tema)
+{
+    return Utilidades::AgregarSeparador(base.trimmed(), QLatin1Char('/')) + tema;
+}
+
 void AbrirManual(const QString &tema)
 {
-    if (!MainMod::objConfig)
-        return;
-    const QString base
-        = Utilidades::LeerIni(QStringLiteral("GUI"), QStringLiteral("URLManual"), MainMod::objConfig->ArchivoMaster());
+    QString base;
+    if (MainMod::objConfig && !MainMod::objConfig->ArchivoMaster().isEmpty())
+        base = Utilidades::LeerIni(
+            QStringLiteral("GUI"), QStringLiteral("URLManual"), MainMod::objConfig->ArchivoMaster());
     if (base.isEmpty())
-        return;
-    // A web address only: the opener alone would also take mailto.
-    const QUrl direccion(Utilidades::AgregarSeparador(base, QLatin1Char('/')) + tema);
-    if (direccion.scheme() == QLatin1String("http") || direccion.scheme() == QLatin1String("https"))
-        (void)plataforma::AbridorUrl::AbrirUrl(direccion);
+        base = DireccionManualPredeterminada();
+    // The opener refuses (and logs) whatever is not a web address: the base
+    // comes from a file every workstation of the installation may write.
+    if (!plataforma::AbridorUrl::AbrirUrl(QUrl(DireccionManual(base, tema), QUrl::StrictMode)))
+        qWarning("AbrirManual: no se pudo abrir el manual \"%s\"", qUtf8Printable(tema));
 }
 
 } // namespace UtilsGUI

@@ -2,13 +2,24 @@
 
 #include <QString>
 
+// The online manual.
 namespace UtilsGUI {
 
-// Opens the page `tema` of the online manual in the user's browser: the
-// base address (key URLManual of section GUI of the settings' master.ini)
-// with "/" appended unless it ends in one, then the topic. A missing base,
-// or one that is no web address, opens nothing; like every help command it
-// reports nothing.
+// Opens the manual page `tema` ("" is the start page) in the user's browser:
+// the base address, "/" added unless it ends with one, then `tema`. The base
+// address is key URLManual of section GUI of the common master.ini (the
+// folder of the manual's pages on the maker's web server), else
+// DireccionManualPredeterminada. Only an http or https address is opened,
+// through the URL-opener seam (plataforma::AbridorUrl); any other base is
+// refused with a warning in the log, as is every failure: nothing is shown.
 void AbrirManual(const QString &tema);
+
+// The address AbrirManual opens for `tema` over the base address `base`.
+QString DireccionManual(const QString &base, const QString &tema);
+
+inline QString DireccionManualPredeterminada()
+{
+    return QStringLiteral("https://www.dalmoria.com/manualsalvix");
+}
 
 } // namespace UtilsGUI

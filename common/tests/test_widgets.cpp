@@ -2,6 +2,7 @@
 #include "common/UtilidadesGui.h"
 #include "common/mLVEstado.h"
 
+#include "plataforma/DialogosArchivoQt.h"
 #include "plataforma/Mensajes.h"
 
 #include "testsupport/Archivos.h"
@@ -190,6 +191,7 @@ void AlAbrirseElDialogo(std::function<void(QFileDialog *)> accion)
 
 TEST(ComunSelectorCarpetas, DevuelveLaCarpetaElegidaOVacioAlCancelar)
 {
+    plataforma::DialogosArchivo::Establecer(std::make_shared<plataforma::DialogosArchivoQt>());
     salvix::test::CarpetaTemporal carpeta;
     const QString elegida = carpeta.ruta(QStringLiteral("datos comunes"));
     ASSERT_TRUE(QDir().mkpath(elegida));
@@ -218,6 +220,7 @@ TEST(ComunSelectorCarpetas, DevuelveLaCarpetaElegidaOVacioAlCancelar)
 
     AlAbrirseElDialogo([](QFileDialog *dialogo) { QTest::keyClick(dialogo, Qt::Key_Escape); });
     EXPECT_EQ(SeleccionarCarpeta(&propietario, QStringLiteral("Selecciona un directorio"), 0x10), QString());
+    plataforma::DialogosArchivo::Establecer(nullptr);
 }
 
 // ---------------------------------------------------------------------------

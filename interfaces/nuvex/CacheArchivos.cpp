@@ -274,9 +274,18 @@ void CacheArchivos::Purgar(bool archivos)
         Transaccion(bd, [&] { bd.Ejecutar(QStringLiteral("DELETE FROM fichero_version")); });
     }
     if (archivos && !m_rutaCache.isEmpty()) {
-        QDir firmas(QDir(m_rutaCache).filePath(CarpetaFirmas));
-        if (firmas.exists() && !firmas.removeRecursively())
-            FalloArchivo(QStringLiteral("No se pudo vaciar la caché \"%1\"").arg(firmas.path()));
+        const QString firmas = QDir(m_rutaCache).filePath(CarpetaFirmas);
+        // A link in place of the signatures folder goes as a link: emptying
+        // its target would delete files that are not the cache's. Links
+        // further down are removed as links too (removeRecursively never
+        // descends into them).
+        const QFileInfo info(firmas);
+        if (info.isSymLink()) {
+            if (!QFile::remove(firmas))
+                FalloArchivo(QStringLiteral("No se pudo vaciar la caché \"%1\"").arg(firmas));
+        } else if (info.isDir() && !QDir(firmas).removeRecursively()) {
+            FalloArchivo(QStringLiteral("No se pudo vaciar la caché \"%1\"").arg(firmas));
+        }
     }
 }
 

@@ -48,6 +48,12 @@ void ServicioEnlatado::Rechazar(int numero, const QString &descripcion)
                             .toJson(QJsonDocument::Compact));
 }
 
+void ServicioEnlatado::Responder(const QJsonObject &respuesta)
+{
+    QMutexLocker bloqueo(&m_mutex);
+    m_respuestas.append(QJsonDocument(respuesta).toJson(QJsonDocument::Compact));
+}
+
 void ServicioEnlatado::AlRecibir(std::function<void(const QJsonObject &)> accion)
 {
     QMutexLocker bloqueo(&m_mutex);

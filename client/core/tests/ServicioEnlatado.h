@@ -24,6 +24,8 @@ public:
     // Queues an accepted answer with these fields, or a refusal.
     void Aceptar(const QJsonObject &campos);
     void Rechazar(int numero, const QString &descripcion);
+    // Queues a whole answer body (fields beside "campos", such as "hosts").
+    void Responder(const QJsonObject &respuesta);
 
     // Runs on the endpoint's own thread for every request, before it is
     // answered: what another program does while the request is on its way.

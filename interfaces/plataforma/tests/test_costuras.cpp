@@ -1,6 +1,7 @@
 #include "plataforma/AbridorUrl.h"
 #include "plataforma/Apagado.h"
 #include "plataforma/ApagadoSistema.h"
+#include "plataforma/DialogosArchivo.h"
 #include "plataforma/LanzadorProcesos.h"
 #include "plataforma/Mensajes.h"
 #include "plataforma/Reloj.h"
@@ -228,6 +229,54 @@ TEST_F(PlataformaCosturas, SoloArchivosQueElEscritorioMuestraSinEjecutar)
         EXPECT_EQ(AbridorUrl::AbrirArchivo(c.ruta), c.permitido) << c.ruta.toStdString();
     ASSERT_EQ(abridor->entregadas.size(), 1);
     EXPECT_EQ(abridor->entregadas[0], QUrl::fromLocalFile(QFileInfo(informe).canonicalFilePath()));
+}
+
+} // namespace
+
+namespace {
+
+// Answers every picker request with the paths it was given, recording it.
+class DialogosGrabados : public DialogosArchivo
+{
+public:
+    QStringList Elegir(const Peticion &peticion) override
+    {
+        peticiones.append(peticion);
+        return respuesta;
+    }
+    QList<Peticion> peticiones;
+    QStringList respuesta;
+};
+
+TEST(PlataformaDialogosArchivo, CadaLlamadaLlegaConSuTipoYSinPantallaSeCancela)
+{
+    EXPECT_EQ(DialogosArchivo::AbrirArchivo(nullptr, QStringLiteral("t"), QString(), QString()), QString())
+        << "without a display nobody chooses";
+
+    auto grabados = std::make_shared<DialogosGrabados>();
+    grabados->respuesta = {QStringLiteral("/tmp/a.ini"), QStringLiteral("/tmp/b.ini")};
+    DialogosArchivo::Establecer(grabados);
+    EXPECT_EQ(DialogosArchivo::AbrirArchivo(
+                  nullptr, QStringLiteral("Abrir"), QStringLiteral("/srv"), QStringLiteral("INI (*.ini)")),
+        QStringLiteral("/tmp/a.ini"));
+    EXPECT_EQ(
+        DialogosArchivo::AbrirArchivos(nullptr, QStringLiteral("Varios"), QString(), QString()), grabados->respuesta);
+    EXPECT_EQ(DialogosArchivo::GuardarArchivo(
+                  nullptr, QStringLiteral("Guardar"), QString(), QStringLiteral("TXT (*.txt)"), QStringLiteral("txt")),
+        QStringLiteral("/tmp/a.ini"));
+    grabados->respuesta.clear();
+    EXPECT_EQ(DialogosArchivo::ElegirCarpeta(nullptr, QStringLiteral("Carpeta")), QString());
+
+    ASSERT_EQ(grabados->peticiones.size(), 4);
+    const QList<DialogosArchivo::Tipo> tipos {DialogosArchivo::Tipo::Abrir, DialogosArchivo::Tipo::AbrirVarios,
+        DialogosArchivo::Tipo::Guardar, DialogosArchivo::Tipo::Carpeta};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(grabados->peticiones[i].tipo, tipos[i]) << i;
+    EXPECT_EQ(grabados->peticiones[0].carpeta, QStringLiteral("/srv"));
+    EXPECT_EQ(grabados->peticiones[0].filtro, QStringLiteral("INI (*.ini)"));
+    EXPECT_EQ(grabados->peticiones[2].sufijo, QStringLiteral("txt"));
+    EXPECT_EQ(grabados->peticiones[3].titulo, QStringLiteral("Carpeta"));
+    DialogosArchivo::Establecer(nullptr);
 }
 
 } // namespace

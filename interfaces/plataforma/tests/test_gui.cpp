@@ -1,4 +1,5 @@
 #include "plataforma/AbridorUrlQt.h"
+#include "plataforma/DialogosArchivoQt.h"
 #include "plataforma/MensajesQt.h"
 
 #include "ImpresionQt.h"
@@ -7,8 +8,11 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -25,20 +29,26 @@ namespace {
 using R = Mensajes::Respuesta;
 using B = Mensajes::Botones;
 
-// Runs `accion` on the message box as soon as it is shown.
-void AlMostrarse(std::function<void(QMessageBox *)> accion)
+// Runs `accion` on the modal window of class T as soon as it is shown.
+template <class T> void AlMostrarseVentana(const std::function<void(T *)> &accion)
 {
     auto *sondeo = new QTimer(qApp);
     sondeo->setInterval(10);
     QObject::connect(sondeo, &QTimer::timeout, sondeo, [sondeo, accion] {
-        auto *caja = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!caja || !caja->isVisible())
+        auto *ventana = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!ventana || !ventana->isVisible())
             return;
         sondeo->stop();
         sondeo->deleteLater();
-        accion(caja);
+        accion(ventana);
     });
     sondeo->start();
+}
+
+// Runs `accion` on the message box as soon as it is shown.
+void AlMostrarse(std::function<void(QMessageBox *)> accion)
+{
+    AlMostrarseVentana<QMessageBox>(accion);
 }
 
 QPushButton *BotonConTexto(QMessageBox *caja, const QString &texto)
@@ -184,6 +194,62 @@ TEST(PlataformaAbridorUrlQt, SoloLoPermitidoLlegaAQDesktopServices)
     for (const char *e : esquemas)
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(e));
     AbridorUrl::Establecer(nullptr);
+}
+
+void Teclear(QFileDialog *dialogo, const QString &nombre)
+{
+    auto *caja = dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(caja, nullptr);
+    caja->clear();
+    QTest::keyClicks(caja, nombre);
+    QTest::keyClick(caja, Qt::Key_Return);
+}
+
+TEST(PlataformaDialogosArchivoQt, CadaTipoAbreSuDialogoYCancelarNoDaNada)
+{
+    DialogosArchivo::Establecer(std::make_shared<DialogosArchivoQt>());
+    salvix::test::CarpetaTemporal dir;
+    salvix::test::EscribirArchivo(dir.ruta(QStringLiteral("a.ini")), "[x]\n");
+    QWidget propietario;
+    propietario.show();
+
+    QFileDialog::AcceptMode modo = QFileDialog::AcceptOpen;
+    QFileDialog::FileMode archivos = QFileDialog::AnyFile;
+    QString titulo;
+    QWidget *padre = nullptr;
+    AlMostrarseVentana<QFileDialog>([&](QFileDialog *d) {
+        modo = d->acceptMode();
+        archivos = d->fileMode();
+        titulo = d->windowTitle();
+        padre = d->parentWidget();
+        Teclear(d, QStringLiteral("volcado"));
+    });
+    // A name typed without suffix gets the caller's.
+    EXPECT_EQ(DialogosArchivo::GuardarArchivo(&propietario, QStringLiteral("Nombre de archivo para volcar el LOG"),
+                  dir.ruta(), QStringLiteral("Archivos TXT (*.txt)"), QStringLiteral("txt")),
+        dir.ruta(QStringLiteral("volcado.txt")));
+    EXPECT_EQ(modo, QFileDialog::AcceptSave);
+    EXPECT_EQ(archivos, QFileDialog::AnyFile);
+    EXPECT_EQ(titulo, QStringLiteral("Nombre de archivo para volcar el LOG"));
+    EXPECT_EQ(padre, &propietario);
+
+    AlMostrarseVentana<QFileDialog>([&](QFileDialog *d) {
+        archivos = d->fileMode();
+        Teclear(d, QStringLiteral("a.ini"));
+    });
+    EXPECT_EQ(DialogosArchivo::AbrirArchivo(
+                  &propietario, QStringLiteral("Seleccionar Aplicación"), dir.ruta(), QStringLiteral("INI (*.ini)")),
+        dir.ruta(QStringLiteral("a.ini")));
+    EXPECT_EQ(archivos, QFileDialog::ExistingFile);
+
+    AlMostrarseVentana<QFileDialog>([&](QFileDialog *d) {
+        archivos = d->fileMode();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(
+        DialogosArchivo::ElegirCarpeta(&propietario, QStringLiteral("Selecciona una carpeta"), dir.ruta()), QString());
+    EXPECT_EQ(archivos, QFileDialog::Directory);
+    DialogosArchivo::Establecer(nullptr);
 }
 
 } // namespace
