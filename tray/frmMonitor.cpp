@@ -176,8 +176,11 @@ void frmMonitor::CrearColumnas()
     for (const Columna &c : Columnas)
         titulos.append(QString::fromUtf8(c.titulo));
     m_lista->setHeaderLabels(titulos);
+    QHeaderView *cabecera = m_lista->header();
+    cabecera->setStretchLastSection(false);
     for (int i = 0; i < static_cast<int>(std::size(Columnas)); ++i)
-        m_lista->header()->resizeSection(i, Px(Columnas[i].anchoTwips));
+        cabecera->resizeSection(i, Px(Columnas[i].anchoTwips));
+    cabecera->setSectionResizeMode(0, QHeaderView::Stretch);
     mLVEstado::LVSeleccionFilaCompleta(m_lista);
 }
 
@@ -189,8 +192,9 @@ void frmMonitor::Rellenar(const QList<MonitorTareas::Fila> &filas)
     for (const MonitorTareas::Fila &f : filas)
         elementos.append(new QTreeWidgetItem(QStringList {f.nombre, f.estado, f.ultimaCopia, f.proximaCopia}));
     m_lista->addTopLevelItems(elementos); // the list owns the items
-    // The widths are the least a column gets: a state or a date is never cut
-    // short, whatever the font; a long name gives way instead.
+    // A state or a date is never cut short, whatever the font: a column too
+    // narrow for its texts grows, and the name column takes what is left of
+    // the list's width, so the list needs no scrolling sideways.
     QHeaderView *cabecera = m_lista->header();
     const QAbstractItemView *vista = m_lista; // where the measure is public
     for (int c = 1; c < m_lista->columnCount(); ++c) {

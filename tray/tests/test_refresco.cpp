@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
@@ -75,6 +76,15 @@ TEST(TrayRefresco, TareasActivasDeLaUltimaCopiaALaMasAntigua)
             {QStringLiteral("2024"), espera, QStringLiteral("30/11/2025 07:05:09"), proxima},
             {QStringLiteral("Nunca"), espera, QStringLiteral("-"), proxima},
         }));
+
+    // Dates and states are shown whole, and the list needs no scrolling
+    // sideways.
+    m.ventana->AbrirVentana();
+    QTreeWidget *lista = m.Lista();
+    const QAbstractItemView *vista = lista;
+    for (int c = 1; c < 4; ++c)
+        EXPECT_GE(lista->header()->sectionSize(c), vista->sizeHintForColumn(c)) << c;
+    EXPECT_EQ(lista->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST(TrayRefresco, SinTareasActivasCuatroColumnasYNingunaFila)
@@ -87,13 +97,14 @@ TEST(TrayRefresco, SinTareasActivasCuatroColumnasYNingunaFila)
     ASSERT_EQ(lista->columnCount(), 4);
     const QStringList titulos {QStringLiteral("Catálogo"), QStringLiteral("Estado actual"),
         QStringLiteral("Última copia"), QStringLiteral("Próxima copia")};
-    const int anchos[] = {167, 113, 100, 100};
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < 4; ++c)
         EXPECT_EQ(lista->headerItem()->text(c), titulos.at(c));
-        if (c < 3) { // the last one fills the rest of the list
-            EXPECT_EQ(lista->header()->sectionSize(c), anchos[c]);
-        }
-    }
+    // The name column takes the width the others leave.
+    m.ventana->AbrirVentana();
+    EXPECT_EQ(lista->header()->sectionSize(1), 113);
+    EXPECT_EQ(lista->header()->sectionSize(2), 100);
+    EXPECT_EQ(lista->header()->sectionSize(3), 100);
+    EXPECT_GE(lista->header()->sectionSize(0), 167);
     EXPECT_EQ(lista->selectionBehavior(), QAbstractItemView::SelectRows);
 }
 
