@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMetaType>
+
+#include <cstdint>
+#include <vector>
+
+namespace controles {
+
+// A picture of the button: a bitmap (24 bits, or 32 bits with straight alpha) or an icon (always with alpha), held
+// as width x height pixels, row by row from the top, each 0xAABBGGRR (colour in the button's layout, alpha in the
+// high byte). A 24-bit bitmap ignores the alpha byte.
+struct ButtonPicture
+{
+    enum class Kind { None, Bitmap, Icon };
+
+    Kind kind = Kind::None;
+    int width = 0;
+    int height = 0;
+    bool alpha32 = false;
+    std::vector<uint32_t> pixels;
+
+    bool IsEmpty() const { return kind == Kind::None || width < 1 || height < 1; }
+    uint32_t Pixel(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
+    bool operator==(const ButtonPicture &) const = default;
+};
+
+} // namespace controles
+
+Q_DECLARE_METATYPE(controles::ButtonPicture)

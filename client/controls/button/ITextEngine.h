@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ButtonFont.h"
+#include "GdiRect.h"
+#include "client/controls/BufferPixeles.h"
+
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+
+namespace controles {
+
+// How the button measures and draws its caption: word-wrapped text, centred line by line when drawn, over the
+// painted background (no text background).
+class ITextEngine
+{
+public:
+    virtual ~ITextEngine() = default;
+    // The width and height the text takes when wrapped at `anchoMaximo` pixels.
+    virtual QSize Measure(const QString &texto, int anchoMaximo, const ButtonFont &fuente, bool derechaAIzquierda) = 0;
+    // Draws the text wrapped at the rectangle's width, each line centred in it, from its top; clipped to the surface.
+    virtual void Draw(BufferPixeles &superficie, const GdiRect &rect, const QString &texto, uint32_t color,
+        const ButtonFont &fuente, bool derechaAIzquierda)
+        = 0;
+};
+
+} // namespace controles

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "client/controls/BufferPixeles.h"
+
+namespace controles {
+
+// The desktop's own push-button look for style 13. Without one, a themed button becomes style 2.
+class IThemeEngine
+{
+public:
+    virtual ~IThemeEngine() = default;
+    // Whether visual styles are in force; a button asks once and keeps the answer for its life.
+    virtual bool Available() const = 0;
+    // Paints the push button's background over the whole surface: state 1 normal, 2 hot, 3 pressed, 4 disabled.
+    virtual void PaintPushButton(BufferPixeles &superficie, int estado) = 0;
+};
+
+} // namespace controles
