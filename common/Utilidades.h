@@ -291,5 +291,9 @@ QString VersionProducto(const QString &ruta, QString &descripcion);
 bool EnEntornoDesarrollo();
 // Powers the computer off; every failure is ignored.
 void ApagarSistema();
+// Waits `milisegundos` on the calling thread in 10 ms steps, delivering the
+// pending events after each step, so windows shown meanwhile paint and
+// timers fire. Nothing happens for 0 or less.
+void Esperar(int milisegundos);
 
 } // namespace Utilidades

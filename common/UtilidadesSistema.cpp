@@ -4,7 +4,9 @@
 #include "common/LectorVersionPE.h"
 #include "common/ShutDown.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 namespace Utilidades {
 
@@ -87,6 +89,17 @@ void ApagarSistema()
     // The command and the system's shutdown call are one request here: the
     // service manager's power-off. It is made once.
     ShutDown::ApagarWindows();
+}
+
+void Esperar(int milisegundos)
+{
+    if (milisegundos <= 0)
+        return;
+    constexpr int Paso = 10;
+    for (int pasos = 0; pasos * Paso < milisegundos; ++pasos) {
+        QThread::msleep(Paso);
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace Utilidades

@@ -6,6 +6,8 @@
 #include "plataforma/LanzadorProcesos.h"
 #include "plataforma/Mensajes.h"
 
+#include <QObject>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -164,6 +166,20 @@ TEST_F(ComunApagar, ElSistemaArrancaElGestorDeServiciosPorRutaAbsolutaSinShell)
     EXPECT_EQ(
         lanzador->iniciados.first(), (QStringList {QStringLiteral("/usr/bin/systemctl"), QStringLiteral("poweroff")}));
     EXPECT_TRUE(lanzador->ejecutados.isEmpty());
+}
+
+// The wait lets pending events through, so a window shown before it paints;
+// a wait of no time delivers nothing.
+TEST(ComunEsperar, EntregaLosEventosPendientesSoloConTiempo)
+{
+    QObject contexto;
+    bool entregado = false;
+    QTimer::singleShot(0, &contexto, [&] { entregado = true; });
+    Utilidades::Esperar(0);
+    Utilidades::Esperar(-10);
+    EXPECT_FALSE(entregado);
+    Utilidades::Esperar(1);
+    EXPECT_TRUE(entregado);
 }
 
 } // namespace

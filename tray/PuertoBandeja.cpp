@@ -1,0 +1,3 @@
+#include "tray/PuertoBandeja.h"
+
+PuertoBandeja::~PuertoBandeja() = default;

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "plataforma/LanzadorProcesos.h"
+#include "plataforma/RelojFijo.h"
+#include "testsupport/CarpetaTemporal.h"
+#include "tray/PuertoBandeja.h"
+#include "tray/frmMonitor.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+
+namespace prueba {
+
+// What the monitor reads of an installation, in a temporary folder: a
+// program folder with slave.ini, the common data folder with master.ini and
+// bqz.mdb made from the template.
+class InstalacionMonitor
+{
+public:
+    InstalacionMonitor();
+
+    QString Prog() const { return m_raiz.ruta(QStringLiteral("prog")); }
+    QString Datos() const { return m_raiz.ruta(QStringLiteral("datos")); }
+    QString Master() const { return Datos() + QStringLiteral("/master.ini"); }
+    QString RutaBD() const { return Datos() + QStringLiteral("/bqz.mdb"); }
+
+    // A daily task at 10:15; `ultima` is its last run (none when invalid).
+    void AgregarTarea(const QString &nombre, bool activa = true, const QDateTime &ultima = QDateTime()) const;
+    void EscribirProgramador(const QString &clave, const QString &valor) const;
+
+private:
+    salvix::test::CarpetaTemporal m_raiz;
+};
+
+// The tray as a test sees it: what was set and shown, and clicks on demand.
+class BandejaFalsa : public PuertoBandeja
+{
+public:
+    bool Disponible() const override { return disponible; }
+    void setIcono(const QIcon &i) override { icono = i; }
+    void setTip(const QString &t) override { tip = t; }
+    void Mostrar() override { visible = true; }
+    void Quitar() override { visible = false; }
+    void Pulsar(Boton boton) { emit Pulsado(boton); }
+
+    bool disponible = true;
+    bool visible = false;
+    QIcon icono;
+    QString tip;
+};
+
+// Notes every program started and starts none.
+class LanzadorGrabador : public plataforma::LanzadorProcesos
+{
+public:
+    bool IniciarSeparado(
+        const QString &programa, const QStringList &argumentos, const QString &carpeta, qint64 *pid) override;
+    plataforma::ResultadoProceso Ejecutar(const QString &, const QStringList &, int, const QByteArray &) override
+    {
+        return {};
+    }
+    QList<QStringList> inicios; // program, then its arguments
+    QStringList carpetas;
+};
+
+// The rows of the window's list, each as its four texts.
+QList<QStringList> FilasDe(const frmMonitor &ventana);
+// The texts of the row of `nombre`; empty when there is none.
+QStringList FilaDe(const frmMonitor &ventana, const QString &nombre);
+
+// A monitor window of an installation with the fake tray and a clock fixed
+// at 4 March 2026 09:00.
+class MonitorPrueba
+{
+public:
+    explicit MonitorPrueba(bool conBandeja = true);
+    static inline const QDateTime Ahora {QDate(2026, 3, 4), QTime(9, 0)};
+
+    InstalacionMonitor inst;
+    BandejaFalsa *bandeja = nullptr; // the window owns it
+    std::unique_ptr<frmMonitor> ventana;
+
+    QTreeWidget *Lista() const;
+    QLineEdit *Segundos() const;
+    QTimer *Temporizador() const;
+    QPushButton *Boton(const char *nombre) const;
+    QList<QStringList> Filas() const { return FilasDe(*ventana); }
+    QStringList Fila(const QString &nombre) const { return FilaDe(*ventana, nombre); }
+};
+
+} // namespace prueba
