@@ -21,10 +21,20 @@ for p in "${PAQUETES[@]}"; do
 done
 if [ ${#faltan[@]} -gt 0 ]; then
   echo "setup: installing ${faltan[*]}"
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${faltan[@]}"
+  # sudo resets the environment: the variable goes through env, after sudo,
+  # so that no package stops to ask a question of a run without a terminal.
+  como=(env DEBIAN_FRONTEND=noninteractive)
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "setup: these packages are missing: ${faltan[*]}" >&2
+      echo "setup: installing them needs root, and sudo is not installed; run this script as root" >&2
+      echo "setup: or install them yourself: apt-get install ${faltan[*]}" >&2
+      exit 1
+    fi
+    como=(sudo "${como[@]}")
+  fi
+  "${como[@]}" apt-get update -qq
+  "${como[@]}" apt-get install -y -qq --no-install-recommends "${faltan[@]}"
 fi
 
 if [ ! -f build/build.ninja ]; then

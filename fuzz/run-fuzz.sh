@@ -9,12 +9,15 @@ segundos="${1:?usage: $0 <seconds>}"
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 build="$raiz/build-fuzz"
 
-# target, corpus kind for fuzz_semillas ("png": fuzz_png_semillas), longest input, dictionary
+# target, corpus kind for fuzz_semillas ("png": fuzz_png_semillas), longest input, per-input timeout in seconds,
+# dictionary. The timeout is wall-clock time on a machine that may be loaded; each harness keeps the processor
+# time of its slowest legal input of that length to a few seconds under the sanitizers (fuzz_png skips the
+# pictures and texts that would cost more), so the timeout leaves a wide margin and only a real hang trips it.
 objetivos=(
-  "png png 65536 png.dict"
-  "ini ini 8192 -"
-  "catalogo catalogo 65536 -"
-  "respuestas respuestas 16384 -"
+  "png png 65536 60 png.dict"
+  "ini ini 8192 60 -"
+  "catalogo catalogo 65536 60 -"
+  "respuestas respuestas 16384 60 -"
 )
 porObjetivo=$((segundos / ${#objetivos[@]}))
 ((porObjetivo >= 10)) || porObjetivo=10
@@ -29,7 +32,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 fallidos=()
 for objetivo in "${objetivos[@]}"; do
-  read -r nombre tipo maximo diccionario <<<"$objetivo"
+  read -r nombre tipo maximo espera diccionario <<<"$objetivo"
   semillas="$build/fuzz/$nombre-semillas"
   corpus="$build/fuzz/$nombre-corpus"
   hallazgos="$build/fuzz/$nombre-hallazgos"
@@ -40,7 +43,7 @@ for objetivo in "${objetivos[@]}"; do
   else
     "$build/bin/fuzz_semillas" "$tipo" "$semillas"
   fi
-  opciones=(-max_total_time="$porObjetivo" -timeout=10 -rss_limit_mb=2048 -max_len="$maximo"
+  opciones=(-max_total_time="$porObjetivo" -timeout="$espera" -rss_limit_mb=2048 -max_len="$maximo"
     -artifact_prefix="$hallazgos/" -print_final_stats=1)
   [[ $diccionario == - ]] || opciones+=(-dict="$raiz/fuzz/$diccionario")
   echo "=== fuzz_$nombre: $porObjetivo s"

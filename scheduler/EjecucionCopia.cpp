@@ -1,10 +1,11 @@
 #include "scheduler/EjecucionCopia.h"
 
 #include "common/Utilidades.h"
+#include "common/UtilidadesAplicaciones.h"
 #include "dao/ErrorDao.h"
 #include "nuvex/CatalogoCopia.h"
 #include "nuvex/Error.h"
-#include "common/UtilidadesAplicaciones.h"
+#include "scheduler/RegistroEventos.h"
 
 #include <cerrno>
 #include <stdexcept>
@@ -31,7 +32,12 @@ bool EjecucionCopia::Ejecutar(const QString &tarea)
     int numero = 0;
     QString descripcion;
     try {
-        return Correr(tarea);
+        if (Correr(tarea))
+            return true;
+        AnotarFallo(tarea,
+            m_ultimoError.isEmpty() ? QStringLiteral("el motor no indicó el motivo; consulte el registro de la copia")
+                                    : m_ultimoError);
+        return false;
     } catch (const nuvex::Error &e) {
         numero = e.Numero();
         descripcion = e.Descripcion();
@@ -43,7 +49,15 @@ bool EjecucionCopia::Ejecutar(const QString &tarea)
         descripcion = QString::fromLocal8Bit(e.what());
     }
     m_ctx.Log(QStringLiteral("Error en EjecutarCopia: %1: %2").arg(numero).arg(descripcion));
+    AnotarFallo(tarea, QStringLiteral("[%1] %2").arg(numero).arg(descripcion));
     return false;
+}
+
+void EjecucionCopia::AnotarFallo(const QString &tarea, const QString &motivo) const
+{
+    m_ctx.Log(QStringLiteral("Motivo del fallo de %1: %2").arg(tarea, motivo));
+    m_ctx.Evento(RegistroEventos::TipoError, 109,
+        QStringLiteral("La copia programada \"%1\" no se completó: %2").arg(tarea, motivo));
 }
 
 void EjecucionCopia::EscribirClave(const QString &clave, const QString &valor)
@@ -77,6 +91,10 @@ bool EjecucionCopia::Correr(const QString &tarea)
         // make the retention policy delete the stored files in time.
         m_ctx.Log(QStringLiteral("!!!Error cargando catálogo"));
         m_ctx.Log(QStringLiteral("¡¡KO!! Despachando ") + tarea);
+        const auto &error = motor->CatalogoProceso()->UltimoError();
+        m_ultimoError = error
+            ? QStringLiteral("no se pudo cargar el catálogo: [%1] %2").arg(error->Numero()).arg(error->Descripcion())
+            : QStringLiteral("no se pudo cargar el catálogo");
         const auto cliente = motor->Cliente();
         if (cliente && cliente->ConfigCambiada())
             Com2Config(*motor);
@@ -116,6 +134,8 @@ bool EjecucionCopia::Correr(const QString &tarea)
 void EjecucionCopia::AlProgreso(nuvex::EntradaRegistro &entrada, double &porcen)
 {
     const quint8 tipo = entrada.Tipo();
+    if ((TieneBit(tipo, 16) || TieneBit(tipo, 32)) && !entrada.Texto().isEmpty())
+        m_ultimoError = entrada.Texto();
     if ((TieneBit(tipo, 2) || TieneBit(tipo, 4)) && porcen > 100)
         porcen = 100;
     if (TieneBit(tipo, 4) && porcen > 0) {

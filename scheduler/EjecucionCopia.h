@@ -18,6 +18,9 @@ public:
 
     // True when the engine ran the backup without errors. Never raises: a
     // failure is logged as "Error en EjecutarCopia: <n>: <description>".
+    // Whatever the failure, its reason goes where a user looks for it: a
+    // service-log line "Motivo del fallo de <task>: <reason>" and an error
+    // entry of the event log.
     bool Ejecutar(const QString &tarea);
 
     // The engine's progress report: only entries with the total flag (4) and
@@ -28,7 +31,9 @@ private:
     bool Correr(const QString &tarea);
     void Com2Config(MotorCopia &motor);
     void EscribirClave(const QString &clave, const QString &valor);
+    void AnotarFallo(const QString &tarea, const QString &motivo) const;
 
     ContextoProgramador &m_ctx;
     FabricaMotor m_crearMotor;
+    QString m_ultimoError; // the text of the last error entry the engine reported
 };

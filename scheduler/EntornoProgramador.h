@@ -27,6 +27,9 @@ struct EntornoProgramador
     std::shared_ptr<RegistroEventos> eventos;
     FabricaMotor crearMotor; // nullptr: no engine in this build
     std::function<std::shared_ptr<nuvex::GestorServicios>()> crearGestor;
+    // True once a stop arrived that the event loop has not delivered yet
+    // (the program's signal host); nullptr: stops come only as EventoDetener.
+    std::function<bool()> detencionPendiente;
 
     // The running program's own values.
     static EntornoProgramador Sistema();

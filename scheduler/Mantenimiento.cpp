@@ -9,39 +9,21 @@
 #include "scheduler/ArgumentosProgramador.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <chrono>
-#include <filesystem>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
-#include <system_error>
-
-namespace fs = std::filesystem;
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
 const QString Programador = QStringLiteral("PROGRAMADOR");
-
-fs::path Ruta(const QString &texto)
-{
-    return fs::path(texto.toStdString());
-}
-
-// The moment a directory entry was last changed, by its own inode (a link
-// is judged by itself, never by what it points at).
-QDateTime ModificadoSinSeguir(const fs::path &ruta, std::error_code &error)
-{
-    struct stat datos
-    {
-    };
-    if (lstat(ruta.c_str(), &datos) != 0) {
-        error = std::error_code(errno, std::generic_category());
-        return {};
-    }
-    return QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>(datos.st_mtim.tv_sec) * 1000 + datos.st_mtim.tv_nsec / 1000000);
-}
 
 // True when `interior` is `carpeta` or lies below it (both absolute, clean).
 bool Contiene(const QString &carpeta, const QString &interior)
@@ -58,7 +40,90 @@ struct FalloArchivos
 {
     int numero;
     QString descripcion;
+
+    static FalloArchivos DeErrno()
+    {
+        const int e = errno;
+        return {e, QString::fromLocal8Bit(std::strerror(e))};
+    }
 };
+
+// How every folder of the purge is opened: never through a link.
+constexpr int AbrirCarpeta = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// An open descriptor, closed with its owner.
+struct Descriptor
+{
+    explicit Descriptor(int valor)
+        : fd(valor)
+    {
+    }
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    bool Valido() const { return fd >= 0; }
+    int fd;
+};
+
+// The names in an opened folder ("." and ".." left out), read in full
+// before anything in it changes.
+std::vector<std::string> Entradas(int carpeta)
+{
+    const int copia = ::dup(carpeta);
+    if (copia < 0)
+        throw FalloArchivos::DeErrno();
+    DIR *dir = ::fdopendir(copia);
+    if (!dir) {
+        const FalloArchivos f = FalloArchivos::DeErrno();
+        ::close(copia);
+        throw f;
+    }
+    // The copy shares its offset with the original: start from the top.
+    ::rewinddir(dir);
+    std::vector<std::string> nombres;
+    errno = 0;
+    while (const dirent *e = ::readdir(dir)) {
+        const std::string nombre = e->d_name;
+        if (nombre != "." && nombre != "..")
+            nombres.push_back(nombre);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0) {
+        errno = error;
+        throw FalloArchivos::DeErrno();
+    }
+    return nombres;
+}
+
+// Removes `nombre` from the opened folder `carpeta`: a file or link itself,
+// a folder with all it holds, each folder opened without following a link.
+void BorrarEntrada(int carpeta, const std::string &nombre)
+{
+    struct stat datos
+    {
+    };
+    if (::fstatat(carpeta, nombre.c_str(), &datos, AT_SYMLINK_NOFOLLOW) != 0)
+        throw FalloArchivos::DeErrno();
+    if (S_ISDIR(datos.st_mode)) {
+        {
+            const Descriptor sub(::openat(carpeta, nombre.c_str(), AbrirCarpeta));
+            if (!sub.Valido())
+                throw FalloArchivos::DeErrno();
+            for (const std::string &entrada : Entradas(sub.fd))
+                BorrarEntrada(sub.fd, entrada);
+        }
+        if (::unlinkat(carpeta, nombre.c_str(), AT_REMOVEDIR) != 0)
+            throw FalloArchivos::DeErrno();
+    } else if (::unlinkat(carpeta, nombre.c_str(), 0) != 0) {
+        throw FalloArchivos::DeErrno();
+    }
+}
 
 } // namespace
 
@@ -282,53 +347,80 @@ void Mantenimiento::BasureroTMP()
         LogError(QStringLiteral("ERROR en "), QStringLiteral("BasureroTMP"), EINVAL, motivo);
         return;
     }
-    std::error_code error;
-    fs::directory_iterator it(Ruta(tmp), error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        std::error_code tipo;
-        // Only real sub-folders: a link in the folder is one of its files,
-        // and those are never touched.
-        if (it->symlink_status(tipo).type() == fs::file_type::directory)
-            PurgarCarpetaTmp(QString::fromStdString(it->path().string()));
+    try {
+        // The folder is opened once, without following a link (one may have
+        // replaced it since the check), and every step below works relative
+        // to an opened folder: a name swapped for a link meanwhile is refused,
+        // never followed out of the temporary folder.
+        const Descriptor carpeta(::open(QFile::encodeName(tmp).constData(), AbrirCarpeta));
+        if (!carpeta.Valido())
+            throw FalloArchivos::DeErrno();
+        for (const std::string &nombre : Entradas(carpeta.fd)) {
+            struct stat datosEntrada
+            {
+            };
+            if (::fstatat(carpeta.fd, nombre.c_str(), &datosEntrada, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT)
+                    continue; // gone since the listing
+                throw FalloArchivos::DeErrno();
+            }
+            // Only real sub-folders: a link in the folder is one of its files,
+            // and those are never touched.
+            if (S_ISDIR(datosEntrada.st_mode))
+                PurgarSubcarpeta(carpeta.fd, nombre);
+        }
+    } catch (const FalloArchivos &f) {
+        LogError(QStringLiteral("ERROR en "), QStringLiteral("BasureroTMP"), f.numero, f.descripcion);
     }
-    if (error)
-        LogError(QStringLiteral("ERROR en "), QStringLiteral("BasureroTMP"), error.value(),
-            QString::fromStdString(error.message()));
 }
 
 void Mantenimiento::PurgarCarpetaTmp(const QString &carpeta)
 {
+    const QFileInfo info(carpeta);
+    const Descriptor padre(::open(QFile::encodeName(info.absolutePath()).constData(), AbrirCarpeta & ~O_NOFOLLOW));
+    if (!padre.Valido()) {
+        const FalloArchivos f = FalloArchivos::DeErrno();
+        LogError(QStringLiteral("ERROR en "), QStringLiteral("BasureroTMP"), f.numero, f.descripcion);
+        return;
+    }
+    PurgarSubcarpeta(padre.fd, QFile::encodeName(info.fileName()).toStdString());
+}
+
+void Mantenimiento::PurgarSubcarpeta(int padre, const std::string &nombre)
+{
     try {
+        const Descriptor carpeta(::openat(padre, nombre.c_str(), AbrirCarpeta));
+        if (!carpeta.Valido())
+            throw FalloArchivos::DeErrno();
+        const qint64 edad = static_cast<qint64>(LeerHorasBasura() * 3600.0 * 1000.0);
+        const QDateTime limite = m_ctx.Ahora().addMSecs(-edad);
         bool quedaAlguno = false;
-        std::error_code error;
-        fs::directory_iterator it(Ruta(carpeta), error);
-        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-            std::error_code e;
-            const fs::file_type tipo = it->symlink_status(e).type();
-            if (e)
-                throw FalloArchivos {e.value(), QString::fromStdString(e.message())};
-            if (tipo == fs::file_type::directory)
+        for (const std::string &entrada : Entradas(carpeta.fd)) {
+            struct stat datos
+            {
+            };
+            // A link is judged by itself, never by what it points at.
+            if (::fstatat(carpeta.fd, entrada.c_str(), &datos, AT_SYMLINK_NOFOLLOW) != 0)
+                throw FalloArchivos::DeErrno();
+            if (S_ISDIR(datos.st_mode))
                 continue;
-            const QDateTime modificado = ModificadoSinSeguir(it->path(), e);
-            if (e)
-                throw FalloArchivos {e.value(), QString::fromStdString(e.message())};
-            const qint64 edad = static_cast<qint64>(LeerHorasBasura() * 3600.0 * 1000.0);
-            if (modificado < m_ctx.Ahora().addMSecs(-edad)) {
-                // remove() unlinks a link itself, never its target.
-                if (!fs::remove(it->path(), e) || e)
-                    throw FalloArchivos {e.value(), QString::fromStdString(e.message())};
+            const QDateTime modificado = QDateTime::fromMSecsSinceEpoch(
+                static_cast<qint64>(datos.st_mtim.tv_sec) * 1000 + datos.st_mtim.tv_nsec / 1000000);
+            if (modificado < limite) {
+                // unlinkat removes a link itself, never its target.
+                if (::unlinkat(carpeta.fd, entrada.c_str(), 0) != 0)
+                    throw FalloArchivos::DeErrno();
             } else {
                 quedaAlguno = true;
             }
         }
-        if (error)
-            throw FalloArchivos {error.value(), QString::fromStdString(error.message())};
         if (!quedaAlguno) {
-            // remove_all removes links found inside as links, without
-            // descending into what they point at.
-            fs::remove_all(Ruta(carpeta), error);
-            if (error)
-                throw FalloArchivos {error.value(), QString::fromStdString(error.message())};
+            for (const std::string &entrada : Entradas(carpeta.fd))
+                BorrarEntrada(carpeta.fd, entrada);
+            // A link swapped in for the folder since it was opened is not a
+            // folder: the removal fails and nothing it points at is touched.
+            if (::unlinkat(padre, nombre.c_str(), AT_REMOVEDIR) != 0)
+                throw FalloArchivos::DeErrno();
         }
     } catch (const FalloArchivos &f) {
         LogError(QStringLiteral("ERROR en "), QStringLiteral("BasureroTMP"), f.numero, f.descripcion);

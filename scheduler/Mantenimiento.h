@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <string>
+
 // The scheduler's upkeep of the installation: the post-update operations of
 // each service start, the compaction of bqz.mdb after a fresh boot, the
 // start of the housekeeping instance and that instance's purge of the
@@ -36,6 +38,9 @@ public:
     // The housekeeping instance's run.
     void EjecutarLimpieza();
     void BasureroTMP();
+    // Purges one sub-folder of the temporary folder: its old files, and the
+    // folder with all it holds when nothing recent is left. A link found in
+    // its place is refused, never followed.
     void PurgarCarpetaTmp(const QString &carpeta);
     void BasureroCache();
 
@@ -56,6 +61,7 @@ public:
         const QString &carpeta, const QString &carpetaPrograma, const QString &carpetaDatos);
 
 private:
+    void PurgarSubcarpeta(int padre, const std::string &nombre);
     void LogError(const QString &prefijo, const QString &operacion, int numero, const QString &descripcion,
         const QString &separador = QStringLiteral(": ")) const;
 

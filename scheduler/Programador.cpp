@@ -63,6 +63,7 @@ Programador::Programador(EntornoProgramador entorno, QObject *parent)
     m_ctx.reloj = m_entorno.reloj ? m_entorno.reloj : plataforma::Reloj::Actual();
     m_ctx.ticks = m_entorno.ticks ? m_entorno.ticks : std::function<qint64()>(&Encendido::TicksSistema);
     m_ctx.lanzador = m_entorno.lanzador ? m_entorno.lanzador : plataforma::LanzadorProcesos::Actual();
+    m_ctx.eventos = m_entorno.eventos;
     m_ctx.log = std::make_unique<RegistroServicio>(
         Utilidades::AgregarSeparador(m_ctx.carpetaPrograma, QLatin1Char('/')) + QStringLiteral("log_serv.ini"),
         m_ctx.reloj, m_ctx.ticks, m_entorno.idProceso);
@@ -199,6 +200,11 @@ void Programador::ArrancarServicio()
         emit Terminado(1);
         return;
     }
+    if (DetencionLlegada()) {
+        // A stop that came during the update operations or the compaction:
+        // the event loop delivers it next, and nothing new starts before.
+        return;
+    }
     m_mantenimiento.EjecutarBasurero();
     m_ventana = EnSegundos(m_ctx.Ahora());
     RecolectarTareas(true);
@@ -304,9 +310,14 @@ void Programador::EventoDetener()
 // ---------------------------------------------------------------------------
 // Collection and dispatch.
 
+bool Programador::DetencionLlegada() const
+{
+    return m_deteniendo || (m_entorno.detencionPendiente && m_entorno.detencionPendiente());
+}
+
 void Programador::Tick()
 {
-    if (m_deteniendo)
+    if (DetencionLlegada())
         return;
     if (m_mantenimiento.BasureroPendiente())
         m_mantenimiento.EjecutarBasurero();
@@ -367,16 +378,25 @@ void Programador::Despachar()
 {
     const bool activo = m_temporizador.isActive();
     m_temporizador.stop();
-    while (!m_cola.Vacia()) {
+    // A task whose instance could not be started stays queued: the next
+    // collection tries it again, since its window has passed by then.
+    QList<ColaTareas::Entrada> fallidas;
+    while (!m_cola.Vacia() && !DetencionLlegada()) {
         CargarConfiguracion();
-        const QString tarea = m_cola.Primera().nombre;
-        if (!m_ctx.lanzador->IniciarSeparado(
-                m_ctx.ejecutable, {ArgumentosProgramador::ArgumentoCopia(tarea)}, m_ctx.carpetaPrograma))
-            LogErrorOperacion(QStringLiteral("despachar"), ENOEXEC,
-                QStringLiteral("no se pudo iniciar la instancia de copia para ") + tarea);
+        const ColaTareas::Entrada entrada = m_cola.Primera();
         m_cola.QuitarPrimera();
+        if (!m_ctx.lanzador->IniciarSeparado(
+                m_ctx.ejecutable, {ArgumentosProgramador::ArgumentoCopia(entrada.nombre)}, m_ctx.carpetaPrograma)) {
+            LogErrorOperacion(QStringLiteral("despachar"), ENOEXEC,
+                QStringLiteral("no se pudo iniciar la instancia de copia para ") + entrada.nombre);
+            fallidas.append(entrada);
+        }
     }
-    if (activo || (m_enServicio && !m_deteniendo && m_entorno.intervaloMs > 0))
+    for (const ColaTareas::Entrada &entrada : fallidas)
+        m_cola.Encolar(entrada.nombre, entrada.horaPrevista);
+    if (DetencionLlegada())
+        return;
+    if (activo || (m_enServicio && m_entorno.intervaloMs > 0))
         m_temporizador.start(m_entorno.intervaloMs);
 }
 

@@ -81,6 +81,8 @@ private:
     void LogErrorOperacion(const QString &operacion, int numero, const QString &descripcion);
     void ErrorEvento(int numero, const QString &descripcion);
     bool EjecutarCopia(const QString &tarea);
+    // True once a stop arrived, delivered or not: nothing new may start.
+    bool DetencionLlegada() const;
 
     EntornoProgramador m_entorno;
     ContextoProgramador m_ctx;

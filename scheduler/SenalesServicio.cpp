@@ -12,10 +12,14 @@ namespace {
 // A signal handler can reach only static data: the pipe is the one bit of
 // process-wide state, made once and kept for the life of the process.
 int g_tuberia[2] = {-1, -1};
+// Set by the handler alone; read by the start between its steps.
+volatile sig_atomic_t g_detencion = 0;
 
 void AlRecibir(int senal)
 {
     const int guardado = errno;
+    if (senal == SIGTERM || senal == SIGINT)
+        g_detencion = 1;
     const unsigned char byte = static_cast<unsigned char>(senal);
     [[maybe_unused]] const ssize_t escrito = write(g_tuberia[1], &byte, 1);
     errno = guardado;
@@ -64,6 +68,11 @@ SenalesServicio::~SenalesServicio()
     sigemptyset(&accion.sa_mask);
     for (int senal : Senales())
         sigaction(senal, &accion, nullptr);
+}
+
+bool SenalesServicio::DetencionRecibida()
+{
+    return g_detencion != 0;
 }
 
 void SenalesServicio::IgnorarControles()

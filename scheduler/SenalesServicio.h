@@ -18,6 +18,10 @@ public:
     ~SenalesServicio() override;
 
     bool Instalada() const { return m_instalada; }
+    // True once a stop signal arrived, before the event loop delivers it: a
+    // start still running (a compaction, say) checks it before it starts
+    // anything new.
+    static bool DetencionRecibida();
 
     // Copy and housekeeping instances ignore the service's controls (a signal
     // sent to the whole service group must not end a running backup).

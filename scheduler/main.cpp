@@ -14,7 +14,9 @@ int main(int argc, char *argv[])
     if (elegidos.rol == ArgumentosProgramador::Rol::Basurero || elegidos.rol == ArgumentosProgramador::Rol::Copia)
         SenalesServicio::IgnorarControles();
 
-    Programador programador(EntornoProgramador::Sistema());
+    EntornoProgramador entorno = EntornoProgramador::Sistema();
+    entorno.detencionPendiente = &SenalesServicio::DetencionRecibida;
+    Programador programador(entorno);
     if (elegidos.rol != ArgumentosProgramador::Rol::Servicio)
         return programador.Iniciar(argumentos);
 

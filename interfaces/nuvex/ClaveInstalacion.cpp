@@ -51,6 +51,23 @@ bool LeerArchivo(const QString &ruta, QByteArray &clave, QString &error)
         error = QStringLiteral("No se puede leer la clave de instalación %1: %2").arg(ruta, archivo.errorString());
         return false;
     }
+    // As with a private key of a remote shell: a key other accounts may read
+    // is no secret any more, and using it would hide that from the owner.
+    struct stat datos
+    {
+    };
+    if (::fstat(archivo.handle(), &datos) != 0) {
+        error = QStringLiteral("No se puede consultar la clave de instalación %1: %2")
+                    .arg(ruta, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    if ((datos.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+        error = QStringLiteral("La clave de instalación %1 la pueden leer otros usuarios (permisos %2) y no se usa. "
+                               "Déjela legible solo para su dueño con: chmod 600 \"%1\"")
+                    .arg(ruta)
+                    .arg(datos.st_mode & 0777, 4, 8, QLatin1Char('0'));
+        return false;
+    }
     clave = archivo.read(ClaveInstalacion::Longitud + 1);
     if (clave.size() != ClaveInstalacion::Longitud) {
         ClaveInstalacion::Borrar(clave);

@@ -19,7 +19,8 @@ public:
     static QString RutaArchivo(const QString &archivoMaster);
 
     // Reads the key (creating it first when `crear` and it is missing).
-    // False with the reason in `error`.
+    // False with the reason in `error`; a key file that its group or others
+    // may read is refused, with the command that mends it.
     [[nodiscard]] static bool Obtener(const QString &archivoMaster, bool crear, QByteArray &clave, QString &error);
 
     // "gcm1:" + base64(nonce || ciphertext || tag).

@@ -421,9 +421,14 @@ bool Configuracion::ImportarHosts(const QString &archivo)
     } catch (const Error &) {
         return false;
     }
-    // A list without hosts would leave the installation with no central host.
+    // A list without hosts would leave the installation with no central host,
+    // and one unusable entry makes the whole list suspect: nothing is taken.
     if (hosts.isEmpty())
         return false;
+    for (const HostPtr &host : hosts) {
+        if (!host || host->IP().trimmed().isEmpty() || host->Puerto() < 1 || host->Puerto() > 65535)
+            return false;
+    }
     QString error;
     if (!LectorHosts::Escribir(m_archivoMaster, hosts, error))
         return false;

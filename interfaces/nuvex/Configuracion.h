@@ -53,7 +53,8 @@ public:
     std::shared_ptr<Configuracion> Clonar() const;
     // Replaces the known central hosts with those of `archivo` (section HOSTS
     // in the same layout) and writes them into `ArchivoMaster`. False, with
-    // nothing changed, when that file is missing, empty or malformed.
+    // nothing changed, when that file is missing, empty or malformed, or any
+    // entry has an empty address or a port outside 1..65535.
     bool ImportarHosts(const QString &archivo);
 
     // The secret holders; setting `Valor` on them changes the settings.

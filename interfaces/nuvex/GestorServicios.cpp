@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace nuvex {
@@ -92,18 +94,40 @@ QString GestorServicios::ArchivoUnidad(const QString &servicio) const
 
 QString GestorServicios::TextoUnidad(const QString &servicio, const QString &programa) const
 {
+    Q_UNUSED(servicio)
+    // A system unit runs as the owner of the installation (the program's
+    // folder), never as root unless root owns it: the service writes the
+    // common data folder and runs the copies with that account's rights.
+    QString usuario;
+    struct stat carpeta
+    {
+    };
+    if (!m_usuario && ::stat(QFile::encodeName(QFileInfo(programa).absolutePath()).constData(), &carpeta) == 0
+        && carpeta.st_uid != 0) {
+        const passwd *cuenta = ::getpwuid(carpeta.st_uid);
+        static const QRegularExpression nombreSeguro(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]*$"));
+        const QString nombre = cuenta ? QString::fromLocal8Bit(cuenta->pw_name) : QString();
+        usuario = nombreSeguro.match(nombre).hasMatch() ? nombre : QString::number(carpeta.st_uid);
+    }
+    // After the network and the remote file systems: at a shutdown the
+    // service stops before them, and its shut-down copies still need them,
+    // for as long as they take.
     return QStringLiteral("[Unit]\n"
                           "Description=%1\n"
+                          "Wants=network-online.target\n"
+                          "After=network-online.target remote-fs.target\n"
                           "\n"
                           "[Service]\n"
                           "Type=simple\n"
                           "ExecStart=%2\n"
+                          "%3"
                           "KillMode=process\n"
+                          "TimeoutStopSec=%4\n"
                           "\n"
                           "[Install]\n"
-                          "WantedBy=%3\n")
-        .arg(servicio, Citar(programa),
-            m_usuario ? QStringLiteral("default.target") : QStringLiteral("multi-user.target"));
+                          "WantedBy=%5\n")
+        .arg(Descripcion, Citar(programa), usuario.isEmpty() ? QString() : QStringLiteral("User=%1\n").arg(usuario),
+            TiempoParada, m_usuario ? QStringLiteral("default.target") : QStringLiteral("multi-user.target"));
 }
 
 bool GestorServicios::InstalarPrograma(const QString &programa, bool &ok)

@@ -13,8 +13,11 @@ namespace nuvex {
 // an executable file); InstalarServicio then writes "<service>.service" into
 // the unit folder, with that path quoted as ExecStart and KillMode=process
 // (stopping the service ends the scheduler only, never a copy it started),
-// and enables it; IniciarServicio and DetenerServicio start and stop it;
-// DesinstalarServicio disables it and removes its unit file.
+// ordered after the network and the remote file systems, with a stop timeout
+// that leaves time for the shut-down copies and, as a system unit, running as
+// the owner of the program's folder unless that is root; and enables it;
+// IniciarServicio and DetenerServicio start and stop it; DesinstalarServicio
+// disables it and removes its unit file.
 //
 // A system unit (folder /etc/systemd/system) when the process runs as root,
 // else a user unit ("<config home>/systemd/user", "systemctl --user"). The
@@ -30,6 +33,12 @@ class GestorServicios
 {
 public:
     GestorServicios();
+
+    // How long a stop may take: the shut-down copies run inside it.
+    static inline const QString TiempoParada = QStringLiteral("30min");
+
+    // The unit's Description: the display name of the one service installed.
+    static inline const QString Descripcion = QStringLiteral("Programador de Salvix");
 
     QString CarpetaUnidades() const { return m_carpetaUnidades; }
     void setCarpetaUnidades(const QString &valor) { m_carpetaUnidades = valor; }

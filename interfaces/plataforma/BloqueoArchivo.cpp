@@ -13,11 +13,13 @@ namespace plataforma {
 BloqueoArchivo::BloqueoArchivo(const QString &rutaBloqueo)
 {
     const QByteArray ruta = QFile::encodeName(rutaBloqueo);
-    m_fd = ::open(ruta.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Never through a link: one planted at the side file (dangling or not)
+    // would make a process with more rights create or open its target.
+    m_fd = ::open(ruta.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (m_fd < 0 && errno == EACCES) {
         // A side file created by another account (the service, say) may not be
         // writable for us; flock works on a descriptor opened for reading too.
-        m_fd = ::open(ruta.constData(), O_RDONLY | O_CLOEXEC);
+        m_fd = ::open(ruta.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     }
     if (m_fd < 0) {
         m_error

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstring>
@@ -58,21 +59,28 @@ QString EscrituraAtomica::RutaReal(const QString &ruta)
     return QFileInfo(info.symLinkTarget()).absoluteFilePath();
 }
 
-bool EscrituraAtomica::Reemplazar(const QString &ruta, const QByteArray &contenido, QString *error)
+bool EscrituraAtomica::Reemplazar(const QString &ruta, const QByteArray &contenido, QString *error, Enlaces enlaces)
 {
-    const QString destino = RutaReal(ruta);
-    const QByteArray destinoC = QFile::encodeName(destino);
+    const QString destino = enlaces == Enlaces::Seguir ? RutaReal(ruta) : QFileInfo(ruta).absoluteFilePath();
     const QFileInfo info(destino);
     const QString carpeta = info.absolutePath();
+    const QByteArray nombreC = QFile::encodeName(info.fileName());
+
+    const int dfd = ::open(QFile::encodeName(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return Fallo(error, QStringLiteral("no se puede abrir la carpeta %1: %2").arg(carpeta, TextoErrno(errno)));
+    const auto cerrarCarpeta = qScopeGuard([dfd] { ::close(dfd); });
 
     struct stat previo
     {
     };
-    const bool existe = ::stat(destinoC.constData(), &previo) == 0;
+    const bool existe = ::fstatat(dfd, nombreC.constData(), &previo, AT_SYMLINK_NOFOLLOW) == 0;
     if (existe) {
+        if (S_ISLNK(previo.st_mode))
+            return Fallo(error, QStringLiteral("%1 es un enlace simbólico: no se escribe a través de él").arg(destino));
         if (!S_ISREG(previo.st_mode))
             return Fallo(error, QStringLiteral("%1 no es un archivo normal").arg(destino));
-        if (::access(destinoC.constData(), W_OK) != 0)
+        if (::faccessat(dfd, nombreC.constData(), W_OK, 0) != 0)
             return Fallo(error, QStringLiteral("sin permiso de escritura en %1: %2").arg(destino, TextoErrno(errno)));
     } else if (errno != ENOENT) {
         return Fallo(error, QStringLiteral("no se puede consultar %1: %2").arg(destino, TextoErrno(errno)));
@@ -81,12 +89,12 @@ bool EscrituraAtomica::Reemplazar(const QString &ruta, const QByteArray &conteni
     QByteArray temporalC;
     int fd = -1;
     for (int intento = 0; intento < 16 && fd < 0; ++intento) {
-        const QString temporal = QStringLiteral("%1/.%2.%3.tmp")
-                                     .arg(carpeta, info.fileName())
+        const QString temporal = QStringLiteral(".%1.%2.tmp")
+                                     .arg(info.fileName())
                                      .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
         temporalC = QFile::encodeName(temporal);
         // 0666 lets the umask decide the mode of a new file, as open(2) would.
-        fd = ::open(temporalC.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::openat(dfd, temporalC.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -97,7 +105,7 @@ bool EscrituraAtomica::Reemplazar(const QString &ruta, const QByteArray &conteni
         const int e = errno;
         if (fd >= 0)
             ::close(fd);
-        ::unlink(temporalC.constData());
+        ::unlinkat(dfd, temporalC.constData(), 0);
         return Fallo(error, texto + QStringLiteral(": ") + TextoErrno(e));
     };
 
@@ -121,19 +129,15 @@ bool EscrituraAtomica::Reemplazar(const QString &ruta, const QByteArray &conteni
     fd = -1;
     if (cierre != 0)
         return abandonar(QStringLiteral("no se puede cerrar el temporal de %1").arg(destino));
-    if (::rename(temporalC.constData(), destinoC.constData()) != 0)
+    // A link planted at the target after the check is replaced by the
+    // rename itself; nothing is written where it points.
+    if (::renameat(dfd, temporalC.constData(), dfd, nombreC.constData()) != 0)
         return abandonar(QStringLiteral("no se puede reemplazar %1").arg(destino));
 
     // Make the rename itself durable. Some network file systems cannot sync a
     // folder (EINVAL); the content is already on disk there.
-    const int dfd = ::open(QFile::encodeName(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        const int r = ::fsync(dfd);
-        const int e = errno;
-        ::close(dfd);
-        if (r != 0 && e != EINVAL && e != ENOTSUP)
-            return Fallo(error, QStringLiteral("no se puede volcar la carpeta %1: %2").arg(carpeta, TextoErrno(e)));
-    }
+    if (::fsync(dfd) != 0 && errno != EINVAL && errno != ENOTSUP)
+        return Fallo(error, QStringLiteral("no se puede volcar la carpeta %1: %2").arg(carpeta, TextoErrno(errno)));
     return true;
 }
 

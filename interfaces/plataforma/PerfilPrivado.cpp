@@ -6,9 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
 
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace plataforma {
@@ -174,6 +178,26 @@ bool LeerDocumento(const QString &archivo, Documento &doc)
     return true;
 }
 
+// The read of a write: the file itself, never what a link put in its place
+// points at (its content would end up in the file written).
+bool LeerDocumentoSinSeguir(const QString &archivo, Documento &doc)
+{
+    const int fd = ::open(QFile::encodeName(archivo).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QFile f;
+    struct stat datos
+    {
+    };
+    if (::fstat(fd, &datos) != 0 || !S_ISREG(datos.st_mode)
+        || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    doc = Analizar(f.readAll());
+    return true;
+}
+
 // Names become lines of their own kind: a section name may not close its
 // brackets early, a key may not hold "=" or look like a comment or a section,
 // and nothing may hold a line end (which would inject lines of its own).
@@ -208,10 +232,18 @@ Linea NuevaLinea(const QByteArray &crudo, const QByteArray &fin)
 // answers whether anything changed; an unchanged document is not rewritten.
 bool Modificar(const QString &archivo, bool crearSiFalta, const std::function<bool(Documento &)> &cambio)
 {
-    const QString real = EscrituraAtomica::RutaReal(archivo);
+    // Links are never followed, neither at the file nor at its side file: the
+    // scheduler writes as the installation's owner (or root) into folders
+    // other accounts may write, and a planted link would aim that write
+    // elsewhere.
+    const QString real = QFileInfo(archivo).absoluteFilePath();
     const QFileInfo info(real);
     if (!info.dir().exists()) {
         qWarning("PerfilPrivado: la carpeta de %s no existe", qUtf8Printable(real));
+        return false;
+    }
+    if (info.isSymLink()) {
+        qWarning("PerfilPrivado: %s es un enlace simbólico: no se escribe a través de él", qUtf8Printable(real));
         return false;
     }
     BloqueoArchivo bloqueo(real + QStringLiteral(".lock"));
@@ -224,7 +256,7 @@ bool Modificar(const QString &archivo, bool crearSiFalta, const std::function<bo
     const bool existe = QFileInfo::exists(real);
     Documento doc;
     if (existe) {
-        if (!LeerDocumento(real, doc)) {
+        if (!LeerDocumentoSinSeguir(real, doc)) {
             qWarning("PerfilPrivado: no se puede leer %s", qUtf8Printable(real));
             return false;
         }
@@ -234,7 +266,7 @@ bool Modificar(const QString &archivo, bool crearSiFalta, const std::function<bo
     if (!cambio(doc) && existe)
         return true;
     QString error;
-    if (!EscrituraAtomica::Reemplazar(real, Serializar(doc), &error)) {
+    if (!EscrituraAtomica::Reemplazar(real, Serializar(doc), &error, EscrituraAtomica::Enlaces::Rechazar)) {
         qWarning("PerfilPrivado: %s", qUtf8Printable(error));
         return false;
     }
@@ -262,6 +294,31 @@ qsizetype FinDeSeccion(const Documento &doc, const QString &seccion)
     }
     return fin;
 }
+
+// Appends names to a list in file order, each once whatever its letter case.
+// The set of folded names keeps a listing linear in the file's size: the
+// service log holds one key per line and grows without bound.
+class NombresUnicos
+{
+public:
+    explicit NombresUnicos(QStringList &destino)
+        : m_destino(destino)
+    {
+    }
+    void Agregar(const QString &nombre)
+    {
+        if (nombre.isEmpty())
+            return;
+        const qsizetype antes = m_vistos.size();
+        m_vistos.insert(nombre.toCaseFolded());
+        if (m_vistos.size() != antes)
+            m_destino.append(nombre);
+    }
+
+private:
+    QStringList &m_destino;
+    QSet<QString> m_vistos;
+};
 
 void AsegurarFinDeLinea(Documento &doc, qsizetype antesDe)
 {
@@ -386,10 +443,9 @@ QStringList PerfilPrivado::Claves(const QString &archivo, const QString &seccion
     Documento doc;
     if (!LeerDocumento(archivo, doc))
         return claves;
+    NombresUnicos unicos(claves);
     RecorrerClaves(doc, Recortar(seccion), [&](size_t i) {
-        const QString &n = doc.lineas[i].nombre;
-        if (!n.isEmpty() && !claves.contains(n, Qt::CaseInsensitive))
-            claves.append(n);
+        unicos.Agregar(doc.lineas[i].nombre);
         return true;
     });
     return claves;
@@ -401,9 +457,10 @@ QStringList PerfilPrivado::Secciones(const QString &archivo)
     Documento doc;
     if (!LeerDocumento(archivo, doc))
         return secciones;
+    NombresUnicos unicos(secciones);
     for (const Linea &l : doc.lineas) {
-        if (l.tipo == Linea::Tipo::Seccion && !l.nombre.isEmpty() && !secciones.contains(l.nombre, Qt::CaseInsensitive))
-            secciones.append(l.nombre);
+        if (l.tipo == Linea::Tipo::Seccion)
+            unicos.Agregar(l.nombre);
     }
     return secciones;
 }

@@ -1,5 +1,7 @@
 #include "InstalacionPrueba.h"
 
+#include "common/Utilidades.h"
+
 #include "nuvex/CatalogoCopia.h"
 #include "nuvex/ClaveSecreta.h"
 #include "nuvex/Host.h"
@@ -71,6 +73,12 @@ InstalacionPrueba::InstalacionPrueba(bool conPrograma)
     config.setCuotaUsada(QStringLiteral("1GB"));
     EXPECT_NO_THROW(config.Guardar());
     dao::Database::CrearPlantilla(RutaBD());
+    if (conPrograma) {
+        // The built program reads the machine's own boot clock: on a machine
+        // booted less than ten minutes ago its start would pass for a fresh
+        // boot unless the last run is recorded as now, after that boot.
+        EscribirProgramador(QStringLiteral("FHUltimaEjecucion"), Utilidades::TextoIni(QDateTime::currentDateTime()));
+    }
 
     salvix::test::EscribirArchivo(Fuentes() + QStringLiteral("/uno.txt"), QByteArray("contenido del primer archivo\n"));
     salvix::test::EscribirArchivo(
@@ -188,6 +196,8 @@ bool LanzadorAnotador::IniciarSeparado(
     const QString &programa, const QStringList &argumentos, const QString &carpeta, qint64 *pid)
 {
     inicios.append({programa, argumentos, carpeta});
+    if (alIniciar)
+        alIniciar();
     if (rechazar)
         return false;
     if (!m_real)
@@ -233,6 +243,11 @@ bool MotorGuion::ProcesarCopia(const Progreso &progreso)
         double porcen = valor;
         progreso(entrada, porcen);
         m_observado->porcenDevueltos.append(porcen);
+    }
+    if (!m_guion.error.isEmpty()) {
+        nuvex::EntradaRegistro entrada(16, m_guion.error);
+        double porcen = 0;
+        progreso(entrada, porcen);
     }
     if (m_guion.durante)
         m_guion.durante(*this);

@@ -7,6 +7,7 @@
 #include "plataforma/RelojFijo.h"
 #include "scheduler/EntornoProgramador.h"
 #include "scheduler/MotorCopia.h"
+#include "scheduler/RegistroEventos.h"
 #include "testsupport/CarpetaTemporal.h"
 
 #include <QDateTime>
@@ -95,9 +96,29 @@ public:
     QList<Inicio> inicios;
     QList<qint64> pids;
     bool rechazar = false;
+    // Called at every start, once it is noted.
+    std::function<void()> alIniciar;
 
 private:
     std::shared_ptr<plataforma::LanzadorProcesos> m_real;
+};
+
+// The event log as a list of its entries.
+class EventosAnotados : public RegistroEventos
+{
+public:
+    struct Entrada
+    {
+        int tipo;
+        int identificador;
+        QString texto;
+        bool operator==(const Entrada &) const = default;
+    };
+    void Escribir(int tipo, int identificador, const QString &texto) override
+    {
+        entradas.append({tipo, identificador, texto});
+    }
+    QList<Entrada> entradas;
 };
 
 // A scripted engine for the copy run's own logic: it reports the progress
@@ -112,6 +133,8 @@ public:
         bool resultado = true;
         std::optional<double> total;
         std::optional<double> usada;
+        // An error entry with this text, reported after the progress entries.
+        QString error;
         // Run inside ProcesarCopia, after the progress entries.
         std::function<void(MotorGuion &)> durante;
     };

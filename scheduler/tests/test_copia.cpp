@@ -25,10 +25,12 @@ struct Copia
     std::shared_ptr<plataforma::RelojFijo> reloj = std::make_shared<plataforma::RelojFijo>(Ahora);
     std::shared_ptr<MotorGuion::Observado> observado = std::make_shared<MotorGuion::Observado>();
     MotorGuion::Guion guion;
+    std::shared_ptr<prueba::EventosAnotados> eventos = std::make_shared<prueba::EventosAnotados>();
 
     int Ejecutar(const QString &tarea)
     {
         EntornoProgramador e = inst.Entorno(reloj);
+        e.eventos = eventos;
         e.crearMotor = [this] { return std::make_unique<MotorGuion>(guion, observado); };
         Programador programador(e);
         return programador.Iniciar({ArgumentosProgramador::ArgumentoCopia(tarea)});
@@ -132,6 +134,46 @@ TEST(CopiaProgramada, UnCatalogoQueNoCargaNoSeCopia)
     EXPECT_TRUE(mensajes.contains(QStringLiteral("!!!Error cargando catálogo") + sufijo));
     EXPECT_TRUE(mensajes.contains(QStringLiteral("¡¡KO!! Despachando Inexistente") + sufijo));
     EXPECT_EQ(copia.inst.LeerProgramador(QStringLiteral("Cat")), QString());
+}
+
+// A failed copy leaves its reason in the service log and the event log, not
+// only the bare "¡¡KO!!" line.
+TEST(CopiaProgramada, UnFalloDejaSuMotivoEnElRegistroYEnLosEventos)
+{
+    const struct
+    {
+        const char *nombre;
+        bool catalogo;
+        QString error; // the engine's error entry
+        QString motivo;
+    } casos[] = {
+        {"ErrorDelMotor", true, QStringLiteral("No se pudo leer /datos/x: permiso denegado"),
+            QStringLiteral("No se pudo leer /datos/x: permiso denegado")},
+        {"MotorSinMotivo", true, QString(),
+            QStringLiteral("el motor no indicó el motivo; consulte el registro de la copia")},
+        {"CatalogoAusente", false, QString(), QStringLiteral("no se pudo cargar el catálogo")},
+    };
+    for (const auto &c : casos) {
+        Copia copia;
+        if (c.catalogo)
+            copia.CatalogoLocal(QStringLiteral("Diario"));
+        copia.guion.resultado = false;
+        copia.guion.error = c.error;
+        EXPECT_EQ(copia.Ejecutar(QStringLiteral("Diario")), 1) << c.nombre;
+        const QString sufijo = QStringLiteral(" - Instancia de copia para \"Diario\"");
+        const QStringList mensajes = copia.inst.Mensajes();
+        const qsizetype ko = mensajes.indexOf(QStringLiteral("¡¡KO!! Despachando Diario") + sufijo);
+        ASSERT_GE(ko, 0) << c.nombre;
+        const QString linea = QStringLiteral("Motivo del fallo de Diario: ") + c.motivo;
+        EXPECT_TRUE(mensajes.mid(ko).join(QLatin1Char('\n')).contains(linea))
+            << c.nombre << "\n"
+            << mensajes.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(copia.eventos->entradas.size(), 1) << c.nombre;
+        EXPECT_EQ(copia.eventos->entradas.first().tipo, RegistroEventos::TipoError);
+        EXPECT_TRUE(copia.eventos->entradas.first().texto.startsWith(
+            QStringLiteral("La copia programada \"Diario\" no se completó: ") + c.motivo))
+            << copia.eventos->entradas.first().texto.toStdString();
+    }
 }
 
 // A service on the loopback that answers every request and moves the

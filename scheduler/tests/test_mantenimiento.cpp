@@ -127,6 +127,31 @@ TEST(Basurero, BorraLoViejoDeLasSubcarpetasYNadaMas)
     EXPECT_EQ(p.inst.Mensajes(), QStringList {QStringLiteral("Ejecución de BasureroTMP - SVC")});
 }
 
+// A sub-folder swapped for a link to a folder outside, after the purge
+// listed it as a folder and before it opened it, is refused: nothing outside
+// is deleted, and the link stays.
+TEST(Basurero, SubcarpetaCambiadaPorUnEnlaceNoLlevaFuera)
+{
+    Proceso p;
+    const QString tmp = p.inst.Tmp();
+    salvix::test::CarpetaTemporal fuera;
+    QDir().mkpath(fuera.ruta(QStringLiteral("sub")));
+    const QStringList ajenos {fuera.ruta(QStringLiteral("viejo.txt")), fuera.ruta(QStringLiteral("sub/viejo.txt"))};
+    for (const QString &ajeno : ajenos) {
+        salvix::test::EscribirArchivo(ajeno, "no es de la instalación");
+        Envejecer(ajeno, Ahora.addDays(-30));
+    }
+    const QString enlace = tmp + QStringLiteral("/cambiada");
+    ASSERT_TRUE(QFile::link(fuera.ruta(), enlace));
+
+    p.Trabajos().PurgarCarpetaTmp(enlace);
+
+    for (const QString &ajeno : ajenos)
+        EXPECT_TRUE(QFile::exists(ajeno)) << ajeno.toStdString();
+    EXPECT_TRUE(QFileInfo(enlace).isSymLink());
+    EXPECT_TRUE(p.inst.Mensajes().last().startsWith(QStringLiteral("ERROR en BasureroTMP: ")));
+}
+
 TEST(Basurero, HorasBasuraDecideLaEdad)
 {
     Proceso p;

@@ -180,7 +180,10 @@ TEST(Recoleccion, ElBasureroVuelveCuandoPasaSuPeriodo)
     EXPECT_EQ(basureros(), 2);
 }
 
-TEST(Recoleccion, UnInicioFallidoSeAnotaYNoBloqueaLasDemas)
+// An instance that could not be started is noted and stays queued; the next
+// collection tries it again (its window has passed by then), before the
+// tasks that came due since.
+TEST(Recoleccion, UnInicioFallidoSeAnotaYSeReintentaEnLaSiguientePasada)
 {
     Servicio s(En(4, 10, 14, 50));
     s.inst.CrearTarea(QStringLiteral("A"), 0, QStringLiteral("10:15"));
@@ -189,9 +192,17 @@ TEST(Recoleccion, UnInicioFallidoSeAnotaYNoBloqueaLasDemas)
     s.lanzador->rechazar = true;
     s.TickEn(En(4, 10, 15, 5));
     EXPECT_TRUE(s.inst.Mensajes().last().startsWith(QStringLiteral("Error en despachar: ")));
+    ASSERT_EQ(s.programador->Cola().Entradas().size(), 1);
+    EXPECT_EQ(s.programador->Cola().Entradas().first().nombre, QStringLiteral("A"));
+    s.TickEn(En(4, 10, 15, 15));
+    EXPECT_EQ(s.Copias(), (QStringList {QStringLiteral("A"), QStringLiteral("A")})) << "tried again while refused";
     s.lanzador->rechazar = false;
     s.TickEn(En(4, 10, 16, 5));
-    EXPECT_EQ(s.Copias(), (QStringList {QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(
+        s.Copias(), (QStringList {QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_TRUE(s.programador->Cola().Vacia());
+    s.TickEn(En(4, 10, 16, 15));
+    EXPECT_EQ(s.Copias().size(), 4) << "a started instance is not started again";
 }
 
 } // namespace

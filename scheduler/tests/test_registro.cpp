@@ -5,6 +5,8 @@
 #include "plataforma/RelojFijo.h"
 #include "testsupport/CarpetaTemporal.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -66,6 +68,55 @@ TEST(RegistroServicio, ClaveDelContadorComoEnteroDe32BitsConSigno)
     ASSERT_TRUE(log.Escribir(QStringLiteral("x")));
     EXPECT_EQ(
         plataforma::PerfilPrivado::Claves(archivo, QStringLiteral("LOG")), QStringList {QStringLiteral("-2147483638")});
+}
+
+// Bytes this process has read through read(2) and its kin so far.
+qint64 BytesLeidos()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &linea : io.readAll().split('\n')) {
+        if (linea.startsWith("rchar:"))
+            return linea.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// The log grows without bound: the next line of a long one costs a few reads
+// of the file, the same work whatever the number of lines already there, and
+// lines of a tick in use still get their own keys.
+TEST(RegistroServicio, LineaNuevaDeUnRegistroLargoLeeElArchivoPocasVeces)
+{
+    salvix::test::CarpetaTemporal carpeta;
+    const QString archivo = carpeta.ruta(QStringLiteral("log_serv.ini"));
+    constexpr int kLineas = 40000;
+    QByteArray contenido("[LOG]\n");
+    for (int i = 0; i < kLineas; ++i)
+        contenido += QByteArray::number(1000 + i) + "=2026-03-04 10:15:00 (42): Despachando Diario - SVC\n";
+    {
+        QFile f(archivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(contenido) == contenido.size());
+    }
+    auto reloj = std::make_shared<plataforma::RelojFijo>(QDateTime(QDate(2026, 3, 4), QTime(10, 16, 0)));
+    RegistroServicio log(
+        archivo, reloj, [] { return 1000 + kLineas - 1; }, 7);
+
+    const qint64 antes = BytesLeidos();
+    ASSERT_GE(antes, 0) << "no /proc/self/io";
+    ASSERT_TRUE(log.Escribir(QStringLiteral("primera")));
+    ASSERT_TRUE(log.Escribir(QStringLiteral("segunda")));
+    const qint64 leidos = BytesLeidos() - antes;
+    // Each line lists the keys once and rewrites the file once.
+    EXPECT_LE(leidos, 2 * 3 * (contenido.size() + 200)) << leidos;
+
+    const QStringList claves = plataforma::PerfilPrivado::Claves(archivo, QStringLiteral("LOG"));
+    ASSERT_EQ(claves.size(), kLineas + 2);
+    const QString ultima = QString::number(1000 + kLineas - 1);
+    EXPECT_EQ(
+        claves.mid(kLineas - 1), (QStringList {ultima, ultima + QStringLiteral(".1"), ultima + QStringLiteral(".2")}));
+    EXPECT_EQ(plataforma::PerfilPrivado::Leer(archivo, QStringLiteral("LOG"), ultima + QStringLiteral(".2")),
+        QStringLiteral("2026-03-04 10:16:00 (7): segunda - SVC"));
 }
 
 struct CasoEncendido

@@ -1,7 +1,6 @@
 #include "InstalacionPrueba.h"
 
 #include "scheduler/Programador.h"
-#include "scheduler/RegistroEventos.h"
 
 #include <gtest/gtest.h>
 
@@ -11,23 +10,8 @@ using prueba::MotorGuion;
 
 namespace {
 
-struct Entrada
-{
-    int tipo;
-    int identificador;
-    QString texto;
-    bool operator==(const Entrada &) const = default;
-};
-
-class EventosAnotados : public RegistroEventos
-{
-public:
-    void Escribir(int tipo, int identificador, const QString &texto) override
-    {
-        entradas.append({tipo, identificador, texto});
-    }
-    QList<Entrada> entradas;
-};
+using prueba::EventosAnotados;
+using Entrada = EventosAnotados::Entrada;
 
 QDateTime En(int h, int m, int s)
 {
@@ -107,6 +91,73 @@ TEST(ServicioEnProceso, PausaContinuacionYParadaConLasTareasDeApagado)
     EXPECT_EQ(mensajes, esperados);
     EXPECT_EQ(eventos->entradas,
         (QList<Entrada> {{2, 109, QStringLiteral("Service paused")}, {4, 110, QStringLiteral("Service continued")}}));
+}
+
+// Once a stop has arrived, nothing new starts: not after a start whose
+// compaction (after a fresh boot) or update operations it interrupted, nor
+// between the copy instances of one dispatch, nor at a later tick.
+TEST(ServicioEnProceso, TrasLlegarLaParadaNoEmpiezaNadaNuevo)
+{
+    const auto basureros = [](const LanzadorAnotador &l) {
+        int n = 0;
+        for (const auto &i : l.inicios)
+            n += i.argumentos == QStringList {QStringLiteral("BASURERO")} ? 1 : 0;
+        return n;
+    };
+    {
+        // The stop came during the start's compaction.
+        InstalacionPrueba inst;
+        inst.CrearTarea(QStringLiteral("Arranque"), 3, QStringLiteral("10:00"));
+        auto reloj = std::make_shared<plataforma::RelojFijo>(En(10, 14, 50));
+        auto lanzador = std::make_shared<LanzadorAnotador>();
+        bool detencion = false;
+        EntornoProgramador e = inst.Entorno(reloj, 60000); // a minute after the boot
+        e.lanzador = lanzador;
+        e.intervaloMs = 10000;
+        e.detencionPendiente = [&] { return detencion; };
+        Programador programador(e);
+        int codigo = -100;
+        QObject::connect(&programador, &Programador::Terminado, [&](int c) { codigo = c; });
+        ASSERT_EQ(programador.Iniciar({}), Programador::SigueEnEjecucion);
+        detencion = true;
+        programador.EventoInicio();
+        EXPECT_TRUE(inst.Mensajes().join(QLatin1Char('\n')).contains(QStringLiteral("Compactando BD")));
+        EXPECT_TRUE(lanzador->inicios.isEmpty());
+        EXPECT_FALSE(programador.TemporizadorActivo());
+        reloj->Fijar(En(10, 15, 0));
+        programador.Tick();
+        EXPECT_TRUE(lanzador->inicios.isEmpty());
+        programador.EventoDetener();
+        EXPECT_EQ(codigo, 0);
+        EXPECT_TRUE(lanzador->inicios.isEmpty());
+    }
+    {
+        // The stop came while the first of two copy instances was starting.
+        InstalacionPrueba inst;
+        inst.CrearTarea(QStringLiteral("A"), 0, QStringLiteral("10:15"));
+        inst.CrearTarea(QStringLiteral("B"), 0, QStringLiteral("10:15"));
+        auto reloj = std::make_shared<plataforma::RelojFijo>(En(10, 14, 50));
+        auto lanzador = std::make_shared<LanzadorAnotador>();
+        bool detencion = false;
+        EntornoProgramador e = inst.Entorno(reloj);
+        e.lanzador = lanzador;
+        e.intervaloMs = 10000;
+        e.detencionPendiente = [&] { return detencion; };
+        Programador programador(e);
+        ASSERT_EQ(programador.Iniciar({}), Programador::SigueEnEjecucion);
+        programador.EventoInicio();
+        ASSERT_EQ(basureros(*lanzador), 1);
+        lanzador->alIniciar = [&] { detencion = true; };
+        reloj->Fijar(En(10, 15, 5));
+        programador.Tick();
+        ASSERT_EQ(lanzador->inicios.size(), 2);
+        EXPECT_EQ(lanzador->inicios.last().argumentos, QStringList {QStringLiteral("copia=\"A\"")});
+        EXPECT_FALSE(programador.TemporizadorActivo());
+        // Even when the housekeeping is due again.
+        reloj->Fijar(En(23, 0, 0));
+        programador.Tick();
+        EXPECT_EQ(lanzador->inicios.size(), 2);
+    }
 }
 
 TEST(ServicioEnProceso, InstalarYDesinstalarSoloAnotanSuResultado)

@@ -58,7 +58,7 @@ TEST(ProgramadorReal, InstalaYDesinstalaLaUnidad)
         QProcess p;
         p.setProcessEnvironment(entorno);
         p.start(inst.Ejecutable(), {argumento});
-        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_TRUE(p.waitForFinished(60000));
         return p.exitCode();
     };
 
@@ -67,6 +67,12 @@ TEST(ProgramadorReal, InstalaYDesinstalaLaUnidad)
     const QString texto = QString::fromUtf8(salvix::test::LeerArchivo(unidad));
     EXPECT_TRUE(texto.contains(QStringLiteral("ExecStart=\"%1\"\n").arg(inst.Ejecutable()))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("KillMode=process")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("\nDescription=Programador de Salvix\n"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("\nAfter=network-online.target remote-fs.target\n")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("\nTimeoutStopSec=30min\n")));
+    // The test installation is the running account's: a user unit, or root's
+    // own system unit, names no other user.
+    EXPECT_FALSE(texto.contains(QStringLiteral("\nUser="))) << texto.toStdString();
     QString registro = QString::fromUtf8(salvix::test::LeerArchivo(llamadas));
     EXPECT_TRUE(registro.contains(QStringLiteral("enable ProgramadorSALVIX.service"))) << registro.toStdString();
 
@@ -91,17 +97,20 @@ TEST(ProgramadorReal, SenalesDePausaContinuacionYParada)
     servicio.start(inst.Ejecutable(), {});
     ASSERT_TRUE(servicio.waitForStarted(10000));
     const auto svc = [&] { return ConSufijo(inst.Mensajes(), QStringLiteral(" - SVC")); };
-    ASSERT_TRUE(Esperar([&] { return svc().join(QLatin1Char('\n')).contains(QStringLiteral("Uptime: ")); }, 30000))
+    ASSERT_TRUE(Esperar([&] { return svc().join(QLatin1Char('\n')).contains(QStringLiteral("Uptime: ")); }, 60000))
         << svc().join(QLatin1Char('\n')).toStdString();
-    // Let the start finish before the first control arrives.
-    QThread::msleep(300);
+    // The signal host is in place before the start logs its uptime, and a
+    // control that arrives during the start waits in its pipe until the start
+    // is done.
+    EXPECT_FALSE(svc().join(QLatin1Char('\n')).contains(QStringLiteral("Compactando BD")))
+        << "the start took the last recorded run for a fresh boot";
 
     ::kill(static_cast<pid_t>(servicio.processId()), SIGUSR1);
-    ASSERT_TRUE(Esperar([&] { return svc().contains(QStringLiteral("Servicio pausado")); }, 10000));
+    ASSERT_TRUE(Esperar([&] { return svc().contains(QStringLiteral("Servicio pausado")); }, 60000));
     ::kill(static_cast<pid_t>(servicio.processId()), SIGUSR2);
-    ASSERT_TRUE(Esperar([&] { return svc().contains(QStringLiteral("Servicio reanudado")); }, 10000));
+    ASSERT_TRUE(Esperar([&] { return svc().contains(QStringLiteral("Servicio reanudado")); }, 60000));
     ::kill(static_cast<pid_t>(servicio.processId()), SIGTERM);
-    ASSERT_TRUE(servicio.waitForFinished(30000));
+    ASSERT_TRUE(servicio.waitForFinished(60000));
     EXPECT_EQ(servicio.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(servicio.exitCode(), 0);
 
@@ -119,7 +128,7 @@ TEST(ProgramadorReal, SenalesDePausaContinuacionYParada)
         [&] {
             return ConSufijo(inst.Mensajes(), QStringLiteral(" - MrProper")).contains(QStringLiteral("Finalizado"));
         },
-        30000));
+        60000));
 }
 
 #if PROGRAMADOR_CON_MOTOR

@@ -320,6 +320,36 @@ TEST_F(NuvexConfiguracion, LosSecretosNoQuedanEnClaroEnElArchivo)
     EXPECT_NE(Leer("Controlador", "Password"), antes);
 }
 
+// A key file its group or others may read is refused, with the way to mend
+// it, as a remote shell treats a private key; its owner's bits alone decide
+// nothing.
+TEST_F(NuvexConfiguracion, UnaClaveDeInstalacionLegiblePorOtrosSeRechaza)
+{
+    Configuracion c;
+    c.setArchivoMaster(Master());
+    LlenarDistintos(c);
+    ASSERT_TRUE(c.Guardar());
+    const QString rutaClave = carpeta.ruta(QStringLiteral("salvix.key"));
+    const struct
+    {
+        mode_t modo;
+        bool aceptada;
+    } casos[] = {{0600, true}, {0400, true}, {0640, false}, {0604, false}, {0644, false}, {0620, true}};
+    for (const auto &caso : casos) {
+        ASSERT_EQ(::chmod(QFile::encodeName(rutaClave).constData(), caso.modo), 0);
+        Configuracion cargada;
+        cargada.setArchivoMaster(Master());
+        EXPECT_EQ(cargada.Cargar(), caso.aceptada) << std::oct << caso.modo;
+        if (!caso.aceptada) {
+            EXPECT_TRUE(cargada.ErrorCarga().contains(QStringLiteral("chmod 600")))
+                << cargada.ErrorCarga().toStdString();
+            EXPECT_TRUE(cargada.ClaveServicio()->Valor().isEmpty()) << "a refused key deciphers nothing";
+        } else {
+            EXPECT_EQ(cargada.ClaveServicio()->Valor(), c.ClaveServicio()->Valor());
+        }
+    }
+}
+
 TEST_F(NuvexConfiguracion, SinClaveDeServicioPasswordQuedaVacioYConClaveNo)
 {
     // The programs decide that a folder holds a usable installation by a
@@ -461,6 +491,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, NuvexConfiguracionCargaFallida,
         CasoCargaFallida {"OtraClaveDeInstalacion",
             [](const QString &, const QString &d) {
                 EscribirArchivo(d + QStringLiteral("/salvix.key"), QByteArray(32, 'k'));
+                QFile::setPermissions(d + QStringLiteral("/salvix.key"), QFile::ReadOwner | QFile::WriteOwner);
             }},
         CasoCargaFallida {"SecretoAlterado",
             [](const QString &m, const QString &) {
@@ -594,7 +625,31 @@ INSTANTIATE_TEST_SUITE_P(Casos, NuvexConfiguracionImportarHosts,
             "[HOSTS]\nMAX_HOSTS=2\nHostIP1=c1.example.net\nHostPuerto1=443\nHostAppSM1=s\n"
             "HostIP2=c2.example.net\nHostPuerto2=x\nHostAppSM2=s\n",
             false},
-        CasoImportacion {"FaltaUnHost", "[HOSTS]\nMAX_HOSTS=2\nHostIP1=c1.example.net\nHostPuerto1=443\n", false}),
+        CasoImportacion {"FaltaUnHost", "[HOSTS]\nMAX_HOSTS=2\nHostIP1=c1.example.net\nHostPuerto1=443\n", false},
+        CasoImportacion {"DireccionVacia",
+            "[HOSTS]\nMAX_HOSTS=2\nHostIP1=c1.example.net\nHostPuerto1=443\nHostAppSM1=s\n"
+            "HostIP2=  \nHostPuerto2=8443\nHostAppSM2=s\n",
+            false},
+        CasoImportacion {"PuertoCero",
+            "[HOSTS]\nMAX_HOSTS=2\nHostIP1=c1.example.net\nHostPuerto1=0\nHostAppSM1=s\n"
+            "HostIP2=c2.example.net\nHostPuerto2=8443\nHostAppSM2=s\n",
+            false},
+        CasoImportacion {"PuertoNegativo",
+            "[HOSTS]\nMAX_HOSTS=2\nHostIP1=c1.example.net\nHostPuerto1=443\nHostAppSM1=s\n"
+            "HostIP2=c2.example.net\nHostPuerto2=-1\nHostAppSM2=s\n",
+            false},
+        CasoImportacion {"PuertoMayorQue65535",
+            "[HOSTS]\nMAX_HOSTS=2\nHostIP1=c1.example.net\nHostPuerto1=443\nHostAppSM1=s\n"
+            "HostIP2=c2.example.net\nHostPuerto2=65536\nHostAppSM2=s\n",
+            false},
+        CasoImportacion {"PuertoMinimo",
+            "[HOSTS]\nMAX_HOSTS=2\nHostIP1=c1.example.net\nHostPuerto1=1\nHostAppSM1=s\n"
+            "HostIP2=c2.example.net\nHostPuerto2=8443\nHostAppSM2=s\n",
+            true},
+        CasoImportacion {"PuertoMaximo",
+            "[HOSTS]\nMAX_HOSTS=2\nHostIP1=c1.example.net\nHostPuerto1=65535\nHostAppSM1=s\n"
+            "HostIP2=c2.example.net\nHostPuerto2=8443\nHostAppSM2=s\n",
+            true}),
     [](const auto &info) { return std::string(info.param.nombre); });
 
 TEST_F(NuvexConfiguracion, DosPrimerasEscriturasALaVezUsanLaMismaClaveDeInstalacion)

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace nuvex;
 using salvix::test::EscribirArchivo;
 using salvix::test::LeerArchivo;
@@ -91,6 +94,48 @@ TEST_F(ServiciosFalsos, SystemUnitAndQuotingOfSpecialCharacters)
     ASSERT_TRUE(m_gestor.InstalarPrograma(m_programa, ok));
     ASSERT_TRUE(m_gestor.InstalarServicio(QStringLiteral("ProgramadorSALVIX"), ok));
     EXPECT_EQ(Llamadas().value(1), QStringLiteral("enable ProgramadorSALVIX.service"));
+}
+
+// The system unit whole: its display name, after the network and the remote
+// file systems, a stop long enough for the shut-down copies, and the owner of
+// the program's folder as its user unless that is root.
+TEST_F(ServiciosFalsos, SystemUnitTextRunsAsTheInstallationsOwner)
+{
+    m_gestor.setUnidadDeUsuario(false);
+    const QString carpeta = QFileInfo(m_programa).absolutePath();
+    const auto esperado = [&](const QString &usuario) {
+        return QStringLiteral("[Unit]\n"
+                              "Description=Programador de Salvix\n"
+                              "Wants=network-online.target\n"
+                              "After=network-online.target remote-fs.target\n"
+                              "\n"
+                              "[Service]\n"
+                              "Type=simple\n"
+                              "ExecStart=\"%1\"\n"
+                              "%2"
+                              "KillMode=process\n"
+                              "TimeoutStopSec=30min\n"
+                              "\n"
+                              "[Install]\n"
+                              "WantedBy=multi-user.target\n")
+            .arg(m_programa, usuario.isEmpty() ? QString() : QStringLiteral("User=%1\n").arg(usuario));
+    };
+    const passwd *propio = ::getpwuid(::geteuid());
+    ASSERT_NE(propio, nullptr);
+    const QString yo = ::geteuid() == 0 ? QString() : QString::fromLocal8Bit(propio->pw_name);
+    EXPECT_EQ(m_gestor.TextoUnidad(QStringLiteral("ProgramadorSALVIX"), m_programa), esperado(yo));
+    if (::geteuid() == 0) {
+        // An installation of another account runs as that account.
+        const passwd *otro = ::getpwuid(65534);
+        ASSERT_NE(otro, nullptr);
+        ASSERT_EQ(::chown(QFile::encodeName(carpeta).constData(), 65534, 65534), 0);
+        EXPECT_EQ(m_gestor.TextoUnidad(QStringLiteral("ProgramadorSALVIX"), m_programa),
+            esperado(QString::fromLocal8Bit(otro->pw_name)));
+    }
+    // A user unit runs as its user by nature.
+    m_gestor.setUnidadDeUsuario(true);
+    EXPECT_FALSE(
+        m_gestor.TextoUnidad(QStringLiteral("ProgramadorSALVIX"), m_programa).contains(QStringLiteral("User=")));
 }
 
 TEST_F(ServiciosFalsos, FailuresAreReportedNotOk)

@@ -262,25 +262,75 @@ TEST(PlataformaPerfil, AccesibleSoloParaUnArchivoLegible)
     EXPECT_FALSE(PerfilPrivado::Accesible(dir.ruta(QStringLiteral("no.ini"))));
 }
 
-TEST(PlataformaPerfil, EscrituraConservaPermisosYSigueEnlaces)
+TEST(PlataformaPerfil, EscrituraConservaPermisos)
 {
     CarpetaTemporal dir;
     const QString archivo = dir.ruta(QStringLiteral("master.ini"));
     EscribirArchivo(archivo, "[A]\nx=1\n");
     ASSERT_EQ(::chmod(QFile::encodeName(archivo).constData(), 0640), 0);
-    const QString enlace = dir.ruta(QStringLiteral("enlace.ini"));
-    ASSERT_TRUE(QFile::link(archivo, enlace));
 
-    ASSERT_TRUE(PerfilPrivado::Escribir(enlace, QStringLiteral("A"), QStringLiteral("y"), QStringLiteral("2")));
+    ASSERT_TRUE(PerfilPrivado::Escribir(archivo, QStringLiteral("A"), QStringLiteral("y"), QStringLiteral("2")));
 
     struct stat st
     {
     };
     ASSERT_EQ(::stat(QFile::encodeName(archivo).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_TRUE(QFileInfo(enlace).isSymLink()) << "the link must stay a link";
     EXPECT_EQ(LeerArchivo(archivo), QByteArray("[A]\nx=1\ny=2\n"));
 }
+
+// A link planted in a folder others can write, at the file or at its lock,
+// never leads a write (of root, say) to its target: the write is refused,
+// the link stays, and its target is neither created nor changed.
+struct CasoEnlace
+{
+    const char *nombre;
+    const char *enlace; // the name the link takes: the file or its lock
+    bool objetivoExiste;
+};
+
+const CasoEnlace kEnlaces[] = {
+    {"ArchivoEnlazado", "master.ini", true},
+    {"ArchivoEnlaceRoto", "master.ini", false},
+    {"BloqueoEnlazado", "master.ini.lock", true},
+    {"BloqueoEnlaceRoto", "master.ini.lock", false},
+};
+
+class PlataformaPerfilEnlace : public testing::TestWithParam<CasoEnlace>
+{
+};
+
+TEST_P(PlataformaPerfilEnlace, NoSeSigue)
+{
+    const CasoEnlace &c = GetParam();
+    CarpetaTemporal dir;
+    CarpetaTemporal fuera;
+    const QString objetivo = fuera.ruta(QStringLiteral("objetivo"));
+    const QByteArray original("[A]\nx=1\n");
+    if (c.objetivoExiste)
+        EscribirArchivo(objetivo, original);
+    const QString archivo = dir.ruta(QStringLiteral("master.ini"));
+    const QString enlace = dir.ruta(QString::fromLatin1(c.enlace));
+    if (enlace != archivo)
+        EscribirArchivo(archivo, original);
+    ASSERT_EQ(::symlink(QFile::encodeName(objetivo).constData(), QFile::encodeName(enlace).constData()), 0);
+
+    EXPECT_FALSE(PerfilPrivado::Escribir(archivo, QStringLiteral("A"), QStringLiteral("y"), QStringLiteral("2")));
+    EXPECT_FALSE(PerfilPrivado::BorrarClave(archivo, QStringLiteral("A"), QStringLiteral("x")));
+
+    EXPECT_TRUE(QFileInfo(enlace).isSymLink()) << "the link must stay as it was";
+    if (c.objetivoExiste) {
+        EXPECT_EQ(LeerArchivo(objetivo), original);
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(objetivo)) << "a dangling link's target must not be created";
+    }
+    if (enlace != archivo) {
+        EXPECT_EQ(LeerArchivo(archivo), original);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, PlataformaPerfilEnlace, testing::ValuesIn(kEnlaces),
+    [](const testing::TestParamInfo<CasoEnlace> &i) { return std::string(i.param.nombre); });
 
 TEST(PlataformaPerfil, ArchivoNuevoTomaElModoHabitual)
 {
