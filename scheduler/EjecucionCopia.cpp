@@ -1,10 +1,10 @@
 #include "scheduler/EjecucionCopia.h"
 
 #include "common/Utilidades.h"
-#include "dao/ErrorDao.h"
-#include "nuvex/CatalogoCopia.h"
-#include "nuvex/Error.h"
 #include "common/UtilidadesAplicaciones.h"
+#include "dao/ErrorDao.h"
+#include "nuvex/base/Error.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
 
 #include <cerrno>
 #include <stdexcept>

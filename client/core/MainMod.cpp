@@ -7,7 +7,7 @@
 #include "common/ErrorEjecucion.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesHosts.h"
-#include "nuvex/Error.h"
+#include "nuvex/base/Error.h"
 #include "plataforma/MensajesQt.h"
 #include "plataforma/Rutas.h"
 

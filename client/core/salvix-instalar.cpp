@@ -13,9 +13,9 @@
 
 #include "common/Utilidades.h"
 #include "common/UtilidadesHosts.h"
-#include "nuvex/ClientePeticiones.h"
-#include "nuvex/Configuracion.h"
-#include "nuvex/Error.h"
+#include "nuvex/ajustes/Configuracion.h"
+#include "nuvex/base/Error.h"
+#include "nuvex/canal/ClientePeticiones.h"
 
 #include <QCoreApplication>
 #include <QDir>
