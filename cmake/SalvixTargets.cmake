@@ -108,3 +108,26 @@ function(salvix_pictures target carpeta)
     VERBATIM)
   add_dependencies(${target} ${nombre})
 endfunction()
+
+# salvix_check_includes(<target> ORDEN <text> PROHIBIDOS <prefix>...): fails
+# the build of <target> when a source or test of its folder includes a header
+# under one of the prefixes (the layers above it). The check runs again
+# whenever one of those files changes, so an upward include never builds.
+set(SALVIX_REVISAR_INCLUSIONES ${CMAKE_CURRENT_LIST_DIR}/RevisarInclusiones.cmake)
+function(salvix_check_includes target)
+  cmake_parse_arguments(A "" "ORDEN" "PROHIBIDOS" ${ARGN})
+  file(GLOB_RECURSE archivos CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(lista ${CMAKE_CURRENT_BINARY_DIR}/${target}_inclusiones.txt)
+  string(REPLACE ";" "\n" contenido "${archivos}")
+  file(CONFIGURE OUTPUT ${lista} CONTENT "${contenido}\n" @ONLY)
+  string(REPLACE ";" "|" prohibidos "${A_PROHIBIDOS}")
+  set(marca ${CMAKE_CURRENT_BINARY_DIR}/${target}_inclusiones.marca)
+  add_custom_command(OUTPUT ${marca}
+    COMMAND ${CMAKE_COMMAND} -DLISTA=${lista} -DPROHIBIDOS=${prohibidos} -DOBJETIVO=${target}
+            -DORDEN=${A_ORDEN} -DMARCA=${marca} -P ${SALVIX_REVISAR_INCLUSIONES}
+    DEPENDS ${archivos} ${lista} ${SALVIX_REVISAR_INCLUSIONES}
+    COMMENT "Checking that ${target} includes no higher layer"
+    VERBATIM)
+  add_custom_target(${target}_inclusiones DEPENDS ${marca})
+  add_dependencies(${target} ${target}_inclusiones)
+endfunction()
