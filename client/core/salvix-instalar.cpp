@@ -16,6 +16,7 @@
 #include "nuvex/ajustes/Configuracion.h"
 #include "nuvex/base/Error.h"
 #include "nuvex/canal/ClientePeticiones.h"
+#include "server/ServicioLocal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -139,6 +140,8 @@ int Instalar(const QString &comun, const QString &usuario)
 
 int main(int argc, char **argv)
 {
+    // The endpoint `local` of master.ini is the service embedded here.
+    servicio::ServicioLocal::Instalar();
     QCoreApplication aplicacion(argc, argv);
     const QStringList argumentos = QCoreApplication::arguments().mid(1);
     if (argumentos.isEmpty())

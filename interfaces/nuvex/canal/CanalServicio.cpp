@@ -2,9 +2,8 @@
 
 #include "nuvex/canal/ClientePeticiones.h"
 #include "nuvex/canal/ErrorComunicacion.h"
+#include "nuvex/canal/PuertoServicioLocal.h"
 #include "nuvex/canal/TransporteHTTP.h"
-
-#include "server/Servicio.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -160,7 +159,7 @@ QString CanalServicio::CertificadoCA() const
     return ClientePeticiones::CertificadoCADe(QCoreApplication::applicationDirPath());
 }
 
-std::shared_ptr<servicio::Servicio> CanalServicio::ServicioLocal(const Host &host, QString &fallo)
+std::shared_ptr<ServicioEmbebido> CanalServicio::ServicioLocal(const Host &host, QString &fallo)
 {
     const QString carpeta = CarpetaRepositorio();
     if (carpeta.isEmpty()) {
@@ -172,8 +171,14 @@ std::shared_ptr<servicio::Servicio> CanalServicio::ServicioLocal(const Host &hos
     std::lock_guard<std::mutex> cierre(m_mutexLocal);
     if (m_local && m_carpetaLocal == carpeta && m_appLocal == app)
         return m_local;
+    const PuertoServicioLocal::Apertura apertura = PuertoServicioLocal::Instalada();
+    if (!apertura) {
+        m_local.reset();
+        fallo = QStringLiteral("Este programa no incluye el servicio local.");
+        return nullptr;
+    }
     try {
-        m_local = std::make_shared<servicio::Servicio>(carpeta, app);
+        m_local = apertura(carpeta, app);
     } catch (const std::exception &e) {
         m_local.reset();
         fallo = QStringLiteral("No se pudo abrir el servicio local sobre %1: %2")
@@ -193,7 +198,7 @@ CanalServicio::Intento CanalServicio::EnviarLocal(const Host &host, const QByteA
 {
     Intento intento;
     // The service takes calls from several threads at once.
-    const std::shared_ptr<servicio::Servicio> local = ServicioLocal(host, intento.fallo);
+    const std::shared_ptr<ServicioEmbebido> local = ServicioLocal(host, intento.fallo);
     if (!local)
         return intento;
     QByteArray respuesta;
@@ -400,11 +405,11 @@ CanalServicio::IntentoPieza CanalServicio::EnviarPieza(
 {
     IntentoPieza intento;
     if (EsLocal(host)) {
-        const std::shared_ptr<servicio::Servicio> local = ServicioLocal(host, intento.fallo);
+        const std::shared_ptr<ServicioEmbebido> local = ServicioLocal(host, intento.fallo);
         if (!local)
             return intento;
         try {
-            servicio::Servicio::Resultado r;
+            ServicioEmbebido::Resultado r;
             switch (metodo) {
             case MetodoPieza::Poner:
                 r = local->PonerPieza(sesion, id, datos);

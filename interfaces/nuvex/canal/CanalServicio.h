@@ -3,6 +3,7 @@
 #include "nuvex/ajustes/Host.h"
 #include "nuvex/canal/ListaErrores.h"
 #include "nuvex/canal/ListaParametros.h"
+#include "nuvex/canal/ServicioEmbebido.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -13,10 +14,6 @@
 #include <mutex>
 
 class QNetworkAccessManager;
-
-namespace servicio {
-class Servicio;
-}
 
 namespace nuvex {
 
@@ -71,7 +68,7 @@ private:
     IntentoPieza EnviarPieza(
         const Host &host, MetodoPieza metodo, const QString &id, const QByteArray &datos, const QString &sesion);
     bool AplicarHosts(const QJsonValue &hosts);
-    std::shared_ptr<servicio::Servicio> ServicioLocal(const Host &host, QString &fallo);
+    std::shared_ptr<ServicioEmbebido> ServicioLocal(const Host &host, QString &fallo);
 
     QString Sesion() const;
     void GuardarSesion(const QString &sesion);
@@ -81,7 +78,7 @@ private:
     mutable std::mutex m_mutexSesion;
     QString m_sesion;
     std::mutex m_mutexLocal; // guards the choice of m_local, not its use
-    std::shared_ptr<servicio::Servicio> m_local;
+    std::shared_ptr<ServicioEmbebido> m_local;
     QString m_carpetaLocal;
     QString m_appLocal;
 };

@@ -9,11 +9,11 @@
 
 #include "dao/Database.h"
 #include "dao/Recordset.h"
-#include "server/Servicio.h"
 
 #include "nuvex/tests/support/ServidorPrueba.h"
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
+#include "testsupport/CuentasPrueba.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -48,7 +48,7 @@ constexpr int kSinConexion = ErrorComunicacion::SinConexion;
 
 void CrearCuenta(const QString &repositorio, const QString &clave = kClave)
 {
-    servicio::Servicio servicio(repositorio);
+    salvix::test::CuentasPrueba servicio(repositorio);
     QString error;
     ASSERT_TRUE(servicio.CrearOActualizarCuenta(kUsuario, clave, 1024LL * 1024 * 1024, &error)) << error.toStdString();
 }
@@ -654,7 +654,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, NuvexPeticionesRechazoTls,
 TEST_F(NuvexPeticionesHttps, ClienteHttpTraeElTextoDelContrato)
 {
     {
-        servicio::Servicio servicio(repositorio);
+        salvix::test::CuentasPrueba servicio(repositorio);
         QString error;
         ASSERT_TRUE(servicio.PonerContrato(QStringLiteral("Condiciones del servicio: ñandú."), &error))
             << error.toStdString();

@@ -9,10 +9,9 @@
 #include "nuvex/catalogo/ErroresCatalogo.h"
 #include "nuvex/catalogo/FormatoCatalogo.h"
 
-#include "server/Servicio.h"
-
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
+#include "testsupport/CuentasPrueba.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -46,7 +45,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(catalogos));
         repositorio = temporal.ruta(QStringLiteral("repositorio"));
         ASSERT_TRUE(QDir().mkpath(repositorio));
-        servicio::Servicio servicio(repositorio);
+        salvix::test::CuentasPrueba servicio(repositorio);
         QString error;
         ASSERT_TRUE(servicio.CrearOActualizarCuenta(kUsuario, kClave, 1024LL * 1024 * 1024, &error))
             << error.toStdString();

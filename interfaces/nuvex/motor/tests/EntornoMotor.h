@@ -15,9 +15,9 @@
 #include "nuvex/datos/Resumen.h"
 #include "nuvex/motor/Controlador.h"
 #include "nuvex/motor/OpcionesRestauracion.h"
-#include "server/Servicio.h"
 
 #include "testsupport/CarpetaTemporal.h"
+#include "testsupport/CuentasPrueba.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -147,7 +147,7 @@ public:
         QDir().mkpath(Ruta(QStringLiteral("cache")));
         QDir().mkpath(Ruta(QStringLiteral("tmp")));
         {
-            servicio::Servicio s(Repositorio());
+            salvix::test::CuentasPrueba s(Repositorio());
             QString error;
             EXPECT_TRUE(s.CrearOActualizarCuenta(Usuario, ClaveServicio, 100LL * 1000 * 1000 * 1000, &error))
                 << error.toStdString();
