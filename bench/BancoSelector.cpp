@@ -4,7 +4,7 @@
 // never a test: it prints what it measured.
 //
 //   archpick-bench [archivos] [ancho]
-#include "nuvex/CatalogoCopia.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
 #include "selector/NucleoSelector.h"
 #include "selector/SelectorArchivos.h"
 

@@ -1,13 +1,13 @@
 #include "FaseSalvix.h"
 
 #include "dao/Database.h"
-#include "nuvex/ArchivoCatalogo.h"
-#include "nuvex/CatalogoCopia.h"
-#include "nuvex/ClientePeticiones.h"
-#include "nuvex/Configuracion.h"
-#include "nuvex/Controlador.h"
-#include "nuvex/OpcionesRestauracion.h"
-#include "nuvex/RutaCatalogo.h"
+#include "nuvex/ajustes/Configuracion.h"
+#include "nuvex/canal/ClientePeticiones.h"
+#include "nuvex/catalogo/ArchivoCatalogo.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
+#include "nuvex/catalogo/RutaCatalogo.h"
+#include "nuvex/motor/Controlador.h"
+#include "nuvex/motor/OpcionesRestauracion.h"
 #include "server/Servicio.h"
 
 #include <QDir>

@@ -1,11 +1,14 @@
 #include "BancoComparativo.h"
 #include "FaseSalvix.h"
+#include "server/ServicioLocal.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 int main(int argc, char *argv[])
 {
+    // The Salvix phases back up into the service embedded here, as endpoint `local`.
+    servicio::ServicioLocal::Instalar();
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(

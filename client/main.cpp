@@ -1,7 +1,10 @@
 #include "client/core/MainMod.h"
 #include "client/workspace/frm_Principal.h"
+#include "server/ServicioLocal.h"
 
 int main(int argc, char **argv)
 {
+    // The endpoint `local` of master.ini is the service embedded in bqz.
+    servicio::ServicioLocal::Instalar();
     return MainMod::Main(argc, argv, [] { return std::unique_ptr<QWidget>(frm_Principal::Abrir().release()); });
 }

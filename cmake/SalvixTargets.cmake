@@ -33,6 +33,15 @@ function(salvix_test name)
   else()
     target_link_libraries(${name} PRIVATE ${A_LIBS} salvix_testsupport)
   endif()
+  # A test that links the library's request channel may reach the endpoint
+  # `local`: it gets the embedded service at start, as the programs do.
+  set(enlaces "")
+  foreach(lib ${A_LIBS})
+    _salvix_collect_links(${lib} enlaces)
+  endforeach()
+  if("nuvex_sala_canal" IN_LIST enlaces)
+    target_link_libraries(${name} PRIVATE salvix_testsupport_servicio)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
@@ -107,4 +116,27 @@ function(salvix_pictures target carpeta)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${files} ${SALVIX_BIN_DIR}/${carpeta}/
     VERBATIM)
   add_dependencies(${target} ${nombre})
+endfunction()
+
+# salvix_check_includes(<target> ORDEN <text> PROHIBIDOS <prefix>...): fails
+# the build of <target> when a source or test of its folder includes a header
+# under one of the prefixes (the layers above it). The check runs again
+# whenever one of those files changes, so an upward include never builds.
+set(SALVIX_REVISAR_INCLUSIONES ${CMAKE_CURRENT_LIST_DIR}/RevisarInclusiones.cmake)
+function(salvix_check_includes target)
+  cmake_parse_arguments(A "" "ORDEN" "PROHIBIDOS" ${ARGN})
+  file(GLOB_RECURSE archivos CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(lista ${CMAKE_CURRENT_BINARY_DIR}/${target}_inclusiones.txt)
+  string(REPLACE ";" "\n" contenido "${archivos}")
+  file(CONFIGURE OUTPUT ${lista} CONTENT "${contenido}\n" @ONLY)
+  string(REPLACE ";" "|" prohibidos "${A_PROHIBIDOS}")
+  set(marca ${CMAKE_CURRENT_BINARY_DIR}/${target}_inclusiones.marca)
+  add_custom_command(OUTPUT ${marca}
+    COMMAND ${CMAKE_COMMAND} -DLISTA=${lista} -DPROHIBIDOS=${prohibidos} -DOBJETIVO=${target}
+            -DORDEN=${A_ORDEN} -DMARCA=${marca} -P ${SALVIX_REVISAR_INCLUSIONES}
+    DEPENDS ${archivos} ${lista} ${SALVIX_REVISAR_INCLUSIONES}
+    COMMENT "Checking that ${target} includes no higher layer"
+    VERBATIM)
+  add_custom_target(${target}_inclusiones DEPENDS ${marca})
+  add_dependencies(${target} ${target}_inclusiones)
 endfunction()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dao/Database.h"
-#include "nuvex/AplicacionIntegrada.h"
-#include "nuvex/AplicacionesIntegradas.h"
+#include "nuvex/aplicaciones/AplicacionIntegrada.h"
+#include "nuvex/aplicaciones/AplicacionesIntegradas.h"
 
 namespace dao {
 class Recordset;

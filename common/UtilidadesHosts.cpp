@@ -1,9 +1,9 @@
 #include "common/UtilidadesHosts.h"
 
-#include "nuvex/ClientePeticiones.h"
-#include "nuvex/Configuracion.h"
-#include "nuvex/Error.h"
-#include "nuvex/LectorHosts.h"
+#include "nuvex/ajustes/Configuracion.h"
+#include "nuvex/ajustes/LectorHosts.h"
+#include "nuvex/base/Error.h"
+#include "nuvex/canal/ClientePeticiones.h"
 
 #include <QList>
 

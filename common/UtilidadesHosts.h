@@ -7,7 +7,7 @@
 
 #include "common/ErrorEjecucion.h"
 
-#include "nuvex/Host.h"
+#include "nuvex/ajustes/Host.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "ClavePrueba.h"
 
-#include "nuvex/ParametrosScrypt.h"
+#include "nuvex/datos/ParametrosScrypt.h"
 
 #include <QByteArray>
 

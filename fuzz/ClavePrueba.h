@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nuvex/ClaveDerivada.h"
+#include "nuvex/datos/ClaveDerivada.h"
 
 #include <memory>
 

@@ -2,9 +2,9 @@
 // sanitizers' findings, these abort: a load that neither fails with an error nor succeeds cleanly, a failed load
 // after which the catalogue may still be saved over its file, and a loaded catalogue whose saved definition does
 // not load back to the same definition.
-#include "nuvex/CatalogoCopia.h"
-#include "nuvex/DefinicionCatalogo.h"
-#include "nuvex/FormatoCatalogo.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
+#include "nuvex/catalogo/DefinicionCatalogo.h"
+#include "nuvex/catalogo/FormatoCatalogo.h"
 
 #include <QByteArray>
 #include <QDir>

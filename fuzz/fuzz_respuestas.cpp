@@ -7,10 +7,10 @@
 // leaves something behind, a damaged piece that decodes and any exception other than nuvex::Error abort.
 #include "ClavePrueba.h"
 
-#include "nuvex/CodecPiezas.h"
-#include "nuvex/Error.h"
-#include "nuvex/Registro.h"
-#include "nuvex/TareaProgramada.h"
+#include "nuvex/base/Error.h"
+#include "nuvex/catalogo/Registro.h"
+#include "nuvex/catalogo/TareaProgramada.h"
+#include "nuvex/datos/CodecPiezas.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,12 +4,12 @@
 // follow the format as it is) and a few awkward but valid variants.
 #include "ClavePrueba.h"
 
-#include "nuvex/CarpetaCatalogo.h"
-#include "nuvex/CatalogoCopia.h"
-#include "nuvex/CodecPiezas.h"
-#include "nuvex/EntradaRegistro.h"
-#include "nuvex/Registro.h"
-#include "nuvex/TareaProgramada.h"
+#include "nuvex/catalogo/CarpetaCatalogo.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
+#include "nuvex/catalogo/EntradaRegistro.h"
+#include "nuvex/catalogo/Registro.h"
+#include "nuvex/catalogo/TareaProgramada.h"
+#include "nuvex/datos/CodecPiezas.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -3,8 +3,8 @@
 #include "common/Utilidades.h"
 #include "common/UtilidadesAplicaciones.h"
 #include "dao/ErrorDao.h"
-#include "nuvex/CatalogoCopia.h"
-#include "nuvex/Error.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
+#include "nuvex/base/Error.h"
 #include "scheduler/RegistroEventos.h"
 
 #include <cerrno>

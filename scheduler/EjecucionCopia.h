@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nuvex/EntradaRegistro.h"
+#include "nuvex/catalogo/EntradaRegistro.h"
 #include "scheduler/ContextoProgramador.h"
 #include "scheduler/MotorCopia.h"
 

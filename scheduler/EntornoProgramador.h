@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nuvex/GestorServicios.h"
+#include "nuvex/sistema/GestorServicios.h"
 #include "plataforma/LanzadorProcesos.h"
 #include "plataforma/Reloj.h"
 #include "scheduler/MotorCopia.h"

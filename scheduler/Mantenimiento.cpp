@@ -2,10 +2,10 @@
 
 #include "common/Utilidades.h"
 #include "dao/ErrorDao.h"
-#include "nuvex/CacheArchivos.h"
-#include "nuvex/EntradaRegistro.h"
-#include "nuvex/Error.h"
-#include "nuvex/Registro.h"
+#include "nuvex/base/Error.h"
+#include "nuvex/catalogo/EntradaRegistro.h"
+#include "nuvex/catalogo/Registro.h"
+#include "nuvex/motor/CacheArchivos.h"
 #include "scheduler/ArgumentosProgramador.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nuvex/Controlador.h"
+#include "nuvex/motor/Controlador.h"
 #include "scheduler/MotorCopia.h"
 
 // The copy run's engine: the library's Controlador.

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "dao/Database.h"
-#include "nuvex/CatalogoCopia.h"
-#include "nuvex/ClientePeticiones.h"
-#include "nuvex/Configuracion.h"
-#include "nuvex/EntradaRegistro.h"
+#include "nuvex/ajustes/Configuracion.h"
+#include "nuvex/canal/ClientePeticiones.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
+#include "nuvex/catalogo/EntradaRegistro.h"
 
 #include <functional>
 #include <memory>

@@ -3,8 +3,8 @@
 #include "common/Utilidades.h"
 #include "dao/ErrorDao.h"
 #include "dao/Recordset.h"
-#include "nuvex/Error.h"
-#include "nuvex/TareaProgramada.h"
+#include "nuvex/base/Error.h"
+#include "nuvex/catalogo/TareaProgramada.h"
 #include "plataforma/PerfilPrivado.h"
 #include "scheduler/Encendido.h"
 

@@ -1,11 +1,14 @@
 #include "scheduler/Programador.h"
 #include "scheduler/SenalesServicio.h"
+#include "server/ServicioLocal.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 int main(int argc, char *argv[])
 {
+    // The endpoint `local` of master.ini is the service embedded in Programador.
+    servicio::ServicioLocal::Instalar();
     QCoreApplication app(argc, argv);
     QStringList argumentos = QCoreApplication::arguments();
     argumentos.removeFirst();

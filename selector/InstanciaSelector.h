@@ -1,7 +1,7 @@
 #pragma once
 
-#include "nuvex/AplicacionesIntegradas.h"
-#include "nuvex/CatalogoCopia.h"
+#include "nuvex/aplicaciones/AplicacionesIntegradas.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nuvex/CatalogoCopia.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
 #include "selector/EspacioNombres.h"
 #include "selector/GanchosSelector.h"
 #include "selector/InstanciaSelector.h"

@@ -1,9 +1,9 @@
 #include "selector/RellenoAplicaciones.h"
 
 #include "common/Utilidades.h"
-#include "nuvex/AplicacionesIntegradas.h"
-#include "nuvex/Error.h"
-#include "nuvex/GestorPlantillas.h"
+#include "nuvex/aplicaciones/AplicacionesIntegradas.h"
+#include "nuvex/aplicaciones/GestorPlantillas.h"
+#include "nuvex/base/Error.h"
 #include "selector/NucleoSelector.h"
 #include "selector/UtilidadesSelector.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "nuvex/AplicacionIntegrada.h"
-#include "nuvex/PlantillaAplicacion.h"
-#include "nuvex/RecursoPlantilla.h"
+#include "nuvex/aplicaciones/AplicacionIntegrada.h"
+#include "nuvex/aplicaciones/PlantillaAplicacion.h"
+#include "nuvex/aplicaciones/RecursoPlantilla.h"
 #include "selector/EstadoMarca.h"
 #include "selector/FilaSelector.h"
 #include "selector/OrigenSelector.h"

@@ -1,9 +1,9 @@
 #include "selector/RellenoCatalogo.h"
 
 #include "common/Utilidades.h"
-#include "nuvex/ArchivoCatalogo.h"
-#include "nuvex/CarpetaCatalogo.h"
-#include "nuvex/CatalogoCopia.h"
+#include "nuvex/catalogo/ArchivoCatalogo.h"
+#include "nuvex/catalogo/CarpetaCatalogo.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
 #include "selector/NucleoSelector.h"
 #include "selector/UtilidadesSelector.h"
 #include "selector/mWindowDefs.h"

@@ -1,7 +1,7 @@
 #include "selector/RellenoShell.h"
 
 #include "common/Utilidades.h"
-#include "nuvex/RutaCatalogo.h"
+#include "nuvex/catalogo/RutaCatalogo.h"
 #include "selector/FormatoNumeros.h"
 #include "selector/NucleoSelector.h"
 #include "selector/UtilidadesSelector.h"

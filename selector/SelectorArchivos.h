@@ -1,7 +1,7 @@
 #pragma once
 
-#include "nuvex/AplicacionIntegrada.h"
-#include "nuvex/CatalogoCopia.h"
+#include "nuvex/aplicaciones/AplicacionIntegrada.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
 #include "selector/Disposicion.h"
 
 #include <QWidget>

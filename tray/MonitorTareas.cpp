@@ -1,7 +1,7 @@
 #include "tray/MonitorTareas.h"
 
 #include "common/Utilidades.h"
-#include "nuvex/TareaProgramada.h"
+#include "nuvex/catalogo/TareaProgramada.h"
 
 #include <QDir>
 

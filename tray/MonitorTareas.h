@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dao/Database.h"
-#include "nuvex/Configuracion.h"
+#include "nuvex/ajustes/Configuracion.h"
 #include "plataforma/Reloj.h"
 
 #include <QList>

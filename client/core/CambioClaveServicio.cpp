@@ -7,7 +7,7 @@
 
 #include "common/Utilidades.h"
 #include "common/Validacion.h"
-#include "nuvex/Error.h"
+#include "nuvex/base/Error.h"
 
 CambioClaveServicio::CambioClaveServicio(const QString &carpetaProgramas)
     : m_carpetaProgramas(carpetaProgramas)

@@ -5,8 +5,8 @@
 #include "client/core/ValidadorCentral.h"
 
 #include "common/Utilidades.h"
-#include "nuvex/Error.h"
-#include "nuvex/ErrorComunicacion.h"
+#include "nuvex/base/Error.h"
+#include "nuvex/canal/ErrorComunicacion.h"
 #include "plataforma/Reloj.h"
 
 #include <QLocale>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "nuvex/Configuracion.h"
-#include "nuvex/ListaParametros.h"
+#include "nuvex/ajustes/Configuracion.h"
+#include "nuvex/canal/ListaParametros.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "common/ErrorEjecucion.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesHosts.h"
-#include "nuvex/Error.h"
+#include "nuvex/base/Error.h"
 #include "plataforma/AbridorUrlQt.h"
 #include "plataforma/DialogosArchivoQt.h"
 #include "plataforma/MensajesQt.h"

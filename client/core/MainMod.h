@@ -1,7 +1,7 @@
 #pragma once
 
-#include "nuvex/ClientePeticiones.h"
-#include "nuvex/Configuracion.h"
+#include "nuvex/ajustes/Configuracion.h"
+#include "nuvex/canal/ClientePeticiones.h"
 
 #include <QString>
 

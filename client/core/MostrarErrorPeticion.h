@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nuvex/ClientePeticiones.h"
+#include "nuvex/canal/ClientePeticiones.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "client/core/SubidaRegistrosLocales.h"
 
 #include "client/core/UtilidadesRegistrosLocales.h"
-#include "nuvex/Registro.h"
+#include "nuvex/catalogo/Registro.h"
 
 SubidaRegistrosLocales::SubidaRegistrosLocales(std::shared_ptr<dao::Database> bd)
     : m_bd(std::move(bd))

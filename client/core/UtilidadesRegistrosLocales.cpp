@@ -1,6 +1,6 @@
 #include "client/core/UtilidadesRegistrosLocales.h"
 
-#include "nuvex/Registro.h"
+#include "nuvex/catalogo/Registro.h"
 
 #include <exception>
 

@@ -3,14 +3,14 @@
 #include "client/core/MainMod.h"
 #include "client/core/MostrarErrorPeticion.h"
 #include "client/core/Puntero.h"
-#include "common/UtilidadesAplicaciones.h"
 #include "client/core/UtilsGUIPeticiones.h"
 #include "client/core/VistaInforme.h"
 #include "common/Utilidades.h"
-#include "nuvex/CarpetaCatalogo.h"
-#include "nuvex/Error.h"
-#include "nuvex/GestorPlantillas.h"
-#include "nuvex/RecursoPlantilla.h"
+#include "common/UtilidadesAplicaciones.h"
+#include "nuvex/aplicaciones/GestorPlantillas.h"
+#include "nuvex/aplicaciones/RecursoPlantilla.h"
+#include "nuvex/base/Error.h"
+#include "nuvex/catalogo/CarpetaCatalogo.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItem>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dao/Database.h"
-#include "nuvex/AplicacionIntegrada.h"
-#include "nuvex/AplicacionesIntegradas.h"
-#include "nuvex/CatalogoCopia.h"
+#include "nuvex/aplicaciones/AplicacionIntegrada.h"
+#include "nuvex/aplicaciones/AplicacionesIntegradas.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
 
 #include <QString>
 

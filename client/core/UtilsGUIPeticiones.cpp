@@ -7,8 +7,8 @@
 #include "client/core/VistaInforme.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesHosts.h"
-#include "nuvex/Error.h"
-#include "nuvex/RutaCatalogo.h"
+#include "nuvex/base/Error.h"
+#include "nuvex/catalogo/RutaCatalogo.h"
 
 #include <QComboBox>
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "dao/Database.h"
-#include "nuvex/CatalogoCopia.h"
-#include "nuvex/Configuracion.h"
-#include "nuvex/Registro.h"
-#include "nuvex/TareaProgramada.h"
+#include "nuvex/ajustes/Configuracion.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
+#include "nuvex/catalogo/Registro.h"
+#include "nuvex/catalogo/TareaProgramada.h"
 
 #include <QDate>
 #include <QString>

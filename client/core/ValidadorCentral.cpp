@@ -5,7 +5,7 @@
 #include "common/ErrorEjecucion.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesHosts.h"
-#include "nuvex/ClaveSecreta.h"
+#include "nuvex/ajustes/ClaveSecreta.h"
 
 ValidadorCentral::ValidadorCentral(const QString &carpetaProgramas)
     : m_carpetaProgramas(carpetaProgramas)

@@ -16,9 +16,10 @@
 
 #include "common/Utilidades.h"
 #include "common/UtilidadesHosts.h"
-#include "nuvex/ClientePeticiones.h"
-#include "nuvex/Configuracion.h"
-#include "nuvex/Error.h"
+#include "nuvex/ajustes/Configuracion.h"
+#include "nuvex/base/Error.h"
+#include "nuvex/canal/ClientePeticiones.h"
+#include "server/ServicioLocal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -167,6 +168,8 @@ int Instalar(const QString &comun, const QString &usuario)
 
 int main(int argc, char **argv)
 {
+    // The endpoint `local` of master.ini is the service embedded here.
+    servicio::ServicioLocal::Instalar();
     QCoreApplication aplicacion(argc, argv);
     const QStringList argumentos = QCoreApplication::arguments().mid(1);
     if (argumentos.isEmpty())

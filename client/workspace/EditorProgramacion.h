@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nuvex/TareaProgramada.h"
+#include "nuvex/catalogo/TareaProgramada.h"
 
 #include <QDate>
 #include <QDateTime>

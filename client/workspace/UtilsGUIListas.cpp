@@ -9,9 +9,9 @@
 #include "client/workspace/frm_Principal.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesGui.h"
-#include "nuvex/CacheArchivos.h"
-#include "nuvex/Error.h"
-#include "nuvex/RecursoPlantilla.h"
+#include "nuvex/motor/CacheArchivos.h"
+#include "nuvex/base/Error.h"
+#include "nuvex/aplicaciones/RecursoPlantilla.h"
 #include "plataforma/Reloj.h"
 
 #include <QComboBox>

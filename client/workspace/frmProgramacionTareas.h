@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/workspace/EditorProgramacion.h"
-#include "nuvex/TareaProgramada.h"
+#include "nuvex/catalogo/TareaProgramada.h"
 
 #include <QDialog>
 #include <QList>

@@ -3,9 +3,9 @@
 #include "client/controls/IEventosScrollBars.h"
 #include "client/workspace/IEditorCatalogo.h"
 #include "dao/Database.h"
-#include "nuvex/AplicacionesIntegradas.h"
-#include "nuvex/CatalogoCopia.h"
-#include "nuvex/TareaProgramada.h"
+#include "nuvex/aplicaciones/AplicacionesIntegradas.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
+#include "nuvex/catalogo/TareaProgramada.h"
 
 #include <QIcon>
 #include <QMainWindow>

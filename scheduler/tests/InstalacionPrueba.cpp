@@ -2,11 +2,11 @@
 
 #include "common/Utilidades.h"
 
-#include "nuvex/CatalogoCopia.h"
-#include "nuvex/ClaveSecreta.h"
-#include "nuvex/Host.h"
-#include "nuvex/ListaParametros.h"
-#include "nuvex/TareaProgramada.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
+#include "nuvex/ajustes/ClaveSecreta.h"
+#include "nuvex/ajustes/Host.h"
+#include "nuvex/canal/ListaParametros.h"
+#include "nuvex/catalogo/TareaProgramada.h"
 #include "plataforma/PerfilPrivado.h"
 #include "server/Servicio.h"
 #include "testsupport/Archivos.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dao/Database.h"
-#include "nuvex/ClientePeticiones.h"
-#include "nuvex/Configuracion.h"
+#include "nuvex/ajustes/Configuracion.h"
+#include "nuvex/canal/ClientePeticiones.h"
 #include "plataforma/LanzadorProcesos.h"
 #include "plataforma/RelojFijo.h"
 #include "scheduler/EntornoProgramador.h"

@@ -1,7 +1,7 @@
 #include "InstalacionPrueba.h"
 
-#include "nuvex/CatalogoCopia.h"
-#include "nuvex/Host.h"
+#include "nuvex/ajustes/Host.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
 #include "scheduler/Programador.h"
 
 #include <httplib.h>

@@ -1,6 +1,6 @@
 #include "InstalacionPrueba.h"
 
-#include "nuvex/TareaProgramada.h"
+#include "nuvex/catalogo/TareaProgramada.h"
 #include "scheduler/Programador.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "nuvex/ArchivoCatalogo.h"
-#include "nuvex/CatalogoCopia.h"
+#include "nuvex/catalogo/ArchivoCatalogo.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,11 +1,11 @@
 // The integrated applications in the live selector: the branch built from
 // registered applications and their templates, the "ED://" entries a check
 // writes, and applications that share a program folder.
-#include "nuvex/AplicacionIntegrada.h"
-#include "nuvex/AplicacionesIntegradas.h"
-#include "nuvex/CatalogoCopia.h"
-#include "nuvex/Error.h"
-#include "nuvex/GestorPlantillas.h"
+#include "nuvex/aplicaciones/AplicacionIntegrada.h"
+#include "nuvex/aplicaciones/AplicacionesIntegradas.h"
+#include "nuvex/aplicaciones/GestorPlantillas.h"
+#include "nuvex/base/Error.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
 #include "selector/NucleoSelector.h"
 #include "selector/RellenoAplicaciones.h"
 #include "testsupport/CarpetaTemporal.h"

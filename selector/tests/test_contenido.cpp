@@ -4,7 +4,7 @@
 // deletion.
 #include "CopiaPrueba.h"
 
-#include "nuvex/CarpetaCatalogo.h"
+#include "nuvex/catalogo/CarpetaCatalogo.h"
 #include "selector/NucleoSelector.h"
 #include "selector/RellenoCatalogo.h"
 #include "selector/UtilidadesSelector.h"

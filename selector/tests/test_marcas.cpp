@@ -4,7 +4,7 @@
 // request, and the isolation of two selectors.
 #include "ArbolPrueba.h"
 
-#include "nuvex/CatalogoCopia.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
 #include "selector/NucleoSelector.h"
 
 #include <QDir>

@@ -4,9 +4,9 @@
 // and a long check that the user stops.
 #include "ArbolPrueba.h"
 
-#include "nuvex/AplicacionIntegrada.h"
-#include "nuvex/CatalogoCopia.h"
-#include "nuvex/GestorPlantillas.h"
+#include "nuvex/aplicaciones/AplicacionIntegrada.h"
+#include "nuvex/aplicaciones/GestorPlantillas.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
 #include "selector/NucleoSelector.h"
 #include "selector/RellenoAplicaciones.h"
 #include "selector/SelectorArchivos.h"

@@ -1,7 +1,7 @@
 #include "InstalacionMonitor.h"
 
 #include "dao/Database.h"
-#include "nuvex/TareaProgramada.h"
+#include "nuvex/catalogo/TareaProgramada.h"
 #include "plataforma/PerfilPrivado.h"
 #include "testsupport/Archivos.h"
 

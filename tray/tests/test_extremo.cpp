@@ -4,7 +4,7 @@
 #include "InstalacionMonitor.h"
 #include "scheduler/tests/InstalacionPrueba.h"
 
-#include "nuvex/MomentoTexto.h"
+#include "nuvex/base/MomentoTexto.h"
 #include "scheduler/ArgumentosProgramador.h"
 #include "scheduler/Programador.h"
 #include "testsupport/Archivos.h"

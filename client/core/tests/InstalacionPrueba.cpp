@@ -2,7 +2,7 @@
 
 #include "client/core/MainMod.h"
 #include "client/core/UtilsGUIAsistente.h"
-#include "nuvex/Configuracion.h"
+#include "nuvex/ajustes/Configuracion.h"
 #include "server/Servicio.h"
 #include "testsupport/Archivos.h"
 

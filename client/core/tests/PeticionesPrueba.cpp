@@ -1,7 +1,7 @@
 #include "PeticionesPrueba.h"
 
 #include "client/core/MainMod.h"
-#include "nuvex/Registro.h"
+#include "nuvex/catalogo/Registro.h"
 
 #include <QCryptographicHash>
 

@@ -2,7 +2,7 @@
 
 #include "InstalacionPrueba.h"
 
-#include "nuvex/ClientePeticiones.h"
+#include "nuvex/canal/ClientePeticiones.h"
 
 #include <QByteArray>
 #include <QDateTime>

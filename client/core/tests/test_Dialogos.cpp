@@ -8,7 +8,7 @@
 #include "client/core/frmClavePaso.h"
 #include "client/core/frmInicioSesion.h"
 #include "common/Utilidades.h"
-#include "nuvex/Configuracion.h"
+#include "nuvex/ajustes/Configuracion.h"
 #include "testsupport/Archivos.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "client/core/UtilsGUIAsistente.h"
 #include "client/core/frmInicioSesion.h"
 #include "common/Utilidades.h"
-#include "nuvex/Configuracion.h"
+#include "nuvex/ajustes/Configuracion.h"
 #include "testsupport/Archivos.h"
 
 #include <QDir>

@@ -12,9 +12,9 @@
 #include "client/core/VistaInforme.h"
 #include "common/Utilidades.h"
 #include "dao/Database.h"
-#include "nuvex/Configuracion.h"
-#include "nuvex/Registro.h"
-#include "nuvex/TareaProgramada.h"
+#include "nuvex/ajustes/Configuracion.h"
+#include "nuvex/catalogo/Registro.h"
+#include "nuvex/catalogo/TareaProgramada.h"
 
 #include <QComboBox>
 #include <QDate>

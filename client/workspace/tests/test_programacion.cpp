@@ -5,8 +5,8 @@
 #include "client/workspace/frmProgramacionTareas.h"
 #include "common/Utilidades.h"
 #include "dao/Database.h"
-#include "nuvex/Configuracion.h"
-#include "nuvex/TareaProgramada.h"
+#include "nuvex/ajustes/Configuracion.h"
+#include "nuvex/catalogo/TareaProgramada.h"
 #include "testsupport/CarpetaTemporal.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 // they hand to the caller, and how the client's list is filled.
 #include "common/UtilidadesHosts.h"
 
-#include "nuvex/ClientePeticiones.h"
-#include "nuvex/Configuracion.h"
+#include "nuvex/ajustes/Configuracion.h"
+#include "nuvex/canal/ClientePeticiones.h"
 
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"

@@ -1,0 +1,28 @@
+# Fails when a file of a layer includes a header of a layer above it: run by
+# salvix_check_includes (SalvixTargets.cmake) whenever one of the files changes.
+#   -DLISTA=<file naming one source a line>  -DPROHIBIDOS=<prefix|prefix|...>
+#   -DOBJETIVO=<target>  -DORDEN=<the layer order, for the message>  -DMARCA=<stamp>
+file(STRINGS "${LISTA}" archivos)
+string(REPLACE "|" ";" prohibidos "${PROHIBIDOS}")
+set(fallos "")
+foreach(archivo IN LISTS archivos)
+  if(NOT EXISTS "${archivo}")
+    continue()
+  endif()
+  file(STRINGS "${archivo}" inclusiones REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(linea IN LISTS inclusiones)
+    if(linea MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+      set(ruta "${CMAKE_MATCH_1}")
+      foreach(prefijo IN LISTS prohibidos)
+        string(FIND "${ruta}" "${prefijo}" posicion)
+        if(posicion EQUAL 0)
+          string(APPEND fallos "\n  ${archivo}: #include \"${ruta}\"")
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+endforeach()
+if(fallos)
+  message(FATAL_ERROR "${OBJETIVO} includes a higher layer (${ORDEN}):${fallos}")
+endif()
+file(TOUCH "${MARCA}")

@@ -1,0 +1,141 @@
+#include "nuvex/canal/ClientePeticiones.h"
+
+#include "nuvex/canal/CanalServicio.h"
+
+#include "plataforma/PerfilPrivado.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace nuvex {
+
+namespace {
+
+QString ClaveDelMasterEnUso(const QString &carpetaProgramas, const QString &clave)
+{
+    const QDir programas(carpetaProgramas);
+    const QString rutaMaster = plataforma::PerfilPrivado::Leer(
+        programas.filePath(QStringLiteral("slave.ini")), QStringLiteral("BACKUPQZ"), QStringLiteral("RutaMaster"));
+    QStringList candidatos;
+    if (!rutaMaster.isEmpty())
+        candidatos.append(QDir(programas.absoluteFilePath(rutaMaster)).filePath(QStringLiteral("master.ini")));
+    candidatos.append(programas.filePath(QStringLiteral("master.ini")));
+    for (const QString &archivo : candidatos) {
+        const QString valor
+            = plataforma::PerfilPrivado::Leer(archivo, QStringLiteral("Controlador"), clave, QString(), 4096);
+        if (!valor.isEmpty())
+            return QDir::cleanPath(programas.absoluteFilePath(valor));
+    }
+    return QString();
+}
+
+} // namespace
+
+ClientePeticiones::ClientePeticiones()
+    : m_respuesta(std::make_shared<ListaParametros>())
+    , m_errores(std::make_shared<ListaErrores>())
+    , m_hostPrincipal(std::make_shared<Host>())
+    , m_hostAlternativo(std::make_shared<Host>())
+    , m_canal(std::make_unique<CanalServicio>(*this))
+{
+}
+
+ClientePeticiones::~ClientePeticiones() = default;
+
+void ClientePeticiones::AgregarParametro(const QString &nombre, const QString &valor)
+{
+    m_parametros.Agregar(nombre, valor);
+}
+
+bool ClientePeticiones::Ejecutar()
+{
+    // A request is sent once: its code and parameters never leak into the next.
+    const QString comando = m_comando;
+    const ListaParametros parametros = m_parametros;
+    m_comando.clear();
+    m_parametros.Limpiar();
+    m_respuesta = std::make_shared<ListaParametros>();
+    m_errores->Limpiar();
+    if (comando.isEmpty()) {
+        m_errores->Agregar(30, QStringLiteral("No se indicó el código de la petición."));
+        return false;
+    }
+    return m_canal->Ejecutar(comando, parametros, *m_respuesta, *m_errores);
+}
+
+void ClientePeticiones::setUsuario(const QString &usuario)
+{
+    if (usuario != m_usuario)
+        m_canal->OlvidarSesion();
+    m_usuario = usuario;
+}
+
+QString ClientePeticiones::Clave() const
+{
+    return m_clave.Valor();
+}
+
+void ClientePeticiones::setClave(const QString &clave)
+{
+    if (clave != m_clave.Valor())
+        m_canal->OlvidarSesion();
+    m_clave.setValor(clave);
+}
+
+void ClientePeticiones::setHostPrincipal(const HostPtr &host)
+{
+    m_hostPrincipal = host ? host : std::make_shared<Host>();
+}
+
+void ClientePeticiones::setHostAlternativo(const HostPtr &host)
+{
+    m_hostAlternativo = host ? host : std::make_shared<Host>();
+}
+
+void ClientePeticiones::setRepositorioLocal(const QString &carpeta)
+{
+    m_repositorioLocal = carpeta.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(carpeta).absoluteFilePath());
+}
+
+namespace {
+bool Informar(bool ok, const ListaErrores &errores, ErrorComunicacion &error)
+{
+    error = ok ? ErrorComunicacion() : *errores.UltimoError();
+    return ok;
+}
+} // namespace
+
+bool ClientePeticiones::PonerPieza(const QString &id, const QByteArray &datos, ErrorComunicacion &error)
+{
+    ListaErrores errores;
+    bool encontrada = false;
+    return Informar(
+        m_canal->Pieza(CanalServicio::MetodoPieza::Poner, id, datos, nullptr, encontrada, errores), errores, error);
+}
+
+bool ClientePeticiones::ObtenerPieza(const QString &id, QByteArray &datos, ErrorComunicacion &error)
+{
+    ListaErrores errores;
+    bool encontrada = false;
+    return Informar(m_canal->Pieza(CanalServicio::MetodoPieza::Obtener, id, QByteArray(), &datos, encontrada, errores),
+        errores, error);
+}
+
+bool ClientePeticiones::ExistePieza(const QString &id, bool &existe, ErrorComunicacion &error)
+{
+    ListaErrores errores;
+    return Informar(
+        m_canal->Pieza(CanalServicio::MetodoPieza::Existe, id, QByteArray(), nullptr, existe, errores), errores, error);
+}
+
+QString ClientePeticiones::RepositorioLocalDe(const QString &carpetaProgramas)
+{
+    return ClaveDelMasterEnUso(carpetaProgramas, QStringLiteral("RepositorioLocal"));
+}
+
+QString ClientePeticiones::CertificadoCADe(const QString &carpetaProgramas)
+{
+    return ClaveDelMasterEnUso(carpetaProgramas, QStringLiteral("CertificadoCA"));
+}
+
+} // namespace nuvex

@@ -1,0 +1,123 @@
+// The port through which the request channel reaches the service of the
+// endpoint `local`: the channel talks to whatever service the program
+// installed, over the repository folder it names, and fails like an
+// unreachable host when the program installed none.
+#include "nuvex/canal/ClientePeticiones.h"
+#include "nuvex/canal/ErrorComunicacion.h"
+#include "nuvex/canal/PuertoServicioLocal.h"
+#include "nuvex/canal/ServicioEmbebido.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+using nuvex::ClientePeticiones;
+using nuvex::ErrorComunicacion;
+using nuvex::PuertoServicioLocal;
+using nuvex::ServicioEmbebido;
+
+namespace {
+
+struct Llamadas
+{
+    QString carpeta;
+    QString app;
+    QJsonObject peticion;
+    int aperturas = 0;
+};
+
+class ServicioFalso : public ServicioEmbebido
+{
+public:
+    explicit ServicioFalso(Llamadas &llamadas)
+        : m_llamadas(llamadas)
+    {
+    }
+
+    QByteArray AtenderPeticion(const QByteArray &cuerpo) override
+    {
+        m_llamadas.peticion = QJsonDocument::fromJson(cuerpo).object();
+        return R"({"ok": true, "campos": {"servidor": "falso"}})";
+    }
+    Resultado PonerPieza(const QString &, const QString &, const QByteArray &) override { return {500, {}}; }
+    Resultado ObtenerPieza(const QString &, const QString &) override { return {500, {}}; }
+    Resultado ExistePieza(const QString &, const QString &) override { return {500, {}}; }
+
+private:
+    Llamadas &m_llamadas;
+};
+
+class NuvexPuertoLocal : public ::testing::Test
+{
+protected:
+    // The test program installed the real service at start; every case puts
+    // it back.
+    void SetUp() override { m_anterior = PuertoServicioLocal::Instalada(); }
+    void TearDown() override { PuertoServicioLocal::Instalar(m_anterior); }
+
+    static std::unique_ptr<ClientePeticiones> ClienteLocal()
+    {
+        auto cliente = std::make_unique<ClientePeticiones>();
+        cliente->HostPrincipal()->setIP(QStringLiteral("local"));
+        cliente->HostPrincipal()->setAppSM(QStringLiteral("copias"));
+        cliente->setUsuario(QStringLiteral("AB12"));
+        cliente->setClave(QStringLiteral("clave"));
+        cliente->setRepositorioLocal(QStringLiteral("/repositorio/de/prueba"));
+        cliente->setComando(QStringLiteral("CON"));
+        return cliente;
+    }
+
+private:
+    PuertoServicioLocal::Apertura m_anterior;
+};
+
+TEST_F(NuvexPuertoLocal, LaPeticionLlegaAlServicioInstalado)
+{
+    Llamadas llamadas;
+    PuertoServicioLocal::Instalar([&llamadas](const QString &carpeta, const QString &app) {
+        ++llamadas.aperturas;
+        llamadas.carpeta = carpeta;
+        llamadas.app = app;
+        return std::make_shared<ServicioFalso>(llamadas);
+    });
+    auto cliente = ClienteLocal();
+    ASSERT_TRUE(cliente->Ejecutar()) << cliente->Errores()->UltimoError()->Descripcion().toStdString();
+    EXPECT_EQ(cliente->Respuesta()->Valor(QStringLiteral("servidor")), QStringLiteral("falso"));
+    EXPECT_EQ(llamadas.carpeta, QStringLiteral("/repositorio/de/prueba"));
+    EXPECT_EQ(llamadas.app, QStringLiteral("copias"));
+    EXPECT_EQ(llamadas.peticion.value(QLatin1String("comando")).toString(), QStringLiteral("CON"));
+
+    // One service per repository folder and application for the client's life.
+    cliente->setComando(QStringLiteral("CON"));
+    ASSERT_TRUE(cliente->Ejecutar());
+    EXPECT_EQ(llamadas.aperturas, 1);
+}
+
+TEST_F(NuvexPuertoLocal, SinServicioInstaladoElExtremoLocalNoResponde)
+{
+    PuertoServicioLocal::Instalar({});
+    auto cliente = ClienteLocal();
+    EXPECT_FALSE(cliente->Ejecutar());
+    EXPECT_EQ(cliente->Errores()->UltimoError()->Numero(), ErrorComunicacion::SinConexion);
+    EXPECT_TRUE(cliente->Errores()->UltimoError()->Descripcion().contains(
+        QStringLiteral("Este programa no incluye el servicio local.")))
+        << cliente->Errores()->UltimoError()->Descripcion().toStdString();
+}
+
+TEST_F(NuvexPuertoLocal, UnServicioQueNoAbreEsUnaFaltaDeConexion)
+{
+    PuertoServicioLocal::Instalar([](const QString &, const QString &) -> std::shared_ptr<ServicioEmbebido> {
+        throw std::runtime_error("carpeta ilegible");
+    });
+    auto cliente = ClienteLocal();
+    EXPECT_FALSE(cliente->Ejecutar());
+    EXPECT_EQ(cliente->Errores()->UltimoError()->Numero(), ErrorComunicacion::SinConexion);
+    EXPECT_TRUE(cliente->Errores()->UltimoError()->Descripcion().contains(QStringLiteral("carpeta ilegible")))
+        << cliente->Errores()->UltimoError()->Descripcion().toStdString();
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "nuvex/datos/ClaveDerivada.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <memory>
+
+namespace nuvex {
+
+// The piece format: a piece of plain data (at most 4 MiB) is compressed with
+// zlib and then enciphered under a fresh random nonce, behind a small header:
+//
+//   byte 0       format (1)
+//   byte 1       algorithm (1 AES-256-GCM, 2 AES-128-GCM, 3 3DES-CBC + HMAC-SHA256)
+//   bytes 2..17  identifier of the key (ClaveDerivada::IdBinario)
+//   then         nonce (12 bytes) and ciphertext and GCM tag (16 bytes), or
+//                IV (8 bytes) and ciphertext and an HMAC-SHA256 (32 bytes) of
+//                header, IV, ciphertext, its length and the context
+//
+// The header is authenticated with the data, and so is an optional context the
+// caller supplies at both ends (not stored: e.g. a piece's place in a file),
+// so a piece moved elsewhere fails as surely as an altered one. Decoding never
+// hands back unauthenticated bytes: a wrong key or altered data raise
+// nuvex::Error. A piece's identifier is the HMAC-SHA256 of its plain data
+// under a key derived from the cipher key, so identical pieces share one
+// identifier per key and nothing about the data shows through it.
+//
+// All methods are const and keep no state between calls: one codec serves
+// every worker thread at once.
+class CodecPiezas
+{
+public:
+    enum class Algoritmo : quint8 { Aes256Gcm = 1, Aes128Gcm = 2, TripleDes = 3 };
+
+    static constexpr qsizetype TamanoMaximoPieza = qsizetype(4) * 1024 * 1024;
+    static constexpr quint8 Formato = 1;
+    static constexpr int LongitudCabecera = 2 + ClaveDerivada::LongitudId;
+
+    // "AES256", "AES128", "3DES" (letter case and blanks around ignored);
+    // anything else raises nuvex::Error (ErroresDatos::Algoritmo).
+    static Algoritmo AlgoritmoDesdeTexto(const QString &texto);
+    static QString TextoAlgoritmo(Algoritmo algoritmo);
+    // The largest encoded piece Codificar can produce (for bounds on input).
+    static qsizetype TamanoMaximoCodificado();
+    // What a piece's header says, without deciphering it; raises for a piece
+    // that is not in our format.
+    static Algoritmo AlgoritmoDe(QByteArrayView codificada);
+    static QString IdClaveDe(QByteArrayView codificada);
+
+    // `nivelCompresion` 0..9, -1 for zlib's default, or CompresionAdaptable:
+    // zlib's fastest level where the data shrink, stored where they do not
+    // (FlujoZlib::ComprimirAdaptable).
+    static constexpr int CompresionAdaptable = -2;
+    CodecPiezas(std::shared_ptr<const ClaveDerivada> clave, Algoritmo algoritmo, int nivelCompresion = -1);
+
+    Algoritmo AlgoritmoCifrado() const { return m_algoritmo; }
+    std::shared_ptr<const ClaveDerivada> Clave() const { return m_clave; }
+
+    // Hexadecimal HMAC-SHA256 of `plano` (64 characters).
+    QString Identificador(QByteArrayView plano) const;
+    // Raises ErroresDatos::Tamano for a piece over TamanoMaximoPieza.
+    QByteArray Codificar(QByteArrayView plano, QByteArrayView contexto = {}) const;
+    // Whatever algorithm the header names, under this codec's keys. Raises
+    // ErroresDatos::OtraClave when the header names another key,
+    // ErroresDatos::Integridad when authentication fails, ErroresDatos::Formato
+    // for a malformed piece.
+    QByteArray Decodificar(QByteArrayView codificada, QByteArrayView contexto = {}) const;
+    // Decodificar, then checks that the plain data have `identificador`, so
+    // a valid piece handed back under another piece's identifier is refused.
+    QByteArray DecodificarVerificada(
+        QByteArrayView codificada, const QString &identificador, QByteArrayView contexto = {}) const;
+
+private:
+    std::shared_ptr<const ClaveDerivada> m_clave;
+    Algoritmo m_algoritmo;
+    int m_nivel;
+};
+
+} // namespace nuvex

@@ -1,0 +1,53 @@
+#include "nuvex/datos/LectorResumido.h"
+
+namespace nuvex {
+
+LectorResumido::LectorResumido(const QString &ruta)
+    : m_archivo(ruta)
+{
+}
+
+LectorResumido::~LectorResumido()
+{
+    close();
+}
+
+bool LectorResumido::open(OpenMode modo)
+{
+    if (modo != QIODevice::ReadOnly || !m_archivo.open(QIODevice::ReadOnly))
+        return false;
+    return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+void LectorResumido::close()
+{
+    QIODevice::close();
+    m_archivo.close();
+}
+
+qint64 LectorResumido::size() const
+{
+    return m_archivo.size();
+}
+
+bool LectorResumido::seek(qint64 pos)
+{
+    if (pos != m_resumen.Bytes())
+        m_enOrden = false;
+    return QIODevice::seek(pos) && m_archivo.seek(pos);
+}
+
+qint64 LectorResumido::readData(char *datos, qint64 maximo)
+{
+    const qint64 n = m_archivo.read(datos, maximo);
+    if (n > 0)
+        m_resumen.Agregar(QByteArrayView(datos, n));
+    return n;
+}
+
+qint64 LectorResumido::writeData(const char *, qint64)
+{
+    return -1;
+}
+
+} // namespace nuvex

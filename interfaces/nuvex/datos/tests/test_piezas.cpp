@@ -1,0 +1,284 @@
+#include "nuvex/base/Error.h"
+#include "nuvex/datos/CodecPiezas.h"
+#include "nuvex/datos/ErroresDatos.h"
+#include "nuvex/tests/support/DatosAleatorios.h"
+
+#include <QCryptographicHash>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+using nuvex::ClaveDerivada;
+using nuvex::CodecPiezas;
+using nuvex::ErroresDatos;
+using nuvex::ParametrosScrypt;
+using nuvex::prueba::BytesAleatorios;
+using nuvex::prueba::MiB;
+using nuvex::prueba::TextoRepetido;
+using Algoritmo = CodecPiezas::Algoritmo;
+
+namespace {
+
+const ParametrosScrypt Baratos {.N = 256, .r = 8, .p = 1};
+const QByteArray Sal = "sal-de-la-cuenta-0001";
+
+std::shared_ptr<const ClaveDerivada> Clave(const QByteArray &secreto = "clave del usuario")
+{
+    return std::make_shared<const ClaveDerivada>(secreto, Sal, Baratos);
+}
+
+const Algoritmo Algoritmos[] = {Algoritmo::Aes256Gcm, Algoritmo::Aes128Gcm, Algoritmo::TripleDes};
+
+std::string Nombre(Algoritmo a)
+{
+    return CodecPiezas::TextoAlgoritmo(a).toStdString();
+}
+
+// The error number a call raises, or 0 when it returned.
+int ErrorDe(const std::function<void()> &llamada)
+{
+    try {
+        llamada();
+    } catch (const nuvex::Error &e) {
+        EXPECT_FALSE(e.Descripcion().isEmpty());
+        return e.Numero();
+    }
+    return 0;
+}
+
+// --- Round trips at the sizes that matter -----------------------------------
+
+struct CasoIdaVuelta
+{
+    Algoritmo algoritmo;
+    qsizetype tamano;
+    bool comprimible;
+    friend void PrintTo(const CasoIdaVuelta &c, std::ostream *os)
+    {
+        *os << Nombre(c.algoritmo) << " " << c.tamano << (c.comprimible ? " texto" : " azar");
+    }
+};
+
+class IdaVuelta : public testing::TestWithParam<CasoIdaVuelta>
+{
+};
+
+TEST_P(IdaVuelta, DevuelveLosMismosBytes)
+{
+    const auto [algoritmo, tamano, comprimible] = GetParam();
+    const CodecPiezas codec(Clave(), algoritmo);
+    const QByteArray plano = comprimible ? TextoRepetido(tamano) : BytesAleatorios(tamano, quint64(tamano));
+
+    const QByteArray a = codec.Codificar(plano);
+    const QByteArray b = codec.Codificar(plano);
+    EXPECT_NE(a, b) << "cada pieza lleva su propio nonce";
+    EXPECT_LE(a.size(), CodecPiezas::TamanoMaximoCodificado());
+    EXPECT_EQ(CodecPiezas::AlgoritmoDe(a), algoritmo);
+    EXPECT_EQ(CodecPiezas::IdClaveDe(a), codec.Clave()->Id());
+    if (comprimible && tamano >= 1024) {
+        EXPECT_LT(a.size(), tamano / 10);
+    }
+    EXPECT_EQ(codec.Decodificar(a), plano);
+    EXPECT_EQ(codec.Decodificar(b), plano);
+}
+
+std::vector<CasoIdaVuelta> CasosIdaVuelta()
+{
+    std::vector<CasoIdaVuelta> casos;
+    for (Algoritmo a : Algoritmos) {
+        for (qsizetype t : {qsizetype(0), qsizetype(1), 4 * MiB - 1, 4 * MiB})
+            casos.push_back({a, t, false});
+        casos.push_back({a, 4 * MiB, true});
+    }
+    return casos;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Piezas, IdaVuelta, testing::ValuesIn(CasosIdaVuelta()), [](const testing::TestParamInfo<CasoIdaVuelta> &i) {
+        return Nombre(i.param.algoritmo) + "_" + std::to_string(i.param.tamano)
+            + (i.param.comprimible ? "_texto" : "_azar");
+    });
+
+TEST(CodecPiezas, UnaPiezaDeMasDe4MiBSeRechaza)
+{
+    for (Algoritmo a : Algoritmos) {
+        const CodecPiezas codec(Clave(), a);
+        EXPECT_EQ(ErrorDe([&] { codec.Codificar(QByteArray(4 * MiB + 1, 'x')); }), ErroresDatos::Tamano) << Nombre(a);
+    }
+}
+
+// Old versions may have been enciphered with another algorithm: the header decides.
+TEST(CodecPiezas, DescifraElAlgoritmoQueDiceLaCabecera)
+{
+    const auto clave = Clave();
+    const QByteArray plano = BytesAleatorios(5000, 7);
+    for (Algoritmo cifro : Algoritmos) {
+        const QByteArray pieza = CodecPiezas(clave, cifro).Codificar(plano);
+        for (Algoritmo lee : Algoritmos)
+            EXPECT_EQ(CodecPiezas(clave, lee).Decodificar(pieza), plano) << Nombre(cifro) << " " << Nombre(lee);
+    }
+}
+
+// --- Altered pieces, wrong keys: a clear error, never bytes ------------------
+
+struct CasoAlteracion
+{
+    const char *donde;
+    // Offset of the altered byte from the start (>= 0) or from the end (< 0).
+    qsizetype posicion;
+    std::set<int> errores;
+    friend void PrintTo(const CasoAlteracion &c, std::ostream *os) { *os << c.donde; }
+};
+
+class Alteracion : public testing::TestWithParam<std::tuple<Algoritmo, CasoAlteracion>>
+{
+};
+
+TEST_P(Alteracion, SeRechazaConUnErrorClaro)
+{
+    const auto &[algoritmo, caso] = GetParam();
+    const CodecPiezas codec(Clave(), algoritmo);
+    const QByteArray plano = BytesAleatorios(100000, 3);
+    QByteArray pieza = codec.Codificar(plano);
+    const qsizetype i = caso.posicion >= 0 ? caso.posicion : pieza.size() + caso.posicion;
+    pieza[i] = char(pieza[i] ^ 0x01);
+    const int error = ErrorDe([&] { codec.Decodificar(pieza); });
+    EXPECT_TRUE(caso.errores.count(error)) << caso.donde << ": error " << error;
+}
+
+const CasoAlteracion Alteraciones[] = {
+    {"formato", 0, {ErroresDatos::Formato}},
+    {"algoritmo", 1, {ErroresDatos::Formato, ErroresDatos::Integridad}},
+    {"identificador de clave", 2, {ErroresDatos::OtraClave}},
+    {"nonce o IV", CodecPiezas::LongitudCabecera, {ErroresDatos::Integridad}},
+    {"primer byte cifrado", CodecPiezas::LongitudCabecera + 12, {ErroresDatos::Integridad}},
+    {"mitad de los datos", 50000, {ErroresDatos::Integridad}},
+    {"último byte", -1, {ErroresDatos::Integridad}},
+    {"primer byte de la etiqueta", -16, {ErroresDatos::Integridad}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Piezas, Alteracion,
+    testing::Combine(testing::ValuesIn(Algoritmos), testing::ValuesIn(Alteraciones)),
+    [](const testing::TestParamInfo<Alteracion::ParamType> &i) {
+        std::string n = Nombre(std::get<0>(i.param)) + "_" + std::get<1>(i.param).donde;
+        for (char &c : n)
+            if (!isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return n;
+    });
+
+TEST(CodecPiezas, PiezasCortadasSeRechazan)
+{
+    for (Algoritmo a : Algoritmos) {
+        const CodecPiezas codec(Clave(), a);
+        const QByteArray pieza = codec.Codificar("contenido de la pieza");
+        for (qsizetype largo : {qsizetype(0), qsizetype(1), qsizetype(CodecPiezas::LongitudCabecera),
+                 qsizetype(CodecPiezas::LongitudCabecera + 4), pieza.size() - 1}) {
+            const int e = ErrorDe([&] { codec.Decodificar(pieza.left(largo)); });
+            EXPECT_TRUE(e == ErroresDatos::Formato || e == ErroresDatos::Integridad)
+                << Nombre(a) << " " << largo << ": " << e;
+        }
+        const int e = ErrorDe([&] { codec.Decodificar(pieza + "x"); });
+        EXPECT_TRUE(e == ErroresDatos::Formato || e == ErroresDatos::Integridad) << Nombre(a) << ": " << e;
+    }
+}
+
+TEST(CodecPiezas, OtraClaveSeNombraYNoSeDescifra)
+{
+    for (Algoritmo a : Algoritmos) {
+        const CodecPiezas nuestro(Clave(), a);
+        const CodecPiezas ajeno(Clave("otra clave"), a);
+        const QByteArray pieza = nuestro.Codificar("datos");
+        try {
+            ajeno.Decodificar(pieza);
+            ADD_FAILURE() << Nombre(a) << ": se descifró con otra clave";
+        } catch (const nuvex::Error &e) {
+            EXPECT_EQ(e.Numero(), ErroresDatos::OtraClave) << Nombre(a);
+            EXPECT_TRUE(e.Descripcion().contains(nuestro.Clave()->Id())) << Nombre(a);
+        }
+        // Forging the header to name the other key does not help: the header is authenticated.
+        QByteArray falsa = pieza;
+        falsa.replace(2, ClaveDerivada::LongitudId, ajeno.Clave()->IdBinario());
+        EXPECT_EQ(ErrorDe([&] { ajeno.Decodificar(falsa); }), ErroresDatos::Integridad) << Nombre(a);
+    }
+}
+
+TEST(CodecPiezas, ElContextoDebeCoincidir)
+{
+    for (Algoritmo a : Algoritmos) {
+        const CodecPiezas codec(Clave(), a);
+        const QByteArray pieza = codec.Codificar("datos", "archivo 1, pieza 0");
+        EXPECT_EQ(codec.Decodificar(pieza, "archivo 1, pieza 0"), QByteArray("datos")) << Nombre(a);
+        EXPECT_EQ(ErrorDe([&] { codec.Decodificar(pieza, "archivo 1, pieza 1"); }), ErroresDatos::Integridad)
+            << Nombre(a);
+        EXPECT_EQ(ErrorDe([&] { codec.Decodificar(pieza); }), ErroresDatos::Integridad) << Nombre(a);
+    }
+}
+
+// --- Piece identifiers --------------------------------------------------------
+
+TEST(CodecPiezas, IdentificadoresIgualesBajoUnaClaveDistintosBajoOtra)
+{
+    const QByteArray pieza = BytesAleatorios(4 * MiB, 11);
+    const QByteArray otra = BytesAleatorios(4 * MiB, 12);
+    const CodecPiezas a(Clave(), Algoritmo::Aes256Gcm);
+    const CodecPiezas mismaClave(Clave(), Algoritmo::TripleDes); // derived again, other algorithm
+    const CodecPiezas otraClave(Clave("otra clave"), Algoritmo::Aes256Gcm);
+
+    const QString id = a.Identificador(pieza);
+    EXPECT_EQ(id.size(), 64);
+    EXPECT_EQ(id, id.toLower());
+    EXPECT_EQ(a.Identificador(QByteArray(pieza)), id);
+    EXPECT_EQ(mismaClave.Identificador(pieza), id);
+    EXPECT_NE(otraClave.Identificador(pieza), id);
+    EXPECT_NE(a.Identificador(otra), id);
+    // Not a plain digest: the identifier reveals nothing without the key.
+    EXPECT_NE(id.toLatin1(), QCryptographicHash::hash(pieza, QCryptographicHash::Sha256).toHex());
+}
+
+TEST(CodecPiezas, LaPiezaDebeTenerElIdentificadorPedido)
+{
+    const CodecPiezas codec(Clave(), Algoritmo::Aes256Gcm);
+    const QByteArray uno = codec.Codificar("pieza uno");
+    const QByteArray dos = codec.Codificar("pieza dos");
+    EXPECT_EQ(codec.DecodificarVerificada(uno, codec.Identificador("pieza uno")), QByteArray("pieza uno"));
+    EXPECT_EQ(codec.DecodificarVerificada(uno, codec.Identificador("pieza uno").toUpper()), QByteArray("pieza uno"));
+    // A valid piece handed back under another piece's identifier.
+    EXPECT_EQ(
+        ErrorDe([&] { codec.DecodificarVerificada(dos, codec.Identificador("pieza uno")); }), ErroresDatos::Integridad);
+}
+
+TEST(CodecPiezas, TextosDeAlgoritmo)
+{
+    const struct
+    {
+        const char *texto;
+        int algoritmo; // 0: refused
+    } casos[] = {
+        {"AES256", 1},
+        {"AES128", 2},
+        {"3DES", 3},
+        {" aes256 ", 1},
+        {"3des", 3},
+        {"", 0},
+        {"8", 0},
+        {"DES", 0},
+        {"AES", 0},
+        {"AES-256", 0},
+    };
+    for (const auto &c : casos) {
+        if (c.algoritmo) {
+            const Algoritmo a = CodecPiezas::AlgoritmoDesdeTexto(QLatin1String(c.texto));
+            EXPECT_EQ(int(a), c.algoritmo) << c.texto;
+            EXPECT_EQ(CodecPiezas::AlgoritmoDesdeTexto(CodecPiezas::TextoAlgoritmo(a)), a);
+        } else {
+            EXPECT_EQ(
+                ErrorDe([&] { CodecPiezas::AlgoritmoDesdeTexto(QLatin1String(c.texto)); }), ErroresDatos::Algoritmo)
+                << c.texto;
+        }
+    }
+}
+
+} // namespace

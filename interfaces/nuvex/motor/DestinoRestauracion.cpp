@@ -1,0 +1,222 @@
+#include "nuvex/motor/DestinoRestauracion.h"
+
+#include "nuvex/base/Error.h"
+#include "nuvex/datos/ErroresDatos.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nuvex {
+
+namespace {
+QString Sistema(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QByteArray Nombre(const QString &nombre)
+{
+    return QFile::encodeName(nombre);
+}
+
+// The mode a new file gets from the process's mask, read without changing
+// the mask (umask() would change it for every thread for a moment).
+mode_t ModoNuevo()
+{
+    static const mode_t modo = [] {
+        mode_t mascara = 022;
+        QFile estado(QStringLiteral("/proc/self/status"));
+        if (estado.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &linea : estado.readAll().split('\n')) {
+                if (linea.startsWith("Umask:")) {
+                    bool ok = false;
+                    const uint valor = linea.mid(6).trimmed().toUInt(&ok, 8);
+                    if (ok)
+                        mascara = mode_t(valor);
+                }
+            }
+        }
+        return mode_t(0666 & ~mascara);
+    }();
+    return modo;
+}
+} // namespace
+
+DestinoRestauracion::Carpeta::~Carpeta()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+DestinoRestauracion::Carpeta::Carpeta(Carpeta &&otra) noexcept
+    : m_fd(otra.m_fd)
+{
+    otra.m_fd = -1;
+}
+
+DestinoRestauracion::Carpeta &DestinoRestauracion::Carpeta::operator=(Carpeta &&otra) noexcept
+{
+    if (this != &otra) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = otra.m_fd;
+        otra.m_fd = -1;
+    }
+    return *this;
+}
+
+DestinoRestauracion::DestinoRestauracion(const QString &raiz)
+    : m_raiz(raiz)
+{
+    const int fd = ::open(Nombre(raiz).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(ErroresDatos::Archivo,
+            QStringLiteral("No se puede abrir la carpeta de destino \"%1\": %2").arg(raiz, Sistema(errno)));
+    m_carpetaRaiz = Carpeta(fd);
+}
+
+DestinoRestauracion::Carpeta DestinoRestauracion::Abrir(const QStringList &componentes, QString *motivo) const
+{
+    Carpeta actual(::dup(m_carpetaRaiz.Fd()));
+    if (!actual.Valida()) {
+        *motivo = Sistema(errno);
+        return {};
+    }
+    QString recorrido = m_raiz;
+    for (const QString &componente : componentes) {
+        recorrido += (recorrido.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + componente;
+        const QByteArray nombre = Nombre(componente);
+        int fd = ::openat(actual.Fd(), nombre.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            if (::mkdirat(actual.Fd(), nombre.constData(), 0777) != 0 && errno != EEXIST) {
+                *motivo = QStringLiteral("no se puede crear la carpeta \"%1\": %2").arg(recorrido, Sistema(errno));
+                return {};
+            }
+            fd = ::openat(actual.Fd(), nombre.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (fd < 0) {
+            const int e = errno;
+            struct stat st
+            {
+            };
+            if (::fstatat(actual.Fd(), nombre.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                *motivo = QStringLiteral("\"%1\" es un enlace simbólico; no se escribe a través de él").arg(recorrido);
+            else if (e == ENOTDIR || e == ELOOP)
+                *motivo = QStringLiteral("\"%1\" no es una carpeta").arg(recorrido);
+            else
+                *motivo = QStringLiteral("no se puede abrir la carpeta \"%1\": %2").arg(recorrido, Sistema(e));
+            return {};
+        }
+        actual = Carpeta(fd);
+    }
+    return actual;
+}
+
+DestinoRestauracion::Estado DestinoRestauracion::Consultar(const Carpeta &carpeta, const QString &nombre)
+{
+    struct stat st
+    {
+    };
+    if (::fstatat(carpeta.Fd(), Nombre(nombre).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Estado::NoExiste : Estado::Otro;
+    return S_ISREG(st.st_mode) ? Estado::Archivo : Estado::Otro;
+}
+
+std::optional<DestinoRestauracion::Temporal> DestinoRestauracion::CrearTemporal(
+    const Carpeta &carpeta, const QString &nombre, QString *motivo)
+{
+    for (int intento = 0; intento < 16; ++intento) {
+        // Short enough for any name: the target's name may already be long.
+        const QString temporal
+            = QStringLiteral(".salvix-%1.tmp").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        const int fd = ::openat(
+            carpeta.Fd(), Nombre(temporal).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return Temporal {fd, temporal};
+        if (errno != EEXIST) {
+            *motivo = QStringLiteral("no se puede crear un archivo temporal junto a \"%1\": %2")
+                          .arg(nombre, Sistema(errno));
+            return std::nullopt;
+        }
+    }
+    *motivo = QStringLiteral("no se puede crear un archivo temporal junto a \"%1\"").arg(nombre);
+    return std::nullopt;
+}
+
+bool DestinoRestauracion::Escribir(const Temporal &temporal, const char *datos, qint64 largo, QString *motivo)
+{
+    while (largo > 0) {
+        const ssize_t n = ::write(temporal.fd, datos, size_t(largo));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *motivo = QStringLiteral("no se puede escribir el archivo: %1").arg(Sistema(errno));
+            return false;
+        }
+        datos += n;
+        largo -= n;
+    }
+    return true;
+}
+
+bool DestinoRestauracion::Colocar(const Carpeta &carpeta, Temporal &temporal, const QString &nombre,
+    std::optional<unsigned> modo, std::optional<qint64> instanteNs, QString *motivo)
+{
+    bool bien = true;
+    // Only the permission bits: a restored file never becomes set-id.
+    if (::fchmod(temporal.fd, modo ? mode_t(*modo & 0777) : ModoNuevo()) != 0) {
+        *motivo = QStringLiteral("no se pueden poner los permisos: %1").arg(Sistema(errno));
+        bien = false;
+    }
+    if (bien && instanteNs) {
+        struct timespec tiempos[2];
+        tiempos[0].tv_sec = 0;
+        tiempos[0].tv_nsec = UTIME_NOW;
+        qint64 segundos = *instanteNs / 1000000000;
+        qint64 nanos = *instanteNs % 1000000000;
+        if (nanos < 0) {
+            nanos += 1000000000;
+            --segundos;
+        }
+        tiempos[1].tv_sec = time_t(segundos);
+        tiempos[1].tv_nsec = long(nanos);
+        if (::futimens(temporal.fd, tiempos) != 0) {
+            *motivo = QStringLiteral("no se puede poner la fecha: %1").arg(Sistema(errno));
+            bien = false;
+        }
+    }
+    if (::close(temporal.fd) != 0 && bien) {
+        *motivo = QStringLiteral("no se puede escribir el archivo: %1").arg(Sistema(errno));
+        bien = false;
+    }
+    temporal.fd = -1;
+    if (bien
+        && ::renameat(carpeta.Fd(), Nombre(temporal.nombre).constData(), carpeta.Fd(), Nombre(nombre).constData())
+            != 0) {
+        *motivo = QStringLiteral("no se puede poner el archivo en su sitio: %1").arg(Sistema(errno));
+        bien = false;
+    }
+    if (!bien)
+        ::unlinkat(carpeta.Fd(), Nombre(temporal.nombre).constData(), 0);
+    temporal.nombre.clear();
+    return bien;
+}
+
+void DestinoRestauracion::Descartar(const Carpeta &carpeta, Temporal &temporal)
+{
+    if (temporal.fd >= 0)
+        ::close(temporal.fd);
+    temporal.fd = -1;
+    if (!temporal.nombre.isEmpty())
+        ::unlinkat(carpeta.Fd(), Nombre(temporal.nombre).constData(), 0);
+    temporal.nombre.clear();
+}
+
+} // namespace nuvex

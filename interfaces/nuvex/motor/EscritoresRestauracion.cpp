@@ -1,0 +1,111 @@
+#include "nuvex/motor/EscritoresRestauracion.h"
+
+#include "nuvex/datos/ResumenContenido.h"
+
+namespace nuvex {
+
+EscritoresRestauracion::EscritoresRestauracion(const DestinoRestauracion &destino, int hilos, int maximo)
+    : m_destino(destino)
+    , m_maximo(std::max(1, maximo))
+{
+    for (int i = 0; i < std::max(1, hilos); ++i)
+        m_hilos.emplace_back([this] { Escribir(); });
+}
+
+EscritoresRestauracion::~EscritoresRestauracion()
+{
+    {
+        std::lock_guard<std::mutex> bloqueo(m_mutex);
+        m_fin = true;
+    }
+    m_hayTrabajo.notify_all();
+    for (std::thread &h : m_hilos)
+        h.join();
+}
+
+void EscritoresRestauracion::Entregar(Trabajo trabajo)
+{
+    std::unique_lock<std::mutex> bloqueo(m_mutex);
+    m_hayHueco.wait(bloqueo, [this] { return m_enCurso < m_maximo; });
+    ++m_enCurso;
+    m_cola.push_back(std::move(trabajo));
+    m_hayTrabajo.notify_one();
+}
+
+std::vector<EscritoresRestauracion::Hecho> EscritoresRestauracion::Recoger()
+{
+    std::lock_guard<std::mutex> bloqueo(m_mutex);
+    std::vector<Hecho> hechos;
+    hechos.swap(m_hechos);
+    return hechos;
+}
+
+void EscritoresRestauracion::Esperar()
+{
+    std::unique_lock<std::mutex> bloqueo(m_mutex);
+    m_hayHueco.wait(bloqueo, [this] { return m_enCurso == 0; });
+}
+
+int EscritoresRestauracion::EnCurso() const
+{
+    std::lock_guard<std::mutex> bloqueo(m_mutex);
+    return m_enCurso;
+}
+
+void EscritoresRestauracion::Escribir()
+{
+    // Each writer keeps the folder it wrote in last open.
+    QStringList carpetaAbierta;
+    DestinoRestauracion::Carpeta carpeta;
+    for (;;) {
+        Trabajo t;
+        {
+            std::unique_lock<std::mutex> bloqueo(m_mutex);
+            m_hayTrabajo.wait(bloqueo, [this] { return m_fin || !m_cola.empty(); });
+            if (m_cola.empty())
+                return;
+            t = std::move(m_cola.front());
+            m_cola.pop_front();
+        }
+        Hecho h = Hacer(t, &carpetaAbierta, &carpeta);
+        t.datos = QByteArray(); // the piece may go as soon as its files are written
+        {
+            std::lock_guard<std::mutex> bloqueo(m_mutex);
+            m_hechos.push_back(std::move(h));
+            --m_enCurso;
+        }
+        m_hayHueco.notify_all();
+    }
+}
+
+EscritoresRestauracion::Hecho EscritoresRestauracion::Hacer(
+    const Trabajo &t, QStringList *carpetaAbierta, DestinoRestauracion::Carpeta *carpeta) const
+{
+    Hecho h;
+    h.dueno = t.dueno;
+    if (!carpeta->Valida() || *carpetaAbierta != t.carpetas) {
+        *carpeta = m_destino.Abrir(t.carpetas, &h.motivo);
+        *carpetaAbierta = t.carpetas;
+        if (!carpeta->Valida()) {
+            carpetaAbierta->clear();
+            return h;
+        }
+    }
+    const QByteArrayView contenido(t.datos.constData() + t.desde, t.largo);
+    if (!t.hash.isEmpty() && ResumenContenido::De(contenido) != t.hash) {
+        h.motivo = QStringLiteral("los datos restaurados no coinciden con los copiados");
+        return h;
+    }
+    std::optional<DestinoRestauracion::Temporal> temporal
+        = DestinoRestauracion::CrearTemporal(*carpeta, t.nombre, &h.motivo);
+    if (!temporal)
+        return h;
+    if (!DestinoRestauracion::Escribir(*temporal, contenido.data(), contenido.size(), &h.motivo)) {
+        DestinoRestauracion::Descartar(*carpeta, *temporal);
+        return h;
+    }
+    h.ok = DestinoRestauracion::Colocar(*carpeta, *temporal, t.nombre, t.modo, t.instanteNs, &h.motivo);
+    return h;
+}
+
+} // namespace nuvex

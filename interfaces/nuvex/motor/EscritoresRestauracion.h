@@ -1,0 +1,74 @@
+#pragma once
+
+#include "nuvex/motor/DestinoRestauracion.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace nuvex {
+
+// A few threads that write whole restored files that came in one piece (the
+// small files): each makes its temporary file beside the target, writes it,
+// checks its size and content hash against what was recorded and puts it in
+// place, through DestinoRestauracion, so writes to many files overlap. The
+// results are collected by the thread that hands the work out.
+class EscritoresRestauracion
+{
+public:
+    struct Trabajo
+    {
+        const void *dueno = nullptr; // the caller's token, handed back
+        QStringList carpetas;
+        QString nombre;
+        QByteArray datos; // shared, not copied
+        qint64 desde = 0;
+        qint64 largo = 0;
+        QString hash; // the recorded content hash; empty: not checked
+        std::optional<unsigned> modo;
+        std::optional<qint64> instanteNs;
+    };
+    struct Hecho
+    {
+        const void *dueno = nullptr;
+        bool ok = false;
+        QString motivo;
+    };
+
+    // `maximo`: work handed out and not yet done, beyond which Entregar waits.
+    EscritoresRestauracion(const DestinoRestauracion &destino, int hilos, int maximo);
+    ~EscritoresRestauracion();
+    EscritoresRestauracion(const EscritoresRestauracion &) = delete;
+    EscritoresRestauracion &operator=(const EscritoresRestauracion &) = delete;
+
+    void Entregar(Trabajo trabajo);
+    // The work finished since the last call.
+    std::vector<Hecho> Recoger();
+    // Waits until every work handed out is done (then Recoger gives it all).
+    void Esperar();
+    int EnCurso() const;
+
+private:
+    void Escribir();
+    Hecho Hacer(const Trabajo &t, QStringList *carpetaAbierta, DestinoRestauracion::Carpeta *carpeta) const;
+
+    const DestinoRestauracion &m_destino;
+    int m_maximo;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_hayTrabajo;
+    std::condition_variable m_hayHueco;
+    std::deque<Trabajo> m_cola;
+    std::vector<Hecho> m_hechos;
+    int m_enCurso = 0;
+    bool m_fin = false;
+    std::vector<std::thread> m_hilos;
+};
+
+} // namespace nuvex

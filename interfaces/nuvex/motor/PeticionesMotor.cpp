@@ -1,0 +1,295 @@
+#include "nuvex/motor/PeticionesMotor.h"
+
+#include "nuvex/base/Error.h"
+#include "nuvex/canal/ErrorComunicacion.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace nuvex {
+
+namespace {
+constexpr int kErrorRespuesta = 1;
+
+[[noreturn]] void RespuestaNoValida(const QString &comando, const QString &que)
+{
+    throw Error(kErrorRespuesta, QStringLiteral("Respuesta no válida del servicio a %1: %2").arg(comando, que));
+}
+
+qint64 Numero(const QString &texto, qint64 porDefecto = 0)
+{
+    bool ok = false;
+    const qint64 n = texto.toLongLong(&ok);
+    return ok ? n : porDefecto;
+}
+
+std::optional<qint64> NumeroOpcional(const QString &texto)
+{
+    bool ok = false;
+    const qint64 n = texto.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return n;
+}
+
+QJsonArray ArrayDe(const QString &comando, const QString &texto)
+{
+    QJsonParseError error {};
+    const QJsonDocument documento = QJsonDocument::fromJson(texto.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !documento.isArray())
+        RespuestaNoValida(comando, QStringLiteral("la lista no es JSON"));
+    return documento.array();
+}
+
+QStringList LineasDe(const QString &texto)
+{
+    if (texto.isEmpty())
+        return {};
+    return texto.split(QLatin1Char('\n'));
+}
+} // namespace
+
+PeticionesMotor::PeticionesMotor(ClientePeticiones &cliente, PuenteLlamante &puente)
+    : m_cliente(cliente)
+    , m_puente(puente)
+{
+}
+
+ListaParametros PeticionesMotor::Ejecutar(const QString &comando, const QList<QPair<QString, QString>> &parametros)
+{
+    ListaParametros campos;
+    bool ok = false;
+    ErrorComunicacion fallo;
+    m_puente.Llamar([&] {
+        m_cliente.setComando(comando);
+        for (const auto &[nombre, valor] : parametros)
+            m_cliente.AgregarParametro(nombre, valor);
+        ok = m_cliente.Ejecutar();
+        if (ok) {
+            campos = *m_cliente.Respuesta();
+        } else {
+            const ErrorComunicacionPtr ultimo = m_cliente.Errores()->UltimoError();
+            fallo = *ultimo;
+        }
+    });
+    ++m_enviadas;
+    if (!ok)
+        throw Error(fallo.Numero() != 0 ? fallo.Numero() : kErrorRespuesta,
+            fallo.Descripcion().isEmpty() ? QStringLiteral("El servicio rechazó la petición %1").arg(comando)
+                                          : fallo.Descripcion());
+    return campos;
+}
+
+void PeticionesMotor::LeerCuota(const ListaParametros &campos, Cuota *cuota)
+{
+    if (!cuota)
+        return;
+    bool okTotal = false;
+    bool okUsada = false;
+    const double total = campos.Valor(QStringLiteral("cuota_total")).toDouble(&okTotal);
+    const double usada = campos.Valor(QStringLiteral("cuota_usada")).toDouble(&okUsada);
+    // Figures the service did not give are never made up.
+    if (okTotal && okUsada) {
+        cuota->conocida = true;
+        cuota->total = total;
+        cuota->usada = usada;
+    }
+}
+
+QByteArray PeticionesMotor::Sal()
+{
+    const ListaParametros campos = Ejecutar(QStringLiteral("OSC"), {});
+    const QByteArray sal = QByteArray::fromHex(campos.Valor(QStringLiteral("sal_clave")).toLatin1());
+    if (sal.size() < 16)
+        RespuestaNoValida(QStringLiteral("OSC"), QStringLiteral("la sal de la cuenta es demasiado corta"));
+    return sal;
+}
+
+QHash<QString, PeticionesMotor::Version> PeticionesMotor::UltimasVersiones(
+    const QString &catalogo, bool conAusencias, const QStringList *rutas, qint64 ausentesDe)
+{
+    QList<QPair<QString, QString>> parametros {
+        {QStringLiteral("nombre_catalogo"), catalogo}, {QStringLiteral("formato"), QStringLiteral("lineas")}};
+    if (conAusencias)
+        parametros.append({QStringLiteral("ausencias"), QStringLiteral("1")});
+    if (rutas)
+        parametros.append({QStringLiteral("rutas"),
+            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(*rutas)).toJson(QJsonDocument::Compact))});
+    if (ausentesDe > 0)
+        parametros.append({QStringLiteral("ausentes_de"), QString::number(ausentesDe)});
+    const ListaParametros campos = Ejecutar(QStringLiteral("LVC"), parametros);
+    QHash<QString, Version> versiones;
+    const QString lineas = campos.Valor(QStringLiteral("lineas"));
+    if (lineas.isEmpty())
+        return versiones;
+    constexpr int kCampos = 12;
+    for (const QStringView linea : QStringView(lineas).split(QLatin1Char('\n'))) {
+        QList<QStringView> f = linea.split(QLatin1Char('\t'));
+        if (f.size() < kCampos)
+            RespuestaNoValida(QStringLiteral("LVC"), QStringLiteral("una línea sin todos sus campos"));
+        // The path comes first and is the only field that may hold a TAB.
+        while (f.size() > kCampos) {
+            f[0] = QStringView(f[0].data(), f[1].data() + f[1].size() - f[0].data());
+            f.removeAt(1);
+        }
+        Version v;
+        v.idVersion = Numero(f[1].toString());
+        v.tipo = f[2].toString();
+        v.versionBase = Numero(f[3].toString());
+        v.idClave = f[4].toString();
+        v.tamanoReal = Numero(f[5].toString(), -1);
+        v.fhModificado = f[6].toString();
+        v.instanteNs = NumeroOpcional(f[7].toString());
+        v.hash = f[8].toString();
+        v.idCompleta = Numero(f[9].toString());
+        v.diferenciales = qint32(Numero(f[10].toString()));
+        v.copiasAusente = qint32(Numero(f[11].toString()));
+        const QString ruta = f[0].toString();
+        if (ruta.isEmpty() || v.idVersion <= 0)
+            RespuestaNoValida(QStringLiteral("LVC"), QStringLiteral("una versión sin ruta o sin identificador"));
+        versiones.insert(ruta, v);
+    }
+    return versiones;
+}
+
+qint64 PeticionesMotor::IniciarCopia(const QString &catalogo, Cuota *cuota)
+{
+    const ListaParametros campos = Ejecutar(QStringLiteral("IBK"), {{QStringLiteral("nombre_catalogo"), catalogo}});
+    LeerCuota(campos, cuota);
+    const qint64 id = Numero(campos.Valor(QStringLiteral("id_backup")));
+    if (id <= 0)
+        RespuestaNoValida(QStringLiteral("IBK"), QStringLiteral("falta el identificador de la copia"));
+    return id;
+}
+
+QList<qint64> PeticionesMotor::Registrar(qint64 idBackup, const QList<ArchivoCopia> &archivos)
+{
+    QJsonArray lista;
+    for (const ArchivoCopia &r : archivos) {
+        QJsonObject o {{QStringLiteral("ruta"), r.ruta}};
+        if (r.idVersion > 0) {
+            o.insert(QStringLiteral("id_version"), QString::number(r.idVersion));
+        } else {
+            o.insert(QStringLiteral("tipo_copia"), r.tipo);
+            if (r.versionBase > 0)
+                o.insert(QStringLiteral("version_base"), QString::number(r.versionBase));
+            o.insert(QStringLiteral("id_clave"), r.idClave);
+            o.insert(QStringLiteral("algoritmo"), r.algoritmo);
+            o.insert(QStringLiteral("piezas"), r.piezas.join(QLatin1Char('\n')));
+            o.insert(QStringLiteral("tamano_real"), QString::number(r.tamanoReal));
+            o.insert(QStringLiteral("fh_modificado"), r.fhModificado);
+            o.insert(QStringLiteral("instante_modificado"), QString::number(r.instanteNs));
+            if (!r.fhCreacion.isEmpty())
+                o.insert(QStringLiteral("fh_creacion"), r.fhCreacion);
+            o.insert(QStringLiteral("atributos"), QString::number(r.atributos));
+            o.insert(QStringLiteral("hash"), r.hash);
+        }
+        lista.append(o);
+    }
+    const ListaParametros campos = Ejecutar(QStringLiteral("SAR"),
+        {{QStringLiteral("id_backup"), QString::number(idBackup)},
+            {QStringLiteral("archivos"), QString::fromUtf8(QJsonDocument(lista).toJson(QJsonDocument::Compact))}});
+    const QStringList ids = LineasDe(campos.Valor(QStringLiteral("versiones")));
+    if (ids.size() != archivos.size())
+        RespuestaNoValida(QStringLiteral("SAR"), QStringLiteral("no devolvió una versión por archivo"));
+    QList<qint64> versiones;
+    for (const QString &id : ids) {
+        const qint64 n = Numero(id);
+        if (n <= 0)
+            RespuestaNoValida(QStringLiteral("SAR"), QStringLiteral("identificador de versión no válido"));
+        versiones << n;
+    }
+    return versiones;
+}
+
+QStringList PeticionesMotor::Comparar(qint64 idBackup, const QList<Candidato> &candidatos, qint64 *registrados)
+{
+    QString lineas;
+    lineas.reserve(candidatos.size() * 120);
+    for (const Candidato &c : candidatos) {
+        if (!lineas.isEmpty())
+            lineas += QLatin1Char('\n');
+        lineas += QString::number(c.tamano) + QLatin1Char('\t') + QString::number(c.instanteNs) + QLatin1Char('\t')
+            + c.idClave + QLatin1Char('\t') + c.ruta;
+    }
+    const ListaParametros campos = Ejecutar(QStringLiteral("SAR"),
+        {{QStringLiteral("id_backup"), QString::number(idBackup)}, {QStringLiteral("candidatos"), lineas}});
+    const QStringList pendientes = LineasDe(campos.Valor(QStringLiteral("pendientes")));
+    *registrados = Numero(campos.Valor(QStringLiteral("registrados")), -1);
+    if (*registrados < 0 || *registrados + pendientes.size() != candidatos.size())
+        RespuestaNoValida(QStringLiteral("SAR"), QStringLiteral("no respondió por todos los archivos"));
+    return pendientes;
+}
+
+qint64 PeticionesMotor::Referenciar(qint64 idBackup, const QList<QPair<QString, qint64>> &referencias)
+{
+    QJsonArray lista;
+    for (const auto &[ruta, id] : referencias)
+        lista.append(QJsonArray {ruta, QString::number(id)});
+    const ListaParametros campos = Ejecutar(QStringLiteral("SAR"),
+        {{QStringLiteral("id_backup"), QString::number(idBackup)},
+            {QStringLiteral("referencias"), QString::fromUtf8(QJsonDocument(lista).toJson(QJsonDocument::Compact))}});
+    const qint64 registrados = Numero(campos.Valor(QStringLiteral("registrados")), -1);
+    if (registrados != referencias.size())
+        RespuestaNoValida(QStringLiteral("SAR"), QStringLiteral("no registró todos los archivos sin cambios"));
+    return registrados;
+}
+
+qint64 PeticionesMotor::CerrarCopia(
+    qint64 idBackup, int resultado, const QString &log, qint32 maximoCopias, Cuota *cuota)
+{
+    const ListaParametros campos = Ejecutar(QStringLiteral("FBK"),
+        {{QStringLiteral("id_backup"), QString::number(idBackup)},
+            {QStringLiteral("resultado"), QString::number(resultado)}, {QStringLiteral("log"), log},
+            {QStringLiteral("maximo_copias"), QString::number(qMax(0, maximoCopias))}});
+    LeerCuota(campos, cuota);
+    return Numero(campos.Valor(QStringLiteral("id_log")));
+}
+
+QList<PeticionesMotor::Cadena> PeticionesMotor::Cadenas(qint64 idBackup, const QStringList &rutas)
+{
+    QJsonArray lista;
+    for (const QString &ruta : rutas)
+        lista.append(ruta);
+    const ListaParametros campos = Ejecutar(QStringLiteral("DAR"),
+        {{QStringLiteral("id_backup"), QString::number(idBackup)},
+            {QStringLiteral("archivos"), QString::fromUtf8(QJsonDocument(lista).toJson(QJsonDocument::Compact))}});
+    const QJsonArray respuesta = ArrayDe(QStringLiteral("DAR"), campos.Valor(QStringLiteral("archivos")));
+    if (respuesta.size() != rutas.size())
+        RespuestaNoValida(QStringLiteral("DAR"), QStringLiteral("no devolvió una entrada por archivo"));
+    QList<Cadena> cadenas;
+    for (const QJsonValue &valor : respuesta) {
+        const QJsonObject o = valor.toObject();
+        Cadena c;
+        c.ruta = o.value(QLatin1String("ruta")).toString();
+        c.error = o.value(QLatin1String("error")).toString();
+        for (const QJsonValue &vv : o.value(QLatin1String("versiones")).toArray()) {
+            const QJsonObject v = vv.toObject();
+            VersionCadena version;
+            version.idVersion = Numero(v.value(QLatin1String("id_version")).toString());
+            version.tipo = v.value(QLatin1String("tipo")).toString();
+            version.idClave = v.value(QLatin1String("id_clave")).toString();
+            version.algoritmo = v.value(QLatin1String("algoritmo")).toString();
+            version.piezas = LineasDe(v.value(QLatin1String("piezas")).toString());
+            version.tamanoReal = Numero(v.value(QLatin1String("tamano_real")).toString(), -1);
+            version.hash = v.value(QLatin1String("hash")).toString();
+            version.fhModificado = v.value(QLatin1String("fh_modificado")).toString();
+            version.instanteNs = NumeroOpcional(v.value(QLatin1String("instante_modificado")).toString());
+            version.atributos = Numero(v.value(QLatin1String("atributos")).toString());
+            c.versiones << version;
+        }
+        cadenas << c;
+    }
+    return cadenas;
+}
+
+qint64 PeticionesMotor::Eliminar(const QString &catalogo, const QStringList &rutas, Cuota *cuota)
+{
+    const ListaParametros campos = Ejecutar(QStringLiteral("EAR"),
+        {{QStringLiteral("nombre_catalogo"), catalogo}, {QStringLiteral("rutas"), rutas.join(QLatin1Char('\n'))}});
+    LeerCuota(campos, cuota);
+    return Numero(campos.Valor(QStringLiteral("eliminados")));
+}
+
+} // namespace nuvex

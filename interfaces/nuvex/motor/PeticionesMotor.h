@@ -1,0 +1,129 @@
+#pragma once
+
+#include "nuvex/canal/ClientePeticiones.h"
+#include "nuvex/motor/PuenteLlamante.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace nuvex {
+
+// The engine's requests to the service (see the engine requests of the
+// service protocol), each composed and executed on the request client's own
+// thread through the bridge, since the client belongs to that thread. A
+// refused or unanswered request raises nuvex::Error with the client's error
+// number and description.
+class PeticionesMotor
+{
+public:
+    // The newest version of a file of the catalogue on the service.
+    struct Version
+    {
+        qint64 idVersion = 0;
+        QString tipo;
+        qint64 versionBase = 0;
+        QString idClave;
+        qint64 tamanoReal = -1;
+        QString fhModificado;
+        std::optional<qint64> instanteNs;
+        QString hash;
+        qint64 idCompleta = 0;
+        qint32 diferenciales = 0;
+        // Closed copies of the catalogue made since the newest one that
+        // records the file (asked for only when needed).
+        qint32 copiasAusente = 0;
+    };
+    struct Cuota
+    {
+        bool conocida = false;
+        double total = 0;
+        double usada = 0;
+    };
+    // One file to record in a stored copy.
+    struct ArchivoCopia
+    {
+        QString ruta;
+        qint64 idVersion = 0; // unchanged: the existing version
+        QString tipo; // "Completa" / "Diferencial"
+        qint64 versionBase = 0;
+        QString idClave;
+        QString algoritmo;
+        QStringList piezas; // "id" or "id desplazamiento longitud"
+        qint64 tamanoReal = 0;
+        QString fhModificado;
+        qint64 instanteNs = 0;
+        QString fhCreacion;
+        qint64 atributos = 0;
+        QString hash;
+    };
+    // One version of a restore chain.
+    struct VersionCadena
+    {
+        qint64 idVersion = 0;
+        QString tipo;
+        QString idClave;
+        QString algoritmo;
+        QStringList piezas;
+        qint64 tamanoReal = 0;
+        QString hash;
+        QString fhModificado;
+        std::optional<qint64> instanteNs;
+        qint64 atributos = 0;
+    };
+    struct Cadena
+    {
+        QString ruta;
+        QString error; // the service does not have the file in that copy
+        QList<VersionCadena> versiones; // the full version first
+    };
+
+    PeticionesMotor(ClientePeticiones &cliente, PuenteLlamante &puente);
+
+    // A file that may be unchanged since its newest version.
+    struct Candidato
+    {
+        QString ruta;
+        qint64 tamano = 0;
+        qint64 instanteNs = 0;
+        QString idClave;
+    };
+
+    QByteArray Sal();
+    // The newest versions of the catalogue's files: all of them, or only
+    // those of `rutas`, or (ausentesDe) only those the stored copy of that id
+    // does not record.
+    QHash<QString, Version> UltimasVersiones(
+        const QString &catalogo, bool conAusencias, const QStringList *rutas = nullptr, qint64 ausentesDe = 0);
+    // SAR with candidates: the service records those whose newest version
+    // has the same size, moment and key, and answers the others.
+    QStringList Comparar(qint64 idBackup, const QList<Candidato> &candidatos, qint64 *registrados);
+    // IBK: the new stored copy's id.
+    qint64 IniciarCopia(const QString &catalogo, Cuota *cuota);
+    // SAR with a list: the version ids, in order.
+    QList<qint64> Registrar(qint64 idBackup, const QList<ArchivoCopia> &archivos);
+    // SAR with references: unchanged files naming their existing versions,
+    // all recorded in one request.
+    qint64 Referenciar(qint64 idBackup, const QList<QPair<QString, qint64>> &referencias);
+    // FBK: the log id.
+    qint64 CerrarCopia(qint64 idBackup, int resultado, const QString &log, qint32 maximoCopias, Cuota *cuota);
+    QList<Cadena> Cadenas(qint64 idBackup, const QStringList &rutas);
+    // EAR: the file records removed.
+    qint64 Eliminar(const QString &catalogo, const QStringList &rutas, Cuota *cuota);
+
+    // Requests sent and refused so far (for the run's summary).
+    int Enviadas() const { return m_enviadas; }
+
+private:
+    ListaParametros Ejecutar(const QString &comando, const QList<QPair<QString, QString>> &parametros);
+    static void LeerCuota(const ListaParametros &campos, Cuota *cuota);
+
+    ClientePeticiones &m_cliente;
+    PuenteLlamante &m_puente;
+    int m_enviadas = 0;
+};
+
+} // namespace nuvex

@@ -1,0 +1,814 @@
+#include "nuvex/motor/TrabajoRestauracion.h"
+
+#include "nuvex/base/Error.h"
+#include "nuvex/base/MomentoTexto.h"
+#include "nuvex/canal/ErrorComunicacion.h"
+#include "nuvex/datos/ClaveDerivada.h"
+#include "nuvex/datos/CodecPiezas.h"
+#include "nuvex/datos/ErroresDatos.h"
+#include "nuvex/datos/EtapaParalela.h"
+#include "nuvex/datos/MotorDelta.h"
+#include "nuvex/datos/ResumenContenido.h"
+#include "nuvex/motor/ClaveAnticipada.h"
+#include "nuvex/motor/DestinoRestauracion.h"
+#include "nuvex/motor/EscritoresRestauracion.h"
+#include "nuvex/motor/PeticionesMotor.h"
+#include "nuvex/motor/RutaAlmacenada.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <deque>
+#include <list>
+#include <map>
+#include <mutex>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace nuvex {
+
+namespace {
+
+// Files asked for per request, and restored as one group: inside a group
+// the files that share a piece are restored one after the other, so that
+// the piece is fetched once.
+constexpr int kLote = 2000;
+// Pieces kept after use (4 MiB at most each).
+constexpr std::size_t kRecientes = 6;
+// Threads that write small files, and files handed to them at most.
+constexpr int kEscritores = 4;
+constexpr int kEscritosEnCurso = 256;
+const QString kCompleta = QStringLiteral("Completa");
+const QString kDiferencial = QStringLiteral("Diferencial");
+
+struct FalloFatal
+{
+    QString texto;
+};
+
+bool EsFatal(int numero)
+{
+    return numero == ErrorComunicacion::SinConexion || numero == 10;
+}
+
+// One line of a version's piece list.
+struct TramoPieza
+{
+    QString id;
+    qint64 desplazamiento = 0;
+    qint64 longitud = -1; // -1: the whole piece
+};
+
+bool LeerTramo(const QString &linea, TramoPieza *tramo)
+{
+    const QStringList partes = linea.split(QLatin1Char(' '));
+    if (partes.isEmpty() || partes.first().size() != 64)
+        return false;
+    tramo->id = partes.first();
+    if (partes.size() == 1)
+        return true;
+    if (partes.size() != 3)
+        return false;
+    bool ok1 = false;
+    bool ok2 = false;
+    tramo->desplazamiento = partes[1].toLongLong(&ok1);
+    tramo->longitud = partes[2].toLongLong(&ok2);
+    return ok1 && ok2 && tramo->desplazamiento >= 0 && tramo->longitud > 0;
+}
+
+enum class Salida { Base, Delta, Final };
+
+// One file being restored.
+struct Plan
+{
+    QString ruta; // as recorded (catalogue form), for the entries
+    QString destino; // where it goes, for the entries
+    QStringList carpetas; // components of its folder below the root
+    QString nombre;
+    PeticionesMotor::VersionCadena version; // the one the copy recorded
+    PeticionesMotor::VersionCadena base; // its full version, for a difference
+    bool diferencial = false;
+    // Open while it is written.
+    DestinoRestauracion::Carpeta carpeta;
+    std::optional<DestinoRestauracion::Temporal> temporal;
+    std::unique_ptr<QTemporaryFile> archivoBase;
+    std::unique_ptr<QTemporaryFile> archivoDelta;
+    std::unique_ptr<ResumenContenido> resumen;
+    qint64 escritos = 0;
+    int pendientes = 0; // writes queued and not done
+    qint64 ultimaEscritura = -1; // the piece of its last write queued
+    bool cerrado = false; // every write queued
+    bool delegado = false; // written whole by one of the writers
+    bool fallido = false;
+    QString error;
+};
+
+struct Escritura
+{
+    qint64 indice = 0;
+    // Data taken from a piece kept since, for a write that must wait behind
+    // earlier ones of its file; empty: the data of piece `indice`.
+    std::optional<QByteArray> datos;
+    Plan *plan = nullptr;
+    Salida salida = Salida::Final;
+    qint64 desplazamiento = 0;
+    qint64 longitud = -1;
+};
+
+struct Extra
+{
+    bool fallo = false;
+    int numero = 0;
+    QString descripcion;
+    QByteArray seccion; // content digest of the whole piece, when asked for
+};
+
+// Marks a piece whose content digest the worker makes as well (a section of
+// a large file: the digests of its sections are made in parallel).
+constexpr char kConSeccion = '+';
+
+} // namespace
+
+struct TrabajoRestauracion::Estado
+{
+    Parametros p;
+    PuenteLlamante &puente;
+    InformeMotor &informe;
+    std::unique_ptr<PeticionesMotor> peticiones;
+    std::shared_ptr<const ClaveDerivada> clave;
+    std::unique_ptr<CodecPiezas> codec;
+    std::unique_ptr<DestinoRestauracion> destino;
+    QString idClave;
+
+    QStringList rutas; // recorded paths of the marked files
+    QList<PeticionesMotor::Cadena> cadenas; // the current batch
+    qsizetype siguienteRuta = 0;
+    qsizetype siguienteCadena = 0;
+    // The next batch, asked for while the current one is restored.
+    std::shared_ptr<PuenteLlamante::Encargo> encargo;
+    QStringList loteSiguiente;
+    QList<PeticionesMotor::Cadena> cadenasSiguientes;
+
+    // Stream.
+    std::mutex mutexExtras;
+    std::map<qint64, Extra> extras;
+    qint64 siguienteIndice = 0;
+    QString ultimoId;
+    qint64 ultimoIndice = -1;
+    qint64 entregado = -1;
+    QByteArray datosEntregados;
+    QByteArray seccionEntregada; // its digest, when the worker made it
+    bool entregadoFallido = false;
+    QString falloEntregado;
+    // The pieces that came back last, kept for files further on that need
+    // them too (a piece shared by files another group sorts apart).
+    struct Reciente
+    {
+        QString id;
+        QByteArray datos;
+        bool fallida = false;
+        QString motivo;
+    };
+    std::deque<Reciente> recientes;
+    // Pieces asked for and not back yet, by identifier.
+    QHash<QString, qint64> enVuelo;
+    std::deque<Escritura> escrituras;
+    std::unordered_map<const Plan *, std::unique_ptr<Plan>> planes;
+    std::unique_ptr<EscritoresRestauracion> escritores;
+    std::deque<QString> porPedir; // piece ids of the current plan still to hand out
+    std::deque<Escritura> porPedirEscrituras;
+
+    // The folder opened last, reused while files share it.
+    QStringList carpetaAbierta;
+    DestinoRestauracion::Carpeta carpetaActual;
+
+    qint64 totalBytes = 0;
+    qint64 bytesHechos = 0;
+    int restaurados = 0;
+    int fallidos = 0;
+    int omitidos = 0;
+
+    Estado(Parametros parametros, PuenteLlamante &pu, InformeMotor &in)
+        : p(std::move(parametros))
+        , puente(pu)
+        , informe(in)
+    {
+    }
+
+    void Preparar();
+    void PedirLote();
+    bool Fuente(QByteArray &pieza);
+    EtapaParalela::Resultado Trabajar(qint64 indice, QByteArray entrada);
+    void Destino(EtapaParalela::Resultado &&r);
+    bool SiguienteCadena(PeticionesMotor::Cadena *cadena);
+    void Planificar(const PeticionesMotor::Cadena &cadena);
+    bool AbrirCarpeta(const QStringList &carpetas, DestinoRestauracion::Carpeta *salida, QString *motivo);
+    void Escribir(const Escritura &escritura, const QByteArray &datos);
+    void Fallar(Plan *plan, const QString &error);
+    void Revisar(Plan *plan);
+    void Finalizar(Plan *plan);
+    void Quitar(Plan *plan);
+    void Atributos(const Plan *plan, std::optional<unsigned> *modo, std::optional<qint64> *instante) const;
+    void RecogerEscritos(bool esperar);
+    void EncolarEscritura(const Escritura &e);
+};
+
+TrabajoRestauracion::TrabajoRestauracion(Parametros parametros, PuenteLlamante &puente, InformeMotor &informe)
+    : d(std::make_unique<Estado>(std::move(parametros), puente, informe))
+{
+}
+
+TrabajoRestauracion::~TrabajoRestauracion() = default;
+
+void TrabajoRestauracion::Estado::Preparar()
+{
+    for (const ArchivoCatalogoPtr &archivo : p.catalogo->ArchivosMarcados()) {
+        rutas << archivo->Ruta();
+        totalBytes += archivo->TamanoBytes();
+    }
+    peticiones = std::make_unique<PeticionesMotor>(*p.cliente, puente);
+    // The derivation runs while the first batch is asked for.
+    {
+        ClaveAnticipada anticipada(p.claveCifrado, p.rutaCache, p.cliente->Usuario());
+        anticipada.ConSal(peticiones->Sal());
+        PedirLote();
+        clave = anticipada.Clave();
+    }
+    p.claveCifrado.fill(QLatin1Char('\0'));
+    p.claveCifrado.clear();
+    idClave = clave->Id();
+    codec = std::make_unique<CodecPiezas>(clave, CodecPiezas::Algoritmo::Aes256Gcm);
+    const bool base = p.opciones && p.opciones->RestaurarEnCarpetaBase();
+    destino = std::make_unique<DestinoRestauracion>(base ? p.opciones->CarpetaBase().trimmed() : QStringLiteral("/"));
+    escritores = std::make_unique<EscritoresRestauracion>(*destino, kEscritores, kEscritosEnCurso);
+}
+
+void TrabajoRestauracion::Estado::PedirLote()
+{
+    encargo.reset();
+    if (siguienteRuta >= rutas.size())
+        return;
+    loteSiguiente = rutas.mid(siguienteRuta, kLote);
+    siguienteRuta += loteSiguiente.size();
+    encargo = puente.Encargar([this] { cadenasSiguientes = peticiones->Cadenas(p.idBackup, loteSiguiente); });
+}
+
+bool TrabajoRestauracion::Estado::SiguienteCadena(PeticionesMotor::Cadena *cadena)
+{
+    while (siguienteCadena >= cadenas.size()) {
+        if (!encargo)
+            return false;
+        const QStringList lote = loteSiguiente;
+        try {
+            encargo->Esperar();
+            cadenas = std::move(cadenasSiguientes);
+            cadenasSiguientes.clear();
+        } catch (const Error &e) {
+            if (EsFatal(e.Numero()))
+                throw FalloFatal {
+                    QStringLiteral("No se pudo consultar la copia [%1]: %2").arg(e.Numero()).arg(e.Descripcion())};
+            for (const QString &ruta : lote)
+                informe.Error(QStringLiteral("Error en %1: [%2] %3").arg(ruta).arg(e.Numero()).arg(e.Descripcion()));
+            fallidos += int(lote.size());
+            cadenas.clear();
+        }
+        siguienteCadena = 0;
+        PedirLote();
+        // In the order the versions were recorded, which is the order their
+        // data went out: files that share a piece come together, and a file
+        // that runs on into the next piece is followed by that piece's files.
+        const auto orden = [](const PeticionesMotor::Cadena &c) {
+            return c.versiones.isEmpty() ? qint64(0) : c.versiones.first().idVersion;
+        };
+        std::stable_sort(cadenas.begin(), cadenas.end(),
+            [&](const PeticionesMotor::Cadena &a, const PeticionesMotor::Cadena &b) { return orden(a) < orden(b); });
+    }
+    *cadena = cadenas[siguienteCadena++];
+    return true;
+}
+
+bool TrabajoRestauracion::Estado::AbrirCarpeta(
+    const QStringList &carpetas, DestinoRestauracion::Carpeta *salida, QString *motivo)
+{
+    if (!carpetaActual.Valida() || carpetas != carpetaAbierta) {
+        carpetaActual = destino->Abrir(carpetas, motivo);
+        carpetaAbierta = carpetas;
+        if (!carpetaActual.Valida()) {
+            carpetaAbierta.clear();
+            return false;
+        }
+    }
+    if (salida) {
+        *salida = DestinoRestauracion::Carpeta(::dup(carpetaActual.Fd()));
+        if (!salida->Valida()) {
+            *motivo = QStringLiteral("no se puede abrir la carpeta de destino");
+            return false;
+        }
+    }
+    return true;
+}
+
+void TrabajoRestauracion::Estado::Planificar(const PeticionesMotor::Cadena &cadena)
+{
+    QString ruta = cadena.ruta;
+    auto error = [&](const QString &texto) {
+        informe.Error(QStringLiteral("Error en %1: %2").arg(ruta, texto));
+        ++fallidos;
+    };
+    if (!cadena.error.isEmpty())
+        return error(cadena.error);
+    if (!RutaAlmacenada::Decodificar(cadena.ruta, &ruta))
+        return error(QStringLiteral("la ruta registrada no es válida"));
+    QStringList componentes;
+    QString motivo;
+    if (!RutaAlmacenada::Componentes(RutaAlmacenada::RutaDisco(ruta), &componentes, &motivo))
+        return error(QStringLiteral("no se restaura: %1").arg(motivo));
+
+    auto plan = std::make_unique<Plan>();
+    plan->ruta = ruta;
+    plan->nombre = componentes.takeLast();
+    plan->carpetas = componentes;
+    plan->destino = destino->Raiz() + (destino->Raiz().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/"))
+        + (componentes + QStringList {plan->nombre}).join(QLatin1Char('/'));
+
+    if (cadena.versiones.isEmpty() || cadena.versiones.size() > 2 || cadena.versiones.first().tipo != kCompleta)
+        return error(QStringLiteral("el servicio no dio las versiones del archivo"));
+    plan->version = cadena.versiones.last();
+    plan->diferencial = cadena.versiones.size() == 2;
+    if (plan->diferencial) {
+        plan->base = cadena.versiones.first();
+        if (plan->version.tipo != kDiferencial)
+            return error(QStringLiteral("el servicio no dio las versiones del archivo"));
+    }
+    for (const PeticionesMotor::VersionCadena &v : cadena.versiones) {
+        if (v.idClave != idClave)
+            return error(QStringLiteral("se cifró con otra clave criptográfica; con la clave actual no se puede "
+                                        "descifrar"));
+    }
+
+    DestinoRestauracion::Carpeta carpeta;
+    if (!AbrirCarpeta(plan->carpetas, nullptr, &motivo))
+        return error(QStringLiteral("no se restaura en %1: %2").arg(plan->destino, motivo));
+    switch (DestinoRestauracion::Consultar(carpetaActual, plan->nombre)) {
+    case DestinoRestauracion::Estado::NoExiste:
+        break;
+    case DestinoRestauracion::Estado::Otro:
+        return error(QStringLiteral("%1 existe y no es un archivo normal").arg(plan->destino));
+    case DestinoRestauracion::Estado::Archivo:
+        if (p.opciones && p.opciones->AvisarSobrescribir()) {
+            bool sobrescribir = false;
+            if (p.pregunta) {
+                const QString mostrado = plan->destino;
+                puente.Llamar([&] { sobrescribir = p.pregunta(mostrado); });
+            }
+            if (!sobrescribir) {
+                informe.Aviso(QStringLiteral("Aviso en %1: ya existe y no se sobrescribe").arg(plan->destino));
+                ++omitidos;
+                bytesHechos += plan->version.tamanoReal;
+                return;
+            }
+        }
+        break;
+    }
+
+    Plan *pl = plan.get();
+    planes.emplace(pl, std::move(plan));
+    auto encolar = [&](const PeticionesMotor::VersionCadena &v, Salida salida) -> bool {
+        for (const QString &linea : v.piezas) {
+            TramoPieza tramo;
+            if (!LeerTramo(linea, &tramo)) {
+                Fallar(pl, QStringLiteral("la lista de piezas de la versión no es válida"));
+                return false;
+            }
+            porPedir.push_back(tramo.id);
+            Escritura e;
+            e.plan = pl;
+            e.salida = salida;
+            e.desplazamiento = tramo.desplazamiento;
+            e.longitud = tramo.longitud;
+            porPedirEscrituras.push_back(e);
+        }
+        return true;
+    };
+    if (pl->diferencial) {
+        QDir().mkpath(p.rutaTmp);
+        pl->archivoBase = std::make_unique<QTemporaryFile>(QDir(p.rutaTmp).filePath(QStringLiteral("base-XXXXXX")));
+        pl->archivoDelta = std::make_unique<QTemporaryFile>(QDir(p.rutaTmp).filePath(QStringLiteral("delta-XXXXXX")));
+        if (!pl->archivoBase->open() || !pl->archivoDelta->open()) {
+            Fallar(pl, QStringLiteral("no se pueden crear archivos temporales en \"%1\"").arg(p.rutaTmp));
+            pl->cerrado = true;
+            Revisar(pl);
+            return;
+        }
+        if (!encolar(pl->base, Salida::Base) || !encolar(pl->version, Salida::Delta)) {
+            porPedir.clear();
+            porPedirEscrituras.clear();
+        }
+    } else {
+        pl->resumen = std::make_unique<ResumenContenido>();
+        if (!encolar(pl->version, Salida::Final)) {
+            porPedir.clear();
+            porPedirEscrituras.clear();
+        }
+    }
+    if (porPedir.empty()) {
+        pl->cerrado = true;
+        Revisar(pl);
+    }
+}
+
+// Writes wait in the order of their pieces (the order results come back),
+// those of the same piece in the order they were queued.
+void TrabajoRestauracion::Estado::EncolarEscritura(const Escritura &e)
+{
+    const auto lugar = std::upper_bound(escrituras.begin(), escrituras.end(), e.indice,
+        [](qint64 indice, const Escritura &otra) { return indice < otra.indice; });
+    escrituras.insert(lugar, e);
+}
+
+bool TrabajoRestauracion::Estado::Fuente(QByteArray &pieza)
+{
+    for (;;) {
+        informe.Seguir();
+        if (!porPedir.empty()) {
+            const QString id = porPedir.front();
+            Escritura e = porPedirEscrituras.front();
+            porPedir.pop_front();
+            porPedirEscrituras.pop_front();
+            if (porPedir.empty())
+                e.plan->cerrado = true;
+            ++e.plan->pendientes;
+            // Files packed into one piece ask for it once.
+            const auto reciente
+                = std::find_if(recientes.begin(), recientes.end(), [&](const Reciente &r) { return r.id == id; });
+            if (id != ultimoId && reciente != recientes.end()) {
+                if (reciente->fallida)
+                    Fallar(e.plan, reciente->motivo);
+                if (e.plan->pendientes > 1 && e.plan->ultimaEscritura > entregado) {
+                    // Earlier parts of the file are still on their way: this
+                    // one is written after them.
+                    e.indice = e.plan->ultimaEscritura;
+                    e.datos = reciente->datos;
+                    EncolarEscritura(e);
+                } else {
+                    Escribir(e, reciente->datos);
+                }
+                continue;
+            }
+            const auto volando = enVuelo.constFind(id);
+            if (id != ultimoId && volando != enVuelo.cend() && *volando >= e.plan->ultimaEscritura) {
+                // On its way already: the write waits for it, in the order of the pieces.
+                e.indice = *volando;
+                e.plan->ultimaEscritura = e.indice;
+                EncolarEscritura(e);
+                continue;
+            }
+            if (id == ultimoId && ultimoIndice >= 0) {
+                e.indice = ultimoIndice;
+                e.plan->ultimaEscritura = std::max(e.plan->ultimaEscritura, e.indice);
+                if (ultimoIndice <= entregado) {
+                    if (entregadoFallido)
+                        Fallar(e.plan, falloEntregado);
+                    Escribir(e, datosEntregados);
+                } else {
+                    EncolarEscritura(e);
+                }
+                continue;
+            }
+            e.indice = siguienteIndice++;
+            e.plan->ultimaEscritura = e.indice;
+            enVuelo.insert(id, e.indice);
+            ultimoId = id;
+            ultimoIndice = e.indice;
+            const bool seccion = e.salida == Salida::Final && e.longitud < 0 && e.desplazamiento == 0
+                && e.plan->version.tamanoReal > ResumenContenido::Seccion;
+            EncolarEscritura(e);
+            pieza = id.toLatin1();
+            if (seccion)
+                pieza += kConSeccion;
+            return true;
+        }
+        PeticionesMotor::Cadena cadena;
+        if (!SiguienteCadena(&cadena))
+            return false;
+        Planificar(cadena);
+    }
+}
+
+EtapaParalela::Resultado TrabajoRestauracion::Estado::Trabajar(qint64 indice, QByteArray entrada)
+{
+    const bool seccion = entrada.endsWith(kConSeccion);
+    if (seccion)
+        entrada.chop(1);
+    const QString id = QString::fromLatin1(entrada);
+    EtapaParalela::Resultado r;
+    r.indice = indice;
+    r.identificador = id;
+    Extra x;
+    QByteArray cifrada;
+    ErrorComunicacion error;
+    if (!p.cliente->ObtenerPieza(id, cifrada, error)) {
+        x.fallo = true;
+        x.numero = error.Numero();
+        x.descripcion = error.Numero() == 40 ? QStringLiteral("falta la pieza %1 en el servicio").arg(id)
+                                             : QStringLiteral("[%1] %2").arg(error.Numero()).arg(error.Descripcion());
+    } else {
+        try {
+            r.datos = codec->DecodificarVerificada(cifrada, id);
+            if (seccion && r.datos.size() <= ResumenContenido::Seccion)
+                x.seccion = ResumenContenido::ResumenSeccion(r.datos);
+        } catch (const Error &e) {
+            x.fallo = true;
+            x.numero = e.Numero();
+            x.descripcion = e.Numero() == ErroresDatos::OtraClave
+                ? QStringLiteral("la pieza %1 se cifró con otra clave criptográfica").arg(id)
+                : QStringLiteral("la pieza %1 está dañada: %2").arg(id, e.Descripcion());
+        }
+    }
+    r.tamanoEntrada = r.datos.size();
+    std::lock_guard<std::mutex> bloqueo(mutexExtras);
+    extras[indice] = x;
+    return r;
+}
+
+void TrabajoRestauracion::Estado::Destino(EtapaParalela::Resultado &&r)
+{
+    Extra x;
+    {
+        std::lock_guard<std::mutex> bloqueo(mutexExtras);
+        x = extras[r.indice];
+        extras.erase(r.indice);
+    }
+    if (x.fallo && EsFatal(x.numero))
+        throw FalloFatal {QStringLiteral("Se perdió la comunicación con el servicio: %1").arg(x.descripcion)};
+    RecogerEscritos(false);
+    enVuelo.remove(r.identificador);
+    entregado = r.indice;
+    datosEntregados = std::move(r.datos);
+    seccionEntregada = std::move(x.seccion);
+    entregadoFallido = x.fallo;
+    falloEntregado = x.descripcion;
+    recientes.push_back({r.identificador, datosEntregados, x.fallo, x.descripcion});
+    if (recientes.size() > kRecientes)
+        recientes.pop_front();
+    while (!escrituras.empty() && escrituras.front().indice == r.indice) {
+        const Escritura e = escrituras.front();
+        escrituras.pop_front();
+        if (x.fallo && !e.datos)
+            Fallar(e.plan, x.descripcion);
+        Escribir(e, e.datos ? *e.datos : datosEntregados);
+    }
+}
+
+void TrabajoRestauracion::Estado::Fallar(Plan *plan, const QString &error)
+{
+    if (!plan->fallido) {
+        plan->fallido = true;
+        plan->error = error;
+    }
+}
+
+void TrabajoRestauracion::Estado::Escribir(const Escritura &e, const QByteArray &datos)
+{
+    Plan *pl = e.plan;
+    --pl->pendientes;
+    if (!pl->fallido) {
+        const qint64 desde = e.desplazamiento;
+        const qint64 largo = e.longitud < 0 ? datos.size() - desde : e.longitud;
+        if (desde < 0 || largo < 0 || desde + largo > datos.size()) {
+            Fallar(pl, QStringLiteral("los datos registrados no concuerdan con sus piezas"));
+        } else {
+            const char *inicio = datos.constData() + desde;
+            QString motivo;
+            switch (e.salida) {
+            case Salida::Base:
+                if (pl->archivoBase->write(inicio, largo) != largo)
+                    Fallar(pl, QStringLiteral("no se puede escribir en \"%1\"").arg(p.rutaTmp));
+                break;
+            case Salida::Delta:
+                if (pl->archivoDelta->write(inicio, largo) != largo)
+                    Fallar(pl, QStringLiteral("no se puede escribir en \"%1\"").arg(p.rutaTmp));
+                break;
+            case Salida::Final:
+                if (escritores && !pl->temporal && pl->cerrado && pl->pendientes == 0 && pl->escritos == 0
+                    && largo == pl->version.tamanoReal) {
+                    // The whole file in one piece: one of the writers puts it in place.
+                    EscritoresRestauracion::Trabajo t;
+                    t.dueno = pl;
+                    t.carpetas = pl->carpetas;
+                    t.nombre = pl->nombre;
+                    t.datos = datos;
+                    t.desde = desde;
+                    t.largo = largo;
+                    t.hash = pl->version.hash;
+                    Atributos(pl, &t.modo, &t.instanteNs);
+                    pl->delegado = true;
+                    pl->escritos = largo;
+                    bytesHechos += largo;
+                    escritores->Entregar(std::move(t));
+                    return;
+                }
+                if (!pl->temporal) {
+                    if (!AbrirCarpeta(pl->carpetas, &pl->carpeta, &motivo)) {
+                        Fallar(pl, motivo);
+                        break;
+                    }
+                    pl->temporal = DestinoRestauracion::CrearTemporal(pl->carpeta, pl->nombre, &motivo);
+                    if (!pl->temporal) {
+                        Fallar(pl, motivo);
+                        break;
+                    }
+                }
+                if (!DestinoRestauracion::Escribir(*pl->temporal, inicio, largo, &motivo)) {
+                    Fallar(pl, motivo);
+                } else if (&datos == &datosEntregados && !seccionEntregada.isEmpty() && desde == 0
+                    && largo == datos.size() && pl->escritos % ResumenContenido::Seccion == 0
+                    && (largo == ResumenContenido::Seccion || pl->escritos + largo == pl->version.tamanoReal)) {
+                    // A whole section, digested by the worker.
+                    pl->resumen->AgregarSeccion(seccionEntregada);
+                } else {
+                    pl->resumen->Agregar(QByteArrayView(inicio, largo));
+                }
+                pl->escritos += largo;
+                bytesHechos += largo;
+                break;
+            }
+        }
+    }
+    Revisar(pl);
+}
+
+void TrabajoRestauracion::Estado::Revisar(Plan *plan)
+{
+    if (!plan->cerrado || plan->pendientes > 0)
+        return;
+    Finalizar(plan);
+    Quitar(plan);
+    informe.Total(totalBytes > 0 ? 100.0 * double(bytesHechos) / double(totalBytes) : 100.0);
+}
+
+void TrabajoRestauracion::Estado::Quitar(Plan *plan)
+{
+    planes.erase(plan);
+}
+
+void TrabajoRestauracion::Estado::Atributos(
+    const Plan *pl, std::optional<unsigned> *modo, std::optional<qint64> *instante) const
+{
+    if (!p.opciones || p.opciones->ConservarAtributos())
+        *modo = unsigned(pl->version.atributos);
+    if (!p.opciones || p.opciones->ConservarFechas()) {
+        if (pl->version.instanteNs) {
+            *instante = *pl->version.instanteNs;
+        } else if (const std::optional<QDateTime> fecha = MomentoTexto::Leer(pl->version.fhModificado)) {
+            *instante = fecha->toMSecsSinceEpoch() * 1000000;
+        }
+    }
+}
+
+void TrabajoRestauracion::Estado::RecogerEscritos(bool esperar)
+{
+    if (!escritores)
+        return;
+    if (esperar)
+        escritores->Esperar();
+    for (const EscritoresRestauracion::Hecho &h : escritores->Recoger()) {
+        const auto it = planes.find(static_cast<const Plan *>(h.dueno));
+        if (it == planes.end())
+            continue;
+        Plan *pl = it->second.get();
+        if (h.ok) {
+            ++restaurados;
+            informe.Completo(QStringLiteral("Restaurado: %1").arg(pl->destino));
+        } else {
+            informe.Error(QStringLiteral("Error en %1: %2").arg(pl->ruta, h.motivo));
+            ++fallidos;
+        }
+        Quitar(pl);
+    }
+    informe.Total(totalBytes > 0 ? 100.0 * double(bytesHechos) / double(totalBytes) : 100.0);
+}
+
+void TrabajoRestauracion::Estado::Finalizar(Plan *pl)
+{
+    QString motivo;
+    if (!pl->fallido && pl->diferencial) {
+        // The full version, then the difference on it, into the file beside the target.
+        pl->archivoBase->flush();
+        pl->archivoDelta->flush();
+        if (pl->archivoBase->size() != pl->base.tamanoReal) {
+            Fallar(pl, QStringLiteral("la versión completa no tiene el tamaño registrado"));
+        } else if (!AbrirCarpeta(pl->carpetas, &pl->carpeta, &motivo)
+            || !(pl->temporal = DestinoRestauracion::CrearTemporal(pl->carpeta, pl->nombre, &motivo))) {
+            Fallar(pl, motivo);
+        } else {
+            QFile salida;
+            try {
+                pl->archivoBase->seek(0);
+                pl->archivoDelta->seek(0);
+                if (!salida.open(pl->temporal->fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+                    throw Error(ErroresDatos::Archivo, QStringLiteral("no se puede escribir el archivo"));
+                MotorDelta::Parche(*pl->archivoBase, *pl->archivoDelta, salida);
+                salida.close();
+                // The result is read back for its hash.
+                pl->resumen = std::make_unique<ResumenContenido>();
+                QByteArray bloque(1024 * 1024, Qt::Uninitialized);
+                qint64 posicion = 0;
+                for (;;) {
+                    const ssize_t n = ::pread(pl->temporal->fd, bloque.data(), size_t(bloque.size()), posicion);
+                    if (n < 0)
+                        throw Error(ErroresDatos::Archivo, QStringLiteral("no se puede leer el archivo restaurado"));
+                    if (n == 0)
+                        break;
+                    pl->resumen->Agregar(QByteArrayView(bloque.constData(), n));
+                    posicion += n;
+                }
+                pl->escritos = posicion;
+                bytesHechos += posicion;
+            } catch (const Error &e) {
+                Fallar(pl, QStringLiteral("no se pudo aplicar la diferencia: %1").arg(e.Descripcion()));
+            }
+        }
+    }
+    if (!pl->fallido && !pl->temporal) {
+        // An empty file has no piece: its temporary file is made now.
+        if (!AbrirCarpeta(pl->carpetas, &pl->carpeta, &motivo)
+            || !(pl->temporal = DestinoRestauracion::CrearTemporal(pl->carpeta, pl->nombre, &motivo)))
+            Fallar(pl, motivo);
+    }
+    if (!pl->fallido) {
+        if (pl->escritos != pl->version.tamanoReal)
+            Fallar(pl, QStringLiteral("los datos restaurados no tienen el tamaño registrado"));
+        else if (!pl->version.hash.isEmpty() && pl->resumen && pl->resumen->Final() != pl->version.hash)
+            Fallar(pl, QStringLiteral("los datos restaurados no coinciden con los copiados"));
+    }
+    if (pl->fallido) {
+        if (pl->temporal)
+            DestinoRestauracion::Descartar(pl->carpeta, *pl->temporal);
+        informe.Error(QStringLiteral("Error en %1: %2").arg(pl->ruta, pl->error));
+        ++fallidos;
+        return;
+    }
+    std::optional<unsigned> modo;
+    std::optional<qint64> instante;
+    Atributos(pl, &modo, &instante);
+    if (!DestinoRestauracion::Colocar(pl->carpeta, *pl->temporal, pl->nombre, modo, instante, &motivo)) {
+        informe.Error(QStringLiteral("Error en %1: %2").arg(pl->destino, motivo));
+        ++fallidos;
+        return;
+    }
+    ++restaurados;
+    informe.Completo(QStringLiteral("Restaurado: %1").arg(pl->destino));
+}
+
+TrabajoRestauracion::Resultado TrabajoRestauracion::Ejecutar()
+{
+    Estado &s = *d;
+    Resultado resultado;
+    s.informe.Info(QStringLiteral("Inicio de la restauración de la copia %1").arg(s.p.idBackup));
+    bool incompleta = false;
+    try {
+        s.Preparar();
+        if (s.rutas.isEmpty())
+            s.informe.Error(QStringLiteral("No hay ningún archivo marcado para restaurar"));
+        EtapaParalela etapa(
+            [&s](qint64 indice, QByteArray entrada) { return s.Trabajar(indice, std::move(entrada)); }, s.p.hilos);
+        etapa.Procesar([&s](QByteArray &pieza) { return s.Fuente(pieza); },
+            [&s](EtapaParalela::Resultado &&r) { s.Destino(std::move(r)); });
+        s.RecogerEscritos(true);
+    } catch (const InformeMotor::Cancelacion &) {
+        resultado.cancelado = true;
+        s.informe.CancelacionHecha();
+        s.informe.Aviso(QStringLiteral("Restauración cancelada por el usuario"));
+    } catch (const FalloFatal &f) {
+        s.informe.Error(f.texto);
+        incompleta = true;
+    } catch (const Error &e) {
+        s.informe.Error(QStringLiteral("Error en la restauración [%1]: %2").arg(e.Numero()).arg(e.Descripcion()));
+        incompleta = true;
+    }
+    // Files the writers still hold are finished; whatever was half written goes.
+    try {
+        s.RecogerEscritos(true);
+    } catch (...) {
+    }
+    for (const auto &[clave, plan] : s.planes) {
+        if (plan->temporal)
+            DestinoRestauracion::Descartar(plan->carpeta, *plan->temporal);
+    }
+    s.planes.clear();
+    s.informe.Info(
+        QStringLiteral("Restauración finalizada: %1 archivos restaurados, %2 no sobrescritos, %3 con errores")
+            .arg(s.restaurados)
+            .arg(s.omitidos)
+            .arg(s.fallidos));
+    s.informe.Total(100);
+    resultado.ok = !resultado.cancelado && !incompleta && s.informe.Errores() == 0;
+    return resultado;
+}
+
+} // namespace nuvex

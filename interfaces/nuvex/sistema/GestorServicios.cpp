@@ -1,0 +1,203 @@
+#include "nuvex/sistema/GestorServicios.h"
+
+#include "plataforma/EscrituraAtomica.h"
+#include "plataforma/LanzadorProcesos.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nuvex {
+
+namespace {
+
+// A path as one quoted word of a systemd command line: "\" and the quote are
+// escaped, "%" (specifiers) and "$" (variables) doubled.
+QString Citar(const QString &ruta)
+{
+    QString s;
+    for (const QChar c : ruta) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            s += QLatin1Char('\\');
+        else if (c == QLatin1Char('%') || c == QLatin1Char('$'))
+            s += c;
+        s += c;
+    }
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+QString CarpetaConfiguracion()
+{
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return xdg;
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
+} // namespace
+
+GestorServicios::GestorServicios()
+    : m_usuario(::geteuid() != 0)
+{
+    m_carpetaUnidades = qEnvironmentVariable("SALVIX_UNIDADES_SYSTEMD");
+    if (m_carpetaUnidades.isEmpty())
+        m_carpetaUnidades = m_usuario ? CarpetaConfiguracion() + QStringLiteral("/systemd/user")
+                                      : QStringLiteral("/etc/systemd/system");
+    m_systemctl = qEnvironmentVariable("SALVIX_SYSTEMCTL");
+    if (m_systemctl.isEmpty())
+        m_systemctl = QStringLiteral("/usr/bin/systemctl");
+}
+
+bool GestorServicios::Resultado(bool valor, bool &ok)
+{
+    ok = valor;
+    if (valor)
+        m_textoError.clear();
+    return valor;
+}
+
+bool GestorServicios::NombreValido(const QString &servicio)
+{
+    static const QRegularExpression valido(QStringLiteral("^[A-Za-z0-9_.@-]{1,200}$"));
+    if (valido.match(servicio).hasMatch() && servicio != QLatin1String(".") && servicio != QLatin1String(".."))
+        return true;
+    m_textoError = QStringLiteral("\"%1\" no es un nombre de servicio válido.").arg(servicio);
+    return false;
+}
+
+bool GestorServicios::Systemctl(const QStringList &argumentos)
+{
+    QStringList todos;
+    if (m_usuario)
+        todos << QStringLiteral("--user");
+    todos << argumentos;
+    const plataforma::ResultadoProceso r = plataforma::LanzadorProcesos::Actual()->Ejecutar(m_systemctl, todos, 60000);
+    if (r.Exito())
+        return true;
+    const QString detalle = r.estado == plataforma::ResultadoProceso::Estado::NoIniciado
+        ? r.error
+        : QString::fromUtf8(r.errores).trimmed();
+    m_textoError = QStringLiteral("systemctl %1 falló (%2)").arg(argumentos.join(QLatin1Char(' ')), detalle);
+    return false;
+}
+
+QString GestorServicios::ArchivoUnidad(const QString &servicio) const
+{
+    return QDir(m_carpetaUnidades).filePath(servicio + QStringLiteral(".service"));
+}
+
+QString GestorServicios::TextoUnidad(const QString &servicio, const QString &programa) const
+{
+    Q_UNUSED(servicio)
+    // A system unit runs as the owner of the installation (the program's
+    // folder), never as root unless root owns it: the service writes the
+    // common data folder and runs the copies with that account's rights.
+    QString usuario;
+    struct stat carpeta
+    {
+    };
+    if (!m_usuario && ::stat(QFile::encodeName(QFileInfo(programa).absolutePath()).constData(), &carpeta) == 0
+        && carpeta.st_uid != 0) {
+        const passwd *cuenta = ::getpwuid(carpeta.st_uid);
+        static const QRegularExpression nombreSeguro(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]*$"));
+        const QString nombre = cuenta ? QString::fromLocal8Bit(cuenta->pw_name) : QString();
+        usuario = nombreSeguro.match(nombre).hasMatch() ? nombre : QString::number(carpeta.st_uid);
+    }
+    // After the network and the remote file systems: at a shutdown the
+    // service stops before them, and its shut-down copies still need them,
+    // for as long as they take.
+    return QStringLiteral("[Unit]\n"
+                          "Description=%1\n"
+                          "Wants=network-online.target\n"
+                          "After=network-online.target remote-fs.target\n"
+                          "\n"
+                          "[Service]\n"
+                          "Type=simple\n"
+                          "ExecStart=%2\n"
+                          "%3"
+                          "KillMode=process\n"
+                          "TimeoutStopSec=%4\n"
+                          "\n"
+                          "[Install]\n"
+                          "WantedBy=%5\n")
+        .arg(Descripcion, Citar(programa), usuario.isEmpty() ? QString() : QStringLiteral("User=%1\n").arg(usuario),
+            TiempoParada, m_usuario ? QStringLiteral("default.target") : QStringLiteral("multi-user.target"));
+}
+
+bool GestorServicios::InstalarPrograma(const QString &programa, bool &ok)
+{
+    const QFileInfo info(programa);
+    if (!QDir::isAbsolutePath(programa) || !info.isFile() || !info.isExecutable()) {
+        m_textoError = QStringLiteral("\"%1\" no es un programa que se pueda ejecutar.").arg(programa);
+        return Resultado(false, ok);
+    }
+    if (programa.contains(QLatin1Char('\n')) || programa.contains(QLatin1Char('\r'))) {
+        m_textoError = QStringLiteral("La ruta del programa contiene saltos de línea.");
+        return Resultado(false, ok);
+    }
+    m_programa = info.absoluteFilePath();
+    return Resultado(true, ok);
+}
+
+bool GestorServicios::InstalarServicio(const QString &servicio, bool &ok)
+{
+    if (!NombreValido(servicio))
+        return Resultado(false, ok);
+    if (m_programa.isEmpty()) {
+        m_textoError = QStringLiteral("No se indicó el programa del servicio.");
+        return Resultado(false, ok);
+    }
+    if (!QDir().mkpath(m_carpetaUnidades)) {
+        m_textoError = QStringLiteral("No se puede crear la carpeta \"%1\".").arg(m_carpetaUnidades);
+        return Resultado(false, ok);
+    }
+    QString error;
+    if (!plataforma::EscrituraAtomica::Reemplazar(
+            ArchivoUnidad(servicio), TextoUnidad(servicio, m_programa).toUtf8(), &error)) {
+        m_textoError = QStringLiteral("No se puede escribir la unidad del servicio: %1").arg(error);
+        return Resultado(false, ok);
+    }
+    const QString unidad = servicio + QStringLiteral(".service");
+    return Resultado(Systemctl({QStringLiteral("daemon-reload")}) && Systemctl({QStringLiteral("enable"), unidad}), ok);
+}
+
+bool GestorServicios::IniciarServicio(const QString &servicio, bool &ok)
+{
+    if (!NombreValido(servicio))
+        return Resultado(false, ok);
+    return Resultado(Systemctl({QStringLiteral("start"), servicio + QStringLiteral(".service")}), ok);
+}
+
+bool GestorServicios::DetenerServicio(const QString &servicio, bool &ok)
+{
+    if (!NombreValido(servicio))
+        return Resultado(false, ok);
+    return Resultado(Systemctl({QStringLiteral("stop"), servicio + QStringLiteral(".service")}), ok);
+}
+
+bool GestorServicios::DesinstalarServicio(const QString &servicio, bool &ok)
+{
+    if (!NombreValido(servicio))
+        return Resultado(false, ok);
+    const QString archivo = ArchivoUnidad(servicio);
+    if (!QFileInfo::exists(archivo)) {
+        m_textoError = QStringLiteral("El servicio \"%1\" no está instalado.").arg(servicio);
+        return Resultado(false, ok);
+    }
+    // Disabled first: systemd must still know the unit to remove its links.
+    if (!Systemctl({QStringLiteral("disable"), servicio + QStringLiteral(".service")}))
+        return Resultado(false, ok);
+    if (!QFile::remove(archivo)) {
+        m_textoError = QStringLiteral("No se puede borrar \"%1\".").arg(archivo);
+        return Resultado(false, ok);
+    }
+    return Resultado(Systemctl({QStringLiteral("daemon-reload")}), ok);
+}
+
+} // namespace nuvex

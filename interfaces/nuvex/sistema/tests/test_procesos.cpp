@@ -1,0 +1,109 @@
+#include "nuvex/sistema/EjecutorProceso.h"
+
+#include "testsupport/Archivos.h"
+#include "testsupport/CarpetaTemporal.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace nuvex;
+using salvix::test::EscribirArchivo;
+
+namespace {
+
+class Procesos : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.valida());
+        // Prints each argument on its own line, the working folder on the
+        // error output, and ends with code 3.
+        m_programa = m_dir.ruta(QStringLiteral("eco"));
+        EscribirArchivo(m_programa,
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
+            "pwd >&2\nprintf 'sin fin de linea' >&2\nexit 3\n");
+        QFile::setPermissions(m_programa, QFile::ReadOwner | QFile::ExeOwner);
+    }
+
+    salvix::test::CarpetaTemporal m_dir;
+    QString m_programa;
+};
+
+TEST_F(Procesos, ArgumentsReachTheProgramIntact)
+{
+    const QStringList argumentos = {QStringLiteral("a b"), QStringLiteral("comilla \" doble"),
+        QStringLiteral("'simple'"), QStringLiteral("$(touch %1)").arg(m_dir.ruta(QStringLiteral("pwned"))),
+        QStringLiteral("; rm -rf x"), QStringLiteral("`id`"), QStringLiteral("*")};
+    EjecutorProceso e;
+    e.setPrograma(m_programa);
+    e.setArgumentos(argumentos);
+    e.setCarpetaTrabajo(m_dir.ruta());
+    e.setIntervalo(20);
+    QStringList lineasError;
+    int final = -100;
+    QObject::connect(&e, &EjecutorProceso::StdErrNL, [&](const QString &l) { lineasError << l; });
+    QObject::connect(&e, &EjecutorProceso::Final, [&](int codigo) { final = codigo; });
+
+    ASSERT_TRUE(e.Ejecutar()) << e.TextoError().toStdString();
+    EXPECT_EQ(e.CodigoSalida(), 3);
+    EXPECT_EQ(final, 3);
+    EXPECT_EQ(QString::fromUtf8(e.Salida()).split('\n', Qt::SkipEmptyParts), argumentos);
+    EXPECT_EQ(lineasError, QStringList({m_dir.ruta(), QStringLiteral("sin fin de linea")}));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.ruta(QStringLiteral("pwned"))));
+}
+
+TEST_F(Procesos, CommandLineIsSplitWithoutAShell)
+{
+    const struct
+    {
+        QString linea;
+        QStringList esperados;
+    } casos[] = {
+        {QStringLiteral("eco \"a b\" c"), {QStringLiteral("a b"), QStringLiteral("c")}},
+        {QStringLiteral("eco.exe /u"), {QStringLiteral("/u")}},
+        {QStringLiteral("eco \"x \"\"\"y\"\"\"\" $(id)"), {QStringLiteral("x \"y\""), QStringLiteral("$(id)")}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.linea.toStdString());
+        EjecutorProceso e;
+        e.setLineaComando(c.linea);
+        e.setCarpetaTrabajo(m_dir.ruta());
+        ASSERT_TRUE(e.EjecutarYEsperar()) << e.TextoError().toStdString();
+        EXPECT_EQ(QString::fromUtf8(e.Salida()).split('\n', Qt::SkipEmptyParts), c.esperados);
+    }
+}
+
+TEST_F(Procesos, MissingProgramFailsWithoutRaising)
+{
+    for (const QString &linea : {QStringLiteral("NoExiste.exe /u"), QStringLiteral(""), QStringLiteral("sh -c id")}) {
+        SCOPED_TRACE(linea.toStdString());
+        EjecutorProceso e;
+        e.setLineaComando(linea);
+        e.setCarpetaTrabajo(m_dir.ruta());
+        EXPECT_FALSE(e.EjecutarYEsperar());
+        EXPECT_FALSE(e.TextoError().isEmpty());
+        EXPECT_FALSE(e.Lanzar().isEmpty());
+    }
+}
+
+TEST_F(Procesos, LaunchDoesNotWait)
+{
+    const QString marca = m_dir.ruta(QStringLiteral("lanzado"));
+    const QString programa = m_dir.ruta(QStringLiteral("marca"));
+    EscribirArchivo(programa, QStringLiteral("#!/bin/sh\nsleep 0.2\ntouch '%1'\n").arg(marca).toUtf8());
+    QFile::setPermissions(programa, QFile::ReadOwner | QFile::ExeOwner);
+    EjecutorProceso e;
+    e.setLineaComando(QStringLiteral("marca"));
+    e.setCarpetaTrabajo(m_dir.ruta());
+    EXPECT_EQ(e.Lanzar(), QString());
+    EXPECT_FALSE(QFileInfo::exists(marca));
+    for (int i = 0; i < 100 && !QFileInfo::exists(marca); ++i)
+        QThread::msleep(50);
+    EXPECT_TRUE(QFileInfo::exists(marca));
+}
+
+} // namespace

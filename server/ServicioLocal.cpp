@@ -1,0 +1,46 @@
+#include "server/ServicioLocal.h"
+
+#include "nuvex/canal/PuertoServicioLocal.h"
+
+#include <memory>
+
+namespace servicio {
+
+ServicioLocal::ServicioLocal(const QString &carpetaRepositorio, const QString &appSM)
+    : m_servicio(carpetaRepositorio, appSM)
+{
+}
+
+void ServicioLocal::Instalar()
+{
+    nuvex::PuertoServicioLocal::Instalar([](const QString &carpetaRepositorio, const QString &appSM) {
+        return std::make_shared<ServicioLocal>(carpetaRepositorio, appSM);
+    });
+}
+
+QByteArray ServicioLocal::AtenderPeticion(const QByteArray &cuerpo)
+{
+    return m_servicio.AtenderPeticion(cuerpo);
+}
+
+ServicioLocal::Resultado ServicioLocal::PonerPieza(const QString &sesion, const QString &id, const QByteArray &datos)
+{
+    return Convertir(m_servicio.PonerPieza(sesion, id, datos));
+}
+
+ServicioLocal::Resultado ServicioLocal::ObtenerPieza(const QString &sesion, const QString &id)
+{
+    return Convertir(m_servicio.ObtenerPieza(sesion, id));
+}
+
+ServicioLocal::Resultado ServicioLocal::ExistePieza(const QString &sesion, const QString &id)
+{
+    return Convertir(m_servicio.ExistePieza(sesion, id));
+}
+
+ServicioLocal::Resultado ServicioLocal::Convertir(const Servicio::Resultado &resultado)
+{
+    return Resultado {resultado.estado, resultado.cuerpo};
+}
+
+} // namespace servicio
