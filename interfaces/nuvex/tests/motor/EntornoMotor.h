@@ -12,6 +12,7 @@
 #include "nuvex/Configuracion.h"
 #include "nuvex/Controlador.h"
 #include "nuvex/EntradaRegistro.h"
+#include "nuvex/ListadoCopia.h"
 #include "nuvex/OpcionesRestauracion.h"
 #include "nuvex/Resumen.h"
 #include "nuvex/RutaCatalogo.h"
@@ -301,26 +302,8 @@ public:
         EXPECT_TRUE(cliente->Ejecutar()) << cliente->Errores()->UltimoError()->Descripcion().toStdString();
         const QString frontera = cliente->Respuesta()->Valor(QStringLiteral("frontera"));
         const QString texto = cliente->Respuesta()->Valor(QStringLiteral("catalogo"));
-        auto contenido = std::make_shared<CatalogoCopia>();
+        const CatalogoCopiaPtr contenido = ListadoCopia::Parsear(texto, frontera, true);
         contenido->setNombre(catalogo);
-        if (texto.isEmpty())
-            return contenido;
-        for (const QString &linea : texto.split(QStringLiteral("\r\n"))) {
-            const QStringList f = linea.split(frontera);
-            EXPECT_GE(f.size(), 12);
-            if (f.size() < 12)
-                continue;
-            auto archivo = std::make_shared<ArchivoCatalogo>();
-            archivo->setTipoCopia(f[1]);
-            archivo->setCampo2(f[2]);
-            archivo->setTamanoDescarga(f[3]);
-            archivo->setTamanoReal(f[11]);
-            QString carpeta;
-            QString nombre;
-            RutaCatalogo::Separar(f[0], &carpeta, &nombre);
-            EXPECT_TRUE(contenido->AgregarArchivo(nombre, carpeta, archivo)) << f[0].toStdString();
-        }
-        contenido->MarcarRuta(QString());
         return contenido;
     }
 
