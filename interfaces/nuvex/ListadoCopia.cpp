@@ -48,6 +48,42 @@ bool ListadoCopia::EsRutaRegistrada(const QString &ruta)
     return !partes.isEmpty();
 }
 
+ArchivoCatalogoPtr ListadoCopia::Archivo(const QStringList &f)
+{
+    auto archivo = std::make_shared<ArchivoCatalogo>();
+    const auto campo = [&f](int i) -> const QString * { return i < f.size() ? &f[i] : nullptr; };
+    bool ok = false;
+    if (const QString *v = campo(1))
+        archivo->setTipoCopia(*v);
+    if (const QString *v = campo(2))
+        archivo->setCampo2(*v);
+    if (const QString *v = campo(3))
+        archivo->setTamanoDescarga(*v);
+    if (const QString *v = campo(4)) {
+        const qint32 numero = v->trimmed().toInt(&ok);
+        if (ok)
+            archivo->setCampo4(numero);
+    }
+    if (const QString *v = campo(5))
+        archivo->setCampo5(*v);
+    if (const QString *v = campo(6); v && Momento(*v).isValid())
+        archivo->setFechaCampo6(Momento(*v));
+    if (const QString *v = campo(7); v && Momento(*v).isValid())
+        archivo->setFhModificado(Momento(*v));
+    if (const QString *v = campo(8); v && Momento(*v).isValid())
+        archivo->setFechaCampo8(Momento(*v));
+    if (const QString *v = campo(9)) {
+        const qint16 numero = v->trimmed().toShort(&ok);
+        if (ok)
+            archivo->setCampo9(numero);
+    }
+    if (const QString *v = campo(11))
+        archivo->setTamanoReal(*v);
+    if (!f.isEmpty())
+        archivo->setRuta(f[0]);
+    return archivo;
+}
+
 CatalogoCopiaPtr ListadoCopia::Parsear(const QString &texto, const QString &frontera, bool marcar)
 {
     auto catalogo = std::make_shared<CatalogoCopia>();
@@ -63,36 +99,7 @@ CatalogoCopiaPtr ListadoCopia::Parsear(const QString &texto, const QString &fron
             QString carpeta;
             QString nombre;
             RutaCatalogo::Separar(f[0], &carpeta, &nombre);
-            auto archivo = std::make_shared<ArchivoCatalogo>();
-            const auto campo = [&f](int i) -> const QString * { return i < f.size() ? &f[i] : nullptr; };
-            bool ok = false;
-            if (const QString *v = campo(1))
-                archivo->setTipoCopia(*v);
-            if (const QString *v = campo(2))
-                archivo->setCampo2(*v);
-            if (const QString *v = campo(3))
-                archivo->setTamanoDescarga(*v);
-            if (const QString *v = campo(4)) {
-                const qint32 numero = v->trimmed().toInt(&ok);
-                if (ok)
-                    archivo->setCampo4(numero);
-            }
-            if (const QString *v = campo(5))
-                archivo->setCampo5(*v);
-            if (const QString *v = campo(6); v && Momento(*v).isValid())
-                archivo->setFechaCampo6(Momento(*v));
-            if (const QString *v = campo(7); v && Momento(*v).isValid())
-                archivo->setFhModificado(Momento(*v));
-            if (const QString *v = campo(8); v && Momento(*v).isValid())
-                archivo->setFechaCampo8(Momento(*v));
-            if (const QString *v = campo(9)) {
-                const qint16 numero = v->trimmed().toShort(&ok);
-                if (ok)
-                    archivo->setCampo9(numero);
-            }
-            if (const QString *v = campo(11))
-                archivo->setTamanoReal(*v);
-            archivo->setRuta(f[0]);
+            const ArchivoCatalogoPtr archivo = Archivo(f);
             if (marcar)
                 archivo->setSeleccionado(true);
             catalogo->AgregarArchivo(nombre, carpeta, archivo);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "nuvex/ArchivoCatalogo.h"
 #include "nuvex/CatalogoCopia.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace nuvex {
 
@@ -25,6 +27,10 @@ public:
     // out: such a path could never be restored where it was recorded.
     // `marcar` marks every file, so that NumSeleccionados counts it.
     static CatalogoCopiaPtr Parsear(const QString &texto, const QString &frontera, bool marcar);
+
+    // One line's fields as a recorded file, its path taken as it stands (the
+    // check above is Parsear's).
+    static ArchivoCatalogoPtr Archivo(const QStringList &campos);
 
     // A recorded path that a restore could take as its target: absolute (or
     // an integrated application's "ED://" path over an absolute one), with a

@@ -307,6 +307,31 @@ public:
         return contenido;
     }
 
+    // The same with every line of the listing kept, also the paths the
+    // listing's reader leaves out: what a restore faces when a damaged or
+    // hostile listing gets past that reader.
+    CatalogoCopiaPtr ContenidoSinFiltrar(qint64 idBackup, const QString &catalogo) const
+    {
+        auto cliente = NuevoCliente();
+        cliente->setComando(QStringLiteral("OCB"));
+        cliente->AgregarParametro(QStringLiteral("id_backup"), QString::number(idBackup));
+        EXPECT_TRUE(cliente->Ejecutar()) << cliente->Errores()->UltimoError()->Descripcion().toStdString();
+        const QString frontera = cliente->Respuesta()->Valor(QStringLiteral("frontera"));
+        auto contenido = std::make_shared<CatalogoCopia>();
+        contenido->setNombre(catalogo);
+        for (const QString &linea :
+            cliente->Respuesta()->Valor(QStringLiteral("catalogo")).split(QStringLiteral("\r\n"))) {
+            const QStringList f = linea.split(frontera);
+            QString carpeta;
+            QString nombre;
+            RutaCatalogo::Separar(f[0], &carpeta, &nombre);
+            const ArchivoCatalogoPtr archivo = ListadoCopia::Archivo(f);
+            archivo->setSeleccionado(true);
+            EXPECT_TRUE(contenido->AgregarArchivo(nombre, carpeta, archivo)) << f[0].toStdString();
+        }
+        return contenido;
+    }
+
     Relato Restaurar(qint64 idBackup, const CatalogoCopiaPtr &contenido, const QString &carpetaBase,
         const ConfiguracionPtr &configuracion = {}, bool avisar = false) const
     {
