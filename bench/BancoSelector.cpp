@@ -3,7 +3,12 @@
 // the longest stretch in which the window delivered no events. A program,
 // never a test: it prints what it measured.
 //
-//   archpick-bench [archivos] [ancho]
+//   archpick-bench [archivos] [ancho] [carpeta]
+//
+// With a folder (an absolute path, /usr for example), the check of that
+// folder at depth 8 is measured as well, reached through "Equipo", and a
+// check of it stopped after a second, with the time from the stop request to
+// the end of the check.
 #include "nuvex/catalogo/CatalogoCopia.h"
 #include "selector/NucleoSelector.h"
 #include "selector/SelectorArchivos.h"
@@ -48,24 +53,39 @@ bool EscribirRamas(const QString &carpeta, int ancho, int niveles)
     return true;
 }
 
+// The child of a node whose text or tag is `nombre`, once the node's children
+// were read; null when there is none.
+NodoSelector *Hijo(NucleoSelector &nucleo, NodoSelector *nodo, const QString &nombre)
+{
+    if (!nodo)
+        return nullptr;
+    nucleo.ExpandirNodo(nodo);
+    for (const auto &h : nodo->hijos) {
+        if (h->texto == nombre || h->etiqueta == nombre)
+            return h.get();
+    }
+    return nullptr;
+}
+
+// The folder `relativa` below a node, expanding each folder on the way.
+NodoSelector *Descender(NucleoSelector &nucleo, NodoSelector *nodo, const QString &relativa)
+{
+    for (const QString &parte : relativa.split(u'/', Qt::SkipEmptyParts))
+        nodo = Hijo(nucleo, nodo, parte);
+    return nodo;
+}
+
 NodoSelector *Abrir(NucleoSelector &nucleo, const QString &ruta)
 {
-    NodoSelector *nodo = nucleo.Arbol()->Superior(0);
-    nucleo.ExpandirNodo(nodo);
-    nodo = nodo->hijos.empty() ? nullptr : nodo->hijos.front().get(); // "Carpeta personal"
-    const QString personal = nucleo.Espacio().CarpetaPersonal();
-    for (const QString &parte : ruta.mid(personal.size()).split(u'/', Qt::SkipEmptyParts)) {
-        if (!nodo)
-            return nullptr;
-        nucleo.ExpandirNodo(nodo);
-        NodoSelector *siguiente = nullptr;
-        for (const auto &h : nodo->hijos) {
-            if (h->texto == parte)
-                siguiente = h.get();
-        }
-        nodo = siguiente;
-    }
-    return nodo;
+    NodoSelector *personal = Hijo(nucleo, nucleo.Arbol()->Superior(0), QStringLiteral("Carpeta personal"));
+    return Descender(nucleo, personal, ruta.mid(nucleo.Espacio().CarpetaPersonal().size()));
+}
+
+// A folder reached from "Equipo", expanding each folder on the way.
+NodoSelector *AbrirDesdeEquipo(NucleoSelector &nucleo, const QString &ruta)
+{
+    NodoSelector *equipo = Hijo(nucleo, nucleo.Arbol()->Superior(0), QStringLiteral("Equipo"));
+    return Descender(nucleo, Hijo(nucleo, equipo, QStringLiteral("/")), ruta);
 }
 
 // The time an action takes and the longest gap between two deliveries of
@@ -118,6 +138,45 @@ void Medir(NucleoSelector &nucleo, const QString &mucho, const QString &ancho, c
     Imprimir("uncheck it", Medir(nucleo, [&] { nucleo.PulsarCasillaNodo(nodoAncho); }));
 }
 
+// Checks and unchecks the folder; then checks it again and asks the check to
+// stop after a second: the time from that request to the end of the check.
+void MedirCarpeta(NucleoSelector &nucleo, const QString &ruta, const char *donde)
+{
+    std::printf("-- %s: %s\n", donde, qPrintable(ruta));
+    NodoSelector *nodo = AbrirDesdeEquipo(nucleo, ruta);
+    if (!nodo) {
+        std::printf("   the folder is not in the tree\n");
+        return;
+    }
+    Imprimir("check it (depth 8)", Medir(nucleo, [&] { nucleo.PulsarCasillaNodo(nodo); }));
+    std::printf("   %lld folders, %lld files counted\n",
+        static_cast<long long>(nucleo.ObtenerCatalogo()->NumCarpetas()),
+        static_cast<long long>(nucleo.ObtenerCatalogo()->NumArchivos()));
+    Imprimir("uncheck it", Medir(nucleo, [&] { nucleo.PulsarCasillaNodo(nodo); }));
+
+    // A fresh catalogue, so that nothing of the first check is counted yet.
+    const quint8 profundidad = nucleo.GetTVProfundidadExpand();
+    nucleo.CargarCatalogo(std::make_shared<nuvex::CatalogoCopia>());
+    nucleo.SetTVProfundidadExpand(profundidad);
+    nodo = AbrirDesdeEquipo(nucleo, ruta);
+    QElapsedTimer reloj;
+    QElapsedTimer desdeParada;
+    const std::function<void()> bombeo = nucleo.Ganchos().bombear;
+    nucleo.Ganchos().bombear = [&] {
+        if (!desdeParada.isValid() && reloj.elapsed() >= 1000) {
+            desdeParada.start();
+            nucleo.Detener();
+        }
+        if (bombeo)
+            bombeo();
+    };
+    reloj.start();
+    nucleo.PulsarCasillaNodo(nodo);
+    nucleo.Ganchos().bombear = bombeo;
+    std::printf("%-44s %10.1f ms   (from the stop request to the end %8.1f ms)\n", "check it, stopped after 1 s",
+        reloj.nsecsElapsed() / 1e6, desdeParada.isValid() ? desdeParada.nsecsElapsed() / 1e6 : 0.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -135,6 +194,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     const int archivos = args.size() > 1 ? args[1].toInt() : 20000;
     const int ancho = args.size() > 2 ? args[2].toInt() : 8;
+    const QString carpeta = args.size() > 3 ? QDir::cleanPath(args[3]) : QString();
     const QString mucho = QDir::cleanPath(casa.path()) + QStringLiteral("/mucho");
     const QString arbol = QDir::cleanPath(casa.path()) + QStringLiteral("/ancho");
     if (archivos <= 0 || ancho <= 0 || !EscribirArchivos(mucho, archivos) || !EscribirRamas(arbol, ancho, 3)) {
@@ -150,6 +210,8 @@ int main(int argc, char **argv)
             return 1;
         nucleo.SetTVProfundidadExpand(8);
         Medir(nucleo, mucho, arbol, "logic alone, no window");
+        if (!carpeta.isEmpty())
+            MedirCarpeta(nucleo, carpeta, "logic alone, no window");
     }
     {
         archpick::SelectorArchivos selector;
@@ -159,6 +221,8 @@ int main(int argc, char **argv)
             return 1;
         selector.SetTVProfundidadExpand(8);
         Medir(*selector.Nucleo(), mucho, arbol, "the control on an offscreen window");
+        if (!carpeta.isEmpty())
+            MedirCarpeta(*selector.Nucleo(), carpeta, "the control on an offscreen window");
     }
     return 0;
 }

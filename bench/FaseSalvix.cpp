@@ -8,6 +8,7 @@
 #include "nuvex/catalogo/RutaCatalogo.h"
 #include "nuvex/motor/Controlador.h"
 #include "nuvex/motor/OpcionesRestauracion.h"
+#include "nuvex/catalogo/ListadoCopia.h"
 #include "server/Servicio.h"
 
 #include <QDir>
@@ -106,24 +107,9 @@ int FaseSalvix::Ejecutar(const QString &fase, const QString &trabajo, const QStr
         if (!cliente->Ejecutar())
             return 3;
         const QString fr = cliente->Respuesta()->Valor(QStringLiteral("frontera"));
-        auto contenido = std::make_shared<nuvex::CatalogoCopia>();
+        const nuvex::CatalogoCopiaPtr contenido
+            = nuvex::ListadoCopia::Parsear(cliente->Respuesta()->Valor(QStringLiteral("catalogo")), fr, true);
         contenido->setNombre(Catalogo);
-        for (const QString &linea :
-            cliente->Respuesta()->Valor(QStringLiteral("catalogo")).split(QStringLiteral("\r\n"))) {
-            const QStringList f = linea.split(fr);
-            if (f.size() < 12)
-                continue;
-            auto archivo = std::make_shared<nuvex::ArchivoCatalogo>();
-            archivo->setTipoCopia(f[1]);
-            archivo->setCampo2(f[2]);
-            archivo->setTamanoDescarga(f[3]);
-            archivo->setTamanoReal(f[11]);
-            QString carpeta;
-            QString nombre;
-            nuvex::RutaCatalogo::Separar(f[0], &carpeta, &nombre);
-            contenido->AgregarArchivo(nombre, carpeta, archivo);
-        }
-        contenido->MarcarRuta(QString());
         auto opciones = std::make_shared<nuvex::OpcionesRestauracion>();
         opciones->setUbicacionesOriginales(false);
         opciones->setUsarCarpetaBase(true);

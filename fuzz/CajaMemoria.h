@@ -17,7 +17,6 @@ public:
     std::optional<BufferPixeles> CapturarPixeles(QRect zona) const override;
     void PintarMapa(const BufferPixeles &mapa, QRect destino) override;
     void ConservarDibujo() override { }
-    void MostrarMensaje(const QString &) override { }
 
     int Dibujos() const { return m_dibujos; }
 

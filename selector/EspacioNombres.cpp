@@ -60,14 +60,19 @@ ElementoShell Virtual(const ItemIdLista &absoluta, const QString &nombre, const 
     return e;
 }
 
-void OrdenarPorNombre(QList<ElementoShell> &elementos)
+// The collation keys are the costly part of a large folder's sort: `avance`
+// is called now and then while they are made.
+void OrdenarPorNombre(QList<ElementoShell> &elementos, const std::function<void()> &avance = {})
 {
     QCollator orden(QLocale(QLocale::Spanish, QLocale::Spain));
     orden.setCaseSensitivity(Qt::CaseInsensitive);
     QList<std::pair<QCollatorSortKey, qsizetype>> claves;
     claves.reserve(elementos.size());
-    for (qsizetype i = 0; i < elementos.size(); ++i)
+    for (qsizetype i = 0; i < elementos.size(); ++i) {
         claves.append({orden.sortKey(elementos[i].nombre), i});
+        if (avance && (i + 1) % 1024 == 0)
+            avance();
+    }
     std::stable_sort(
         claves.begin(), claves.end(), [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
     QList<ElementoShell> ordenados;
@@ -282,7 +287,7 @@ std::optional<QList<ElementoShell>> EspacioNombres::EnumerarDisco(
         for (ElementoShell &e : elementos)
             e.tieneSubcarpetas = TieneSubcarpetas(e.nombreAnalisis);
     }
-    OrdenarPorNombre(elementos);
+    OrdenarPorNombre(elementos, avance);
     return elementos;
 }
 

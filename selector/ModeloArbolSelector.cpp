@@ -14,6 +14,7 @@ void ModeloArbolSelector::Vaciar()
     beginResetModel();
     m_superiores.clear();
     m_porClave.clear();
+    m_porCarpeta.clear();
     endResetModel();
 }
 
@@ -30,15 +31,69 @@ NodoSelector *ModeloArbolSelector::Agregar(NodoSelector *padre, NodoSelector dat
     hermanos.insert(hermanos.begin() + fila, std::move(nodo));
     for (size_t i = static_cast<size_t>(fila) + 1; i < hermanos.size(); ++i)
         hermanos[i]->fila = static_cast<int>(i);
-    if (!puntero->clave.isEmpty())
-        m_porClave.insert(puntero->clave, puntero);
+    Indexar(puntero);
     endInsertRows();
     return puntero;
 }
 
+void ModeloArbolSelector::AgregarHijos(NodoSelector *padre, std::vector<NodoSelector> datos)
+{
+    if (!padre || datos.empty())
+        return;
+    const int primera = static_cast<int>(padre->hijos.size());
+    beginInsertRows(Indice(padre), primera, primera + static_cast<int>(datos.size()) - 1);
+    padre->hijos.reserve(padre->hijos.size() + datos.size());
+    for (NodoSelector &d : datos) {
+        auto nodo = std::make_unique<NodoSelector>(std::move(d));
+        nodo->padre = padre;
+        nodo->hijos.clear();
+        nodo->fila = static_cast<int>(padre->hijos.size());
+        Indexar(nodo.get());
+        padre->hijos.push_back(std::move(nodo));
+    }
+    endInsertRows();
+}
+
+void ModeloArbolSelector::Indexar(NodoSelector *nodo)
+{
+    if (!nodo->clave.isEmpty())
+        m_porClave.insert(nodo->clave, nodo);
+    else if (EsCarpetaDelDisco(*nodo))
+        m_porCarpeta.insert(nodo->etiqueta, nodo);
+}
+
+bool ModeloArbolSelector::EsCarpetaDelDisco(const NodoSelector &nodo)
+{
+    return nodo.clave.isEmpty() && !nodo.etiqueta.isEmpty() && !nodo.etiqueta.startsWith(QLatin1String("::"));
+}
+
+QList<NodoSelector *> ModeloArbolSelector::Gemelos(const NodoSelector *nodo) const
+{
+    QList<NodoSelector *> gemelos;
+    if (!nodo || !EsCarpetaDelDisco(*nodo))
+        return gemelos;
+    for (auto it = m_porCarpeta.constFind(nodo->etiqueta); it != m_porCarpeta.cend() && it.key() == nodo->etiqueta;
+         ++it) {
+        if (it.value() != nodo)
+            gemelos.append(it.value());
+    }
+    return gemelos;
+}
+
 void ModeloArbolSelector::EstablecerEstado(NodoSelector *nodo, EstadoMarca estado)
 {
-    if (!nodo || nodo->estado == estado)
+    if (!nodo)
+        return;
+    PonerEstado(nodo, estado);
+    // A folder the tree shows twice (under "Carpeta personal" and under
+    // "Equipo") shows one box.
+    for (NodoSelector *gemelo : Gemelos(nodo))
+        PonerEstado(gemelo, estado);
+}
+
+void ModeloArbolSelector::PonerEstado(NodoSelector *nodo, EstadoMarca estado)
+{
+    if (nodo->estado == estado)
         return;
     const bool cambiaCasilla = (nodo->estado == MarcaSinCasilla) != (estado == MarcaSinCasilla);
     nodo->estado = estado;

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <QList>
 
 #include <functional>
 #include <memory>
@@ -39,6 +40,12 @@ public:
     // Adds a node as the last child of `padre` (nullptr: a top-level node,
     // placed first when `primero`).
     NodoSelector *Agregar(NodoSelector *padre, NodoSelector datos, bool primero = false);
+    // Adds the nodes as the last children of `padre`, in one insertion: the
+    // view and its kept indexes hear of a folder's sub-folders once, not once
+    // each.
+    void AgregarHijos(NodoSelector *padre, std::vector<NodoSelector> datos);
+    // The node's box, and that of every other node showing the same folder of
+    // the disk.
     void EstablecerEstado(NodoSelector *nodo, EstadoMarca estado);
     void EstablecerTexto(NodoSelector *nodo, const QString &texto);
     void EstablecerTieneHijos(NodoSelector *nodo, bool tiene);
@@ -47,6 +54,9 @@ public:
     const std::vector<std::unique_ptr<NodoSelector>> &Superiores() const { return m_superiores; }
     NodoSelector *Superior(int fila) const;
     NodoSelector *PorClave(const QString &clave) const { return m_porClave.value(clave, nullptr); }
+    // The other nodes of the shell namespace that show the same folder (a
+    // folder of the home folder under "Carpeta personal" and under "Equipo").
+    QList<NodoSelector *> Gemelos(const NodoSelector *nodo) const;
     NodoSelector *Nodo(const QModelIndex &indice) const;
     QModelIndex Indice(const NodoSelector *nodo) const;
     // Its position among its siblings.
@@ -68,8 +78,14 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    // A node of the shell namespace that stands for a folder of the disk.
+    static bool EsCarpetaDelDisco(const NodoSelector &nodo);
+    void PonerEstado(NodoSelector *nodo, EstadoMarca estado);
+    void Indexar(NodoSelector *nodo);
+
     std::vector<std::unique_ptr<NodoSelector>> m_superiores;
     QHash<QString, NodoSelector *> m_porClave;
+    QMultiHash<QString, NodoSelector *> m_porCarpeta;
 };
 
 } // namespace archpick

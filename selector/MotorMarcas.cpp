@@ -195,6 +195,14 @@ void MotorMarcas::PropagarDescendientes(NodoSelector *nodo, EstadoMarca estado, 
 
 void MotorMarcas::ActualizarAscendientes(NodoSelector *nodo, EstadoMarca estado)
 {
+    ActualizarAscendientesDe(nodo, estado);
+    // The same folder elsewhere in the tree has ancestors of its own.
+    for (NodoSelector *gemelo : m_nucleo.m_arbol.Gemelos(nodo))
+        ActualizarAscendientesDe(gemelo, estado);
+}
+
+void MotorMarcas::ActualizarAscendientesDe(NodoSelector *nodo, EstadoMarca estado)
+{
     nuvex::CatalogoCopia &catalogo = *m_nucleo.m_instancia.catalogo;
     for (NodoSelector *a = nodo ? nodo->padre : nullptr; a; a = a->padre) {
         // The desktop, virtual folders and the application branch's root.
@@ -290,12 +298,15 @@ void MotorMarcas::AplicarMarcaFila(int fila, int estadoFila)
         }
     } else {
         catalogo.QuitarArchivo(f.ruta);
-        if (instancia.filasMarcadas == 1) {
-            // That was the last checked row of a folder no dynamic entry takes.
+        // The folder's plain entry lives on its files: checked sub-folder
+        // rows beside them are entries of their own and do not keep it.
+        if (!QuedanArchivosMarcados(fila)) {
             if (!EsDinamica(Utilidades::QuitarSeparador(f.carpeta, u'/'))) {
-                if (listado)
-                    m_nucleo.m_arbol.EstablecerEstado(listado, MarcaNo);
                 catalogo.QuitarRuta(f.carpeta);
+                if (listado) {
+                    m_nucleo.m_arbol.EstablecerEstado(
+                        listado, catalogo.TieneEntradasDebajo(f.carpeta) ? MarcaParcial : MarcaNo);
+                }
             }
             if (listado)
                 ActualizarAscendientes(listado, MarcaNo);
@@ -303,6 +314,18 @@ void MotorMarcas::AplicarMarcaFila(int fila, int estadoFila)
     }
     instancia.filasMarcadas += estadoFila == 4 ? 1 : -1;
     NotificarCambios();
+}
+
+bool MotorMarcas::QuedanArchivosMarcados(int salvo) const
+{
+    const ModeloListaSelector &lista = m_nucleo.m_lista;
+    for (int i = 0; i < lista.NumFilas(); ++i) {
+        const FilaSelector &f = lista.Fila(i);
+        const bool archivo = Utilidades::EsMarcaBaseDatos(f.etiqueta) || !f.esCarpeta;
+        if (i != salvo && f.estado == 4 && archivo && !f.clave.startsWith(MarcaAplicacion) && !f.ruta.isEmpty())
+            return true;
+    }
+    return false;
 }
 
 void MotorMarcas::AplicarMarcaFilaContenido(const FilaSelector &f, int estadoFila)

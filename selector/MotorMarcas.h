@@ -36,7 +36,9 @@ private:
     // application passes the state on to each of its resources.
     void AplicarMarcaNodoAplicacion(NodoSelector *nodo, EstadoMarca estado);
     void PropagarDescendientes(NodoSelector *nodo, EstadoMarca estado, bool expandir, int nivel);
+    // The ancestors of the node and of every other node showing its folder.
     void ActualizarAscendientes(NodoSelector *nodo, EstadoMarca estado);
+    void ActualizarAscendientesDe(NodoSelector *nodo, EstadoMarca estado);
     void MarcarFilasLista(EstadoMarca estado);
     // A row of a stored copy's list: its files are marked or unmarked.
     void AplicarMarcaFilaContenido(const FilaSelector &f, int estadoFila);
@@ -45,6 +47,8 @@ private:
     void Temporizador(bool activo);
     void CerrarProgreso();
     bool EsDinamica(const QString &ruta) const;
+    // A file row of the live list other than `salvo` shows checked.
+    bool QuedanArchivosMarcados(int salvo) const;
 
     NucleoSelector &m_nucleo;
 };

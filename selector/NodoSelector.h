@@ -34,7 +34,7 @@ enum class IconoSelector {
 struct NodoSelector
 {
     // The key of a node that the selector looks up ("@QZ@..." for the
-    // application branch, the lower-cased path in a stored copy's tree); ""
+    // application branch, the recorded path in a stored copy's tree); ""
     // for the nodes of the shell namespace, which are found by their tag.
     QString clave;
     QString texto;

@@ -127,10 +127,16 @@ bool NucleoSelector::CargarCatalogo(const nuvex::CatalogoCopiaPtr &catalogo)
         // A checked folder high up the disk makes the counters read all
         // below it: the window goes on painting and hears "Detener" meanwhile.
         // Only while this core is busy, when input is held back, and never
-        // once the catalogue outlives the selector.
+        // once the catalogue outlives the selector. "Detener" stops the
+        // counting too, for the rest of that check: its closing counts show
+        // what was counted, without reading all below the folder.
         catalogo->setAlContar([guarda = QPointer<NucleoSelector>(this)] {
-            if (guarda && guarda->Ocupado())
-                guarda->Bombear();
+            if (!guarda || !guarda->Ocupado())
+                return true;
+            guarda->Bombear();
+            if (guarda->m_marcando && guarda->m_instancia.detener)
+                guarda->m_conteoDetenido = true;
+            return !guarda->m_conteoDetenido;
         });
         Desmontar();
         Cargar();
@@ -244,6 +250,7 @@ bool NucleoSelector::PulsarCasillaNodo(NodoSelector *nodo)
         return false;
     Ocupacion ocupacion(*this);
     m_marcando = true;
+    m_conteoDetenido = false;
     m_instancia.detener = false;
     try {
         SeleccionarNodo(nodo);
@@ -254,6 +261,7 @@ bool NucleoSelector::PulsarCasillaNodo(NodoSelector *nodo)
         ReListar();
     }
     m_marcando = false;
+    m_conteoDetenido = false;
     return true;
 }
 
@@ -266,6 +274,7 @@ bool NucleoSelector::PulsarCasillaFila(int fila)
         return false;
     Ocupacion ocupacion(*this);
     m_marcando = true;
+    m_conteoDetenido = false;
     m_instancia.detener = false;
     try {
         m_lista.EstablecerEstado(fila, nuevo);
@@ -275,6 +284,7 @@ bool NucleoSelector::PulsarCasillaFila(int fila)
         ReListar();
     }
     m_marcando = false;
+    m_conteoDetenido = false;
     return true;
 }
 
@@ -321,6 +331,12 @@ void NucleoSelector::AbrirFila(int fila)
                 + QStringLiteral("\r\n") + mWindowDefs::MensajeDeError(codigo),
             Utilidades::Indicadores::SiNo);
     }
+}
+
+void NucleoSelector::PulsarEnterFila(int fila)
+{
+    if (m_instancia.modo == ModoSelector::Contenido)
+        AbrirFila(fila);
 }
 
 void NucleoSelector::ReListar()

@@ -97,6 +97,9 @@ public:
     // tree; a file opens with the desktop's program when shell events are
     // allowed.
     void AbrirFila(int fila);
+    // Enter on a row: in a stored copy's list what a double click does (a
+    // folder row opens, a file row does nothing); nothing in live mode.
+    void PulsarEnterFila(int fila);
     // A click on a column title: one direction flag serves every column and
     // flips at each click (the first click sorts descending). Answers whether
     // the rows are now in descending order.
@@ -156,6 +159,8 @@ private:
     bool m_ordenDescendente = false;
     int m_ocupado = 0;
     bool m_marcando = false;
+    // "Detener" was heard during the check under way: the counters stop.
+    bool m_conteoDetenido = false;
 };
 
 } // namespace archpick

@@ -93,10 +93,10 @@ void RegistroProgreso::AplicarPorcentaje(double valor, QString &etiqueta, int &b
         return;
     const double redondeado = RedondearPar(valor);
     etiqueta = TextoEntero(redondeado);
-    const double enBarra = RedondearPar(std::min(valor, 100.0));
-    // A bar runs from 0 to 100: below that it keeps what it showed.
-    if (enBarra >= 0)
-        barra = static_cast<int>(enBarra);
+    // A bar runs from 0 to 100: a value below that, even one that rounds to
+    // 0, leaves it showing what it showed.
+    if (valor >= 0)
+        barra = static_cast<int>(RedondearPar(std::min(valor, 100.0)));
 }
 
 QString RegistroProgreso::Incrementar(const QString &texto)

@@ -6,10 +6,10 @@
 #include "nuvex/base/Error.h"
 #include "selector/NucleoSelector.h"
 #include "selector/UtilidadesSelector.h"
+#include "selector/mWindowDefs.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSet>
 
 namespace archpick {
@@ -21,11 +21,6 @@ const QString MarcaAplicacion = QStringLiteral("@QZ@");
 QString Unir(const QString &carpeta, const QString &nombre)
 {
     return Utilidades::AgregarSeparador(carpeta, u'/') + nombre;
-}
-
-QString TextoFecha(const QDateTime &momento)
-{
-    return QLocale().toString(momento, QLocale::ShortFormat);
 }
 
 // The folder of a resource, or "" when it cannot be made (no application
@@ -296,7 +291,7 @@ void RellenoAplicaciones::ListarContenidoRecurso(NodoSelector *nodo)
             = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
         for (const QFileInfo &i : subcarpetas) {
             FilaSelector f = fila(i.fileName(), i.fileName(), true);
-            f.columnas = {QStringLiteral("-"), QStringLiteral("-"), TextoFecha(i.lastModified())};
+            f.columnas = {QStringLiteral("-"), QStringLiteral("-"), mWindowDefs::FechaDeFileTime(i.lastModified())};
             f.icono = IconoSelector::Carpeta;
             f.estado = catalogo.EsEntrada(f.ruta) ? 4 : 2;
             filas.append(f);
@@ -322,13 +317,13 @@ void RellenoAplicaciones::ListarContenidoRecurso(NodoSelector *nodo)
                 if (!aplicacion->EsSQLServer()) {
                     const QFileInfo doc(
                         Unir(aplicacion->RutaDocumentos(), QStringLiteral("DOCASOC/") + e->RutaRelativa().mid(2)));
-                    fecha = TextoFecha(doc.lastModified());
+                    fecha = mWindowDefs::FechaDeFileTime(doc.lastModified());
                 }
             } else {
                 tipo = QStringLiteral("Datos de gestión");
                 f.icono = IconoSelector::BaseDatos;
                 if (!aplicacion->EsSQLServer())
-                    fecha = TextoFecha(QFileInfo(Unir(carpeta, e->Archivo())).lastModified());
+                    fecha = mWindowDefs::FechaDeFileTime(QFileInfo(Unir(carpeta, e->Archivo())).lastModified());
             }
             if (!aplicacion->EsSQLServer())
                 excluidos.insert(e->Archivo().toLower());
@@ -354,7 +349,8 @@ void RellenoAplicaciones::ListarContenidoRecurso(NodoSelector *nodo)
         const qsizetype punto = nombre.lastIndexOf(u'.');
         const QString extension = punto < 0 ? QString() : nombre.mid(punto + 1);
         f.columnas = {Utilidades::TamanoKB(static_cast<double>(i.size())),
-            Utilidades::NombreTipoArchivo(QStringLiteral("*.") + extension), TextoFecha(i.lastModified())};
+            Utilidades::NombreTipoArchivo(QStringLiteral("*.") + extension),
+            mWindowDefs::FechaDeFileTime(i.lastModified())};
         f.icono = IconoSelector::Archivo;
         if (catalogo.ArchivoIncluido(f.ruta)) {
             f.estado = 4;

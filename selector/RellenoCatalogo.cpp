@@ -55,6 +55,9 @@ QList<QPair<QString, QString>> RellenoCatalogo::ClavesDeRuta(const QString &ruta
     QList<QPair<QString, QString>> claves;
     // The data of an integrated application keeps its prefix in every key,
     // so that the catalogue recognises the keys as its own paths.
+    // Keys are the recorded paths themselves, letter case included: two
+    // folders whose names differ only in case are two nodes, each with its
+    // own files and marks.
     QString resto = ruta;
     QString prefijo;
     if (resto.startsWith(PrefijoED, Qt::CaseInsensitive)) {
@@ -66,12 +69,12 @@ QList<QPair<QString, QString>> RellenoCatalogo::ClavesDeRuta(const QString &ruta
     if (Utilidades::EsRutaLocal(resto)) {
         // The file system's root plays the part of a drive: the first node.
         clave = QStringLiteral("/");
-        claves.append({prefijo.toLower() + clave, prefijo + clave});
+        claves.append({prefijo + clave, prefijo + clave});
         if (resto != clave)
             partes = resto.mid(1).split(u'/');
         for (const QString &parte : std::as_const(partes)) {
             clave = (clave == QLatin1String("/") ? clave : clave + u'/') + parte;
-            claves.append({prefijo.toLower() + clave.toLower(), parte});
+            claves.append({prefijo + clave, parte});
         }
         return claves;
     }
@@ -80,7 +83,7 @@ QList<QPair<QString, QString>> RellenoCatalogo::ClavesDeRuta(const QString &ruta
     partes = PartesRuta(resto);
     for (const QString &parte : std::as_const(partes)) {
         clave += u'/' + parte;
-        claves.append({prefijo.toLower() + clave.toLower(), parte});
+        claves.append({prefijo + clave, parte});
     }
     return claves;
 }

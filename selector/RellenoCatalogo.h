@@ -16,9 +16,9 @@ class NucleoSelector;
 // sub-folders and recorded files with their copy data, and every box comes
 // from the marks the catalogue holds.
 //
-// Node keys and tags are the lower-cased paths up to each component; the
-// catalogue of a stored copy takes them as they are for its look-ups and
-// marks.
+// Node keys and tags are the recorded paths up to each component, compared
+// exactly; the catalogue of a stored copy takes them as they are for its
+// look-ups and marks.
 class RellenoCatalogo : public OrigenSelector
 {
 public:

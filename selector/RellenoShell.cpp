@@ -109,6 +109,11 @@ bool RellenoShell::CargarRaiz()
 
 NodoSelector *RellenoShell::AgregarNodo(NodoSelector *padre, const ElementoShell &e)
 {
+    return m_nucleo.m_arbol.Agregar(padre, DatosNodo(padre, e));
+}
+
+NodoSelector RellenoShell::DatosNodo(const NodoSelector *padre, const ElementoShell &e) const
+{
     NodoSelector datos;
     datos.texto = e.nombre;
     datos.etiqueta = Utilidades::QuitarSeparador(e.nombreAnalisis, u'/');
@@ -117,7 +122,7 @@ NodoSelector *RellenoShell::AgregarNodo(NodoSelector *padre, const ElementoShell
     datos.pidl = e.absoluta;
     datos.negrita = padre == nullptr;
     datos.estado = padre == nullptr ? MarcaSinCasilla : EstadoCarpeta(datos.etiqueta);
-    return m_nucleo.m_arbol.Agregar(padre, std::move(datos));
+    return datos;
 }
 
 void RellenoShell::Expandir(NodoSelector *nodo)
@@ -132,18 +137,18 @@ void RellenoShell::Expandir(NodoSelector *nodo)
     // No window events here: a view may ask for the children while it lays
     // itself out, and must not be re-entered then.
     const auto carpetas = m_nucleo.m_espacio.Enumerar(nodo->pidl, false);
-    int agregados = 0;
+    std::vector<NodoSelector> hijos;
     if (carpetas) {
         for (const ElementoShell &e : *carpetas) {
-            if (!e.esCarpeta)
-                continue;
-            AgregarNodo(nodo, e);
-            ++agregados;
+            if (e.esCarpeta)
+                hijos.push_back(DatosNodo(nodo, e));
         }
     }
     // A folder that has none (or cannot be read) loses its expand button.
-    if (agregados == 0)
+    if (hijos.empty())
         m_nucleo.m_arbol.EstablecerTieneHijos(nodo, false);
+    else
+        m_nucleo.m_arbol.AgregarHijos(nodo, std::move(hijos));
     m_nucleo.Esperar(false);
 }
 

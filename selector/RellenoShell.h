@@ -38,6 +38,8 @@ public:
 
 private:
     NodoSelector *AgregarNodo(NodoSelector *padre, const ElementoShell &e);
+    // The node an item of the namespace becomes below `padre`.
+    NodoSelector DatosNodo(const NodoSelector *padre, const ElementoShell &e) const;
     FilaSelector Fila(const ElementoShell &e, bool sistemaArchivos, const QString &carpeta);
     QString Tipo(const ElementoShell &e);
 

@@ -74,7 +74,16 @@ SelectorArchivos::SelectorArchivos(QWidget *parent)
     };
 
     GanchosSelector &g = m_nucleo->Ganchos();
-    g.bombear = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
+    // A walk asks for window events at every folder it reaches; they are
+    // delivered at most every kIntervaloBombeoMs: often enough for the window
+    // to paint and "Detener" to answer, seldom enough that painting the tree
+    // does not cost more than the walk itself.
+    g.bombear = [this] {
+        if (m_ultimoBombeo.isValid() && m_ultimoBombeo.elapsed() < kIntervaloBombeoMs)
+            return;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        m_ultimoBombeo.start();
+    };
     g.temporizador = [this](bool activo) {
         if (activo)
             m_temporizador->start();
@@ -238,7 +247,7 @@ bool SelectorArchivos::eventFilter(QObject *objeto, QEvent *evento)
         if (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter) {
             const QModelIndex actual = m_lista->currentIndex();
             if (actual.isValid())
-                m_nucleo->AbrirFila(actual.row());
+                m_nucleo->PulsarEnterFila(actual.row());
             return true;
         }
     }

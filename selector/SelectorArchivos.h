@@ -4,6 +4,7 @@
 #include "nuvex/catalogo/CatalogoCopia.h"
 #include "selector/Disposicion.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <memory>
@@ -96,6 +97,8 @@ private:
     BloqueoEntrada *m_bloqueo;
     Disposicion m_disposicion;
     bool m_sincronizando = false;
+    static constexpr qint64 kIntervaloBombeoMs = 15;
+    QElapsedTimer m_ultimoBombeo;
 };
 
 } // namespace archpick

@@ -3,13 +3,14 @@
 #include "selector/ModeloListaLog.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QStyle>
-#include <QTreeView>
+#include <QTableView>
 
 namespace archpick {
 
@@ -74,18 +75,25 @@ ctlLog::ctlLog(QWidget *parent)
         {QStringLiteral("j"), estilo->standardIcon(QStyle::SP_DialogApplyButton)},
     });
 
-    m_lista = new QTreeView(this);
+    // A table, not a tree: a tree lays out every row again after each insertion at the top, which an operation of
+    // tens of thousands of entries pays at every entry; the table's rows share one height and cost nothing until
+    // they are painted.
+    m_lista = new QTableView(this);
     m_lista->setObjectName(QStringLiteral("ListView1"));
     m_lista->setFont(FuenteControl(false));
-    m_lista->setRootIsDecorated(false);
-    m_lista->setItemsExpandable(false);
-    m_lista->setUniformRowHeights(true);
+    m_lista->setShowGrid(false);
+    m_lista->setWordWrap(false);
+    m_lista->verticalHeader()->hide();
+    m_lista->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_lista->verticalHeader()->setDefaultSectionSize(QFontMetrics(FuenteControl(false)).height() + 4);
+    m_lista->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_lista->horizontalHeader()->setHighlightSections(false);
     m_lista->setIconSize(QSize(16, 16));
     m_lista->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lista->setSelectionMode(QAbstractItemView::SingleSelection);
     m_lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_lista->setModel(m_modelo);
-    m_lista->header()->setStretchLastSection(false);
+    m_lista->horizontalHeader()->setStretchLastSection(false);
     m_lista->setColumnWidth(ModeloListaLog::ColTipo, Px(1600));
     m_lista->setColumnWidth(ModeloListaLog::ColFechaHora, Px(1900));
     m_lista->setColumnWidth(ModeloListaLog::ColInformacion, Px(6800));
@@ -151,7 +159,7 @@ void ctlLog::MostrarEtiquetas()
 void ctlLog::SetEntradaLog(const nuvex::EntradaRegistro &entrada)
 {
     m_modelo->AgregarArriba(m_registro.EntradaLog(entrada));
-    m_lista->setCurrentIndex(m_modelo->index(0, ModeloListaLog::ColTipo));
+    m_lista->setCurrentIndex(m_lista->model()->index(0, ModeloListaLog::ColTipo));
     MostrarEtiquetas();
 }
 

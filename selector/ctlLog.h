@@ -8,7 +8,7 @@
 class QFrame;
 class QLabel;
 class QProgressBar;
-class QTreeView;
+class QTableView;
 
 namespace archpick {
 
@@ -59,7 +59,7 @@ private:
     RegistroProgreso m_registro;
     ModeloListaLog *m_modelo = nullptr;
     QFrame *m_cabecera = nullptr;
-    QTreeView *m_lista = nullptr;
+    QTableView *m_lista = nullptr;
     QFrame *m_panelBarras = nullptr;
     QProgressBar *m_barraActual = nullptr;
     QProgressBar *m_barraTotal = nullptr;

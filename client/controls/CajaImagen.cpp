@@ -1,7 +1,6 @@
 #include "CajaImagen.h"
 
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -91,16 +90,6 @@ void CajaImagen::ConservarDibujo()
 {
     m_picture = Imagen();
     update();
-}
-
-void CajaImagen::MostrarMensaje(const QString &texto)
-{
-    if (m_avisador) {
-        m_avisador(texto);
-        return;
-    }
-    QMessageBox aviso(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), texto, QMessageBox::Ok, window());
-    aviso.exec();
 }
 
 QImage CajaImagen::AImagen(const BufferPixeles &mapa)

@@ -5,8 +5,6 @@
 #include <QFrame>
 #include <QImage>
 
-#include <functional>
-
 namespace controles {
 
 // The picture box of the dialogs: a frame (borderless unless given a frame shape) that shows a persistent drawing
@@ -23,8 +21,6 @@ public:
     void VaciarImagen();
     // What the box shows inside its border.
     QImage Imagen() const;
-    // Shows the loader's messages some other way (by default a message box with an OK button).
-    void FijarAvisador(std::function<void(const QString &)> avisador) { m_avisador = std::move(avisador); }
 
     void Cls() override;
     QSize TamanoExterior() const override { return size(); }
@@ -34,7 +30,6 @@ public:
     std::optional<BufferPixeles> CapturarPixeles(QRect zona) const override;
     void PintarMapa(const BufferPixeles &mapa, QRect destino) override;
     void ConservarDibujo() override;
-    void MostrarMensaje(const QString &texto) override;
 
     // Conversions between the loader's pictures (0x00BBGGRR) and Qt images.
     static QImage AImagen(const BufferPixeles &mapa);
@@ -57,7 +52,6 @@ private:
     QImage m_picture;
     // The drawing since the last Cls; null while it would equal Base().
     QImage m_dibujo;
-    std::function<void(const QString &)> m_avisador;
     bool m_pulsada = false;
 };
 

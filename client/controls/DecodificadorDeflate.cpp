@@ -231,6 +231,17 @@ DecodificadorDeflate::Paso DecodificadorDeflate::BloqueComprimido(
         if (!LeerBits(ExtraDistancia[static_cast<size_t>(d)], extra))
             return Paso::Abortar;
         const int64_t distancia = BaseDistancia[static_cast<size_t>(d)] + extra;
+        const int64_t inicio = static_cast<int64_t>(m_salida.size());
+        if (distancia <= inicio && inicio + longitud <= m_room && inicio + longitud <= m_capacidad) {
+            // The whole copy fits: in one go, still byte by byte forward, so that a copy shorter in distance than in
+            // length repeats the last bytes.
+            m_salida.resize(static_cast<size_t>(inicio + longitud));
+            uint8_t *destino = m_salida.data() + inicio;
+            const uint8_t *origen = destino - distancia;
+            for (int64_t k = 0; k < longitud; ++k)
+                destino[k] = origen[k];
+            continue;
+        }
         // Byte by byte, so that a copy shorter in distance than in length repeats the last bytes.
         for (int64_t k = 0; k < longitud; ++k) {
             if (lleno())

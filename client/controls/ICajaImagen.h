@@ -33,8 +33,6 @@ public:
     virtual void PintarMapa(const BufferPixeles &mapa, QRect destino) = 0;
     // Makes the drawing the box's own picture, so that a later Cls keeps it.
     virtual void ConservarDibujo() = 0;
-    // Shows a message with an OK button only and the program's title, on behalf of the loader drawing into the box.
-    virtual void MostrarMensaje(const QString &texto) = 0;
 };
 
 } // namespace controles

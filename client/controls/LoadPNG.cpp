@@ -3,11 +3,17 @@
 #include "client/controls/DesfiltradoPNG.h"
 #include "client/controls/MuestrasPNG.h"
 #include "client/controls/TransparenciaPNG.h"
+#include "common/Utilidades.h"
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -145,36 +151,45 @@ int LoadPNG::OpenPNG(const QString &ruta)
 {
     LimpiarCarga();
     try {
-        QFile archivo(ruta);
-        if (!archivo.exists()) {
-            m_errorNumber = NoEsPNG;
+        const QByteArray nombre = QFile::encodeName(ruta);
+        // Opened without waiting, so that a FIFO or a device at the picture's path cannot hold the dialog up; only a
+        // regular file is read, and the check is made on what was opened, not on the name.
+        const int fd = ruta.isEmpty() ? -1 : ::open(nombre.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            const int codigo = errno;
+            if (codigo == ENOENT || codigo == ENOTDIR || ruta.isEmpty())
+                m_errorNumber = NoEsPNG;
+            else
+                Fallar(ErrorAcceso,
+                    QStringLiteral("Path/File access error: ") + QString::fromLocal8Bit(std::strerror(codigo)));
             return 0;
         }
-        if (!archivo.open(QIODevice::ReadOnly)) {
+        QFile archivo;
+        if (!archivo.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
             Fallar(ErrorAcceso, QStringLiteral("Path/File access error: ") + archivo.errorString());
             return 0;
         }
-        if (archivo.size() > MaximoArchivo) {
+        struct stat datos
+        {
+        };
+        if (::fstat(fd, &datos) != 0 || !S_ISREG(datos.st_mode)) {
+            Fallar(ErrorAcceso, QStringLiteral("Path/File access error: the picture is not a regular file"));
+            return 0;
+        }
+        if (datos.st_size > MaximoArchivo) {
             Fallar(ErrorAcceso, QStringLiteral("Path/File access error: the file is too large for a picture"));
             return 0;
         }
-        QByteArray bytes = archivo.size() > 0 ? archivo.read(archivo.size()) : QByteArray();
-        // A file whose size is not known in advance (a pipe, a device) is read in steps, up to the cap.
-        while (!archivo.atEnd() && bytes.size() <= MaximoArchivo) {
-            const QByteArray trozo = archivo.read(64 * 1024);
-            if (trozo.isEmpty())
-                break;
-            bytes += trozo;
-        }
+        // A regular file never blocks; the flag goes so that reads behave as usual.
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        // The file as it was when opened: what it grew by since is not read.
+        const QByteArray bytes = datos.st_size > 0 ? archivo.read(datos.st_size) : QByteArray();
         if (archivo.error() != QFileDevice::NoError) {
             Fallar(ErrorAcceso, QStringLiteral("Path/File access error: ") + archivo.errorString());
             return 0;
         }
         archivo.close();
-        if (bytes.size() > MaximoArchivo) {
-            Fallar(ErrorAcceso, QStringLiteral("Path/File access error: the file is too large for a picture"));
-            return 0;
-        }
         LeerArchivo(std::span(reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size())));
     } catch (const std::bad_alloc &) {
         Fallar(ErrorMemoria, QStringLiteral("Out of memory"));
@@ -247,7 +262,7 @@ void LoadPNG::LeerArchivo(std::span<const uint8_t> archivo)
         m_errorNumber = SinDatosImagen;
         return;
     }
-    DecodeImage();
+    DecodeImage(tamano);
 }
 
 void LoadPNG::ReadHeader(std::span<const uint8_t> datos)
@@ -340,8 +355,10 @@ bool LoadPNG::ReadTime(std::span<const uint8_t> datos)
 int LoadPNG::Inflate(std::vector<uint8_t> &datos, int64_t tamanoEsperado, DecodificadorDeflate::AlLlenarse alLlenarse)
 {
     const int resultado = m_deflate.Inflate(datos, tamanoEsperado, alLlenarse);
-    if (m_deflate.UltimoFallo() == DecodificadorDeflate::Fallo::CreacionArbol && m_picBox)
-        m_picBox->MostrarMensaje(QStringLiteral("Error in tree creation (Static)"));
+    // The loader's one message, through the programs' message seam (a box where there is a display), whether or not
+    // a picture box is set.
+    if (m_deflate.UltimoFallo() == DecodificadorDeflate::Fallo::CreacionArbol)
+        Utilidades::MostrarMensaje(QStringLiteral("Error in tree creation (Static)"), Utilidades::Indicadores::Aceptar);
     return resultado;
 }
 
@@ -362,7 +379,15 @@ bool LoadPNG::ValidarCabecera()
     return true;
 }
 
-bool LoadPNG::DecodeImage()
+bool LoadPNG::ValidarProporcion(int64_t trabajo, int64_t tamanoArchivo)
+{
+    if (trabajo > std::max(MinimoSinProporcion, MaximaExpansion * tamanoArchivo))
+        return Fallar(ErrorDesbordamiento,
+            QStringLiteral("Overflow: the picture's data would decode to far more than a file of this size holds"));
+    return true;
+}
+
+bool LoadPNG::DecodeImage(int64_t tamanoArchivo)
 {
     m_alfa = false;
     if (!ValidarCabecera())
@@ -370,6 +395,9 @@ bool LoadPNG::DecodeImage()
     const int bitsPixel = DesfiltradoPNG::BitsPerPixel(m_bitdepht, m_colorType);
     const bool entrelazado = m_interlacing == 1;
     const int64_t esperado = DesfiltradoPNG::TamanoDecodificado(bitsPixel, m_width, m_height, entrelazado);
+    // Checked before anything of the picture's size is allocated.
+    if (!ValidarProporcion(std::max(esperado, int64_t {4} * m_width * m_height), tamanoArchivo))
+        return false;
 
     // The zlib header is skipped, and its Adler-32 left in place, unchecked.
     std::vector<uint8_t> datos(m_imagen.size() > 2 ? m_imagen.begin() + 2 : m_imagen.end(), m_imagen.end());
@@ -476,8 +504,14 @@ bool LoadPNG::Convertir(std::vector<uint8_t> &buffer, int &bits, bool &arribaPri
     }
     case 2: {
         std::vector<uint8_t> mascara;
-        if (transparencia)
-            mascara = TransparenciaPNG::MascaraClave(buffer, pixeles, d, 3, ClaveTransparente(3));
+        if (transparencia) {
+            auto clave = ClaveTransparente(3);
+            // An 8-bit picture compares the low byte of each two-byte key sample.
+            if (d == 8)
+                for (uint16_t &muestra : clave)
+                    muestra &= 0xFFu;
+            mascara = TransparenciaPNG::MascaraClave(buffer, pixeles, d, 3, clave);
+        }
         if (d == 16) {
             buffer = MuestrasPNG::Reduce16(buffer);
             m_profundidadTrabajo = 8;
@@ -523,10 +557,11 @@ bool LoadPNG::IndexedToBGRA(std::vector<uint8_t> &buffer, int bits, const std::v
         m_paleta = m_bitmap.GreyPalette(m_bitdepht, false);
         const size_t niveles = m_paleta.size() / 3;
         std::vector<uint8_t> alfas(niveles, 255);
-        // A key that names no level of the depth makes nothing transparent; 16-bit keys work through the mask.
+        // Up to 8 bits the key level is the low byte of the two-byte sample. A key that names no level of the depth
+        // makes nothing transparent; 16-bit keys work through the mask.
         const auto clave = ClaveTransparente(1);
-        if (!clave.empty() && m_bitdepht <= 8 && clave[0] < niveles)
-            alfas[clave[0]] = 0;
+        if (!clave.empty() && m_bitdepht <= 8 && (clave[0] & 0xFFu) < niveles)
+            alfas[clave[0] & 0xFFu] = 0;
         m_trns = std::move(alfas);
     }
     m_entradasPaleta = static_cast<int>(m_paleta.size() / 3);

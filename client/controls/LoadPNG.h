@@ -34,6 +34,13 @@ public:
     static constexpr int MaximoLado = 16384;
     static constexpr int64_t MaximoArchivo = int64_t {64} << 20;
     static constexpr int64_t MaximoTextoDescomprimido = int64_t {1} << 20;
+    // The work a file can cause follows its size: the picture may come to at most this many bytes (its decoded data,
+    // or 4 bytes a pixel, whichever is more) per byte of the file, or to the floor below whatever the file's size.
+    // A dialog picture (a logo of up to 1024 x 1024 pixels) stays under the floor and a photograph far under the
+    // proportion; a picture beyond both is no picture a dialog shows, and a small file can no longer make the loader
+    // fill hundreds of megabytes.
+    static constexpr int64_t MaximaExpansion = 64;
+    static constexpr int64_t MinimoSinProporcion = int64_t {4} << 20;
 
     // Reads, decodes and draws the file. Always answers 0: the outcome is ErrorNumber (1 missing file or no PNG
     // signature, 3 a chunk runs past the end of the file or the file ends before IEND, 4 no image data) and, for
@@ -85,8 +92,9 @@ private:
     void ReadBackground();
     bool ReadCompressedText(std::span<const uint8_t> datos);
     bool ReadTime(std::span<const uint8_t> datos);
-    bool DecodeImage();
+    bool DecodeImage(int64_t tamanoArchivo);
     bool ValidarCabecera();
+    bool ValidarProporcion(int64_t trabajo, int64_t tamanoArchivo);
     int Inflate(std::vector<uint8_t> &datos, int64_t tamanoEsperado, DecodificadorDeflate::AlLlenarse alLlenarse);
     bool Convertir(std::vector<uint8_t> &buffer, int &bits, bool &arribaPrimero);
     bool IndexedToBGRA(std::vector<uint8_t> &buffer, int bits, const std::vector<uint8_t> *transparentes);

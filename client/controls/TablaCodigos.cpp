@@ -22,6 +22,7 @@ int TablaCodigos::BuildCodeTable(std::span<const uint8_t> longitudes)
 {
     m_longitud.clear();
     m_simbolo.clear();
+    m_busqueda.clear();
     m_minima = 0;
     m_maxima = 0;
 
@@ -67,6 +68,15 @@ int TablaCodigos::BuildCodeTable(std::span<const uint8_t> longitudes)
         m_longitud[indice] = static_cast<uint8_t>(n);
         m_simbolo[indice] = static_cast<uint16_t>(s);
     }
+    m_busqueda.assign(entradas, 0);
+    for (size_t indice = 0; indice < entradas; ++indice) {
+        const int n = m_longitud[indice];
+        if (n == 0)
+            continue;
+        const uint16_t entrada = static_cast<uint16_t>((n << 12) | m_simbolo[indice]);
+        for (size_t i = indice; i < entradas; i += size_t {1} << n)
+            m_busqueda[i] = entrada;
+    }
     m_minima = minima;
     m_maxima = maxima;
     return 0;
@@ -77,16 +87,12 @@ TablaCodigos::Lectura TablaCodigos::Decodificar(LectorBits &lector, int &simbolo
     if (m_maxima == 0)
         return Lectura::NoValido;
     lector.NeedBits(m_maxima);
-    const uint32_t ventana = lector.Ventana();
-    for (int n = m_minima; n <= m_maxima; ++n) {
-        const uint32_t indice = ventana & ((uint32_t {1} << n) - 1);
-        if (m_longitud[indice] == n) {
-            simbolo = m_simbolo[indice];
-            // The code was found among bits that may lie past the end of the input: taking it fails then.
-            return lector.DropBits(n) ? Lectura::Simbolo : Lectura::Truncado;
-        }
-    }
-    return Lectura::NoValido;
+    const uint16_t entrada = m_busqueda[lector.Ventana() & ((uint32_t {1} << m_maxima) - 1)];
+    if (entrada == 0)
+        return Lectura::NoValido;
+    simbolo = entrada & 0x0FFF;
+    // The code was found among bits that may lie past the end of the input: taking it fails then.
+    return lector.DropBits(entrada >> 12) ? Lectura::Simbolo : Lectura::Truncado;
 }
 
 } // namespace controles

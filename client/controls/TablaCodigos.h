@@ -9,8 +9,8 @@
 namespace controles {
 
 // The code table of one canonical prefix code of deflate: 2^L entries for a longest code length L, each code stored
-// once, at the index made of its bits in stream order. A symbol is found by probing the lengths from the shortest
-// to the longest.
+// once, at the index made of its bits in stream order. A symbol is found with one look-up of the next L bits in a
+// second table where each code fills every index that begins with it.
 class TablaCodigos
 {
 public:
@@ -35,6 +35,9 @@ public:
 private:
     std::vector<uint8_t> m_longitud;
     std::vector<uint16_t> m_simbolo;
+    // The same codes for decoding at one look-up: every index whose low bits are a code holds that code's length
+    // (high 4 bits) and symbol (low 12 bits); 0 where no code fits.
+    std::vector<uint16_t> m_busqueda;
     int m_minima = 0;
     int m_maxima = 0;
 };

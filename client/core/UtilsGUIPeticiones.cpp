@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include "nuvex/catalogo/ListadoCopia.h"
+
 #include <QStringList>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -50,43 +52,6 @@ nuvex::ClientePeticiones &Cliente()
 QString Dia(const QDate &fecha)
 {
     return fecha.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-// A moment of the wire ("yyyy-MM-dd HH:mm:ss", a "T" in place of the blank,
-// or a day alone); invalid when the text is none.
-QDateTime Momento(const QString &texto)
-{
-    const QString t = texto.trimmed();
-    QDateTime m = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!m.isValid())
-        m = QDateTime::fromString(t, Qt::ISODate);
-    if (!m.isValid()) {
-        const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-        if (d.isValid())
-            m = d.startOfDay();
-    }
-    return m;
-}
-
-// The folder and the name of a recorded path, split at its last separator
-// ("/", or "\" of a path recorded so); the whole text for both when it has
-// none. A file of the root folder lies in "/".
-// A recorded path that a restore could take as its target: absolute (or an
-// integrated application's "ED://" path over an absolute one), with a name,
-// and no "." or ".." component that could lead it elsewhere.
-bool EsRutaRegistrada(const QString &ruta)
-{
-    if (ruta.contains(QChar(0)) || ruta.contains(QLatin1Char('\r')) || ruta.contains(QLatin1Char('\n')))
-        return false;
-    const QString enDisco = Utilidades::QuitarPrefijoED(ruta);
-    if (!enDisco.startsWith(QLatin1Char('/')) || enDisco.endsWith(QLatin1Char('/')))
-        return false;
-    const QStringList partes = enDisco.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts);
-    for (const QString &parte : partes) {
-        if (parte == QLatin1String(".") || parte == QLatin1String(".."))
-            return false;
-    }
-    return !partes.isEmpty();
 }
 
 QTreeWidgetItem *NuevaFila(QTreeWidget *lista, int posicion, const QString &texto)
@@ -212,66 +177,10 @@ nuvex::CatalogoCopiaPtr ObtenerCatalogoCopia(const QString &idBackup)
         const nuvex::ListaParametrosPtr respuesta = cliente.Respuesta();
         const QString catalogo = respuesta ? respuesta->Valor(QStringLiteral("catalogo")) : QString();
         const QString frontera = respuesta ? respuesta->Valor(QStringLiteral("frontera")) : QString();
-        return ParsearCatalogoCopia(catalogo, frontera, false);
+        return nuvex::ListadoCopia::Parsear(catalogo, frontera, false);
     } catch (const std::exception &) {
         return nullptr;
     }
-}
-
-nuvex::CatalogoCopiaPtr ParsearCatalogoCopia(const QString &texto, const QString &frontera, bool contar)
-{
-    auto catalogo = std::make_shared<nuvex::CatalogoCopia>();
-    if (texto.isEmpty())
-        return catalogo;
-    for (const QString &linea : texto.split(kCRLF)) {
-        try {
-            if (linea.isEmpty())
-                continue; // no file: nothing to add
-            const QStringList f = frontera.isEmpty() ? QStringList {linea} : linea.split(frontera);
-            if (!EsRutaRegistrada(f[0]))
-                continue;
-            QString carpeta;
-            QString nombre;
-            // A backslash is a character of a name here, never a separator.
-            nuvex::RutaCatalogo::Separar(f[0], &carpeta, &nombre);
-            auto archivo = std::make_shared<nuvex::ArchivoCatalogo>();
-            const auto campo = [&f](int i) -> const QString * { return i < f.size() ? &f[i] : nullptr; };
-            bool ok = false;
-            if (const QString *v = campo(1))
-                archivo->setTipoCopia(*v);
-            if (const QString *v = campo(2))
-                archivo->setCampo2(*v);
-            if (const QString *v = campo(3))
-                archivo->setTamanoDescarga(*v);
-            if (const QString *v = campo(4)) {
-                const qint32 numero = v->trimmed().toInt(&ok);
-                if (ok)
-                    archivo->setCampo4(numero);
-            }
-            if (const QString *v = campo(5))
-                archivo->setCampo5(*v);
-            if (const QString *v = campo(6); v && Momento(*v).isValid())
-                archivo->setFechaCampo6(Momento(*v));
-            if (const QString *v = campo(7); v && Momento(*v).isValid())
-                archivo->setFhModificado(Momento(*v));
-            if (const QString *v = campo(8); v && Momento(*v).isValid())
-                archivo->setFechaCampo8(Momento(*v));
-            if (const QString *v = campo(9)) {
-                const qint16 numero = v->trimmed().toShort(&ok);
-                if (ok)
-                    archivo->setCampo9(numero);
-            }
-            if (const QString *v = campo(11))
-                archivo->setTamanoReal(*v);
-            archivo->setRuta(f[0]);
-            if (contar)
-                archivo->setSeleccionado(true);
-            catalogo->AgregarArchivo(nombre, carpeta, archivo);
-        } catch (const std::exception &) {
-            // The parser swallows its faults line by line.
-        }
-    }
-    return catalogo;
 }
 
 void CargarListaRegistros(const QDate &desde, const QDate &hasta, QTreeWidget *lista, bool info, bool avisos,

@@ -52,15 +52,6 @@ void CargarListaCopias(const QDate &desde, const QDate &hasta, QTreeWidget *list
 // of its own (no request client).
 nuvex::CatalogoCopiaPtr ObtenerCatalogoCopia(const QString &idBackup);
 
-// The stored-copy listing: lines separated by CRLF, fields by `frontera`.
-// Each line becomes one ArchivoCatalogo under the folder and name of its
-// path (split at its last separator); a field that is missing or does not
-// convert leaves its member unset. A line whose path is empty, relative or
-// holds a "." or ".." component is left out: such a path could never be
-// restored where it was recorded. `contar` marks every entry, so that
-// NumSeleccionados counts it.
-nuvex::CatalogoCopiaPtr ParsearCatalogoCopia(const QString &texto, const QString &frontera, bool contar);
-
 // CCL: clears the list and fills it with the event log of the period and
 // the levels asked for. The pending local records of `bd` go with the
 // request (when their text holds one at all) and, once the service took

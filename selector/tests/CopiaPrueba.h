@@ -2,9 +2,11 @@
 
 #include "nuvex/catalogo/ArchivoCatalogo.h"
 #include "nuvex/catalogo/CatalogoCopia.h"
+#include "nuvex/catalogo/ListadoCopia.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 #include <memory>
@@ -21,26 +23,30 @@ struct Registrado
     QString tipoCopia = QStringLiteral("Completa");
 };
 
-// The catalogue of a stored copy's contents, built the way the client turns
-// the server's list of recorded files into one: each path split at its last
-// separator into folder and name, and added with its recorded file.
+// The text the service answers for request OCB with these files, one line
+// each, its fields joined by `frontera`.
+inline QString TextoListado(std::initializer_list<Registrado> archivos, const QString &frontera)
+{
+    QStringList lineas;
+    for (const Registrado &r : archivos) {
+        const QString modificado
+            = r.modificado.isValid() ? r.modificado.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+        lineas.append(QStringList {r.ruta, r.tipoCopia, QStringLiteral("1"), r.tamanoDescarga, QStringLiteral("1"),
+            QStringLiteral("0f0f"), QStringLiteral("2024-03-06 02:00:00"), modificado, modificado, QStringLiteral("0"),
+            QStringLiteral("AES256"), r.tamanoReal}
+                          .join(frontera));
+    }
+    return lineas.join(QStringLiteral("\r\n"));
+}
+
+// The catalogue of a stored copy's contents, built as the workspace builds
+// it: the service's listing read by the library's parser.
 inline nuvex::CatalogoCopiaPtr CopiaRegistrada(const QString &nombre, std::initializer_list<Registrado> archivos)
 {
-    auto catalogo = std::make_shared<nuvex::CatalogoCopia>();
+    const QString frontera = QStringLiteral("<|f|>");
+    const nuvex::CatalogoCopiaPtr catalogo
+        = nuvex::ListadoCopia::Parsear(TextoListado(archivos, frontera), frontera, false);
     catalogo->setNombre(nombre);
-    for (const Registrado &r : archivos) {
-        const qsizetype i = r.ruta.lastIndexOf(u'/');
-        QString carpeta = r.ruta.left(i);
-        if (carpeta.isEmpty())
-            carpeta = r.ruta.left(1);
-        auto archivo = std::make_shared<nuvex::ArchivoCatalogo>();
-        archivo->setTipoCopia(r.tipoCopia);
-        archivo->setTamanoDescarga(r.tamanoDescarga);
-        archivo->setTamanoReal(r.tamanoReal);
-        archivo->setFhModificado(r.modificado);
-        archivo->setRuta(r.ruta);
-        catalogo->AgregarArchivo(r.ruta.mid(i + 1), carpeta, archivo);
-    }
     return catalogo;
 }
 

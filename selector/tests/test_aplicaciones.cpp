@@ -10,10 +10,13 @@
 #include "selector/RellenoAplicaciones.h"
 #include "testsupport/CarpetaTemporal.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <sys/time.h>
 
 #include <memory>
 
@@ -156,6 +159,25 @@ TEST_F(Aplicaciones, ElContenidoDelRecursoListaElementoYArchivosPorNombreComplet
     ASSERT_GE(item, 0);
     EXPECT_EQ(nucleo.Lista()->Fila(item).ruta, "ED://" + tmp.ruta("datos") + "/[:.ACCESS.:]empresa.mdb");
     EXPECT_EQ(nucleo.Lista()->Fila(FilaDe("anual")).ruta, "ED://" + tmp.ruta("datos/anual"));
+}
+
+// A resource's files, sub-folders and data items show their dates as the live
+// list shows a file's, whatever the system's own format.
+TEST_F(Aplicaciones, LasFechasDelRecursoTienenElFormatoDeLaListaViva)
+{
+    NodoSelector *app = Agregar(Aplicacion("datos"));
+    const QDateTime momento(QDate(2023, 4, 5), QTime(6, 7, 8));
+    for (const char *nombre : {"datos/diario.dat", "datos/anual"}) {
+        const timeval veces[2] = {{momento.toSecsSinceEpoch(), 0}, {momento.toSecsSinceEpoch(), 0}};
+        ASSERT_EQ(utimes(QFile::encodeName(tmp.ruta(nombre)).constData(), veces), 0) << nombre;
+    }
+    nucleo.SeleccionarNodo(app->hijos.front().get());
+    const QString esperada = momento.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    for (const char *texto : {"diario.dat", "anual"}) {
+        const int fila = FilaDe(texto);
+        ASSERT_GE(fila, 0) << texto;
+        EXPECT_EQ(nucleo.Lista()->Texto(fila, 3), esperada) << texto;
+    }
 }
 
 TEST_F(Aplicaciones, MarcarRecursoYFilasEscribeEntradasED)

@@ -64,7 +64,7 @@ class ArbolDeLaCopia : public testing::TestWithParam<CasoArbol>
 {
 };
 
-TEST_P(ArbolDeLaCopia, UnNodoPorComponenteConSuClaveEnMinusculas)
+TEST_P(ArbolDeLaCopia, UnNodoPorComponenteConSuRutaRegistradaComoClave)
 {
     const CasoArbol &caso = GetParam();
     auto catalogo = std::make_shared<nuvex::CatalogoCopia>();
@@ -95,14 +95,16 @@ TEST_P(ArbolDeLaCopia, UnNodoPorComponenteConSuClaveEnMinusculas)
 
 INSTANTIATE_TEST_SUITE_P(Rutas, ArbolDeLaCopia,
     testing::Values(CasoArbol {"DosCarpetasHermanas", {"/Datos/A/x.txt", "/Datos/B/y.txt"},
-                        {"/|/|raiz", "/datos|Datos|/", "/datos/a|A|/datos", "/datos/b|B|/datos"}},
-        CasoArbol {"LaRaizDelDisco", {"/x.txt", "/Datos/y.txt"}, {"/|/|raiz", "/datos|Datos|/"}},
+                        {"/|/|raiz", "/Datos|Datos|/", "/Datos/A|A|/Datos", "/Datos/B|B|/Datos"}},
+        CasoArbol {"LaRaizDelDisco", {"/x.txt", "/Datos/y.txt"}, {"/|/|raiz", "/Datos|Datos|/"}},
         CasoArbol {
-            "RutaDeRed", {"//Servidor/Comun/x.txt"}, {"//servidor|Servidor|raiz", "//servidor/comun|Comun|//servidor"}},
+            "RutaDeRed", {"//Servidor/Comun/x.txt"}, {"//Servidor|Servidor|raiz", "//Servidor/Comun|Comun|//Servidor"}},
         CasoArbol {"SeparadorDoble", {"/Datos//Sub/x.txt"},
-            {"/|/|raiz", "/datos|Datos|/", "/datos/||/datos", "/datos//sub|Sub|/datos/"}},
+            {"/|/|raiz", "/Datos|Datos|/", "/Datos/||/Datos", "/Datos//Sub|Sub|/Datos/"}},
         CasoArbol {"DatosDeAplicacion", {"ED:///App/Docs/x.txt"},
-            {"ed:///|ED:///|raiz", "ed:///app|App|ed:///", "ed:///app/docs|Docs|ed:///app"}}),
+            {"ED:///|ED:///|raiz", "ED:///App|App|ED:///", "ED:///App/Docs|Docs|ED:///App"}},
+        CasoArbol {"CarpetasQueSoloDifierenEnMayusculas", {"/d/Fotos/a.jpg", "/d/fotos/b.jpg"},
+            {"/|/|raiz", "/d|d|/", "/d/Fotos|Fotos|/d", "/d/fotos|fotos|/d"}}),
     [](const testing::TestParamInfo<CasoArbol> &info) { return std::string(info.param.nombre); });
 
 TEST(ArbolDeLaCopiaVacia, SoloLaRaizYUnaListaVacia)
@@ -201,8 +203,8 @@ TEST_P(MarcarNodoDeLaCopia, MarcaLoDeDebajoYDesmarcarLoQuita)
 }
 
 INSTANTIATE_TEST_SUITE_P(Nodos, MarcarNodoDeLaCopia,
-    testing::Values(CasoNodo {"/home/ana/datos/sub", {"/home/ana/Datos/Sub/c.txt"}},
-        CasoNodo {"/home/ana/datos", {"/home/ana/Datos/Sub/c.txt", "/home/ana/Datos/a.txt", "/home/ana/Datos/b.doc"}},
+    testing::Values(CasoNodo {"/home/ana/Datos/Sub", {"/home/ana/Datos/Sub/c.txt"}},
+        CasoNodo {"/home/ana/Datos", {"/home/ana/Datos/Sub/c.txt", "/home/ana/Datos/a.txt", "/home/ana/Datos/b.doc"}},
         CasoNodo {"//srv", {"//srv/Comun/x.txt"}},
         CasoNodo {"/home",
             {"/home/ana/Datos/Sub/c.txt", "/home/ana/Datos/a.txt", "/home/ana/Datos/b.doc", "/home/ana/Fotos/f.jpg"}}));
@@ -218,7 +220,7 @@ TEST_F(MarcasDeLaCopia, LaRaizEmpiezaMarcadaYSuClicDesmarcaYMarcaTodo)
     EXPECT_EQ(catalogo->NumSeleccionados(), 5);
     EXPECT_EQ(Marcados(*catalogo).size(), 5);
     EXPECT_TRUE(Entrada("/home/ana/Datos")->Completo());
-    EXPECT_EQ(Nodo("//srv/comun")->estado, MarcaSi);
+    EXPECT_EQ(Nodo("//srv/Comun")->estado, MarcaSi);
 }
 
 TEST_F(MarcasDeLaCopia, LasCasillasSalenDeLasMarcasDelCatalogo)
@@ -226,9 +228,9 @@ TEST_F(MarcasDeLaCopia, LasCasillasSalenDeLasMarcasDelCatalogo)
     ASSERT_TRUE(catalogo->MarcarArchivo(QStringLiteral("/home/ana/Datos/b.doc")));
     ASSERT_TRUE(catalogo->MarcarRuta(QStringLiteral("/home/ana/Fotos")));
     Cargar();
-    EXPECT_EQ(Nodo("/home/ana/datos")->estado, MarcaParcial);
-    EXPECT_EQ(Nodo("/home/ana/datos/sub")->estado, MarcaNo);
-    EXPECT_EQ(Nodo("/home/ana/fotos")->estado, MarcaSi);
+    EXPECT_EQ(Nodo("/home/ana/Datos")->estado, MarcaParcial);
+    EXPECT_EQ(Nodo("/home/ana/Datos/Sub")->estado, MarcaNo);
+    EXPECT_EQ(Nodo("/home/ana/Fotos")->estado, MarcaSi);
     EXPECT_EQ(Nodo("/home/ana")->estado, MarcaParcial);
 
     // An entry with some files marked shows checked and counts; a complete
@@ -240,7 +242,7 @@ TEST_F(MarcasDeLaCopia, LasCasillasSalenDeLasMarcasDelCatalogo)
     EXPECT_EQ(nucleo.Instancia().filasMarcadas, 1);
     Listar("/home");
     EXPECT_EQ(EstadoFila("ana"), 3);
-    Listar("/home/ana/datos");
+    Listar("/home/ana/Datos");
     EXPECT_EQ(EstadoFila("Sub"), 2);
     EXPECT_EQ(EstadoFila("a.txt"), 2);
     EXPECT_EQ(EstadoFila("b.doc"), 4);
@@ -250,8 +252,8 @@ TEST_F(MarcasDeLaCopia, LasCasillasSalenDeLasMarcasDelCatalogo)
 TEST_F(MarcasDeLaCopia, MarcarArchivosEnLaListaMueveElNodoListado)
 {
     Cargar();
-    Listar("/home/ana/datos");
-    NodoSelector *datos = Nodo("/home/ana/datos");
+    Listar("/home/ana/Datos");
+    NodoSelector *datos = Nodo("/home/ana/Datos");
     ASSERT_TRUE(PulsarFila("a.txt"));
     EXPECT_EQ(Marcados(*catalogo), QStringList {QStringLiteral("/home/ana/Datos/a.txt")});
     EXPECT_EQ(datos->estado, MarcaSi);
@@ -277,7 +279,7 @@ TEST_F(MarcasDeLaCopia, MarcarCarpetasEnLaListaMarcaSuNodo)
     for (const char *fila : {"ana", "Datos"}) {
         SCOPED_TRACE(fila);
         const char *listado = std::string(fila) == "ana" ? "/home" : "/home/ana";
-        const char *clave = std::string(fila) == "ana" ? "/home/ana" : "/home/ana/datos";
+        const char *clave = std::string(fila) == "ana" ? "/home/ana" : "/home/ana/Datos";
         Listar(listado);
         ASSERT_TRUE(PulsarFila(fila));
         EXPECT_EQ(EstadoFila(fila), 4);
@@ -295,10 +297,81 @@ TEST_F(MarcasDeLaCopia, AbrirUnaFilaDeCarpetaSeleccionaSuNodo)
     Cargar();
     Listar("/home/ana");
     nucleo.AbrirFila(FilaPorTexto(nucleo, QStringLiteral("Datos")));
-    EXPECT_EQ(nucleo.NodoSeleccionado(), Nodo("/home/ana/datos"));
-    EXPECT_EQ(nucleo.NodoListado(), Nodo("/home/ana/datos"));
+    EXPECT_EQ(nucleo.NodoSeleccionado(), Nodo("/home/ana/Datos"));
+    EXPECT_EQ(nucleo.NodoListado(), Nodo("/home/ana/Datos"));
     nucleo.AbrirFila(FilaPorTexto(nucleo, QStringLiteral("a.txt")));
-    EXPECT_EQ(nucleo.NodoListado(), Nodo("/home/ana/datos"));
+    EXPECT_EQ(nucleo.NodoListado(), Nodo("/home/ana/Datos"));
+}
+
+// Two recorded folders whose names differ only in letter case are two
+// folders on disk: each lists its own files, and a check marks only its own.
+TEST(CarpetasQueSoloDifierenEnMayusculas, CadaUnaListaYMarcaLoSuyo)
+{
+    auto catalogo = CopiaRegistrada(QStringLiteral("Diaria"),
+        {{QStringLiteral("/d/Fotos/a.jpg")}, {QStringLiteral("/d/fotos/b.jpg")}, {QStringLiteral("/d/fotos/c.jpg")}});
+    NucleoSelector nucleo;
+    ASSERT_TRUE(nucleo.CargarSegunCatalogo(catalogo));
+    nucleo.SetTVProfundidadExpand(200);
+    NodoSelector *mayuscula = nucleo.Arbol()->PorClave(QStringLiteral("/d/Fotos"));
+    NodoSelector *minuscula = nucleo.Arbol()->PorClave(QStringLiteral("/d/fotos"));
+    ASSERT_NE(mayuscula, nullptr);
+    ASSERT_NE(minuscula, nullptr);
+    ASSERT_NE(mayuscula, minuscula);
+
+    nucleo.SeleccionarNodo(mayuscula);
+    ASSERT_EQ(nucleo.Lista()->NumFilas(), 1);
+    EXPECT_EQ(nucleo.Lista()->Fila(0).texto, QStringLiteral("a.jpg"));
+    nucleo.SeleccionarNodo(minuscula);
+    ASSERT_EQ(nucleo.Lista()->NumFilas(), 2);
+
+    // The tree's box.
+    ASSERT_TRUE(nucleo.PulsarCasillaNodo(mayuscula));
+    EXPECT_EQ(Marcados(*catalogo), QStringList {QStringLiteral("/d/Fotos/a.jpg")});
+    EXPECT_EQ(minuscula->estado, MarcaNo);
+    ASSERT_TRUE(nucleo.PulsarCasillaNodo(mayuscula));
+    EXPECT_TRUE(catalogo->ArchivosMarcados().isEmpty());
+
+    // A folder row of the list, and a file row.
+    nucleo.SeleccionarNodo(nucleo.Arbol()->PorClave(QStringLiteral("/d")));
+    ASSERT_TRUE(nucleo.PulsarCasillaFila(FilaPorTexto(nucleo, QStringLiteral("fotos"))));
+    EXPECT_EQ(Marcados(*catalogo), (QStringList {QStringLiteral("/d/fotos/b.jpg"), QStringLiteral("/d/fotos/c.jpg")}));
+    EXPECT_EQ(minuscula->estado, MarcaSi);
+    EXPECT_EQ(mayuscula->estado, MarcaNo);
+    EXPECT_EQ(nucleo.Lista()->Fila(FilaPorTexto(nucleo, QStringLiteral("Fotos"))).estado, 2);
+    nucleo.SeleccionarNodo(mayuscula);
+    ASSERT_TRUE(nucleo.PulsarCasillaFila(0));
+    EXPECT_EQ(Marcados(*catalogo).size(), 3);
+    nucleo.SeleccionarNodo(minuscula);
+    EXPECT_EQ(nucleo.Lista()->Fila(0).estado, 4);
+    EXPECT_EQ(nucleo.Lista()->Fila(1).estado, 4);
+}
+
+// A copy of an integrated application's data keeps the "ED://" paths in its
+// keys, so that the catalogue recognises them as its own.
+TEST(CopiaDeAplicacion, SusCarpetasSeListanYMarcanPorSuRutaEspecial)
+{
+    auto catalogo = CopiaRegistrada(QStringLiteral("Conta"),
+        {{QStringLiteral("ED:///srv/conta/empresas/e1.dat")}, {QStringLiteral("ED:///srv/conta/empresas/e2.dat")},
+            {QStringLiteral("/home/ana/x.txt")}});
+    NucleoSelector nucleo;
+    ASSERT_TRUE(nucleo.CargarSegunCatalogo(catalogo));
+    nucleo.SetTVProfundidadExpand(200);
+    NodoSelector *empresas = nucleo.Arbol()->PorClave(QStringLiteral("ED:///srv/conta/empresas"));
+    ASSERT_NE(empresas, nullptr);
+    EXPECT_EQ(empresas->texto, QStringLiteral("empresas"));
+    nucleo.SeleccionarNodo(empresas);
+    ASSERT_EQ(nucleo.Lista()->NumFilas(), 2);
+    EXPECT_EQ(nucleo.Lista()->Texto(0, 2), QStringLiteral("Completa"));
+
+    ASSERT_TRUE(nucleo.PulsarCasillaFila(1));
+    EXPECT_EQ(Marcados(*catalogo), QStringList {QStringLiteral("ED:///srv/conta/empresas/e2.dat")});
+    EXPECT_EQ(empresas->estado, MarcaSi);
+    NodoSelector *conta = nucleo.Arbol()->PorClave(QStringLiteral("ED:///srv/conta"));
+    ASSERT_NE(conta, nullptr);
+    ASSERT_TRUE(nucleo.PulsarCasillaNodo(conta));
+    EXPECT_EQ(Marcados(*catalogo),
+        (QStringList {
+            QStringLiteral("ED:///srv/conta/empresas/e1.dat"), QStringLiteral("ED:///srv/conta/empresas/e2.dat")}));
 }
 
 TEST(ListaDeLaCopia, LasColumnasDeCadaArchivo)

@@ -144,7 +144,8 @@ void PrintTo(const CasoPorcentaje &caso, std::ostream *os)
 }
 
 // Both percentages follow the same rules on their own label and bar; every
-// case starts from a bar at 37.
+// case starts from a bar at 37. A value below 0 leaves the bar where it was,
+// also when its label rounds to 0.
 class CtlLogPorcentaje : public testing::TestWithParam<std::tuple<bool, CasoPorcentaje>>
 {
 };
@@ -174,8 +175,9 @@ INSTANTIATE_TEST_SUITE_P(CtlLog, CtlLogPorcentaje,
         testing::Values(CasoPorcentaje {45.5, "46", 46}, CasoPorcentaje {44.5, "44", 44}, CasoPorcentaje {2.5, "2", 2},
             CasoPorcentaje {3.5, "4", 4}, CasoPorcentaje {99.5, "100", 100}, CasoPorcentaje {104.6, "105", 100},
             CasoPorcentaje {250, "250", 100}, CasoPorcentaje {100, "100", 100}, CasoPorcentaje {0, "0", 0},
-            CasoPorcentaje {12.49, "12", 12}, CasoPorcentaje {-0.4, "0", 0}, CasoPorcentaje {-0.5, "0", 0},
-            CasoPorcentaje {-3, "-3", 37}, CasoPorcentaje {-2.5, "-2", 37}, CasoPorcentaje {1e12, "1000000000000", 100},
+            CasoPorcentaje {12.49, "12", 12}, CasoPorcentaje {-0.4, "0", 37}, CasoPorcentaje {-0.5, "0", 37},
+            CasoPorcentaje {-1e-9, "0", 37}, CasoPorcentaje {-3, "-3", 37}, CasoPorcentaje {-2.5, "-2", 37},
+            CasoPorcentaje {1e12, "1000000000000", 100},
             CasoPorcentaje {std::numeric_limits<double>::quiet_NaN(), "37", 37},
             CasoPorcentaje {std::numeric_limits<double>::infinity(), "37", 37},
             CasoPorcentaje {-std::numeric_limits<double>::infinity(), "37", 37})),

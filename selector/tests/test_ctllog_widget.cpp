@@ -4,10 +4,12 @@
 #include "selector/ModeloListaLog.h"
 #include "selector/ctlLog.h"
 
+#include <QCoreApplication>
 #include <QIcon>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTreeView>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +33,7 @@ protected:
         control = std::make_unique<ctlLog>();
         control->setObjectName(QStringLiteral("ctlLog1"));
         control->show();
-        lista = control->findChild<QTreeView *>(QStringLiteral("ListView1"));
+        lista = control->findChild<QTableView *>(QStringLiteral("ListView1"));
         barraActual = control->findChild<QProgressBar *>(QStringLiteral("ProgressBar2"));
         barraTotal = control->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
         ASSERT_NE(lista, nullptr);
@@ -51,10 +53,50 @@ protected:
     }
 
     std::unique_ptr<ctlLog> control;
-    QTreeView *lista = nullptr;
+    QTableView *lista = nullptr;
     QProgressBar *barraActual = nullptr;
     QProgressBar *barraTotal = nullptr;
 };
+
+// The model indexes the list asks for, counted between the list and the control's model.
+class ModeloContado : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override
+    {
+        ++pedidos;
+        return QIdentityProxyModel::index(row, column, parent);
+    }
+    mutable int pedidos = 0;
+};
+
+// One more entry costs the list what it costs an empty one: the list does not
+// go over every row it holds after each insertion at the top.
+TEST_F(CtlLogControl, UnaEntradaMasCuestaLoMismoConCincuentaMilFilas)
+{
+    EntradaRegistro entrada;
+    entrada.setTipo(1);
+    entrada.setTexto(QStringLiteral("copiado"));
+    auto *contado = new ModeloContado(control.get());
+    contado->setSourceModel(lista->model());
+    lista->setModel(contado);
+    QCoreApplication::processEvents();
+    const auto pedidosPorEntrada = [&] {
+        contado->pedidos = 0;
+        control->SetEntradaLog(entrada);
+        QCoreApplication::processEvents();
+        return contado->pedidos;
+    };
+    const int vacia = pedidosPorEntrada();
+    for (int i = 0; i < 50000; ++i)
+        control->SetEntradaLog(entrada);
+    QCoreApplication::processEvents();
+    const int llena = pedidosPorEntrada();
+    ASSERT_EQ(lista->model()->rowCount(), 50002);
+    EXPECT_LE(llena, 2 * vacia + 100) << "empty " << vacia;
+    EXPECT_EQ(lista->currentIndex().row(), 0);
+}
 
 TEST_F(CtlLogControl, NuevoMuestraGuionesListaVaciaYBarrasACero)
 {
@@ -147,7 +189,7 @@ TEST_F(CtlLogControl, LosPorcentajesMuestranElRedondeoYLasBarrasSeSujetanA100)
     };
     // Cases follow one another on the same control, as reports of one run do.
     const Caso casos[]
-        = {{45.5, 44.5, "46", "44", 46, 44}, {104.6, 99.5, "105", "100", 100, 100}, {-3, -0.4, "-3", "0", 100, 0},
+        = {{45.5, 44.5, "46", "44", 46, 44}, {104.6, 99.5, "105", "100", 100, 100}, {-3, -0.4, "-3", "0", 100, 100},
             {12, 250, "12", "250", 12, 100}, {-7.5, -1, "-8", "-1", 12, 100}, {100, 100, "100", "100", 100, 100}};
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.actual);

@@ -214,6 +214,73 @@ TEST_F(SelectorMarcas, MarcarUnaCarpetaEnLaListaMarcaSuNodoYLoDeDebajo)
     CambiosComoElCatalogo(3, 330);
 }
 
+// Whether the last checked file of a folder went is told by the file rows: a
+// checked sub-folder row beside it is an entry of its own and keeps nothing.
+TEST_F(SelectorMarcas, ElUltimoArchivoDesmarcadoSeDecidePorLasFilasDeArchivos)
+{
+    nucleo.SeleccionarNodo(Nodo(""));
+    ASSERT_TRUE(nucleo.PulsarCasillaFila(Fila("b")));
+    ASSERT_TRUE(nucleo.PulsarCasillaFila(Fila("f1.txt")));
+    ASSERT_TRUE(catalogo->EsEntrada(Ruta("")));
+    EXPECT_EQ(Nodo("")->estado, MarcaParcial);
+
+    ASSERT_TRUE(nucleo.PulsarCasillaFila(Fila("f1.txt")));
+    EXPECT_FALSE(catalogo->EsEntrada(Ruta("")));
+    EXPECT_TRUE(catalogo->EsEntrada(Ruta("b")));
+    // An entry remains below the folder: partial, and so up to the home.
+    EXPECT_EQ(Nodo("")->estado, MarcaParcial);
+    EXPECT_EQ(Personal()->estado, MarcaParcial);
+    CambiosComoElCatalogo(1, 30);
+
+    ASSERT_TRUE(nucleo.PulsarCasillaFila(Fila("b")));
+    EXPECT_EQ(Nodo("")->estado, MarcaNo);
+    EXPECT_EQ(Personal()->estado, MarcaNo);
+    CambiosComoElCatalogo(0, 0);
+}
+
+// The home folder shows under "Carpeta personal" and again under "Equipo":
+// a check in either shows in both, ancestors included.
+TEST_F(SelectorMarcas, UnaCarpetaDeLosDosSitiosMuestraLaMismaCasillaEnAmbos)
+{
+    const auto porEquipo = [this](const QString &ruta) -> NodoSelector * {
+        NodoSelector *equipo = Hijo(nucleo.Arbol()->Superior(0), "Equipo");
+        if (!equipo)
+            return nullptr;
+        nucleo.ExpandirNodo(equipo);
+        NodoSelector *nodo = nullptr;
+        for (const auto &h : equipo->hijos) {
+            if (h->etiqueta == QLatin1String("/"))
+                nodo = h.get();
+        }
+        for (const QString &parte : ruta.split(u'/', Qt::SkipEmptyParts)) {
+            nucleo.ExpandirNodo(nodo);
+            nodo = Hijo(nodo, parte);
+        }
+        return nodo;
+    };
+    NodoSelector *aPersonal = Nodo("a");
+    NodoSelector *aEquipo = porEquipo(Ruta("a"));
+    NodoSelector *casaEquipo = porEquipo(QDir::cleanPath(QDir::homePath()));
+    ASSERT_TRUE(aPersonal && aEquipo && casaEquipo);
+    ASSERT_NE(aPersonal, aEquipo);
+    NodoSelector *a1Equipo = porEquipo(Ruta("a/a1"));
+    ASSERT_TRUE(a1Equipo);
+
+    ASSERT_TRUE(nucleo.PulsarCasillaNodo(aPersonal));
+    EXPECT_EQ(aEquipo->estado, MarcaSi);
+    EXPECT_EQ(a1Equipo->estado, MarcaSi);
+    EXPECT_EQ(casaEquipo->estado, MarcaParcial);
+    EXPECT_EQ(casaEquipo->padre->estado, MarcaParcial);
+
+    ASSERT_TRUE(nucleo.PulsarCasillaNodo(aEquipo));
+    EXPECT_EQ(aPersonal->estado, MarcaNo);
+    EXPECT_EQ(Nodo("a/a1")->estado, MarcaNo);
+    EXPECT_EQ(Nodo("")->estado, MarcaNo);
+    EXPECT_EQ(Personal()->estado, MarcaNo);
+    EXPECT_EQ(casaEquipo->estado, MarcaNo);
+    EXPECT_FALSE(catalogo->TieneEntradasDebajo(QStringLiteral("/")));
+}
+
 TEST_F(SelectorMarcas, UnaFilaParcialSeMarcaConUnClic)
 {
     nucleo.SeleccionarNodo(Nodo(""));

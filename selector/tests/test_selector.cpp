@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <memory>
 
 using namespace archpick;
@@ -62,6 +64,70 @@ void ClicEnCasilla(QTreeView *vista, const QModelIndex &indice)
     ASSERT_TRUE(casilla.isValid());
     QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, casilla.center());
 }
+
+// Watches the event loop of the test's thread: a 0 ms timer notes every turn
+// of the loop (the control's own deliveries of window events included), and
+// the stretches between two turns are measured in the thread's own CPU time.
+// A loaded machine stretches the wall-clock time of every stretch, and may
+// leave the thread unscheduled for long; it does not add CPU time to it. A
+// control that keeps the loop waiting while it lists or checks spends all
+// that work in one stretch.
+class VigiaBucle
+{
+public:
+    // A stretch longer than this, in CPU time, is a window the user sees
+    // frozen.
+    static constexpr double HuecoMaximoMs = 200;
+
+    struct Medida
+    {
+        int turnos = 0;
+        double huecoMaximoMs = 0;
+        double totalMs = 0;
+    };
+
+    VigiaBucle()
+    {
+        QObject::connect(&m_temporizador, &QTimer::timeout, [this] { Turno(); });
+        m_temporizador.start(0);
+        Reiniciar();
+    }
+
+    // What happened since the last call, which starts a new measure.
+    Medida Tomar()
+    {
+        Medida m = m_medida;
+        m.huecoMaximoMs = std::max(m.huecoMaximoMs, Ahora() - m_ultimo);
+        m.totalMs = Ahora() - m_inicio;
+        Reiniciar();
+        return m;
+    }
+
+private:
+    static double Ahora()
+    {
+        timespec t {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
+    void Reiniciar()
+    {
+        m_medida = {};
+        m_inicio = m_ultimo = Ahora();
+    }
+    void Turno()
+    {
+        const double ahora = Ahora();
+        ++m_medida.turnos;
+        m_medida.huecoMaximoMs = std::max(m_medida.huecoMaximoMs, ahora - m_ultimo);
+        m_ultimo = ahora;
+    }
+
+    QTimer m_temporizador;
+    Medida m_medida;
+    double m_inicio = 0;
+    double m_ultimo = 0;
+};
 
 struct Ventana
 {
@@ -154,11 +220,17 @@ TEST(SelectorControl, CargaExpandeYMarcaConRatonYTeclado)
     EXPECT_EQ(zbin.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_FALSE(catalogo->ArchivoIncluido(datos.Ruta("b/z.bin")));
 
-    // A folder row opens its folder with Enter.
+    // Enter does nothing in the live list; a double click opens a folder row.
     v.arbol->setCurrentIndex(raiz);
     const QModelIndex filaA = v.Fila(datos.Ruta("a"));
     v.lista->setCurrentIndex(filaA);
     QTest::keyClick(v.lista, Qt::Key_Return);
+    EXPECT_EQ(v.arbol->currentIndex(), raiz);
+    EXPECT_EQ(v.nucleo().NodoListado(), v.nucleo().Arbol()->Nodo(raiz));
+    const QRect filaRect = v.lista->visualRect(filaA);
+    const QPoint enLaFila(filaRect.right() - 4, filaRect.center().y());
+    QTest::mouseClick(v.lista->viewport(), Qt::LeftButton, {}, enLaFila);
+    QTest::mouseDClick(v.lista->viewport(), Qt::LeftButton, {}, enLaFila);
     EXPECT_EQ(v.arbol->currentIndex().data(ModeloArbolSelector::RolEtiqueta).toString(), datos.Ruta("a"));
 
     // The catalogue comes back as the very object, with the edits in it.
@@ -272,21 +344,20 @@ TEST(SelectorControl, UnaCarpetaDeVeinteMilArchivosSeListaYMarcaConLaVentanaViva
     v.selector->SetTVProfundidadExpand(8);
     const QModelIndex mucho = v.Indice(datos.Ruta("mucho"));
 
-    // A timer of the window keeps firing while the list fills and the check
-    // runs: the window is not frozen.
-    int latidos = 0;
-    QTimer latido;
-    QObject::connect(&latido, &QTimer::timeout, [&] { ++latidos; });
-    latido.start(1);
+    // The window's event loop keeps turning while the list fills and the
+    // check runs: no stretch between two turns is longer than the bound.
+    VigiaBucle vigia;
     v.arbol->setCurrentIndex(mucho);
-    const int latidosListando = latidos;
+    const VigiaBucle::Medida listando = vigia.Tomar();
     ASSERT_EQ(v.lista->model()->rowCount(), 20000);
-    EXPECT_GT(latidosListando, 0);
+    EXPECT_GT(listando.turnos, 1);
+    EXPECT_LT(listando.huecoMaximoMs, VigiaBucle::HuecoMaximoMs) << "over " << listando.totalMs << " ms of listing";
 
     QSignalSpy cambios(v.selector, &SelectorArchivos::HayCambios);
-    latidos = 0;
     ClicEnCasilla(v.arbol, mucho);
-    EXPECT_GT(latidos, 0);
+    const VigiaBucle::Medida marcando = vigia.Tomar();
+    EXPECT_GT(marcando.turnos, 1);
+    EXPECT_LT(marcando.huecoMaximoMs, VigiaBucle::HuecoMaximoMs) << "over " << marcando.totalMs << " ms of checking";
     EXPECT_TRUE(catalogo->EsEntrada(datos.Ruta("mucho")));
     ASSERT_GE(cambios.count(), 1);
     EXPECT_EQ(cambios.last().at(1).toInt(), 20000);

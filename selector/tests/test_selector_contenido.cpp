@@ -106,7 +106,7 @@ TEST_F(VentanaCopia, LaCargaMuestraLaRaizListadaYMarcada)
 TEST_F(VentanaCopia, UnClicEnLaCasillaDeUnaCarpetaMarcaSusArchivos)
 {
     QSignalSpy cambios(selector, &SelectorArchivos::HayCambios);
-    const QModelIndex datos = Indice("/home/ana/datos");
+    const QModelIndex datos = Indice("/home/ana/Datos");
     ASSERT_TRUE(datos.isValid());
     ClicEnCasilla(arbol, datos);
     EXPECT_EQ(datos.data(Qt::CheckStateRole).toInt(), Qt::Checked);
@@ -141,20 +141,25 @@ TEST_F(VentanaCopia, MoverLaSeleccionConElTecladoListaElNodo)
     EXPECT_EQ(nucleo().NodoListado(), nucleo().Arbol()->Nodo(ana));
     arbol->expand(ana);
     QTest::keyClick(arbol, Qt::Key_Down);
-    const QModelIndex datos = Indice("/home/ana/datos");
+    const QModelIndex datos = Indice("/home/ana/Datos");
     EXPECT_EQ(arbol->currentIndex(), datos);
     EXPECT_EQ(nucleo().NodoListado(), nucleo().Arbol()->Nodo(datos));
     EXPECT_TRUE(Fila(QStringLiteral("a.txt")).isValid());
 }
 
-TEST_F(VentanaCopia, EnterEnUnaFilaDeCarpetaAbreSuNodo)
+TEST_F(VentanaCopia, EnterAbreUnaFilaDeCarpetaYNadaEnUnaDeArchivo)
 {
     arbol->setCurrentIndex(Indice("/home/ana"));
     lista->setFocus();
     lista->setCurrentIndex(Fila(QStringLiteral("Fotos")));
     QTest::keyClick(lista, Qt::Key_Return);
-    EXPECT_EQ(arbol->currentIndex(), Indice("/home/ana/fotos"));
+    EXPECT_EQ(arbol->currentIndex(), Indice("/home/ana/Fotos"));
     EXPECT_TRUE(Fila(QStringLiteral("f.jpg")).isValid());
+    // A file row has nothing to open.
+    lista->setCurrentIndex(Fila(QStringLiteral("f.jpg")));
+    QTest::keyClick(lista, Qt::Key_Return);
+    EXPECT_EQ(arbol->currentIndex(), Indice("/home/ana/Fotos"));
+    EXPECT_EQ(nucleo().NodoListado(), nucleo().Arbol()->Nodo(Indice("/home/ana/Fotos")));
 }
 
 } // namespace

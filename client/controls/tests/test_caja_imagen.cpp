@@ -4,7 +4,7 @@
 #include "client/controls/LoadPNG.h"
 
 #include "CreadorPNG.h"
-#include "EscritorBits.h"
+#include "MensajesGrabados.h"
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
 
@@ -118,20 +118,16 @@ TEST_F(PngCajaImagen, UnArchivoQueFaltaDejaLaCajaVacia)
     EXPECT_EQ(caja->grab().toImage().pixel(20, 20), Amarillo.rgb());
 }
 
-TEST_F(PngCajaImagen, ElAvisoDelCargadorPasaPorLaCaja)
+// The loader's message goes through the programs' message seam, never a box of the picture box's own that a
+// headless run could not answer; nothing is drawn.
+TEST_F(PngCajaImagen, ElAvisoDelCargadorPasaPorLaCosturaDeMensajes)
 {
-    QStringList avisos;
-    caja->FijarAvisador([&avisos](const QString &texto) { avisos << texto; });
-    controles::prueba::EscritorBits e;
-    e.Bloque(true, 2);
-    e.Bits(0, 14);
-    for (int longitud : {1, 0, 0, 0})
-        e.Bits(static_cast<uint32_t>(longitud), 3);
-    QByteArray flujo("\x78\x9c", 2);
-    for (uint8_t b : e.Bytes())
-        flujo.append(static_cast<char>(b));
-    Cargar(CreadorPNG::PngConDatos(CreadorPNG::Generar(3, 3, 8, 0, 1), {}, flujo));
-    EXPECT_EQ(avisos, QStringList {QStringLiteral("Error in tree creation (Static)")});
+    const auto mensajes = controles::prueba::MensajesGrabados::Instalar();
+    cargador.PicBox(caja);
+    const QImage antes = caja->Imagen();
+    Cargar(CreadorPNG::PngConTablaMala());
+    EXPECT_EQ(mensajes->textos, QStringList {QStringLiteral("Error in tree creation (Static)")});
+    EXPECT_EQ(caja->Imagen(), antes);
 }
 
 TEST_F(PngCajaImagen, UnaPulsacionEnLaCajaEsUnClick)

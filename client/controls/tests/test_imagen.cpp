@@ -228,6 +228,36 @@ TEST(PngImagenFrenteAQt, CadaTipoProfundidadYEntrelazadoSaleComoLoLeeQt)
     }
 }
 
+// The two pictures the dialogs show, as the programs ship them (copied unchanged into the program folder's img/),
+// decoded by the loader over a background, equal Qt's reading of them blended over the same background.
+TEST(PngImagenFrenteAQt, LasImagenesQueSeEntreganSalenComoLasLeeQt)
+{
+    for (const char *nombre : {"password.png", "salvix.png"}) {
+        SCOPED_TRACE(nombre);
+        const QByteArray png = salvix::test::LeerArchivo(
+            salvix::test::CarpetaFuentes() + QStringLiteral("/client/img/") + QString::fromLatin1(nombre));
+        ASSERT_FALSE(png.isEmpty());
+        QSize tamanoQt;
+        const std::vector<Rgba> qt = LeerConQt(png, tamanoQt);
+        ASSERT_FALSE(tamanoQt.isEmpty());
+        Cargador c(QSize(3, 2), FondoCaja, false);
+        c.png.SetOwnBkgndColor(true, static_cast<int32_t>(FondoCaja));
+        c.Abrir(png);
+        ASSERT_EQ(c.png.ErrorNumber(), 0);
+        ASSERT_FALSE(c.png.UltimoError().Hay()) << c.png.UltimoError().Descripcion.toStdString();
+        ASSERT_EQ(QSize(c.png.Width(), c.png.Height()), tamanoQt);
+        const BufferPixeles mostrada = c.caja.Imagen();
+        int distintos = 0;
+        for (int y = 0; y < tamanoQt.height(); ++y)
+            for (int x = 0; x < tamanoQt.width(); ++x) {
+                const Rgba &p = qt[static_cast<size_t>(y * tamanoQt.width() + x)];
+                if (mostrada.Pixel(x, y) != Mezclado(p, FondoCaja) && ++distintos <= 5)
+                    ADD_FAILURE() << "x " << x << " y " << y << " " << p;
+            }
+        EXPECT_EQ(distintos, 0);
+    }
+}
+
 namespace {
 
 QByteArray Rgba8(int ancho, int alto, bool entrelazado = false)
@@ -388,6 +418,13 @@ TEST(PngImagenTransparencia, ClavesDeGrisYDeColor)
             QByteArray("\x12\x34", 2), {0, 2}},
         {"color de 16 bits: la clave compara las dos mitades", {2, 1, 16, 2, {1, 2, 3, 1, 2, 4}},
             QByteArray("\x00\x01\x00\x02\x00\x03", 6), {0}},
+        // Up to 8 bits the key is the low byte of each two-byte sample.
+        {"gris de 8 bits con clave 01 80: el nivel 128", {3, 1, 8, 0, {128, 1, 128}}, QByteArray("\x01\x80", 2),
+            {0, 2}},
+        {"gris de 4 bits con clave ff 0f: el blanco", {3, 1, 4, 0, {15, 3, 15}}, QByteArray("\xff\x0f", 2), {0, 2}},
+        {"gris de 1 bit con clave 80 01: el blanco", {3, 1, 1, 0, {1, 0, 1}}, QByteArray("\x80\x01", 2), {0, 2}},
+        {"color de 8 bits con claves 01 09, ff 08, 80 07", {3, 1, 8, 2, {9, 8, 7, 1, 8, 7, 9, 8, 7}},
+            QByteArray("\x01\x09\xff\x08\x80\x07", 6), {0, 2}},
         {"color de 8 bits, tRNS corto: ninguno", {2, 1, 8, 2, {1, 2, 3, 1, 2, 3}}, QByteArray("\x00\x01", 2), {}},
         {"color de 8 bits, ancho 5, en cada fila",
             {5, 3, 8, 2,

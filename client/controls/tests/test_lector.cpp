@@ -5,15 +5,23 @@
 #include "CreadorPNG.h"
 #include "EscritorBits.h"
 #include "Impresion.h"
+#include "MensajesGrabados.h"
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 using controles::LoadPNG;
 using controles::prueba::CajaFalsa;
@@ -138,6 +146,57 @@ TEST_F(PngLector, ArchivoQueNoSePuedeLeerEsUnErrorDeAcceso)
     EXPECT_EQ(png.ErrorNumber(), 0);
     EXPECT_EQ(png.UltimoError().Numero, 75);
     EXPECT_FALSE(Dibujado());
+}
+
+// Only a regular file is read: a FIFO or a device at the picture's path is refused before anything waits on it.
+TEST_F(PngLector, SoloSeLeeUnArchivoNormal)
+{
+    const QString tuberia = carpeta.ruta("tuberia.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tuberia).constData(), 0600), 0);
+    // A loader that waits on the FIFO is handed a valid picture by this writer, so that the test fails rather than
+    // hangs.
+    std::atomic<bool> fin {false};
+    const QByteArray valido = Cuerpo();
+    std::thread escritor([&] {
+        while (!fin) {
+            const int fd = ::open(QFile::encodeName(tuberia).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                [[maybe_unused]] const auto escritos
+                    = ::write(fd, valido.constData(), static_cast<size_t>(valido.size()));
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    for (const QString &ruta : {tuberia, QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(ruta.toStdString());
+        EXPECT_EQ(png.OpenPNG(ruta), 0);
+        EXPECT_EQ(png.UltimoError().Numero, 75);
+        EXPECT_FALSE(Dibujado());
+    }
+    fin = true;
+    escritor.join();
+}
+
+// The work a file can cause follows its size: a small file whose picture would fill many megabytes is refused
+// before it is decoded, while a dialog-sized picture of the same kind is drawn.
+TEST_F(PngLector, LoQueCuestaUnArchivoSigueASuTamano)
+{
+    const auto plano = [](int lado) {
+        return CreadorPNG::Firma() + CreadorPNG::Cabecera(lado, lado, 8, 0, 0)
+            + CreadorPNG::Fragmento("IDAT", CreadorPNG::Comprimir(QByteArray(qsizetype {lado} * (lado + 1), '\0'), 9))
+            + CreadorPNG::Fin();
+    };
+    const QByteArray grande = plano(4096);
+    ASSERT_LT(grande.size(), 64 * 1024);
+    Abrir(grande);
+    EXPECT_EQ(png.UltimoError().Numero, 6);
+    EXPECT_FALSE(Dibujado());
+
+    Abrir(plano(1000));
+    EXPECT_FALSE(png.UltimoError().Hay()) << png.UltimoError().Descripcion.toStdString();
+    EXPECT_TRUE(Dibujado());
 }
 
 TEST_F(PngLector, LosIDATSeUnenEnSuOrdenConOtrosFragmentosEntreMedias)
@@ -428,8 +487,14 @@ TEST_F(PngLector, UnaTablaDeCodigosMalaAvisaUnaVezYNoDibuja)
     QByteArray flujo("\x78\x9c", 2);
     for (uint8_t b : e.Bytes())
         flujo.append(static_cast<char>(b));
+    const auto mensajes = controles::prueba::MensajesGrabados::Instalar();
     Abrir(CreadorPNG::PngConDatos(imagen, {}, flujo));
-    EXPECT_EQ(caja.mensajes, QStringList {QStringLiteral("Error in tree creation (Static)")});
+    EXPECT_EQ(mensajes->textos, QStringList {QStringLiteral("Error in tree creation (Static)")});
+    // Also with no picture box at all.
+    mensajes->textos.clear();
+    LoadPNG sinCaja;
+    EXPECT_EQ(sinCaja.OpenPNG(Escribir(CreadorPNG::PngConDatos(imagen, {}, flujo))), 0);
+    EXPECT_EQ(mensajes->textos, QStringList {QStringLiteral("Error in tree creation (Static)")});
     EXPECT_TRUE(png.UltimoError().Hay());
     EXPECT_FALSE(Dibujado());
 }

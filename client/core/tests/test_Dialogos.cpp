@@ -1,3 +1,4 @@
+#include "CreadorPNG.h"
 #include "InstalacionPrueba.h"
 
 #include "client/controls/CajaImagen.h"
@@ -113,6 +114,26 @@ TEST_F(Dialogos, ImagenDeLaClaveDesdeLaCarpetaDeProgramas)
     frmClavePaso clave;
     clave.show();
     EXPECT_TRUE(oro(clave.findChild<controles::CajaImagen *>(QStringLiteral("Picture1"))->Imagen()));
+}
+
+// A damaged picture whose code table cannot be built: the loader's one
+// message goes through the programs' message seam, once, and nothing is
+// drawn; the dialog opens all the same.
+TEST_F(Dialogos, UnaImagenConTablaDeCodigosMalaDaUnMensajeYNadaDibujado)
+{
+    QImage vacia;
+    {
+        frmClavePaso sinImagen;
+        sinImagen.show();
+        vacia = sinImagen.findChild<controles::CajaImagen *>(QStringLiteral("Picture1"))->Imagen();
+    }
+    salvix::test::EscribirArchivo(
+        inst.Programas() + QStringLiteral("/img/password.png"), controles::prueba::CreadorPNG::PngConTablaMala());
+    inst.mensajes->mostrados.clear();
+    frmClavePaso clave;
+    clave.show();
+    EXPECT_EQ(inst.mensajes->Textos(), QStringList {QStringLiteral("Error in tree creation (Static)")});
+    EXPECT_EQ(clave.findChild<controles::CajaImagen *>(QStringLiteral("Picture1"))->Imagen(), vacia);
 }
 
 TEST_F(Dialogos, CuentaGuardadaConClaveBuenaCierraYGuarda)

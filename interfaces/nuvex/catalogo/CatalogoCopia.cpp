@@ -127,23 +127,17 @@ void CatalogoCopia::AsegurarIndice() const
 void CatalogoCopia::Reindexar() const
 {
     m_indice.clear();
-    m_indiceMinusculas.clear();
     for (const CarpetaCatalogoPtr &carpeta : m_carpetas) {
         const QString clave = RutaCatalogo::Normalizar(carpeta->m_src);
         if (!m_indice.contains(clave))
             m_indice.insert(clave, carpeta);
-        m_indiceMinusculas.insert(clave.toLower(), carpeta);
     }
 }
 
 CarpetaCatalogoPtr CatalogoCopia::Entrada(const QString &clave) const
 {
     AsegurarIndice();
-    if (const auto exacta = m_indice.value(clave))
-        return exacta;
-    if (m_contenido)
-        return m_indiceMinusculas.value(clave.toLower());
-    return nullptr;
+    return m_indice.value(clave);
 }
 
 // What the entries above `clave` leave to it: the sub-folder levels they
@@ -198,13 +192,15 @@ QList<CarpetaCatalogoPtr> CatalogoCopia::CarpetasContenido(const QString &clave,
     AsegurarIndice();
     if (clave.isEmpty())
         return tambienDebajo ? m_carpetas : QList<CarpetaCatalogoPtr>();
-    const QString minusculas = clave.toLower();
-    QList<CarpetaCatalogoPtr> carpetas = m_indiceMinusculas.values(minusculas);
+    // Recorded folders whose paths differ only in letter case are different
+    // folders, as they are on disk.
+    QList<CarpetaCatalogoPtr> carpetas;
+    if (const CarpetaCatalogoPtr exacta = m_indice.value(clave))
+        carpetas.append(exacta);
     if (tambienDebajo) {
-        const QString prefijo = PrefijoHijos(minusculas);
-        for (auto it = m_indiceMinusculas.lowerBound(prefijo);
-             it != m_indiceMinusculas.end() && it.key().startsWith(prefijo); ++it) {
-            if (it.key() != minusculas)
+        const QString prefijo = PrefijoHijos(clave);
+        for (auto it = m_indice.lowerBound(prefijo); it != m_indice.end() && it.key().startsWith(prefijo); ++it) {
+            if (it.key() != clave)
                 carpetas.append(it.value());
         }
     }
@@ -221,7 +217,6 @@ void CatalogoCopia::Insertar(const CarpetaCatalogoPtr &carpeta)
     m_carpetas.append(carpeta);
     if (!m_indice.contains(carpeta->m_src))
         m_indice.insert(carpeta->m_src, carpeta);
-    m_indiceMinusculas.insert(carpeta->m_src.toLower(), carpeta);
     Cambio(carpeta->m_src);
 }
 
@@ -608,20 +603,11 @@ bool CatalogoCopia::MarcarArchivoContenido(const QString &rutaArchivo, bool marc
     const QString clave = RutaCatalogo::Normalizar(carpeta);
     if (clave.isEmpty() || nombre.isEmpty())
         return false;
-    const QList<CarpetaCatalogoPtr> carpetas = CarpetasContenido(clave, false);
-    // The recorded name as given; else the same name in another letter case.
-    for (const CarpetaCatalogoPtr &c : carpetas) {
+    // The recorded name exactly: "a.txt" and "A.txt" are two files.
+    for (const CarpetaCatalogoPtr &c : CarpetasContenido(clave, false)) {
         if (const auto archivo = c->m_archivos.value(nombre)) {
             archivo->setSeleccionado(marca);
             return true;
-        }
-    }
-    for (const CarpetaCatalogoPtr &c : carpetas) {
-        for (auto it = c->m_archivos.cbegin(); it != c->m_archivos.cend(); ++it) {
-            if (it.key().compare(nombre, Qt::CaseInsensitive) == 0) {
-                it.value()->setSeleccionado(marca);
-                return true;
-            }
         }
     }
     return false;
@@ -719,8 +705,8 @@ bool CatalogoCopia::Caminar(const QString &clave, int profundidad, const Carpeta
         return true;
     }
     const ExploradorCarpetas::Listado listado = explorador.Leer(disco);
-    if (m_contando && m_alContar && ++m_leidasContando % kLecturasEntreAvisos == 0)
-        m_alContar();
+    if (m_contando && m_alContar && ++m_leidasContando % kLecturasEntreAvisos == 0 && !m_alContar())
+        return false;
     if (!listado.existe)
         return true;
     if (!ed || !EsEntrada(disco))
@@ -767,7 +753,13 @@ CatalogoCopia::Totales CatalogoCopia::TotalesVivos() const
             Totales t;
             m_contando = true;
             const auto fin = qScopeGuard([this] { m_contando = false; });
-            CaminarRaiz(raiz, *m_explorador, Visitante(), &t);
+            if (!CaminarRaiz(raiz, *m_explorador, Visitante(), &t)) {
+                // Stopped by whoever asked: what was counted, kept for no one.
+                suma.carpetas += t.carpetas;
+                suma.archivos += t.archivos;
+                suma.tamano += t.tamano;
+                break;
+            }
             it = m_totales.insert(clave, t);
         }
         suma.carpetas += it->carpetas;

@@ -65,8 +65,9 @@ struct DefinicionCatalogo;
 //   records a template resource the user chose on its own.
 //
 // Contents of a stored copy (once a file was added with its ArchivoCatalogo):
-// look-ups and marks take the lower-cased keys of the contents tree as well
-// as the recorded paths; MarcarRuta(p) marks every recorded file in p and
+// look-ups and marks take the recorded paths exactly, letter case included
+// (two folders whose names differ only in case are two folders, as on disk);
+// MarcarRuta(p) marks every recorded file in p and
 // below it, "" meaning all of them.
 //
 // Counters (TamanoTotal, NumCarpetas, NumArchivos, NumSeleccionados) are
@@ -238,8 +239,10 @@ public:
     qint32 NumSeleccionados() const;
     // Called now and then while the counters read folders (a folder entry
     // high up the disk means reading everything below it), so that the
-    // window of whoever asked can deliver its events meanwhile.
-    void setAlContar(std::function<void()> alContar) { m_alContar = std::move(alContar); }
+    // window of whoever asked can deliver its events meanwhile. When it
+    // answers False the counting stops there: the counters then answer what
+    // was counted so far, and the next question counts again.
+    void setAlContar(std::function<bool()> alContar) { m_alContar = std::move(alContar); }
 
     // --- For the engine ---------------------------------------------------------
     enum class TipoEntrada {
@@ -358,10 +361,9 @@ private:
     std::shared_ptr<quint64> m_avisos;
     mutable quint64 m_avisosVistos = 0;
     mutable QMap<QString, CarpetaCatalogoPtr> m_indice; // exact key
-    mutable QMultiMap<QString, CarpetaCatalogoPtr> m_indiceMinusculas; // lower-cased key
     mutable QHash<QString, Totales> m_totales; // per root entry
     mutable std::unique_ptr<ExploradorCarpetas> m_explorador;
-    std::function<void()> m_alContar;
+    std::function<bool()> m_alContar;
     mutable bool m_contando = false;
     mutable int m_leidasContando = 0;
 };

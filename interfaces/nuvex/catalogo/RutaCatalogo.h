@@ -12,8 +12,7 @@ namespace nuvex {
 //
 // Look-ups ignore one trailing "/", but a root keeps its separator ("/" stays
 // "/", "ED:///" stays "ED:///"). Comparison is exact, or, where the caller
-// asks for it, without regard to letter case (the stored-copy contents tree
-// keys its folders in lower case).
+// asks for it, without regard to letter case.
 class RutaCatalogo
 {
 public:

@@ -23,13 +23,11 @@ public:
     std::optional<BufferPixeles> CapturarPixeles(QRect zona) const override;
     void PintarMapa(const BufferPixeles &mapa, QRect destino) override;
     void ConservarDibujo() override;
-    void MostrarMensaje(const QString &texto) override { mensajes << texto; }
 
     // What the box shows inside its border.
     BufferPixeles Imagen() const;
 
     bool capturaPosible = true;
-    QStringList mensajes;
     // Outer size at each capture, and the destination of each drawing.
     mutable std::vector<QSize> tamanosCaptura;
     std::vector<QRect> destinos;

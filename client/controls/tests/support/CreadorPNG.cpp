@@ -1,5 +1,7 @@
 #include "CreadorPNG.h"
 
+#include "EscritorBits.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -181,6 +183,19 @@ QByteArray CreadorPNG::Lineas(const ImagenPrueba &imagen, const OpcionesPNG &opc
     else
         pasada(0, 1, 0, 1);
     return lineas;
+}
+
+QByteArray CreadorPNG::PngConTablaMala()
+{
+    EscritorBits e;
+    e.Bloque(true, 2);
+    e.Bits(0, 14);
+    for (int longitud : {1, 0, 0, 0})
+        e.Bits(static_cast<uint32_t>(longitud), 3);
+    QByteArray flujo("\x78\x9c", 2);
+    for (uint8_t b : e.Bytes())
+        flujo.append(static_cast<char>(b));
+    return PngConDatos(Generar(3, 3, 8, 0, 1), {}, flujo);
 }
 
 QByteArray CreadorPNG::PngConDatos(const ImagenPrueba &imagen, const OpcionesPNG &opciones, const QByteArray &zlib)

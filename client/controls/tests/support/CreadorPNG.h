@@ -35,6 +35,9 @@ public:
     // The file with `zlib` as image data, cut into IDAT chunks as the options say.
     static QByteArray PngConDatos(const ImagenPrueba &imagen, const OpcionesPNG &opciones, const QByteArray &zlib);
 
+    // A 3 x 3 grey picture whose image data is a dynamic deflate block with an invalid code-length table (one code
+    // of length 1): the decoder's tree creation fails.
+    static QByteArray PngConTablaMala();
     // Deterministic samples for a picture; palette pictures get indices below `entradasPaleta`.
     static ImagenPrueba Generar(
         int ancho, int alto, int profundidad, int tipo, uint32_t semilla, int entradasPaleta = 0);

@@ -550,7 +550,7 @@ protected:
     CatalogoCopia c;
 };
 
-TEST_F(ContenidoTest, ElArbolDeContenidosPreguntaConClavesEnMinusculas)
+TEST_F(ContenidoTest, ElArbolDeContenidosPreguntaConLasRutasRegistradas)
 {
     EXPECT_TRUE(c.EsContenidoCopia());
     ASSERT_EQ(c.Carpetas().size(), 5);
@@ -558,18 +558,21 @@ TEST_F(ContenidoTest, ElArbolDeContenidosPreguntaConClavesEnMinusculas)
     EXPECT_EQ(
         c.Carpetas().value(0)->NombresArchivos(), (QStringList {QStringLiteral("uno.txt"), QStringLiteral("Dos.txt")}));
     EXPECT_EQ(c.Carpetas().value(4)->Src(), QStringLiteral("/")); // a file right below the root
-    EXPECT_TRUE(c.EsEntrada(QStringLiteral("/datos/a")));
+    // Exactly, letter case included: "/datos/a" would be another folder.
     EXPECT_TRUE(c.EsEntrada(QStringLiteral("/Datos/A")));
-    EXPECT_TRUE(c.EsEntrada(QStringLiteral("ed:///srv/app/datos")));
-    EXPECT_FALSE(c.EsEntrada(QStringLiteral("/datos")));
-    EXPECT_TRUE(c.TieneEntradasDebajo(QStringLiteral("/datos")));
+    EXPECT_FALSE(c.EsEntrada(QStringLiteral("/datos/a")));
+    EXPECT_TRUE(c.EsEntrada(QStringLiteral("ED:///srv/app/datos")));
+    EXPECT_FALSE(c.EsEntrada(QStringLiteral("/Datos")));
+    EXPECT_TRUE(c.TieneEntradasDebajo(QStringLiteral("/Datos")));
+    EXPECT_FALSE(c.TieneEntradasDebajo(QStringLiteral("/datos")));
     EXPECT_TRUE(c.TieneEntradasDebajo(QString()));
-    EXPECT_FALSE(c.TieneEntradasDebajo(QStringLiteral("/datos/a")));
-    EXPECT_EQ(c.Carpeta(QStringLiteral("/datos/b"))->Src(), QStringLiteral("/Datos/B"));
-    const auto uno = c.Carpeta(QStringLiteral("/datos/a"))->Archivo(QStringLiteral("uno.txt"));
+    EXPECT_FALSE(c.TieneEntradasDebajo(QStringLiteral("/Datos/A")));
+    EXPECT_EQ(c.Carpeta(QStringLiteral("/Datos/B"))->Src(), QStringLiteral("/Datos/B"));
+    EXPECT_THROW(c.Carpeta(QStringLiteral("/datos/b")), nuvex::Error);
+    const auto uno = c.Carpeta(QStringLiteral("/Datos/A"))->Archivo(QStringLiteral("uno.txt"));
     EXPECT_EQ(uno->Ruta(), QStringLiteral("/Datos/A/uno.txt"));
     EXPECT_EQ(uno->IdVersion(), 11);
-    EXPECT_THROW(c.Carpeta(QStringLiteral("/datos/a"))->Archivo(QStringLiteral("no.txt")), nuvex::Error);
+    EXPECT_THROW(c.Carpeta(QStringLiteral("/Datos/A"))->Archivo(QStringLiteral("no.txt")), nuvex::Error);
     EXPECT_EQ(c.NumArchivos(), 6);
     EXPECT_EQ(c.NumSeleccionados(), 0);
     // A stored copy's contents are not a selection to edit nor to save.
@@ -597,15 +600,15 @@ TEST_F(ContenidoTest, MarcasYContadores)
     // download size), cuatro 400, emp 50, raiz.txt 7.
     const PasoMarca pasos[] = {
         {PasoMarca::Ruta, "", 6, 5, 1057, true, 2},
-        {PasoMarca::NoRuta, "/datos", 3, 3, 457, false, 0},
-        {PasoMarca::Ruta, "/datos/a", 5, 4, 757, true, 2},
-        {PasoMarca::NoArchivo, "/datos/a/Dos.txt", 4, 4, 557, false, 1},
-        {PasoMarca::Archivo, "/datos/b/TRES.TXT", 5, 5, 857, false, 1},
+        {PasoMarca::NoRuta, "/Datos", 3, 3, 457, false, 0},
+        {PasoMarca::Ruta, "/Datos/A", 5, 4, 757, true, 2},
+        {PasoMarca::NoArchivo, "/Datos/A/Dos.txt", 4, 4, 557, false, 1},
+        {PasoMarca::Archivo, "/Datos/B/tres.txt", 5, 5, 857, false, 1},
         {PasoMarca::NoRuta, "/", 1, 1, 50, false, 0}, // "/" does not hold the "ED://" paths
         {PasoMarca::Archivo, "/raiz.txt", 2, 2, 57, false, 0},
-        {PasoMarca::NoRuta, "ed:///srv", 1, 1, 7, false, 0},
-        {PasoMarca::Archivo, "/datos/a/dos.txt", 2, 2, 207, false, 1},
-        {PasoMarca::Archivo, "/datos/a/uno.txt", 3, 2, 307, true, 2},
+        {PasoMarca::NoRuta, "ED:///srv", 1, 1, 7, false, 0},
+        {PasoMarca::Archivo, "/Datos/A/Dos.txt", 2, 2, 207, false, 1},
+        {PasoMarca::Archivo, "/Datos/A/uno.txt", 3, 2, 307, true, 2},
     };
     for (const PasoMarca &p : pasos) {
         SCOPED_TRACE(p.clave);
@@ -629,7 +632,7 @@ TEST_F(ContenidoTest, MarcasYContadores)
         EXPECT_EQ(c.NumSeleccionados(), p.seleccionados);
         EXPECT_EQ(c.NumCarpetas(), p.carpetas);
         EXPECT_DOUBLE_EQ(c.TamanoTotal(), p.tamano);
-        const auto a = c.Carpeta(QStringLiteral("/datos/a"));
+        const auto a = c.Carpeta(QStringLiteral("/Datos/A"));
         EXPECT_EQ(a->Completo(), p.completoA);
         EXPECT_EQ(a->NumSeleccionados(), p.marcadosA);
         EXPECT_EQ(c.ArchivosMarcados().size(), p.seleccionados);
@@ -647,7 +650,10 @@ TEST_F(ContenidoTest, MarcasYContadores)
             QStringLiteral("/otro/cuatro.txt#14"), QStringLiteral("/raiz.txt#16")}));
     // Keys nothing answers to.
     EXPECT_FALSE(c.MarcarRuta(QStringLiteral("/nada")));
-    EXPECT_FALSE(c.MarcarArchivo(QStringLiteral("/datos/a/nada.txt")));
+    EXPECT_FALSE(c.MarcarArchivo(QStringLiteral("/Datos/A/nada.txt")));
+    // Paths and names compare with their letter case.
+    EXPECT_FALSE(c.MarcarRuta(QStringLiteral("/datos/a")));
+    EXPECT_FALSE(c.MarcarArchivo(QStringLiteral("/Datos/B/TRES.TXT")));
 }
 
 TEST(ArchivoCatalogoTest, TamanosEIdDeVersion)

@@ -15,6 +15,7 @@
 #include "nuvex/datos/Resumen.h"
 #include "nuvex/motor/Controlador.h"
 #include "nuvex/motor/OpcionesRestauracion.h"
+#include "nuvex/catalogo/ListadoCopia.h"
 
 #include "testsupport/CarpetaTemporal.h"
 #include "testsupport/CuentasPrueba.h"
@@ -301,26 +302,33 @@ public:
         EXPECT_TRUE(cliente->Ejecutar()) << cliente->Errores()->UltimoError()->Descripcion().toStdString();
         const QString frontera = cliente->Respuesta()->Valor(QStringLiteral("frontera"));
         const QString texto = cliente->Respuesta()->Valor(QStringLiteral("catalogo"));
+        const CatalogoCopiaPtr contenido = ListadoCopia::Parsear(texto, frontera, true);
+        contenido->setNombre(catalogo);
+        return contenido;
+    }
+
+    // The same with every line of the listing kept, also the paths the
+    // listing's reader leaves out: what a restore faces when a damaged or
+    // hostile listing gets past that reader.
+    CatalogoCopiaPtr ContenidoSinFiltrar(qint64 idBackup, const QString &catalogo) const
+    {
+        auto cliente = NuevoCliente();
+        cliente->setComando(QStringLiteral("OCB"));
+        cliente->AgregarParametro(QStringLiteral("id_backup"), QString::number(idBackup));
+        EXPECT_TRUE(cliente->Ejecutar()) << cliente->Errores()->UltimoError()->Descripcion().toStdString();
+        const QString frontera = cliente->Respuesta()->Valor(QStringLiteral("frontera"));
         auto contenido = std::make_shared<CatalogoCopia>();
         contenido->setNombre(catalogo);
-        if (texto.isEmpty())
-            return contenido;
-        for (const QString &linea : texto.split(QStringLiteral("\r\n"))) {
+        for (const QString &linea :
+            cliente->Respuesta()->Valor(QStringLiteral("catalogo")).split(QStringLiteral("\r\n"))) {
             const QStringList f = linea.split(frontera);
-            EXPECT_GE(f.size(), 12);
-            if (f.size() < 12)
-                continue;
-            auto archivo = std::make_shared<ArchivoCatalogo>();
-            archivo->setTipoCopia(f[1]);
-            archivo->setCampo2(f[2]);
-            archivo->setTamanoDescarga(f[3]);
-            archivo->setTamanoReal(f[11]);
             QString carpeta;
             QString nombre;
             RutaCatalogo::Separar(f[0], &carpeta, &nombre);
+            const ArchivoCatalogoPtr archivo = ListadoCopia::Archivo(f);
+            archivo->setSeleccionado(true);
             EXPECT_TRUE(contenido->AgregarArchivo(nombre, carpeta, archivo)) << f[0].toStdString();
         }
-        contenido->MarcarRuta(QString());
         return contenido;
     }
 

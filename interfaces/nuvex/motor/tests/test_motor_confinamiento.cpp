@@ -121,7 +121,9 @@ TEST_F(MotorConfinamiento, BajoLaCarpetaBaseNadaSale)
     for (const Hostil &h : hostiles)
         rutas << h.ruta;
     const qint64 id = CopiaConRutas(e, QStringLiteral("Hostil"), rutas);
-    const Relato r = e.Restaurar(id, e.Contenido(id, QStringLiteral("Hostil")), base);
+    // Past the listing's reader, which would leave most of them out: the
+    // restore itself must keep everything below the base folder.
+    const Relato r = e.Restaurar(id, e.ContenidoSinFiltrar(id, QStringLiteral("Hostil")), base);
     EXPECT_FALSE(r.resultado);
     EXPECT_EQ(r.Con(16), int(std::size(hostiles))) << r.Errores();
     for (const Hostil &h : hostiles)
