@@ -3,7 +3,7 @@
 #include "PaletteColours.h"
 
 #include <QApplication>
-#include <QGridLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,13 +36,15 @@ TipWindow::TipWindow(QWidget *parent)
 {
     setObjectName(QStringLiteral("TooltipWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);
-    auto *rejilla = new QGridLayout(this);
-    rejilla->setContentsMargins(6, 4, 6, 4);
-    rejilla->setHorizontalSpacing(6);
-    rejilla->setVerticalSpacing(2);
-    rejilla->addWidget(m_icono, 0, 0, Qt::AlignTop);
-    rejilla->addWidget(m_titulo, 0, 1);
-    rejilla->addWidget(m_texto, 1, 0, 1, 2);
+    auto *columna = new QVBoxLayout(this);
+    columna->setContentsMargins(6, 4, 6, 4);
+    columna->setSpacing(2);
+    auto *cabecera = new QHBoxLayout;
+    cabecera->setSpacing(6);
+    cabecera->addWidget(m_icono, 0, Qt::AlignTop);
+    cabecera->addWidget(m_titulo, 1);
+    columna->addLayout(cabecera);
+    columna->addWidget(m_texto);
     for (QLabel *l : {m_titulo, m_texto})
         l->setTextFormat(Qt::PlainText);
     QFont negrita = m_titulo->font();
@@ -74,6 +76,8 @@ void TipWindow::SetSpec(const TooltipSpec &tip)
         m_icono->setPixmap(style()->standardIcon(icono).pixmap(16, 16));
     m_texto->setText(tip.text);
     m_texto->setVisible(!tip.text.isEmpty());
+    // As wide as the text needs, up to the maximum; longer texts wrap at it.
+    m_texto->setMinimumWidth(std::min(TooltipSpec::MaxWidth, m_texto->fontMetrics().horizontalAdvance(tip.text) + 1));
     adjustSize();
 }
 

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
+#include <QStyle>
 #include <QUrl>
 
 namespace controles {
@@ -28,6 +29,11 @@ VxButton::VxButton(QWidget *parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    // The tip comes after the pointer rested on the button, over an inactive window too (Qt's own tooltip event
+    // comes only for the active window).
+    m_esperaTip.setSingleShot(true);
+    m_esperaTip.setInterval(style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, this));
+    connect(&m_esperaTip, &QTimer::timeout, this, [this] { ShowTip(QCursor::pos() + QPoint(0, 20)); });
     setFocusPolicy(Qt::StrongFocus);
     // 220 twips at 15 twips a pixel.
     setMinimumSize(15, 15);
@@ -180,10 +186,20 @@ void VxButton::TooltipChanged(const TooltipSpec &tip)
         m_tip = new TipWindow(this);
     m_tip->SetSpec(tip);
     m_tipListo = !tip.text.isEmpty() || !tip.title.isEmpty();
+    if (m_tipListo)
+        m_esperaTip.start();
+}
+
+void VxButton::ShowTip(const QPoint &global)
+{
+    if (m_tip != nullptr && m_tipListo && m_modelo.Enabled() && m_modelo.MouseOver() && !m_modelo.MouseHeld()
+        && !m_modelo.MenuJustClosed())
+        m_tip->ShowAt(global);
 }
 
 void VxButton::HideTip()
 {
+    m_esperaTip.stop();
     if (m_tip != nullptr)
         m_tip->hide();
 }
@@ -294,8 +310,8 @@ int VxButton::KeyCode(const QKeyEvent *evento)
 bool VxButton::event(QEvent *evento)
 {
     if (evento->type() == QEvent::ToolTip) {
-        if (m_tip != nullptr && m_tipListo && m_modelo.Enabled() && !m_modelo.MenuJustClosed())
-            m_tip->ShowAt(static_cast<QHelpEvent *>(evento)->globalPos() + QPoint(0, 20));
+        m_esperaTip.stop();
+        ShowTip(static_cast<QHelpEvent *>(evento)->globalPos() + QPoint(0, 20));
         return true;
     }
     return QWidget::event(evento);

@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -104,6 +105,7 @@ protected:
 private:
     bool PointerOver(const QPoint &local) const;
     void ApplyRegion();
+    void ShowTip(const QPoint &global);
     void HideTip();
     static int Shift(Qt::KeyboardModifiers modificadores);
     static int ButtonCode(Qt::MouseButton boton);
@@ -118,6 +120,7 @@ private:
     QImage m_imagen;
     ButtonRegion m_regionPuesta;
     TipWindow *m_tip = nullptr;
+    QTimer m_esperaTip;
     QPointer<QMenu> m_menu;
     QPointer<QAction> m_porDefecto;
     QShortcut *m_atajo = nullptr;
