@@ -1,0 +1,413 @@
+#include "VxButton.h"
+
+#include "PaletteColours.h"
+#include "QtThemeEngine.h"
+#include "TipWindow.h"
+#include "client/controls/CajaImagen.h"
+#include "plataforma/AbridorUrl.h"
+#include "plataforma/Mensajes.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QShortcut>
+#include <QStyle>
+#include <QUrl>
+
+namespace controles {
+
+VxButton::VxButton(QWidget *parent)
+    : QWidget(parent)
+    , m_colores(PaletteColours::From(palette()))
+    , m_modelo(*this, m_colores)
+    , m_pintor(m_modelo)
+    , m_tema(std::make_unique<QtThemeEngine>(this))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    // The tip comes after the pointer rested on the button, over an inactive window too (Qt's own tooltip event
+    // comes only for the active window).
+    m_esperaTip.setSingleShot(true);
+    m_esperaTip.setInterval(style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, this));
+    connect(&m_esperaTip, &QTimer::timeout, this, [this] { ShowTip(QCursor::pos() + QPoint(0, 20)); });
+    setFocusPolicy(Qt::StrongFocus);
+    // 220 twips at 15 twips a pixel.
+    setMinimumSize(15, 15);
+    resize(sizeHint());
+}
+
+VxButton::~VxButton()
+{
+    m_modelo.UnsetPopupMenu();
+}
+
+void VxButton::InitProperties(const QString &nombreVisible)
+{
+    m_modelo.InitProperties(nombreVisible);
+}
+
+void VxButton::ReadProperties(const PropertyBag &bolsa)
+{
+    m_modelo.ReadProperties(bolsa);
+}
+
+void VxButton::DisableTheme()
+{
+    m_tema.reset();
+}
+
+void VxButton::SetSystemColours(const SystemColours &colores)
+{
+    m_colores = colores;
+    Redraw();
+}
+
+void VxButton::SetPopupMenu(QMenu *menu, int &alineacion, int indicadores, QAction *porDefecto)
+{
+    if (menu == nullptr)
+        return;
+    m_menu = menu;
+    m_porDefecto = porDefecto;
+    m_modelo.SetPopupMenu(true, alineacion, indicadores);
+}
+
+void VxButton::UnsetPopupMenu()
+{
+    m_menu = nullptr;
+    m_porDefecto = nullptr;
+    m_modelo.UnsetPopupMenu();
+}
+
+void VxButton::OpenWebsite(const QString &direccion)
+{
+    // As on the original the outcome is not looked at; the opener refuses anything but web and mail addresses.
+    (void)plataforma::AbridorUrl::AbrirUrl(QUrl::fromUserInput(direccion));
+}
+
+void VxButton::About()
+{
+    plataforma::Mensajes::Mensaje m;
+    m.titulo = QStringLiteral("About");
+    m.texto = QStringLiteral("vxbutton 1.0");
+    m.icono = plataforma::Mensajes::Icono::Informacion;
+    plataforma::Mensajes::Actual()->Mostrar(m);
+}
+
+long VxButton::TextWidth(const QString &texto) const
+{
+    return static_cast<long>(QFontMetrics(QtTextEngine::ToQFont(m_modelo.Font())).horizontalAdvance(texto)) * 15;
+}
+
+void VxButton::RaiseEvent(ButtonEventArgs &argumentos)
+{
+    emit Raised(argumentos);
+    if (argumentos.event == ButtonEvent::Click)
+        emit Click();
+    else if (argumentos.event == ButtonEvent::DblClick)
+        emit DblClick();
+}
+
+void VxButton::Redraw()
+{
+    if (m_superficie.Ancho() != width() || m_superficie.Alto() != height())
+        m_superficie = BufferPixeles(width(), height());
+    if (m_superficie.Vacio())
+        return;
+    m_pintor.Paint(m_superficie, m_texto, m_tema.get());
+    m_imagen = CajaImagen::AImagen(m_superficie);
+    ApplyRegion();
+    update();
+}
+
+void VxButton::RegionChanged()
+{
+    m_pintor.CreateButtonRegion(width(), height());
+    ApplyRegion();
+}
+
+void VxButton::ApplyRegion()
+{
+    const ButtonRegion &r = m_pintor.Region();
+    if (r == m_regionPuesta && !mask().isEmpty())
+        return;
+    m_regionPuesta = r;
+    QRegion region;
+    for (const QRect &fila : r.Runs())
+        region += fila;
+    if (r.Form() == ButtonRegion::Shape::Rectangle || region.isEmpty())
+        clearMask();
+    else
+        setMask(region);
+}
+
+void VxButton::AppearanceChanged()
+{
+    // Enabled set on the button itself reaches the widget; a change that came from the widget (its container was
+    // disabled or enabled) must not be made the widget's own, or re-enabling the container would leave it disabled.
+    if (!m_siguiendoWidget && isEnabled() != m_modelo.Enabled()) {
+        m_aplicandoEnabled = true;
+        setEnabled(m_modelo.Enabled());
+        m_aplicandoEnabled = false;
+    }
+    setFont(QtTextEngine::ToQFont(m_modelo.Font()));
+    const ButtonPicture icono = m_modelo.MouseIcon();
+    if (m_modelo.MousePointer() == 99 && !icono.IsEmpty()) {
+        QImage imagen(icono.width, icono.height, QImage::Format_ARGB32);
+        for (int y = 0; y < icono.height; ++y)
+            for (int x = 0; x < icono.width; ++x) {
+                const uint32_t p = icono.Pixel(x, y);
+                imagen.setPixel(x, y, qRgba(p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF, p >> 24));
+            }
+        setCursor(QCursor(QPixmap::fromImage(imagen)));
+    } else if (m_modelo.HandPointer()) {
+        setCursor(Qt::PointingHandCursor);
+    } else {
+        unsetCursor();
+    }
+    // The access key: Alt with the caption's marked letter.
+    delete m_atajo;
+    m_atajo = nullptr;
+    const QChar tecla = m_modelo.AccessKey();
+    if (!tecla.isNull()) {
+        m_atajo
+            = new QShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(tecla.toUpper().unicode()))), this);
+        connect(m_atajo, &QShortcut::activated, this,
+            [this, tecla] { m_modelo.OnAccessKey(static_cast<int>(tecla.toUpper().unicode())); });
+    }
+}
+
+void VxButton::TooltipChanged(const TooltipSpec &tip)
+{
+    if (m_tip == nullptr)
+        m_tip = new TipWindow(this);
+    m_tip->SetSpec(tip);
+    m_tipListo = !tip.text.isEmpty() || !tip.title.isEmpty();
+    if (m_tipListo)
+        m_esperaTip.start();
+}
+
+void VxButton::ShowTip(const QPoint &global)
+{
+    if (m_tip != nullptr && m_tipListo && m_modelo.Enabled() && m_modelo.MouseOver() && !m_modelo.MouseHeld()
+        && !m_modelo.MenuJustClosed())
+        m_tip->ShowAt(global);
+}
+
+void VxButton::HideTip()
+{
+    m_esperaTip.stop();
+    if (m_tip != nullptr)
+        m_tip->hide();
+}
+
+bool VxButton::PopupMenu(const MenuRequest &peticion)
+{
+    if (m_menu.isNull())
+        return false;
+    HideTip();
+    QPoint punto = mapToGlobal(QPoint(peticion.x, peticion.y));
+    const QSize tamano = m_menu->sizeHint();
+    if ((peticion.flags & MenuRequest::RightAlign) != 0)
+        punto.rx() -= tamano.width();
+    if ((peticion.flags & MenuRequest::BottomAlign) != 0)
+        punto.ry() -= tamano.height();
+    m_menu->setDefaultAction(m_porDefecto);
+    m_menu->exec(punto);
+    return PointerOver(mapFromGlobal(QCursor::pos()));
+}
+
+std::vector<ButtonModel *> VxButton::Siblings()
+{
+    std::vector<ButtonModel *> otros;
+    if (parentWidget() == nullptr)
+        return otros;
+    for (VxButton *b : parentWidget()->findChildren<VxButton *>(Qt::FindDirectChildrenOnly))
+        if (b != this)
+            otros.push_back(&b->Model());
+    return otros;
+}
+
+void VxButton::QueueClick()
+{
+    // Pending events run first, without a nested event loop.
+    QMetaObject::invokeMethod(
+        this, [this] { m_modelo.RaiseQueuedClick(); }, Qt::QueuedConnection);
+}
+
+ButtonFont VxButton::AmbientFont() const
+{
+    return QtTextEngine::FromQFont(parentWidget() != nullptr ? parentWidget()->font() : QApplication::font());
+}
+
+bool VxButton::PointerOver(const QPoint &local) const
+{
+    if (!rect().contains(local) || (!mask().isEmpty() && !mask().contains(local)))
+        return false;
+    // Another window over the button takes the pointer; without any window under it (some platforms cannot say)
+    // the button's own rectangle decides.
+    const QWidget *debajo = QApplication::widgetAt(mapToGlobal(local));
+    return debajo == nullptr || debajo == this;
+}
+
+int VxButton::Shift(Qt::KeyboardModifiers modificadores)
+{
+    int s = 0;
+    if (modificadores & Qt::ShiftModifier)
+        s |= ButtonModel::ShiftMask;
+    if (modificadores & Qt::ControlModifier)
+        s |= ButtonModel::CtrlMask;
+    if (modificadores & Qt::AltModifier)
+        s |= ButtonModel::AltMask;
+    return s;
+}
+
+int VxButton::ButtonCode(Qt::MouseButton boton)
+{
+    switch (boton) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+int VxButton::KeyCode(const QKeyEvent *evento)
+{
+    switch (evento->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return ButtonModel::KeyEnter;
+    case Qt::Key_Escape:
+        return ButtonModel::KeyEscape;
+    case Qt::Key_Space:
+        return ButtonModel::KeySpace;
+    case Qt::Key_Left:
+        return ButtonModel::KeyLeft;
+    case Qt::Key_Up:
+        return ButtonModel::KeyUp;
+    case Qt::Key_Right:
+        return ButtonModel::KeyRight;
+    case Qt::Key_Down:
+        return ButtonModel::KeyDown;
+    default:
+        break;
+    }
+    const int k = evento->key();
+    // Letters and digits carry their own codes; any other key only needs to differ from the handled ones.
+    if ((k >= Qt::Key_0 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z))
+        return k;
+    return 255;
+}
+
+bool VxButton::event(QEvent *evento)
+{
+    if (evento->type() == QEvent::ToolTip) {
+        m_esperaTip.stop();
+        ShowTip(static_cast<QHelpEvent *>(evento)->globalPos() + QPoint(0, 20));
+        return true;
+    }
+    return QWidget::event(evento);
+}
+
+void VxButton::paintEvent(QPaintEvent *)
+{
+    if (m_imagen.size() != size())
+        Redraw();
+    QPainter p(this);
+    p.drawImage(0, 0, m_imagen);
+}
+
+void VxButton::resizeEvent(QResizeEvent *evento)
+{
+    QWidget::resizeEvent(evento);
+    m_modelo.OnResize(width(), height());
+}
+
+void VxButton::enterEvent(QEnterEvent *evento)
+{
+    m_modelo.OnMouseMove(PointerOver(evento->position().toPoint()));
+}
+
+void VxButton::leaveEvent(QEvent *)
+{
+    HideTip();
+    m_modelo.OnMouseMove(false);
+}
+
+void VxButton::mouseMoveEvent(QMouseEvent *evento)
+{
+    m_modelo.OnMouseMove(PointerOver(evento->position().toPoint()));
+}
+
+void VxButton::mousePressEvent(QMouseEvent *evento)
+{
+    HideTip();
+    const QPointF p = evento->position();
+    m_modelo.OnMouseDown(ButtonCode(evento->button()), Shift(evento->modifiers()), p.x(), p.y());
+}
+
+void VxButton::mouseReleaseEvent(QMouseEvent *evento)
+{
+    const QPointF p = evento->position();
+    m_modelo.OnMouseUp(ButtonCode(evento->button()), Shift(evento->modifiers()), p.x(), p.y());
+}
+
+void VxButton::mouseDoubleClickEvent(QMouseEvent *evento)
+{
+    // Qt reports the second press as the double click itself; the model replays the press.
+    if (evento->button() == Qt::LeftButton) {
+        HideTip();
+        m_modelo.OnDoubleClick();
+    } else {
+        mousePressEvent(evento);
+    }
+}
+
+void VxButton::keyPressEvent(QKeyEvent *evento)
+{
+    HideTip();
+    m_modelo.OnKeyDown(KeyCode(evento), Shift(evento->modifiers()), evento->isAutoRepeat());
+    if (!evento->text().isEmpty())
+        m_modelo.OnKeyPress(evento->text().at(0).unicode());
+}
+
+void VxButton::keyReleaseEvent(QKeyEvent *evento)
+{
+    // A held key repeats as release and press pairs; only the real release counts.
+    if (evento->isAutoRepeat())
+        return;
+    m_modelo.OnKeyUp(KeyCode(evento), Shift(evento->modifiers()));
+}
+
+void VxButton::focusInEvent(QFocusEvent *evento)
+{
+    QWidget::focusInEvent(evento);
+    m_modelo.OnFocusIn();
+}
+
+void VxButton::focusOutEvent(QFocusEvent *evento)
+{
+    QWidget::focusOutEvent(evento);
+    m_modelo.OnFocusOut();
+}
+
+void VxButton::changeEvent(QEvent *evento)
+{
+    QWidget::changeEvent(evento);
+    if (evento->type() == QEvent::EnabledChange && !m_aplicandoEnabled && isEnabled() != m_modelo.Enabled()) {
+        m_siguiendoWidget = true;
+        m_modelo.SetEnabled(isEnabled());
+        m_siguiendoWidget = false;
+    } else if (evento->type() == QEvent::PaletteChange)
+        SetSystemColours(PaletteColours::From(palette()));
+}
+
+} // namespace controles
