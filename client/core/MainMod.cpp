@@ -64,14 +64,6 @@ void EstablecerCarpetaProgramas(const QString &carpeta)
     CarpetaEstablecida() = carpeta;
 }
 
-QString Programa(const QString &nombreWindows)
-{
-    QString nombre = Utilidades::TextoTrasUltimo(nombreWindows, QLatin1Char('/'));
-    if (nombre.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
-        nombre.chop(4);
-    return ArchivoEnCarpeta(CarpetaProgramas(), nombre);
-}
-
 QString VersionPrograma()
 {
     return QStringLiteral("%1.%2.%3").arg(SALVIX_VERSION_MAYOR).arg(SALVIX_VERSION_MENOR).arg(SALVIX_VERSION_REVISION);

@@ -31,11 +31,6 @@ inline constexpr int ClaveCancelada = 4;
 // Tests point it at a folder of their own; "" restores the executable's.
 QString CarpetaProgramas();
 void EstablecerCarpetaProgramas(const QString &carpeta);
-// The program of the program folder that a Windows program name stands for
-// ("telvora.exe", "TrayBQZ.exe", "bqz.exe" ...): the folder, "/", the name
-// without ".exe". The one place where such names become paths: nothing
-// starts a program by a bare name.
-QString Programa(const QString &nombreWindows);
 
 // The program's version: major, minor and revision, each a plain decimal
 // number, joined by ".".

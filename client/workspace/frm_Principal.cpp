@@ -15,6 +15,7 @@
 #include "common/UtilidadesAplicaciones.h"
 #include "common/mLVEstado.h"
 #include "plataforma/LanzadorProcesos.h"
+#include "plataforma/ProgramasInstalacion.h"
 #include "plataforma/Reloj.h"
 #include "selector/SelectorArchivos.h"
 
@@ -826,7 +827,8 @@ void frm_Principal::MenuOpciones()
 
 void frm_Principal::MenuAyudaOnline()
 {
-    const QString programa = MainMod::Programa(QStringLiteral("telvora.exe"));
+    const QString programa
+        = plataforma::ProgramasInstalacion::Ruta(QStringLiteral("telvora.exe"), MainMod::CarpetaProgramas());
     if (!plataforma::LanzadorProcesos::Actual()->IniciarSeparado(programa, {}, MainMod::CarpetaProgramas()))
         Utilidades::MostrarMensaje(QStringLiteral("No se pudo iniciar la ayuda online:\r\n\r\n") + programa,
             Utilidades::Indicadores::IconoAviso | Utilidades::Indicadores::Aceptar);
