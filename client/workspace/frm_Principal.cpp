@@ -1,6 +1,8 @@
 #include "client/workspace/frm_Principal.h"
 
 #include "client/controls/BarrasVentanaQt.h"
+#include "client/controls/button/ToolbarButtons.h"
+#include "client/controls/button/VxButton.h"
 #include "client/controls/cScrollBars.h"
 #include "client/core/Dialogos.h"
 #include "client/core/MainMod.h"
@@ -38,7 +40,6 @@
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QTimer>
-#include <QToolButton>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -340,20 +341,18 @@ void frm_Principal::CrearBarra()
     }
 }
 
-// The toolbar's seven buttons.
+// The toolbar's seven buttons: owner-drawn buttons configured from their
+// saved keys, placed by the window's own layout in twips.
 void frm_Principal::CrearBotonesBarra()
 {
     for (int i = 0; i < kBotones; ++i) {
         const DisenoBoton &d = kDisenoBotones[i];
-        auto *boton = new QToolButton(Picture1);
+        auto *boton = new controles::VxButton(Picture1);
+        controles::ToolbarButtons::Configure(*boton, i);
         boton->setObjectName(Indexado("sscommand1", i));
-        boton->setIcon(IconosPrincipal::Boton(i));
-        boton->setIconSize(QSize(32, 32));
-        boton->setAutoRaise(true);
         boton->setCursor(Qt::PointingHandCursor);
-        boton->setToolTip(QString::fromUtf8(d.titulo) + QLatin1Char('\n') + QString::fromUtf8(d.texto));
         boton->setGeometry(Twips::APixeles(d.izquierda, kArribaBoton, kAnchoBoton, kAltoBoton));
-        connect(boton, &QToolButton::clicked, this, [this, i] { sscommand1_Click(i); });
+        connect(boton, &controles::VxButton::Click, this, [this, i] { sscommand1_Click(i); });
         sscommand1[static_cast<size_t>(i)] = boton;
     }
 }

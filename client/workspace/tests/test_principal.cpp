@@ -46,7 +46,6 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
 
@@ -244,9 +243,9 @@ protected:
         QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(indice - 1).center());
     }
 
-    QToolButton *BotonBarra(int indice) const
+    QWidget *BotonBarra(int indice) const
     {
-        return ventana->findChild<QToolButton *>(QStringLiteral("sscommand1(%1)").arg(indice));
+        return ventana->findChild<QWidget *>(QStringLiteral("sscommand1(%1)").arg(indice));
     }
 
     std::shared_ptr<MensajesGuionados> mensajes = std::make_shared<MensajesGuionados>();
