@@ -1,0 +1,59 @@
+#include "client/workspace/frmRestoreMonitor.h"
+
+#include "client/core/MainMod.h"
+#include "client/workspace/EjecucionControlador.h"
+#include "common/Utilidades.h"
+
+using Utilidades::Indicadores::IconoAviso;
+using Utilidades::Indicadores::IconoInformacion;
+
+frmRestoreMonitor::frmRestoreMonitor(QWidget *parent)
+    : MonitorOperacion({QStringLiteral("Proceso de restauración"), 11505, 7515, 705, true, 1800}, parent)
+{
+    setObjectName(QStringLiteral("frmRestoreMonitor"));
+}
+
+frmRestoreMonitor::~frmRestoreMonitor() = default;
+
+std::unique_ptr<MotorOperacion> frmRestoreMonitor::CrearMotor()
+{
+    auto rqz = std::make_shared<nuvex::Controlador>();
+    rqz->setCatalogo(m_catalogo);
+    rqz->setConfiguracion(MainMod::objConfig);
+    rqz->setOpcionesRestauracion(m_opciones);
+    rqz->setCliente(MainMod::objCom);
+    rqz->setIdBackup(m_idBackup);
+    rqz->setPreguntaSobrescribir([](const QString &ruta) {
+        return Utilidades::MostrarMensaje(
+                   QStringLiteral("El archivo ") + ruta + QStringLiteral(" ya existe.\r\n\r\n¿Desea sobrescribirlo?"),
+                   Utilidades::Indicadores::SiNo | Utilidades::Indicadores::IconoPregunta)
+            == Utilidades::Respuestas::Si;
+    });
+    return std::make_unique<EjecucionControlador>(EjecucionControlador::Operacion::Restauracion, rqz);
+}
+
+QString frmRestoreMonitor::Descripcion() const
+{
+    return QStringLiteral("Restauración ") + (m_catalogo ? m_catalogo->Nombre() : QString());
+}
+
+void frmRestoreMonitor::Concluir(bool resultado, MotorOperacion &motor)
+{
+    if (resultado)
+        BarrasAlMaximo();
+    if (motor.Cancelado())
+        Mensaje(QStringLiteral("Proceso de restauración cancelado por el usuario"), IconoInformacion);
+    else if (resultado)
+        Mensaje(QStringLiteral("La restauración ha finalizado correctamente"), IconoInformacion);
+    else
+        Mensaje(QStringLiteral("Atención, el proceso de restauración finalizó con errores. Puede que varios "
+                               "archivos no se hayan restaurado correctamente. \r\n\r\nRevise el registro para ver "
+                               "qué problemas ocurrieron"),
+            IconoAviso);
+}
+
+QString frmRestoreMonitor::PreguntaCierre() const
+{
+    return QStringLiteral("El proceso de restauración todavía no ha finalizado. Si decide cancelarlo, algunos "
+                          "archivos no serán restaurados.\r\n\r\n¿Desea realmente cancelar la restauración?");
+}

@@ -1,0 +1,200 @@
+// The copy-now confirmation and the restore-options dialog, driven as a user
+// drives them: their results after exec() for every way out.
+
+#include "client/workspace/frmCopiaAhora.h"
+#include "client/workspace/frmDecisionesDeRestaurarcion.h"
+#include "plataforma/Mensajes.h"
+#include "testsupport/CarpetaTemporal.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using plataforma::Mensajes;
+
+namespace {
+
+class MensajesAnotados : public Mensajes
+{
+public:
+    Respuesta Mostrar(const Mensaje &mensaje) override
+    {
+        vistos.push_back(mensaje);
+        return RespuestaPorDefecto(mensaje);
+    }
+    std::vector<Mensaje> vistos;
+};
+
+enum class Salida { Boton, Cancelar, Esc, CajaCierre };
+
+// Runs the dialog modally; `accion` acts once it is shown.
+void Ejecutar(QDialog &dialogo, const std::function<void()> &accion)
+{
+    QTimer::singleShot(0, &dialogo, accion);
+    dialogo.exec();
+}
+
+template <class T> T *Hijo(QWidget &w, const char *nombre)
+{
+    T *hijo = w.findChild<T *>(QString::fromLatin1(nombre));
+    EXPECT_NE(hijo, nullptr) << nombre;
+    return hijo;
+}
+
+void Salir(QDialog &d, Salida salida, const char *boton, const char *cancelar)
+{
+    switch (salida) {
+    case Salida::Boton:
+        QTest::mouseClick(Hijo<QPushButton>(d, boton), Qt::LeftButton);
+        break;
+    case Salida::Cancelar:
+        QTest::mouseClick(Hijo<QPushButton>(d, cancelar), Qt::LeftButton);
+        break;
+    case Salida::Esc:
+        QTest::keyClick(&d, Qt::Key_Escape);
+        break;
+    case Salida::CajaCierre:
+        d.close();
+        break;
+    }
+}
+
+} // namespace
+
+TEST(CopiaAhora, ResultsForEveryWayOut)
+{
+    struct Caso
+    {
+        Salida salida;
+        bool marcar;
+        bool copiar;
+        bool apagar;
+    };
+    const Caso casos[] = {
+        {Salida::Boton, false, true, false},
+        {Salida::Boton, true, true, true},
+        {Salida::Cancelar, true, false, true},
+        {Salida::Esc, false, false, false},
+        {Salida::CajaCierre, false, false, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(int(c.salida));
+        frmCopiaAhora d;
+        d.setNombreCatalogo(QStringLiteral("Documentos"));
+        d.Copiar = true;
+        Ejecutar(d, [&] {
+            EXPECT_FALSE(d.Copiar);
+            EXPECT_EQ(Hijo<QLabel>(d, "Label3")->text(), QStringLiteral("Documentos"));
+            if (c.marcar)
+                QTest::mouseClick(Hijo<QCheckBox>(d, "chkApagar"), Qt::LeftButton);
+            Salir(d, c.salida, "cmdIniciar", "cmdCancelar");
+        });
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.Copiar, c.copiar);
+        EXPECT_EQ(d.ApagarEquipo, c.apagar);
+    }
+}
+
+class OpcionesRestauracion : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mensajes = std::make_shared<MensajesAnotados>();
+        Mensajes::Establecer(mensajes);
+        objOpcionesRestauracion = std::make_shared<nuvex::OpcionesRestauracion>();
+    }
+    void TearDown() override
+    {
+        Mensajes::Establecer(nullptr);
+        objOpcionesRestauracion.reset();
+    }
+    std::shared_ptr<MensajesAnotados> mensajes;
+};
+
+TEST_F(OpcionesRestauracion, OriginalsKeepTheTextAndTheTickedBoxes)
+{
+    frmDecisionesDeRestaurarcion d;
+    Ejecutar(d, [&] {
+        EXPECT_EQ(objOpcionesRestauracion, nullptr);
+        EXPECT_TRUE(Hijo<QRadioButton>(d, "optOriginales")->isChecked());
+        EXPECT_FALSE(Hijo<QLineEdit>(d, "txtCarpetaBase")->isEnabled());
+        EXPECT_FALSE(Hijo<QPushButton>(d, "cmdExaminar")->isEnabled());
+        EXPECT_EQ(Hijo<QLineEdit>(d, "txtCarpetaBase")->text(), QDir::toNativeSeparators(QDir::homePath()));
+        QTest::mouseClick(Hijo<QCheckBox>(d, "chkFechas"), Qt::LeftButton);
+        Hijo<QLineEdit>(d, "txtCarpetaBase")->setText(QStringLiteral("  /no/existe  "));
+        QTest::mouseClick(Hijo<QPushButton>(d, "cmdRestaurar"), Qt::LeftButton);
+    });
+    ASSERT_NE(objOpcionesRestauracion, nullptr);
+    EXPECT_TRUE(objOpcionesRestauracion->UbicacionesOriginales());
+    EXPECT_FALSE(objOpcionesRestauracion->UsarCarpetaBase());
+    EXPECT_TRUE(objOpcionesRestauracion->ConservarAtributos());
+    EXPECT_FALSE(objOpcionesRestauracion->ConservarFechas());
+    EXPECT_TRUE(objOpcionesRestauracion->AvisarSobrescribir());
+    EXPECT_EQ(objOpcionesRestauracion->CarpetaBase(), QStringLiteral("/no/existe"));
+    EXPECT_TRUE(mensajes->vistos.empty());
+}
+
+TEST_F(OpcionesRestauracion, MissingBaseFolderWarnsAndStaysThenExaminarFills)
+{
+    salvix::test::CarpetaTemporal carpeta;
+    frmDecisionesDeRestaurarcion d;
+    QString tituloPedido;
+    d.setSelectorCarpeta([&](QWidget *propietario, const QString &titulo) {
+        EXPECT_EQ(propietario, &d);
+        tituloPedido = titulo;
+        return carpeta.ruta();
+    });
+    bool seguiaAbierto = false;
+    bool foco = false;
+    Ejecutar(d, [&] {
+        d.activateWindow();
+        QTest::mouseClick(Hijo<QRadioButton>(d, "optCarpetaBase"), Qt::LeftButton);
+        EXPECT_TRUE(Hijo<QPushButton>(d, "cmdExaminar")->isEnabled());
+        Hijo<QLineEdit>(d, "txtCarpetaBase")->setText(carpeta.ruta(QStringLiteral("falta")));
+        QTest::mouseClick(Hijo<QPushButton>(d, "cmdRestaurar"), Qt::LeftButton);
+        seguiaAbierto = d.isVisible();
+        foco = d.focusWidget() == Hijo<QLineEdit>(d, "txtCarpetaBase");
+        EXPECT_EQ(objOpcionesRestauracion, nullptr);
+        QTest::mouseClick(Hijo<QPushButton>(d, "cmdExaminar"), Qt::LeftButton);
+        EXPECT_EQ(Hijo<QLineEdit>(d, "txtCarpetaBase")->text(), carpeta.ruta());
+        QTest::mouseClick(Hijo<QPushButton>(d, "cmdRestaurar"), Qt::LeftButton);
+    });
+    EXPECT_TRUE(seguiaAbierto);
+    EXPECT_TRUE(foco);
+    ASSERT_EQ(mensajes->vistos.size(), 1u);
+    EXPECT_EQ(mensajes->vistos[0].texto,
+        QStringLiteral("La carpeta base indicada no existe. Es necesario indicar "
+                       "una carpeta válida para continuar."));
+    EXPECT_EQ(mensajes->vistos[0].icono, Mensajes::Icono::Aviso);
+    EXPECT_EQ(tituloPedido, QStringLiteral("Selecciona una carpeta"));
+    ASSERT_NE(objOpcionesRestauracion, nullptr);
+    EXPECT_TRUE(objOpcionesRestauracion->UsarCarpetaBase());
+    EXPECT_EQ(objOpcionesRestauracion->CarpetaBase(), carpeta.ruta());
+}
+
+TEST_F(OpcionesRestauracion, CancelEscAndCloseBoxHandBackNothing)
+{
+    for (Salida s : {Salida::Cancelar, Salida::Esc, Salida::CajaCierre}) {
+        SCOPED_TRACE(int(s));
+        frmDecisionesDeRestaurarcion d;
+        d.setSelectorCarpeta([](QWidget *, const QString &) { return QString(); });
+        Ejecutar(d, [&] {
+            QTest::mouseClick(Hijo<QRadioButton>(d, "optCarpetaBase"), Qt::LeftButton);
+            QTest::mouseClick(Hijo<QPushButton>(d, "cmdExaminar"), Qt::LeftButton);
+            EXPECT_EQ(Hijo<QLineEdit>(d, "txtCarpetaBase")->text(), QDir::toNativeSeparators(QDir::homePath()));
+            Salir(d, s, "cmdRestaurar", "cmdCancelar");
+        });
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(objOpcionesRestauracion, nullptr);
+    }
+}

@@ -1,0 +1,429 @@
+// The three operation monitors over a scripted run: the outcome of every
+// ending, the routing of the engine's events, pause, cancel and the close
+// refused while the run goes on.
+
+#include "client/core/MainMod.h"
+#include "client/workspace/frmBackupMonitor.h"
+#include "client/workspace/frmDeleteMonitor.h"
+#include "client/workspace/frmRestoreMonitor.h"
+#include "nuvex/Error.h"
+#include "plataforma/Apagado.h"
+#include "plataforma/Mensajes.h"
+#include "selector/ctlLog.h"
+#include "testsupport/CarpetaTemporal.h"
+
+#include <QAbstractItemModel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+using plataforma::Mensajes;
+
+namespace {
+
+class MensajesGuion : public Mensajes
+{
+public:
+    Respuesta Mostrar(const Mensaje &mensaje) override
+    {
+        vistos.push_back(mensaje);
+        if (alMostrar)
+            alMostrar(mensaje);
+        if (respuestas.empty())
+            return RespuestaPorDefecto(mensaje);
+        const Respuesta r = respuestas.front();
+        respuestas.pop_front();
+        return r;
+    }
+    std::vector<Mensaje> vistos;
+    std::deque<Respuesta> respuestas;
+    std::function<void(const Mensaje &)> alMostrar;
+};
+
+class ApagadoFalso : public plataforma::Apagado
+{
+public:
+    bool Apagar() override
+    {
+        ++llamadas;
+        return true;
+    }
+    int llamadas = 0;
+};
+
+// What the scripted run did; outlives the run object.
+struct Guion
+{
+    std::vector<std::pair<quint8, double>> eventos;
+    bool resultado = true;
+    bool cancelarEnCurso = false; // Cancelado without a cancel request
+    double cuotaTotal = 0;
+    double cuotaUsada = 0;
+    // Called before event i is raised.
+    std::function<void(int)> antesDe;
+    int entregados = 0;
+    int cancelaciones = 0;
+    bool terminado = false;
+};
+
+class MotorGuion : public MotorOperacion
+{
+public:
+    explicit MotorGuion(Guion &g)
+        : m_g(g)
+    {
+    }
+    bool Procesar() override
+    {
+        for (int i = 0; i < int(m_g.eventos.size()); ++i) {
+            if (m_g.antesDe)
+                m_g.antesDe(i);
+            ++m_g.entregados;
+            emit ProcesoCopia(
+                std::make_shared<nuvex::EntradaRegistro>(m_g.eventos[i].first, QStringLiteral("evento %1").arg(i)),
+                m_g.eventos[i].second);
+            if (m_g.cancelaciones > 0) {
+                emit CallBackCancelado();
+                break;
+            }
+        }
+        m_g.terminado = true;
+        return m_g.resultado;
+    }
+    void CancelarProceso() override { ++m_g.cancelaciones; }
+    bool Cancelado() const override { return m_g.cancelaciones > 0 || m_g.cancelarEnCurso; }
+    double CuotaTotal() const override { return m_g.cuotaTotal; }
+    double CuotaUsada() const override { return m_g.cuotaUsada; }
+
+private:
+    Guion &m_g;
+};
+
+class Monitores : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mensajes = std::make_shared<MensajesGuion>();
+        Mensajes::Establecer(mensajes);
+        apagado = std::make_shared<ApagadoFalso>();
+        plataforma::Apagado::Establecer(apagado);
+        MainMod::objConfig = std::make_shared<nuvex::Configuracion>();
+        MainMod::objConfig->setArchivoMaster(carpeta.ruta(QStringLiteral("master.ini")));
+        MainMod::objConfig->setCuotaTotal(QStringLiteral("antes"));
+        MainMod::objConfig->setCuotaUsada(QStringLiteral("antes"));
+    }
+    void TearDown() override
+    {
+        Mensajes::Establecer(nullptr);
+        plataforma::Apagado::Establecer(nullptr);
+        MainMod::objConfig.reset();
+    }
+
+    // Shows the monitor and pumps until its run returned.
+    void Ejecutar(MonitorOperacion &monitor)
+    {
+        monitor.setFabricaMotor([this] { return std::make_unique<MotorGuion>(guion); });
+        monitor.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return guion.terminado && !monitor.EnMarcha(); }, 60000));
+        QCoreApplication::processEvents();
+    }
+
+    static int Barra(MonitorOperacion &m, const char *nombre)
+    {
+        return m.findChild<QProgressBar *>(QString::fromLatin1(nombre))->value();
+    }
+    static int Filas(MonitorOperacion &m)
+    {
+        return m.Log()->findChild<QTreeView *>(QStringLiteral("ListView1"))->model()->rowCount();
+    }
+    static QPushButton *Boton(MonitorOperacion &m, const char *nombre)
+    {
+        return m.findChild<QPushButton *>(QString::fromLatin1(nombre));
+    }
+    QStringList Textos() const
+    {
+        QStringList t;
+        for (const auto &m : mensajes->vistos)
+            t << m.texto;
+        return t;
+    }
+
+    salvix::test::CarpetaTemporal carpeta;
+    std::shared_ptr<MensajesGuion> mensajes;
+    std::shared_ptr<ApagadoFalso> apagado;
+    Guion guion;
+};
+
+const QString kCopiaOk = QStringLiteral("La copia ha finalizado correctamente");
+const QString kCopiaCancelada = QStringLiteral("Proceso de copia cancelado por el usuario");
+const QString kCopiaCanceladaFallo = QStringLiteral("El proceso de copia fue cancelado por el usuario");
+const QString kCopiaErrores
+    = QStringLiteral("Atención, la copia finalizó con errores. Puede que varios archivos no se hayan respaldado "
+                     "correctamente. \r\n\r\nRevise el registro de la misma para ver qué problemas ocurrieron");
+
+struct CasoCopia
+{
+    bool resultado;
+    bool cancelado;
+    bool apagar;
+    QString mensaje; // empty: the power-off instead
+    Mensajes::Icono icono;
+    bool barrasAlMaximo;
+    bool cuotaGuardada;
+};
+
+} // namespace
+
+TEST_F(Monitores, BackupOutcomeTable)
+{
+    using I = Mensajes::Icono;
+    const CasoCopia casos[] = {
+        {true, false, false, kCopiaOk, I::Informacion, true, true},
+        {true, false, true, QString(), I::Ninguno, true, true},
+        {true, true, false, kCopiaCancelada, I::Informacion, true, false},
+        {true, true, true, kCopiaCancelada, I::Informacion, true, false},
+        {false, false, false, kCopiaErrores, I::Aviso, false, false},
+        {false, false, true, QString(), I::Ninguno, false, false},
+        {false, true, false, kCopiaCanceladaFallo, I::Informacion, false, false},
+        {false, true, true, kCopiaCanceladaFallo, I::Informacion, false, false},
+    };
+    for (const CasoCopia &c : casos) {
+        SCOPED_TRACE(testing::Message() << c.resultado << c.cancelado << c.apagar);
+        SetUp();
+        guion = Guion();
+        guion.eventos = {{2, 30}, {4, 20}};
+        guion.resultado = c.resultado;
+        guion.cancelarEnCurso = c.cancelado;
+        guion.cuotaTotal = 10'000'000'000.0;
+        guion.cuotaUsada = 2'500'000'000.0;
+        int mostrada = 0;
+        frmBackupMonitor monitor;
+        monitor.setMostrarCuota([&] { ++mostrada; });
+        monitor.setApagarEquipo(c.apagar);
+        Ejecutar(monitor);
+
+        if (c.mensaje.isEmpty()) {
+            EXPECT_TRUE(mensajes->vistos.empty());
+            EXPECT_EQ(apagado->llamadas, 1);
+        } else {
+            ASSERT_EQ(mensajes->vistos.size(), 1u);
+            EXPECT_EQ(mensajes->vistos[0].texto, c.mensaje);
+            EXPECT_EQ(mensajes->vistos[0].icono, c.icono);
+            EXPECT_EQ(apagado->llamadas, 0);
+        }
+        EXPECT_EQ(Barra(monitor, "ProgressBar2"), c.barrasAlMaximo ? 100 : 30);
+        EXPECT_EQ(Barra(monitor, "ProgressBar1"), c.barrasAlMaximo ? 100 : 20);
+        EXPECT_EQ(MainMod::objConfig->CuotaTotal(), c.cuotaGuardada ? QStringLiteral("10GB") : QStringLiteral("antes"));
+        EXPECT_EQ(
+            MainMod::objConfig->CuotaUsada(), c.cuotaGuardada ? QStringLiteral("2,5GB") : QStringLiteral("antes"));
+        EXPECT_EQ(mostrada, c.cuotaGuardada ? 1 : 0);
+        EXPECT_FALSE(Boton(monitor, "cmdCancelar")->isEnabled());
+        EXPECT_FALSE(Boton(monitor, "cmdPausar")->isEnabled());
+        EXPECT_TRUE(Boton(monitor, "cmdCerrar")->isEnabled());
+        TearDown();
+    }
+}
+
+TEST_F(Monitores, RestoreAndDeletionOutcomes)
+{
+    struct Caso
+    {
+        bool borrado;
+        bool resultado;
+        bool cancelado;
+        QString mensaje;
+        Mensajes::Icono icono;
+        bool barras;
+        bool cuota;
+    };
+    using I = Mensajes::Icono;
+    const QString restOk = QStringLiteral("La restauración ha finalizado correctamente");
+    const QString restCancel = QStringLiteral("Proceso de restauración cancelado por el usuario");
+    const QString restErr = QStringLiteral(
+        "Atención, el proceso de restauración finalizó con errores. Puede que varios archivos no se hayan "
+        "restaurado correctamente. \r\n\r\nRevise el registro para ver qué problemas ocurrieron");
+    const QString borOk = QStringLiteral("El proceso ha finalizado. Se han eliminado los archivos seleccionados en "
+                                         "todas las copias del catálogo.\r\nSu cuenta dispone ahora de 7,5GB libres.");
+    const QString borErr = QStringLiteral(
+        "Atención, el proceso de eliminación de archivos terminó con errores. Puede que varios archivos no se hayan "
+        "podido eliminar. \r\n\r\nRevise el registro generado para obtener información más detallada.");
+    const Caso casos[] = {
+        {false, true, false, restOk, I::Informacion, true, false},
+        {false, true, true, restCancel, I::Informacion, true, false},
+        {false, false, true, restCancel, I::Informacion, false, false},
+        {false, false, false, restErr, I::Aviso, false, false},
+        {true, true, false, borOk, I::Informacion, true, true},
+        {true, false, false, borErr, I::Aviso, false, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(testing::Message() << c.borrado << c.resultado << c.cancelado);
+        SetUp();
+        guion = Guion();
+        guion.eventos = {{6, 40}};
+        guion.resultado = c.resultado;
+        guion.cancelarEnCurso = c.cancelado;
+        guion.cuotaTotal = 10'000'000'000.0;
+        guion.cuotaUsada = 2'500'000'000.0;
+        std::unique_ptr<MonitorOperacion> monitor;
+        if (c.borrado)
+            monitor = std::make_unique<frmDeleteMonitor>();
+        else
+            monitor = std::make_unique<frmRestoreMonitor>();
+        Ejecutar(*monitor);
+        ASSERT_EQ(mensajes->vistos.size(), 1u);
+        EXPECT_EQ(mensajes->vistos[0].texto, c.mensaje);
+        EXPECT_EQ(mensajes->vistos[0].icono, c.icono);
+        EXPECT_EQ(apagado->llamadas, 0);
+        EXPECT_EQ(Barra(*monitor, "ProgressBar2"), c.barras ? 100 : 40);
+        EXPECT_EQ(Barra(*monitor, "ProgressBar1"), c.barras ? 100 : 40);
+        EXPECT_EQ(MainMod::objConfig->CuotaTotal(), c.cuota ? QStringLiteral("10GB") : QStringLiteral("antes"));
+        EXPECT_TRUE(Boton(*monitor, "cmdCerrar")->isEnabled());
+        EXPECT_EQ(Boton(*monitor, "cmdCancelar") == nullptr, c.borrado);
+        if (!c.borrado) {
+            EXPECT_FALSE(Boton(*monitor, "cmdCancelar")->isEnabled());
+        }
+        TearDown();
+    }
+}
+
+TEST_F(Monitores, ProgressFlagsSetBarsLogFlagsAddRows)
+{
+    guion.eventos = {{2, 11}, {4, 22}, {6, 33}, {1, 0}, {8, 0}, {16, 0}, {64, 0}, {128, 0}};
+    guion.resultado = false;
+    frmBackupMonitor monitor;
+    Ejecutar(monitor);
+    EXPECT_EQ(Filas(monitor), 5);
+    EXPECT_EQ(Barra(monitor, "ProgressBar2"), 33);
+    EXPECT_EQ(Barra(monitor, "ProgressBar1"), 33);
+}
+
+TEST_F(Monitores, PauseHoldsTheEngineUntilResume)
+{
+    guion.eventos = {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}};
+    frmBackupMonitor monitor;
+    int entregadosEnPausa = -1;
+    QString rotulo;
+    guion.antesDe = [&](int i) {
+        if (i != 2)
+            return;
+        QTimer::singleShot(0, &monitor, [&] {
+            // Inside event 2: the click starts the waiting loop.
+            QTimer::singleShot(200, &monitor, [&] {
+                entregadosEnPausa = guion.entregados;
+                rotulo = Boton(monitor, "cmdPausar")->text();
+                QTest::mouseClick(Boton(monitor, "cmdPausar"), Qt::LeftButton);
+            });
+            QTest::mouseClick(Boton(monitor, "cmdPausar"), Qt::LeftButton);
+        });
+    };
+    Ejecutar(monitor);
+    EXPECT_EQ(entregadosEnPausa, 3);
+    EXPECT_EQ(rotulo, QStringLiteral("Reanudar"));
+    EXPECT_EQ(guion.entregados, 5);
+    EXPECT_EQ(Filas(monitor), 5);
+    EXPECT_EQ(Textos(), QStringList {kCopiaOk});
+}
+
+TEST_F(Monitores, PauseThenCancelYesCancelsOnceAndHides)
+{
+    guion.eventos = {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}};
+    frmBackupMonitor monitor;
+    mensajes->respuestas = {Mensajes::Respuesta::Si};
+    guion.antesDe = [&](int i) {
+        if (i != 1)
+            return;
+        QTimer::singleShot(0, &monitor, [&] {
+            QTimer::singleShot(50, &monitor, [&] { QTest::mouseClick(Boton(monitor, "cmdCancelar"), Qt::LeftButton); });
+            QTest::mouseClick(Boton(monitor, "cmdPausar"), Qt::LeftButton);
+        });
+    };
+    Ejecutar(monitor);
+    EXPECT_EQ(guion.cancelaciones, 1);
+    EXPECT_EQ(guion.entregados, 2);
+    EXPECT_FALSE(monitor.isVisible());
+    EXPECT_FALSE(monitor.EnPausa());
+    ASSERT_EQ(mensajes->vistos.size(), 2u);
+    EXPECT_EQ(mensajes->vistos[0].botones, Mensajes::Botones::SiNo);
+    EXPECT_EQ(mensajes->vistos[0].icono, Mensajes::Icono::Aviso);
+    EXPECT_EQ(mensajes->vistos[1].texto, kCopiaCancelada);
+}
+
+TEST_F(Monitores, CancelNoChangesNothing)
+{
+    guion.eventos = {{1, 0}, {1, 0}, {1, 0}};
+    frmRestoreMonitor monitor;
+    mensajes->respuestas = {Mensajes::Respuesta::No};
+    guion.antesDe = [&](int i) {
+        if (i == 1)
+            QTimer::singleShot(0, &monitor, [&] { QTest::mouseClick(Boton(monitor, "cmdCancelar"), Qt::LeftButton); });
+    };
+    Ejecutar(monitor);
+    EXPECT_EQ(guion.cancelaciones, 0);
+    EXPECT_EQ(guion.entregados, 3);
+    EXPECT_TRUE(monitor.isVisible());
+    EXPECT_EQ(Textos().size(), 2);
+    EXPECT_EQ(Textos().last(), QStringLiteral("La restauración ha finalizado correctamente"));
+}
+
+TEST_F(Monitores, CloseRefusedDuringTheRunGrantedAfter)
+{
+    for (int cual = 0; cual < 3; ++cual) {
+        for (bool conEsc : {false, true}) {
+            SCOPED_TRACE(testing::Message() << cual << conEsc);
+            SetUp();
+            guion = Guion();
+            guion.eventos = {{1, 0}, {1, 0}};
+            mensajes->respuestas = {Mensajes::Respuesta::No};
+            std::unique_ptr<MonitorOperacion> monitor;
+            if (cual == 0)
+                monitor = std::make_unique<frmBackupMonitor>();
+            else if (cual == 1)
+                monitor = std::make_unique<frmRestoreMonitor>();
+            else
+                monitor = std::make_unique<frmDeleteMonitor>();
+            guion.antesDe = [&](int i) {
+                if (i == 1)
+                    QTimer::singleShot(0, monitor.get(), [&] {
+                        if (conEsc)
+                            QTest::keyClick(monitor.get(), Qt::Key_Escape);
+                        else
+                            monitor->close();
+                    });
+            };
+            Ejecutar(*monitor);
+            EXPECT_TRUE(monitor->isVisible());
+            // Backup and restore ask, the deletion refuses silently.
+            EXPECT_EQ(int(mensajes->vistos.size()), cual == 2 ? 1 : 2);
+            EXPECT_TRUE(Boton(*monitor, "cmdCerrar")->isEnabled());
+            const size_t antes = mensajes->vistos.size();
+            if (conEsc)
+                QTest::keyClick(monitor.get(), Qt::Key_Escape);
+            else
+                monitor->close();
+            EXPECT_FALSE(monitor->isVisible());
+            EXPECT_EQ(mensajes->vistos.size(), antes);
+            TearDown();
+        }
+    }
+}
+
+TEST_F(Monitores, EngineErrorLeavesTheMonitorFinished)
+{
+    frmDeleteMonitor monitor;
+    monitor.setFabricaMotor(
+        []() -> std::unique_ptr<MotorOperacion> { throw nuvex::Error(5, QStringLiteral("sin servicio")); });
+    monitor.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mensajes->vistos.empty() && !monitor.EnMarcha(); }, 60000));
+    EXPECT_EQ(Textos(), QStringList {QStringLiteral("Ocurrió el siguiente error sin servicio")});
+    EXPECT_TRUE(Boton(monitor, "cmdCerrar")->isEnabled());
+    monitor.close();
+    EXPECT_FALSE(monitor.isVisible());
+}
