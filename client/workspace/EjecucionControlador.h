@@ -2,7 +2,7 @@
 
 #include "client/workspace/MotorOperacion.h"
 
-#include "nuvex/Controlador.h"
+#include "nuvex/motor/Controlador.h"
 
 #include <memory>
 

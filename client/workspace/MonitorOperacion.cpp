@@ -2,7 +2,7 @@
 
 #include "client/core/MainMod.h"
 #include "common/Utilidades.h"
-#include "nuvex/Error.h"
+#include "nuvex/base/Error.h"
 #include "selector/ctlLog.h"
 
 #include <algorithm>

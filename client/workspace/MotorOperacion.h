@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nuvex/EntradaRegistro.h"
+#include "nuvex/catalogo/EntradaRegistro.h"
 
 #include <QObject>
 

@@ -3,7 +3,7 @@
 #include "client/workspace/MonitorOperacion.h"
 
 #include "dao/Database.h"
-#include "nuvex/CatalogoCopia.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
 
 class QCheckBox;
 

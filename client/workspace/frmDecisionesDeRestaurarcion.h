@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nuvex/OpcionesRestauracion.h"
+#include "nuvex/motor/OpcionesRestauracion.h"
 
 #include <QDialog>
 

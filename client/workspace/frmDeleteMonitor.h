@@ -3,7 +3,7 @@
 #include "client/workspace/MonitorOperacion.h"
 
 #include "dao/Database.h"
-#include "nuvex/CatalogoCopia.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
 
 // The deletion of the marked files from every stored copy of a catalogue,
 // engine DQZ. It offers no cancel: the window stays until the run returned.

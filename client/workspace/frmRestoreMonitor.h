@@ -2,8 +2,8 @@
 
 #include "client/workspace/MonitorOperacion.h"
 
-#include "nuvex/CatalogoCopia.h"
-#include "nuvex/OpcionesRestauracion.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
+#include "nuvex/motor/OpcionesRestauracion.h"
 
 // The restore of the marked files of a stored copy, engine RQZ.
 class frmRestoreMonitor : public MonitorOperacion

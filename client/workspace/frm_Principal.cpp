@@ -986,6 +986,9 @@ void frm_Principal::PictScr_Resize()
         const qint64 visibles = static_cast<qint64>(std::nearbyint(e.visible)) / porPixel;
         // A viewport under one pixel has nothing to page through: its bar goes.
         if (ocultos < 1 || visibles < 1) {
+            // Back to the start first: a hidden bar keeps its value, and the
+            // wheel would go on moving the content with no bar to show it.
+            m_cScroll->Value(e.barra, 0);
             m_cScroll->Visible(e.barra, false);
             if (e.barra == 1)
                 PictScrClient->move(PictScrClient->x(), 0);

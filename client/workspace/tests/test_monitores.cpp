@@ -6,7 +6,7 @@
 #include "client/workspace/frmBackupMonitor.h"
 #include "client/workspace/frmDeleteMonitor.h"
 #include "client/workspace/frmRestoreMonitor.h"
-#include "nuvex/Error.h"
+#include "nuvex/base/Error.h"
 #include "plataforma/Apagado.h"
 #include "plataforma/Mensajes.h"
 #include "selector/ctlLog.h"
