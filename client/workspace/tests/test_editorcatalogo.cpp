@@ -121,10 +121,13 @@ protected:
             textos << rs->Campo("nombre").toString() + "=" + rs->Campo("texto").toString();
         return textos;
     }
-    void VaciarProgramacionesServicio()
+    // Clears the service's schedule of a catalogue through its own request.
+    void VaciarProgramacionServicio(const QString &catalogo)
     {
-        const auto repo = dao::Database::Abrir(carpeta.ruta(QStringLiteral("repositorio/repositorio.db")));
-        repo->Ejecutar(QStringLiteral("delete from programaciones"));
+        const auto cliente = Cliente(QStringLiteral("clave-1"));
+        cliente->setComando(QStringLiteral("GT"));
+        cliente->AgregarParametro(QStringLiteral("catalogo"), catalogo);
+        ASSERT_TRUE(cliente->Ejecutar());
     }
     QStringList Registros()
     {
@@ -299,7 +302,7 @@ TEST_F(Editor, LaProgramacionSeEnviaSoloCuandoCambio)
     // keeps the last run and sends nothing.
     const QDateTime ejecutada(QDate(2026, 3, 1), QTime(21, 30, 5));
     ASSERT_TRUE(nuvex::TareaProgramada::RegistrarUltimaEjecucion(*bd, QStringLiteral("Fotos"), ejecutada));
-    VaciarProgramacionesServicio();
+    VaciarProgramacionServicio(QStringLiteral("Fotos"));
     ASSERT_TRUE(editor->AbrirCatalogo(QStringLiteral("Fotos")));
     ASSERT_NE(editor->Programacion(), nullptr);
     editor->MarcarCambio();
