@@ -4,11 +4,11 @@
 #include "client/core/UtilsGUIPeticiones.h"
 #include "common/Utilidades.h"
 #include "dao/Database.h"
-#include "nuvex/CacheArchivos.h"
-#include "nuvex/Configuracion.h"
-#include "nuvex/Error.h"
-#include "nuvex/GestorPlantillas.h"
-#include "nuvex/Registro.h"
+#include "nuvex/motor/CacheArchivos.h"
+#include "nuvex/ajustes/Configuracion.h"
+#include "nuvex/base/Error.h"
+#include "nuvex/aplicaciones/GestorPlantillas.h"
+#include "nuvex/catalogo/Registro.h"
 
 #include <QDir>
 #include <QTime>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "nuvex/AplicacionesIntegradas.h"
-#include "nuvex/CatalogoCopia.h"
-#include "nuvex/TareaProgramada.h"
+#include "nuvex/aplicaciones/AplicacionesIntegradas.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
+#include "nuvex/catalogo/TareaProgramada.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nuvex/Registro.h"
+#include "nuvex/catalogo/Registro.h"
 
 #include <QString>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "client/core/MainMod.h"
 #include "common/Utilidades.h"
-#include "nuvex/Configuracion.h"
+#include "nuvex/ajustes/Configuracion.h"
 
 #include <QCloseEvent>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nuvex/CatalogoCopia.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
 
 #include <QDialog>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "client/core/MainMod.h"
 #include "client/workspace/frmDetalleLog.h"
 #include "client/workspace/frmNuevoCatalogo.h"
-#include "nuvex/Configuracion.h"
+#include "nuvex/ajustes/Configuracion.h"
 #include "plataforma/DialogosArchivo.h"
 #include "testsupport/CarpetaTemporal.h"
 
