@@ -103,7 +103,7 @@ QString AlmacenPiezas::Preparar(const Repositorio &repositorio, const QByteArray
 {
     const QString temporal = NombreTemporal(repositorio, QStringLiteral("pieza-"));
     QFile archivo(temporal);
-    if (!archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
         FalloArchivo();
     const bool escrito = archivo.write(datos) == datos.size() && archivo.flush() && ::fsync(archivo.handle()) == 0;
     archivo.close();

@@ -119,6 +119,8 @@ QJsonObject ComandosCatalogos::Gt(Contexto &ctx, const Parametros &p)
         const QString nombre = NombreDeTarea(tarea);
         if (!ReglasNombres::CatalogoValido(nombre))
             throw ErrorPeticion(kErrorParametro, QStringLiteral("La tarea no lleva un nombre de catálogo válido"));
+        if (!ExisteCatalogo(ctx, nombre))
+            throw ErrorPeticion(kErrorNoEncontrado, QStringLiteral("No existe el catálogo de la tarea"));
         ctx.bd.Ejecutar(
             QStringLiteral("INSERT INTO programaciones (id_cuenta, nombre, texto, modificado) VALUES (?, ?, ?, ?)"
                            " ON CONFLICT (id_cuenta, nombre) DO UPDATE SET texto = excluded.texto,"

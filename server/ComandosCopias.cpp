@@ -87,6 +87,8 @@ Tramo LeerTramo(const QString &linea)
     qint64 desplazamiento = 0;
     qint64 longitud = 0;
     Tramo tramo;
+    if (linea.isEmpty())
+        Rechazar(kErrorParametro, QStringLiteral("La lista de piezas lleva una línea vacía"));
     tramo.id = partes.first();
     if (partes.size() == 1 && AlmacenPiezas::IdValido(tramo.id))
         return tramo;
@@ -944,7 +946,21 @@ QJsonObject ComandosCopias::Lvc(Contexto &ctx, const Parametros &p)
         // array of paths: only those) and "ausentes_de" (a stored copy: only
         // the paths that copy does not record).
         const QString rutas = p.Opcional(QStringLiteral("rutas"));
+        if (!rutas.isEmpty()) {
+            QJsonParseError error {};
+            const QJsonDocument lista = QJsonDocument::fromJson(rutas.toUtf8(), &error);
+            if (error.error != QJsonParseError::NoError || !lista.isArray())
+                Rechazar(kErrorParametro, QStringLiteral("\"rutas\" no es una lista JSON"));
+            for (const QJsonValue &valor : lista.array()) {
+                if (!valor.isString())
+                    Rechazar(kErrorParametro, QStringLiteral("\"rutas\" debe ser una lista de rutas"));
+            }
+        }
         const qint64 ausentesDe = p.EnteroOpcional(QStringLiteral("ausentes_de"), 1, kMaximoId, 0);
+        // Another account's copy is not there: whether it records a path is
+        // not this account's to learn.
+        if (ausentesDe != 0)
+            CatalogoDeCopia(ctx, ausentesDe, false);
         const QString filtro = rutas.isEmpty()
             ? QStringLiteral("FROM versiones WHERE id_cuenta = ? AND catalogo = ? AND (? = 0 OR ruta = ?)")
             : QStringLiteral("FROM json_each(?) j CROSS JOIN versiones ON id_cuenta = ? AND catalogo = ?"

@@ -13,6 +13,22 @@
 namespace servicio {
 
 namespace {
+constexpr QFile::Permissions kArchivo = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kCarpeta = kArchivo | QFile::ExeOwner;
+constexpr QFile::Permissions kAjenos
+    = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+
+// Accounts, password hashes and every workstation's data are for the
+// service's owner only, whatever the umask or an earlier version left. A
+// network share's modes come from how it is mounted: there, what it gives.
+void Restringir(const QString &ruta, QFile::Permissions modo, bool enRed)
+{
+    if (!(QFile::permissions(ruta) & kAjenos) || QFile::setPermissions(ruta, modo) || enRed)
+        return;
+    throw ErrorPeticion(
+        kErrorInterno, QStringLiteral("%1 lo pueden leer otros usuarios y no se puede restringir").arg(ruta));
+}
+
 // Schema version 1. Every statement is idempotent, so several processes that
 // open a new repository at once all end with the same tables.
 const char *const kEsquema[] = {
@@ -84,6 +100,9 @@ dao::Database &Repositorio::Bd()
         return *m_bd;
     if (!QDir().mkpath(m_carpeta) || !QDir().mkpath(CarpetaTemporal()))
         throw ErrorPeticion(kErrorInterno, QStringLiteral("No se puede crear la carpeta del repositorio"));
+    const bool enRed = plataforma::Rutas::EsRutaRed(m_carpeta);
+    for (const QString &carpeta : {m_carpeta, m_carpeta + QStringLiteral("/piezas"), CarpetaTemporal()})
+        Restringir(carpeta, kCarpeta, enRed);
     const QString ruta = m_carpeta + QStringLiteral("/repositorio.db");
     bool creada = false;
     if (!QFileInfo::exists(ruta)) {
@@ -101,11 +120,18 @@ dao::Database &Repositorio::Bd()
     QuitarTemporalesViejos();
     // Write-ahead logging needs memory shared by every process that opens the
     // file, which a network share does not give: there, the rollback journal.
-    const auto diario
-        = plataforma::Rutas::EsRutaRed(m_carpeta) ? dao::Database::Diario::Rollback : dao::Database::Diario::Wal;
+    const auto diario = enRed ? dao::Database::Diario::Rollback : dao::Database::Diario::Wal;
     std::shared_ptr<dao::Database> bd = dao::Database::Abrir(ruta, false, diario);
     m_bd = bd;
     try {
+        // The journal files take the database file's mode.
+        for (const char *sufijo : {"", "-wal", "-shm", "-journal"}) {
+            if (QFileInfo::exists(ruta + QLatin1String(sufijo)))
+                Restringir(ruta + QLatin1String(sufijo), kArchivo, enRed);
+        }
+        // An answered FBK is a copy the workstation counts on: every commit
+        // reaches the disk before its answer, in either journal.
+        m_bd->Ejecutar(QStringLiteral("PRAGMA synchronous = FULL"));
         if (creada)
             QuitarTablasDePlantilla();
         CrearEsquema();

@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <functional>
 #include <mutex>
@@ -542,6 +543,43 @@ bool Servicio::PonerContrato(const QString &texto, QString *error)
                                    " ON CONFLICT (id) DO UPDATE SET texto = excluded.texto"),
             {texto});
         transaccion.Confirmar();
+        return true;
+    } catch (const ErrorPeticion &e) {
+        if (error)
+            *error = e.Descripcion();
+    } catch (const dao::ErrorDao &e) {
+        if (error)
+            *error = e.Descripcion();
+    }
+    return false;
+}
+
+bool Servicio::Comprobar(QString *error)
+{
+    try {
+        std::lock_guard<std::mutex> guarda(d->cerrojo);
+        dao::Database &bd = d->repositorio.Bd();
+        // Opening reads only the schema; a damaged page shows on reading it.
+        auto rs = bd.AbrirRecordset(QStringLiteral("SELECT quick_check AS estado FROM pragma_quick_check(1)"));
+        const QString estado = rs->Fin() ? QString() : rs->Campo(QStringLiteral("estado")).toString();
+        if (estado != QLatin1String("ok")) {
+            if (error)
+                *error = QStringLiteral("la base de datos del repositorio está dañada: %1").arg(estado);
+            return false;
+        }
+        rs.reset();
+        {
+            Transaccion transaccion(bd, Transaccion::Modo::Escritura);
+            bd.Ejecutar(QStringLiteral("DELETE FROM sesiones WHERE 0"));
+            transaccion.Confirmar();
+        }
+        QTemporaryFile prueba(d->repositorio.CarpetaTemporal() + QStringLiteral("/comprobar-XXXXXX"));
+        if (!prueba.open()) {
+            if (error)
+                *error = QStringLiteral("no se puede escribir en la carpeta de piezas %1: %2")
+                             .arg(d->repositorio.CarpetaTemporal(), prueba.errorString());
+            return false;
+        }
         return true;
     } catch (const ErrorPeticion &e) {
         if (error)

@@ -60,6 +60,11 @@ public:
     // account's other data stay; its open sessions end).
     bool CrearOActualizarCuenta(const QString &usuario, const QString &clave, qint64 cuotaBytes, QString *error);
 
+    // Opens the repository (creating it when missing) and checks that its
+    // database reads and its folders take files: what a server does before
+    // it listens, so that a repository it cannot use stops it at once.
+    bool Comprobar(QString *error);
+
     // The contract text the first-run wizard shows (GET /contratos/...):
     // 200 with the UTF-8 text, or 404 when the repository holds none.
     bool PonerContrato(const QString &texto, QString *error);

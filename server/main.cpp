@@ -121,6 +121,11 @@ int Servir(const servicio::OpcionesServidor &o)
         servidor = std::move(seguro);
     }
     servicio::Servicio servicio(o.repositorio, o.appSM);
+    QString errorRepositorio;
+    if (!servicio.Comprobar(&errorRepositorio)) {
+        Error(QStringLiteral("no se puede usar el repositorio %1: %2").arg(o.repositorio, errorRepositorio));
+        return 1;
+    }
     servicio::AtencionHttp atencion(servicio);
     servidor->set_payload_max_length(size_t(servicio::Servicio::kMaximoPeticion));
     servidor->set_keep_alive_max_count(1000);
@@ -162,8 +167,14 @@ int Servir(const servicio::OpcionesServidor &o)
         Error(QStringLiteral("no se puede escuchar en %1:%2").arg(o.host).arg(o.puerto));
         return 1;
     }
-    const servicio::Extremo publico {
-        o.hostPublico.isEmpty() ? o.host : o.hostPublico, o.puertoPublico >= 0 ? o.puertoPublico : puerto, o.appSM};
+    QString hostPublico = o.hostPublico.isEmpty() ? o.host : o.hostPublico;
+    // A workstation takes a bare address as HTTPS; a plain loopback service
+    // says so, or every request after a log-on through IDC would fail. A
+    // public name that is not loopback stands for a front that speaks TLS.
+    if (o.certificado.isEmpty() && servicio::OpcionesServidor::EsLoopback(hostPublico))
+        hostPublico = QStringLiteral("http://")
+            + (hostPublico.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(hostPublico) : hostPublico);
+    const servicio::Extremo publico {hostPublico, o.puertoPublico >= 0 ? o.puertoPublico : puerto, o.appSM};
     servicio.PonerExtremos(publico, publico);
     std::printf("%d\n", puerto);
     std::fflush(stdout);

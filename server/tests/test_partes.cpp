@@ -4,6 +4,7 @@
 #include "ClienteServicio.h"
 
 #include "dao/Database.h"
+#include "dao/Recordset.h"
 #include "plataforma/Rutas.h"
 #include "server/AtencionHttp.h"
 #include "server/ClaveHash.h"
@@ -15,6 +16,7 @@
 #include "testsupport/CarpetaTemporal.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -309,5 +311,39 @@ TEST(ServicioRepositorio, DiarioSegunDondeEsteLaCarpeta)
         }
         plataforma::Rutas::EstablecerTablaMontajes(QString());
         EXPECT_EQ(salvix::test::LeerArchivo(carpeta + QStringLiteral("/repositorio.db")).at(18), enRed ? 1 : 2);
+    }
+}
+
+// The repository is its owner's only, also when it was made with wider modes,
+// and every commit waits for the disk (an answered FBK survives a power cut).
+TEST(ServicioRepositorio, OwnerOnlyAndEveryCommitDurable)
+{
+    salvix::test::CarpetaTemporal t;
+    const QString carpeta = t.ruta(QStringLiteral("repo"));
+    const QString base = carpeta + QStringLiteral("/repositorio.db");
+    constexpr QFile::Permissions kAbierto = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    constexpr QFile::Permissions kAjenos = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    for (const bool existia : {false, true}) {
+        SCOPED_TRACE(existia);
+        if (existia) {
+            for (const QString &c :
+                {carpeta, carpeta + QStringLiteral("/piezas"), carpeta + QStringLiteral("/piezas/tmp")})
+                ASSERT_TRUE(QFile::setPermissions(c, kAbierto));
+            ASSERT_TRUE(QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        }
+        Repositorio repositorio(carpeta);
+        auto rs
+            = repositorio.Bd().AbrirRecordset(QStringLiteral("SELECT synchronous AS nivel FROM pragma_synchronous"));
+        ASSERT_FALSE(rs->Fin());
+        EXPECT_EQ(rs->Campo(QStringLiteral("nivel")).toInt(), 2); // FULL
+        for (const QString &c : {carpeta, carpeta + QStringLiteral("/piezas"), carpeta + QStringLiteral("/piezas/tmp")})
+            EXPECT_FALSE(QFile::permissions(c) & kAjenos) << qPrintable(c);
+        for (const char *sufijo : {"", "-wal", "-shm"}) {
+            if (QFileInfo::exists(base + QLatin1String(sufijo))) {
+                EXPECT_FALSE(QFile::permissions(base + QLatin1String(sufijo)) & kAjenos) << sufijo;
+            }
+        }
     }
 }

@@ -472,6 +472,13 @@ TEST_F(ServicioPrueba, CatalogueNameGrantAvoidsNamesInUse)
 
 TEST_F(ServicioPrueba, TasksNeedTheirCatalogueName)
 {
+    ASSERT_TRUE(
+        ana->Pedir(QStringLiteral("GCAT"), {{"nombre_catalogo", "Mis datos"}, {"nuevo", "1"}, {"definicion", "{}"}})
+            .ok);
+    ASSERT_TRUE(
+        beto->Pedir(QStringLiteral("GCAT"), {{"nombre_catalogo", "Ajeno"}, {"nuevo", "1"}, {"definicion", "{}"}}).ok);
+    // Another account's catalogue is no catalogue of this one.
+    EXPECT_EQ(ana->Pedir(QStringLiteral("GT"), {{"tarea", "nombre=Ajeno\nactiva=1"}}).errnum, 40);
     EXPECT_TRUE(ana->Pedir(QStringLiteral("GT"), {{"tarea", "nombre=Mis%20datos\r\nactiva=1"}}).ok);
     EXPECT_TRUE(ana->Pedir(QStringLiteral("GT"), {{"tarea", "nombre=Mis%20datos\r\nactiva=0"}}).ok);
     EXPECT_TRUE(ana->Pedir(QStringLiteral("GT"), {{"catalogo", "Mis datos"}}).ok);
@@ -636,6 +643,44 @@ TEST_F(ServicioPrueba, CopyContentsLinesAndFields)
     EXPECT_EQ(c[11], "120");
 
     EXPECT_EQ(ana->Pedir(QStringLiteral("OCB"), {{"id_backup", "999"}}).errnum, 40);
+}
+
+TEST_F(ServicioPrueba, ForeignOrMalformedParametersAreRefusedPlainly)
+{
+    const QString pieza = Pieza(*ana, QByteArray(100, 'a'));
+    const QString propia = Ibk(*ana, QStringLiteral("Datos"));
+    ASSERT_TRUE(SarCompleta(*ana, propia, QStringLiteral("/srv/a.txt"), {pieza}).ok);
+    const QString ajena = Ibk(*beto, QStringLiteral("Datos"));
+    ASSERT_TRUE(SarCompleta(*beto, ajena, QStringLiteral("/srv/a.txt"), {Pieza(*beto, QByteArray(100, 'b'))}).ok);
+    ASSERT_TRUE(Fbk(*beto, ajena).ok);
+    const Lista lvc {{"nombre_catalogo", "Datos"}, {"formato", "lineas"}};
+    struct Caso
+    {
+        const char *nombre;
+        QString comando;
+        Lista parametros;
+        int errnum;
+    } casos[] = {
+        {"copy of another account", "LVC", lvc + Lista {{"ausentes_de", ajena}}, 40},
+        {"copy that does not exist", "LVC", lvc + Lista {{"ausentes_de", "999999"}}, 40},
+        {"paths not JSON", "LVC", lvc + Lista {{"rutas", "/srv/a.txt"}}, 30},
+        {"paths not a list", "LVC", lvc + Lista {{"rutas", "{\"a\":1}"}}, 30},
+        {"paths not texts", "LVC", lvc + Lista {{"rutas", "[1,2]"}}, 30},
+        {"empty piece line", "SAR",
+            {{"id_backup", propia}, {"ruta", "/srv/b.txt"}, {"tipo_copia", "Completa"}, {"id_clave", "k1"},
+                {"algoritmo", "AES256"}, {"piezas", pieza + "\n\n" + pieza}, {"tamano_real", "100"},
+                {"fh_modificado", "2024-05-01 08:30:00"}},
+            30},
+    };
+    for (const Caso &c : casos) {
+        const Respuesta r = ana->Pedir(c.comando, c.parametros);
+        EXPECT_EQ(r.errnum, c.errnum) << c.nombre << ": " << qPrintable(r.errdesc);
+        EXPECT_FALSE(r.errdesc.contains(QStringLiteral("SQL"), Qt::CaseInsensitive)) << c.nombre;
+    }
+    // The account's own copy still filters.
+    const Respuesta r = ana->Pedir(QStringLiteral("LVC"), lvc + Lista {{"ausentes_de", propia}});
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    EXPECT_TRUE(r.Campo("lineas").isEmpty());
 }
 
 TEST_F(ServicioPrueba, EventLogUploadListAndDetail)

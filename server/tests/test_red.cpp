@@ -8,8 +8,10 @@
 #include "testsupport/CarpetaTemporal.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -20,6 +22,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <utility>
 
 using prueba::ClienteServicio;
 using prueba::Lista;
@@ -187,9 +192,22 @@ TEST_P(ServidorPrueba, RequestsAndPiecesOverTheNetwork)
 
     r = Pedir(QStringLiteral("IDC"));
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.Campo("servidor"), "127.0.0.1");
+    EXPECT_EQ(r.Campo("servidor"), Seguro() ? "127.0.0.1" : "http://127.0.0.1");
     EXPECT_EQ(r.Campo("puerto"), QString::number(puerto));
     EXPECT_EQ(r.Campo("appsufijo"), "salvix");
+    // A new user's log-on goes on at the endpoints IDC gave, read as a
+    // workstation reads them: a bare address is HTTPS.
+    for (const auto &[campoServidor, campoPuerto] :
+        {std::pair {"servidor", "puerto"}, std::pair {"servidor_alt", "puerto_alt"}}) {
+        const QString dado = r.Campo(campoServidor);
+        const QString base = dado.contains(QStringLiteral("://")) ? dado : QStringLiteral("https://") + dado;
+        QNetworkRequest q = Peticion(QStringLiteral("/salvix/peticion"));
+        q.setUrl(QUrl(QStringLiteral("%1:%2/salvix/peticion").arg(base, r.Campo(campoPuerto))));
+        q.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        const Contestacion c = Enviar(q, "POST", ClienteServicio::Cuerpo("CON", {}, {}, {}, sesion));
+        EXPECT_EQ(c.estado, 200) << campoServidor << " " << c.error;
+        EXPECT_TRUE(ClienteServicio::Leer(c.cuerpo).ok) << campoServidor;
+    }
     const QJsonObject refusal = [&] {
         QNetworkRequest q = Peticion(QStringLiteral("/salvix/peticion"));
         q.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -336,6 +354,39 @@ TEST(ServicioPrograma, RefusesUnsafeOrWrongInvocations)
         EXPECT_FALSE(error.isEmpty());
         EXPECT_FALSE(error.contains("secreta"));
     }
+}
+
+TEST(ServicioPrograma, ServeChecksItsRepositoryBeforeListening)
+{
+    salvix::test::CarpetaTemporal carpeta;
+    ASSERT_TRUE(carpeta.valida());
+    const QString archivo = carpeta.ruta(QStringLiteral("archivo"));
+    salvix::test::EscribirArchivo(archivo, "no soy una carpeta");
+    const QString danado = carpeta.ruta(QStringLiteral("danado"));
+    ASSERT_TRUE(QDir().mkpath(danado + QStringLiteral("/piezas/tmp")));
+    salvix::test::EscribirArchivo(danado + QStringLiteral("/repositorio.db"),
+        QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(8000, 'x'));
+    const QString soloLectura = carpeta.ruta(QStringLiteral("lectura"));
+    ASSERT_EQ(
+        Ejecutar({"cuenta", "--repositorio", soloLectura, "--usuario", "ana", "--cuota", "10"}, kClave.toUtf8() + "\n"),
+        0);
+    QStringList repositorios {archivo, danado};
+    // The superuser writes whatever the modes say.
+    if (::geteuid() != 0) {
+        for (const QString &c :
+            {soloLectura + QStringLiteral("/piezas/tmp"), soloLectura + QStringLiteral("/piezas"), soloLectura})
+            ASSERT_TRUE(QFile::setPermissions(c, QFile::ReadOwner | QFile::ExeOwner));
+        repositorios << soloLectura;
+    }
+    for (const QString &repo : repositorios) {
+        QByteArray error;
+        EXPECT_EQ(Ejecutar({"serve", "--repositorio", repo, "--escuchar", "127.0.0.1:0"}, {}, &error), 1)
+            << qPrintable(repo);
+        EXPECT_TRUE(error.contains("repositorio")) << error.constData();
+    }
+    for (const QString &c :
+        {soloLectura, soloLectura + QStringLiteral("/piezas"), soloLectura + QStringLiteral("/piezas/tmp")})
+        QFile::setPermissions(c, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace
