@@ -13,11 +13,11 @@
 #include "testsupport/CarpetaTemporal.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -142,7 +142,7 @@ protected:
     }
     static int Filas(MonitorOperacion &m)
     {
-        return m.Log()->findChild<QTreeView *>(QStringLiteral("ListView1"))->model()->rowCount();
+        return m.Log()->findChild<QAbstractItemView *>(QStringLiteral("ListView1"))->model()->rowCount();
     }
     static QPushButton *Boton(MonitorOperacion &m, const char *nombre)
     {

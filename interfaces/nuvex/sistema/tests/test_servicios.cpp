@@ -185,7 +185,11 @@ TEST(RegistroWindows, RunKeyBecomesAutostartEntry)
 {
     salvix::test::CarpetaTemporal dir;
     RegistroWindows registro(dir.ruta(QStringLiteral("registro")));
+    // An autostart entry must name a program that exists.
     const QString programa = dir.ruta(QStringLiteral("Salvix 1/TrayBQZ"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(programa).absolutePath()));
+    salvix::test::EscribirArchivo(programa, "#!/bin/sh\n");
+    ASSERT_TRUE(QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     int error = -1;
     EXPECT_EQ(
         registro.EscribirValor(QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\"),
