@@ -4,7 +4,8 @@
 
 #include "common/Utilidades.h"
 
-void CargarImagenClave(controles::LoadPNG &cargador, controles::CajaImagen &caja, const QString &carpetaProgramas)
+void CargarImagenDialogo(
+    controles::LoadPNG &cargador, controles::CajaImagen &caja, const QString &carpetaProgramas, const QString &archivo)
 {
     caja.VaciarImagen();
     cargador.PicBox(&caja);
@@ -12,11 +13,15 @@ void CargarImagenClave(controles::LoadPNG &cargador, controles::CajaImagen &caja
     cargador.BackgroundPicture(&caja);
     cargador.SetAlpha(true);
     cargador.SetTrans(true);
-    const QString archivo
-        = Utilidades::AgregarSeparador(carpetaProgramas, QLatin1Char('/')) + QStringLiteral("img/password.png");
+    const QString ruta = Utilidades::AgregarSeparador(carpetaProgramas, QLatin1Char('/')) + archivo;
     try {
-        cargador.OpenPNG(archivo);
+        cargador.OpenPNG(ruta);
     } catch (...) {
         // A picture that cannot be read leaves the box empty.
     }
+}
+
+void CargarImagenClave(controles::LoadPNG &cargador, controles::CajaImagen &caja, const QString &carpetaProgramas)
+{
+    CargarImagenDialogo(cargador, caja, carpetaProgramas, QStringLiteral("img/password.png"));
 }

@@ -8,7 +8,11 @@ namespace controles {
 class CajaImagen;
 }
 
-// Draws <program folder>/img/password.png into the picture box of a log-on
-// dialog with the dialog's own loader; every step goes on after a failure,
-// and a missing or damaged picture leaves the box empty.
+// Draws <program folder>/<archivo> (a path such as "img/salvix.png") into the
+// picture box of a dialog with the dialog's own loader, in the loader's call
+// order; every step goes on after a failure, and a missing or damaged
+// picture leaves the box empty.
+void CargarImagenDialogo(
+    controles::LoadPNG &cargador, controles::CajaImagen &caja, const QString &carpetaProgramas, const QString &archivo);
+// The picture of the log-on dialogs, img/password.png.
 void CargarImagenClave(controles::LoadPNG &cargador, controles::CajaImagen &caja, const QString &carpetaProgramas);
