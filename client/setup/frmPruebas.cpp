@@ -97,7 +97,8 @@ frmPruebas::frmPruebas(QWidget *parent)
     m_pestanas->addTab(PaginaProceso(), QStringLiteral("Proceso externo"));
     m_pestanas->addTab(PaginaXDelta(), QStringLiteral("XDelta"));
     m_pestanas->move(Twips::APixelesX(60), Twips::APixelesY(60));
-    resize(760, 560);
+    // Wide enough for the nine tab captions side by side.
+    resize(920, 600);
     Redimensionar();
 }
 

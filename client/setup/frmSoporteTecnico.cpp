@@ -47,9 +47,8 @@ frmSoporteTecnico::frmSoporteTecnico(QWidget *parent)
 
     auto *marco = new QGroupBox(QStringLiteral("Rellene el siguiente formulario para obtener soporte técnico"), this);
     marco->setObjectName(QStringLiteral("Frame1"));
-    QPalette resaltado = marco->palette();
-    resaltado.setColor(QPalette::WindowText, resaltado.color(QPalette::Highlight));
-    marco->setPalette(resaltado);
+    // Only the caption takes the highlight colour, not the labels inside.
+    marco->setStyleSheet(QStringLiteral("QGroupBox#Frame1::title { color: palette(highlight); }"));
 
     m_telefono = Caja("Text1", marco);
     m_fax = Caja("Text5", marco);
@@ -62,9 +61,6 @@ frmSoporteTecnico::frmSoporteTecnico(QWidget *parent)
     m_observaciones->setTabChangesFocus(true);
     m_observaciones->setMinimumHeight(110);
 
-    // The group box paints its children with its palette; they keep the
-    // ordinary text colour, only the caption is highlighted.
-    const QPalette normal = palette();
     auto *contacto = Titulo(QStringLiteral("Información de contacto"), marco);
     auto *usuario = Titulo(QStringLiteral("Observaciones del usuario"), marco);
     auto *indique = new QLabel(
@@ -92,8 +88,6 @@ frmSoporteTecnico::frmSoporteTecnico(QWidget *parent)
     capaMarco->addWidget(usuario);
     capaMarco->addWidget(indique);
     capaMarco->addWidget(m_observaciones);
-    for (QWidget *hijo : marco->findChildren<QWidget *>())
-        hijo->setPalette(normal);
 
     m_enviar = new QPushButton(QStringLiteral("Enviar consulta"), this);
     m_enviar->setObjectName(QStringLiteral("Command2"));
