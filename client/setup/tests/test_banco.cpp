@@ -3,9 +3,12 @@
 #include "client/core/Twips.h"
 #include "client/setup/BancoPruebas.h"
 #include "client/setup/frmPruebas.h"
+#include "dao/Database.h"
+#include "dao/Recordset.h"
 #include "nuvex/catalogo/CatalogoCopia.h"
 #include "plataforma/Reloj.h"
 #include "selector/SelectorArchivos.h"
+#include "server/Repositorio.h"
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
 
@@ -405,6 +408,30 @@ TEST_F(Banco, HacerBackupSinDatosEsFalse)
     EXPECT_TRUE(Pulsar("Command11").isEmpty());
     EXPECT_TRUE(Pulsar("Command14").isEmpty());
     EXPECT_TRUE(Pulsar("Command7").isEmpty());
+}
+
+// With a catalogue file and the developer's values the run goes to the
+// embedded service of the installation; the catalogue's own cipher and
+// method rule, not the hand-built settings' codes.
+TEST_F(Banco, HacerBackupDeUnCatalogoEnElServicioEmbebido)
+{
+    EscribirArchivo(carpeta.ruta(QStringLiteral("datos/a.txt")), "contenido de a");
+    const QString catalogos = inst.Programas() + QStringLiteral("/catalogos/");
+    ASSERT_TRUE(QDir().mkpath(catalogos));
+    nuvex::CatalogoCopia catalogo;
+    catalogo.setNombre(QStringLiteral("cat"));
+    catalogo.setRutaArchivo(catalogos + QStringLiteral("cat.bqc"));
+    ASSERT_TRUE(catalogo.AgregarRuta(carpeta.ruta(QStringLiteral("datos"))));
+    ASSERT_TRUE(catalogo.Guardar(QString(), false));
+
+    BancoPruebas logica(inst.Programas());
+    EXPECT_TRUE(logica.HacerBackup(QStringLiteral("cat.bqc"), {"12345678", "AB12", "Clave1"}));
+    servicio::Repositorio repositorio(inst.Repositorio());
+    EXPECT_EQ(repositorio.Bd().AbrirRecordset(QStringLiteral("SELECT * FROM copias"))->NumeroRegistros(), 1);
+
+    // A wrong password is refused by the service: False, and no new copy.
+    EXPECT_FALSE(logica.HacerBackup(QStringLiteral("cat.bqc"), {"12345678", "AB12", "otra"}));
+    EXPECT_EQ(repositorio.Bd().AbrirRecordset(QStringLiteral("SELECT * FROM copias"))->NumeroRegistros(), 1);
 }
 
 // The form's resize rule, in twips.
