@@ -74,7 +74,8 @@ frmAbout::frmAbout(QWidget *parent)
     m_aceptar->setDefault(true);
     m_infoSistema = new QPushButton(QStringLiteral("&Info. del sistema"), this);
     m_infoSistema->setObjectName(QStringLiteral("cmdSysInfo"));
-    m_infoSistema->setAutoDefault(false);
+    // Enter on the focused button starts the tool; elsewhere cmdOK takes it.
+    m_infoSistema->setAutoDefault(true);
 
     auto *textos = new QVBoxLayout;
     textos->addWidget(m_titulo);

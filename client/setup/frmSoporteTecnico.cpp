@@ -93,7 +93,8 @@ frmSoporteTecnico::frmSoporteTecnico(QWidget *parent)
     m_enviar->setObjectName(QStringLiteral("Command2"));
     m_cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     m_cancelar->setObjectName(QStringLiteral("Command1"));
-    // Esc cancels (QDialog's reject); Enter in a box sends nothing.
+    // Esc cancels (QDialog's reject). Neither button is the default, so
+    // Enter in a box sends nothing; Space presses the focused button.
     m_enviar->setAutoDefault(false);
     m_cancelar->setAutoDefault(false);
     auto *botones = new QHBoxLayout;

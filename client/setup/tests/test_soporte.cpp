@@ -190,6 +190,20 @@ TEST_F(Soporte, ServicioParadoGuardaLaEntradaYPermiteReenviar)
     EXPECT_FALSE(dialogo.isVisible());
 }
 
+TEST_F(Soporte, EnterEnUnaCajaNoEnvia)
+{
+    dialogo.show();
+    Rellenar({"600", "", "", "", "Juan", Treinta});
+    QTest::keyClick(dialogo.findChild<QLineEdit *>(QStringLiteral("Text4")), Qt::Key_Return);
+    EXPECT_TRUE(dialogo.isVisible());
+    EXPECT_TRUE(ConsultasRecibidas(inst).isEmpty());
+    auto *enviar = dialogo.findChild<QPushButton *>(QStringLiteral("Command2"));
+    enviar->setFocus();
+    QTest::keyClick(enviar, Qt::Key_Space);
+    EXPECT_FALSE(dialogo.isVisible());
+    EXPECT_EQ(ConsultasRecibidas(inst).size(), 1);
+}
+
 TEST_F(Soporte, EscapeCierraSinEnviar)
 {
     dialogo.show();
