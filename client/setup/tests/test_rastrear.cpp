@@ -17,6 +17,7 @@
 #include "nuvex/catalogo/CatalogoCopia.h"
 #include "nuvex/catalogo/ErroresCatalogo.h"
 #include "nuvex/catalogo/TareaProgramada.h"
+#include "plataforma/AbridorUrl.h"
 #include "plataforma/DialogosArchivo.h"
 #include "plataforma/RegistroAlmacen.h"
 #include "testsupport/Archivos.h"
@@ -81,6 +82,18 @@ public:
     }
     QStringList elegidos;
     QList<Peticion> peticiones;
+};
+
+// Records the addresses the program hands to the browser.
+class AbridorAnotado : public plataforma::AbridorUrl
+{
+public:
+    bool Entregar(const QUrl &url) override
+    {
+        abiertas << url.toString();
+        return true;
+    }
+    QStringList abiertas;
 };
 
 // The installation, the registry store, the bqz.mdb of the main window, the
@@ -297,6 +310,16 @@ TEST_F(Rastreo, CadaNombreSeProbaPorSuCuentaYSoloElCompletoSeRegistra)
     for (const Mensajes::Mensaje &m : mensajes->mostrados)
         EXPECT_TRUE(m.texto.startsWith("Salvix ha detectado la siguiente aplicación instalada en este equipo:"));
     EXPECT_FALSE(rastreador.ListaAplicas());
+}
+
+TEST_F(Rastreo, UnaCarpetaDeDatosEnOtraCajaEsOtraAplicacion)
+{
+    const Instalada a = Instalar("gorvix", Ini("Gorvix"));
+    Registrar("gorvix", carpeta.ruta("datos/GORVIX"));
+    RastreadorAplicaciones rastreador(&lista, nullptr, bd, aplicasInt);
+    rastreador.RastrearAplicacionesEquipo();
+    EXPECT_EQ(rastreador.NumAplicasNuevas(), 1);
+    EXPECT_EQ(Claves(lista), QStringList {a.datos});
 }
 
 TEST_F(Rastreo, UnErrorEnUnNombreSeMuestraYElRastreoSigue)
@@ -556,6 +579,12 @@ TEST_F(Ventana, SinCerrarYNadaNuevoLoDiceYSigueAbierta)
     EXPECT_EQ(Claves(*v->findChild<QTreeWidget *>("ListView1")), QStringList {carpeta.ruta("datos/ya")});
     EXPECT_FALSE(v->property("Recargar").toBool());
     EXPECT_EQ(v->windowTitle(), "Integración de aplicaciones de Dalmoria");
+    auto abridor = std::make_shared<AbridorAnotado>();
+    plataforma::AbridorUrl::Establecer(abridor);
+    Pulsar(*v, "Command2");
+    plataforma::AbridorUrl::Establecer(nullptr);
+    EXPECT_EQ(abridor->abiertas, QStringList {"https://www.dalmoria.com/manualsalvix/rastrear_aplicas"});
+
     QTest::keyClick(v.get(), Qt::Key_Escape);
     EXPECT_FALSE(v->isVisible());
 }
