@@ -45,8 +45,6 @@ public:
 
     void RastrearAplicacionesEquipo() { m_rastreador->RastrearAplicacionesEquipo(); }
 
-    RastreadorAplicaciones &Rastreador() { return *m_rastreador; }
-
 protected:
     void showEvent(QShowEvent *evento) override;
     void keyPressEvent(QKeyEvent *evento) override;
