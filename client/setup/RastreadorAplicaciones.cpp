@@ -227,7 +227,10 @@ void RastreadorAplicaciones::OfrecerCatalogo(const nuvex::AplicacionIntegradaPtr
     if (!catalogo)
         return;
     if (const nuvex::ConfiguracionPtr config = MainMod::objConfig) {
-        catalogo->setRutaArchivo(Unir(config->RutaCatalogos(), catalogo->Nombre() + QStringLiteral(".bqc")));
+        // Without a folder of its own the catalogue goes where the
+        // installation keeps catalogues, never beside the working folder.
+        if (!config->RutaCatalogos().isEmpty())
+            catalogo->setRutaArchivo(Unir(config->RutaCatalogos(), catalogo->Nombre() + QStringLiteral(".bqc")));
         catalogo->setMetodoCopia(config->MetodoCopia());
         catalogo->setAlgoritmo(config->Algoritmo());
         catalogo->setPorcentajeDiferencial(config->PorcentajeDiferencial());

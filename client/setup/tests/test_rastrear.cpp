@@ -527,6 +527,19 @@ TEST_F(Integracion, UnGuardadoFallidoMuestraSuCausaYNoGuardaTarea)
     EXPECT_EQ(FilasTabla().size(), 1);
 }
 
+TEST_F(Integracion, SinCarpetaDeCatalogosNadaSeEscribeEnLaCarpetaDeTrabajo)
+{
+    MainMod::objConfig->setRutaCatalogos(QString());
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(carpeta.ruta("catalogos")));
+    RastreadorAplicaciones r(&lista, nullptr, bd, aplicasInt);
+    Responder({Mensajes::Respuesta::Si, Mensajes::Respuesta::No});
+    Integrar(r);
+    QDir::setCurrent(cwd);
+    EXPECT_FALSE(QFile::exists(Bqc()));
+    EXPECT_EQ(mensajes->mostrados.size(), 2) << mensajes->Textos().join(" / ").toStdString();
+}
+
 TEST_F(Integracion, UnaMarcaEnElNombreSeMuestraComoTexto)
 {
     RastreadorAplicaciones r(&lista, nullptr, bd, aplicasInt);
