@@ -4,8 +4,7 @@
 
 #include "common/Utilidades.h"
 
-void CargarImagenDialogo(
-    controles::LoadPNG &cargador, controles::CajaImagen &caja, const QString &carpetaProgramas, const QString &archivo)
+void CargarImagenDialogo(controles::LoadPNG &cargador, controles::CajaImagen &caja, const QString &archivo)
 {
     caja.VaciarImagen();
     cargador.PicBox(&caja);
@@ -13,9 +12,8 @@ void CargarImagenDialogo(
     cargador.BackgroundPicture(&caja);
     cargador.SetAlpha(true);
     cargador.SetTrans(true);
-    const QString ruta = Utilidades::AgregarSeparador(carpetaProgramas, QLatin1Char('/')) + archivo;
     try {
-        cargador.OpenPNG(ruta);
+        cargador.OpenPNG(archivo);
     } catch (...) {
         // A picture that cannot be read leaves the box empty.
     }
@@ -23,5 +21,6 @@ void CargarImagenDialogo(
 
 void CargarImagenClave(controles::LoadPNG &cargador, controles::CajaImagen &caja, const QString &carpetaProgramas)
 {
-    CargarImagenDialogo(cargador, caja, carpetaProgramas, QStringLiteral("img/password.png"));
+    CargarImagenDialogo(cargador, caja,
+        Utilidades::AgregarSeparador(carpetaProgramas, QLatin1Char('/')) + QStringLiteral("img/password.png"));
 }

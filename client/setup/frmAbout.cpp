@@ -109,7 +109,8 @@ frmAbout::frmAbout(QWidget *parent)
 
 void frmAbout::Load()
 {
-    CargarImagenDialogo(m_cargador, *m_logo, MainMod::CarpetaProgramas(), QStringLiteral("img/salvix.png"));
+    CargarImagenDialogo(m_cargador, *m_logo,
+        Utilidades::AgregarSeparador(MainMod::CarpetaProgramas(), QLatin1Char('/')) + QStringLiteral("img/salvix.png"));
     const QString titulo = Utilidades::NombreProducto;
     setWindowTitle(QStringLiteral("Acerca de ") + titulo);
     m_version->setText(QStringLiteral("Versión ") + MainMod::VersionPrograma());
