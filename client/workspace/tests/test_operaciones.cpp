@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
@@ -364,6 +365,12 @@ TEST_F(Operaciones, LaSeleccionDelContenidoDaElTextoDeEstadoYSuSubpestana)
     EXPECT_FALSE(ventana->SelectorArchivos2->isVisible());
     ASSERT_EQ(ventana->ListView2->topLevelItemCount(), 1);
     EXPECT_EQ(ventana->ListView2->topLevelItem(0)->text(0), "/home/ana/Datos/a.txt");
+    // No caption is cut.
+    const QFontMetrics letra(ventana->ListView2->header()->font());
+    for (int i = 0; i < ventana->ListView2->columnCount(); ++i)
+        EXPECT_GT(
+            ventana->ListView2->columnWidth(i), letra.horizontalAdvance(ventana->ListView2->headerItem()->text(i)))
+            << i;
     ventana->TabStrip->Seleccionar(1);
     EXPECT_FALSE(ventana->ListView2->isVisible());
     EXPECT_TRUE(ventana->SelectorArchivos2->isVisible());
