@@ -228,6 +228,13 @@ TEST_F(Operaciones, UnaFilaDeCopiaAbreSuCopiaYSuMenuPideSuRegistro)
     EXPECT_TRUE(fila->isSelected());
     EXPECT_TRUE(ventana->mnu_lista_backup->isVisible());
     ventana->mnu_lista_backup->hide();
+    // A press on empty space does nothing.
+    ventana->ListView1->clearSelection();
+    QTest::mouseClick(
+        ventana->ListView1->viewport(), Qt::RightButton, {}, QPoint(10, ventana->ListView1->viewport()->height() - 5));
+    EXPECT_FALSE(ventana->mnu_lista_backup->isVisible());
+    EXPECT_FALSE(fila->isSelected());
+    ventana->ListView1->setCurrentItem(fila);
 
     enlatado.Aceptar({{"mclog", ""}});
     Accion(ventana->mnu_lista_backup, "mnu_mostrar_registro");
