@@ -11,6 +11,7 @@
 #include "client/core/UtilsGUIPeticiones.h"
 #include "client/core/VistaInforme.h"
 #include "client/workspace/IconosPrincipal.h"
+#include "client/workspace/PestanaCopia.h"
 #include "client/workspace/TiraPestanas.h"
 #include "client/workspace/UtilsGUIListas.h"
 #include "common/Utilidades.h"
@@ -272,6 +273,7 @@ frm_Principal *frm_Principal::Instancia()
 std::unique_ptr<frm_Principal> frm_Principal::Abrir()
 {
     auto ventana = std::make_unique<frm_Principal>();
+    ventana->EstablecerEditor(std::make_unique<PestanaCopia>(*ventana));
     if (!ventana->Form_Load())
         return nullptr;
     ventana->show();
@@ -671,7 +673,9 @@ void frm_Principal::HabilitarBoton(int indice, bool habilitado)
 
 bool frm_Principal::HayCambiosSinGuardar() const
 {
-    return BotonHabilitado(2);
+    // The editor's flag outlives the tab switch, which takes the save button
+    // off on the other tabs: an exit from there must not drop the edits.
+    return m_editor ? m_editor->SinGuardar() : BotonHabilitado(2);
 }
 
 void frm_Principal::GuardarEstadoBotones(int pestana)

@@ -87,7 +87,8 @@ public:
     // window's own state while a command runs).
     bool BotonHabilitado(int indice) const;
     void HabilitarBoton(int indice, bool habilitado);
-    // The unsaved-changes mark: the save button enabled.
+    // The unsaved-changes mark: the editor's flag, on every tab (the save
+    // button enabled while no editor is attached).
     bool HayCambiosSinGuardar() const;
     // True for a text that reads as a date: "yyyy-MM-dd HH:mm:ss" (as
     // FHEjecutado is written), other ISO forms, or a day-first date with or
