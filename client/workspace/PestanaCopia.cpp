@@ -44,47 +44,57 @@ constexpr double kAltoDescripcion = 315;
 constexpr double kAltoDescripcionAbierta = 2000;
 constexpr double kIzquierdaMarco = 150;
 constexpr double kAnchoMarco = 11400;
+constexpr double kIzquierdaTexto = 240;
 constexpr double kAnchoTextoMarco = 10900;
 constexpr double kAltoCaja = 315;
+constexpr double kEntreMarcos = 90;
+constexpr double kEntreFilas = 60;
+constexpr double kSeparacion = 60;
 
-QGroupBox *Marco(QWidget *padre, const QString &nombre, const QString &titulo, double arriba, double alto)
+QGroupBox *Marco(QWidget *padre, const QString &nombre, const QString &titulo)
 {
     auto *marco = new QGroupBox(titulo, padre);
     marco->setObjectName(nombre);
-    marco->setGeometry(Twips::APixeles(kIzquierdaMarco, arriba, kAnchoMarco, alto));
+    marco->setGeometry(Twips::APixeles(kIzquierdaMarco, 0, kAnchoMarco, 0));
     return marco;
 }
 
-QLabel *Etiqueta(QWidget *padre, const QString &nombre, const QString &texto, double izquierda, double arriba)
+QLabel *Etiqueta(QWidget *padre, const QString &nombre, const QString &texto, double izquierda)
 {
     auto *etiqueta = new QLabel(texto, padre);
     etiqueta->setObjectName(nombre);
     etiqueta->setTextFormat(Qt::PlainText);
     etiqueta->adjustSize();
-    etiqueta->move(Twips::APixelesX(izquierda), Twips::APixelesY(arriba));
+    etiqueta->move(Twips::APixelesX(izquierda), 0);
     return etiqueta;
 }
 
 // A label that wraps within the frame's text width.
-QLabel *Nota(QWidget *padre, const QString &nombre, const QString &texto, double arriba, double alto)
+QLabel *Nota(QWidget *padre, const QString &nombre, const QString &texto)
 {
-    QLabel *nota = Etiqueta(padre, nombre, texto, 240, arriba);
+    QLabel *nota = Etiqueta(padre, nombre, texto, kIzquierdaTexto);
     nota->setWordWrap(true);
     nota->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    nota->setGeometry(Twips::APixeles(240, arriba, kAnchoTextoMarco, alto));
+    nota->resize(Twips::APixelesX(kAnchoTextoMarco), nota->heightForWidth(Twips::APixelesX(kAnchoTextoMarco)));
     return nota;
 }
 
-template <class Boton> Boton *Eleccion(QWidget *padre, const QString &nombre, const QString &texto, double arriba)
+template <class Boton> Boton *Eleccion(QWidget *padre, const QString &nombre, const QString &texto)
 {
     auto *boton = new Boton(texto, padre);
     boton->setObjectName(nombre);
     boton->adjustSize();
-    boton->move(Twips::APixelesX(240), Twips::APixelesY(arriba));
+    boton->move(Twips::APixelesX(kIzquierdaTexto), 0);
     return boton;
 }
 
-// A number box placed right after `antes`, on its line.
+// A control placed right after `antes`, on its line.
+template <class Control> Control *Tras(Control *control, const QWidget *antes)
+{
+    control->move(antes->geometry().right() + 1 + Twips::APixelesX(kSeparacion), 0);
+    return control;
+}
+
 QLineEdit *Caja(QWidget *padre, const QString &nombre, int largo, double ancho, const QWidget *antes)
 {
     auto *caja = new QLineEdit(padre);
@@ -92,19 +102,43 @@ QLineEdit *Caja(QWidget *padre, const QString &nombre, int largo, double ancho, 
     caja->setMaxLength(largo);
     caja->setAlignment(Qt::AlignRight);
     caja->resize(Twips::APixelesX(ancho), std::max(Twips::APixelesY(kAltoCaja), caja->sizeHint().height()));
-    const int medio = antes->y() + antes->height() / 2;
-    caja->move(antes->geometry().right() + Twips::APixelesX(60), medio - caja->height() / 2);
-    return caja;
+    return Tras(caja, antes);
 }
 
-// A label placed right after `antes`, on its line.
-QLabel *Tras(QWidget *padre, const QString &nombre, const QString &texto, const QWidget *antes)
+// Stacks a frame's rows from its title down, each row as high as its
+// tallest control and each control centred on it, and gives the frame the
+// height its rows take. The design sizes in twips were drawn for a smaller
+// font: the heights follow the font the controls really use.
+class Pila
 {
-    QLabel *etiqueta = Etiqueta(padre, nombre, texto, 0, 0);
-    const int medio = antes->y() + antes->height() / 2;
-    etiqueta->move(antes->geometry().right() + Twips::APixelesX(60), medio - etiqueta->height() / 2);
-    return etiqueta;
-}
+public:
+    Pila(QGroupBox *marco, int arriba)
+        : m_marco(marco)
+        , m_y(marco->fontMetrics().height() + 2 * Twips::APixelesY(kEntreFilas))
+    {
+        m_marco->move(m_marco->x(), arriba);
+    }
+    Pila &Fila(std::initializer_list<QWidget *> controles)
+    {
+        int alto = 0;
+        for (const QWidget *c : controles)
+            alto = std::max(alto, c->height());
+        for (QWidget *c : controles)
+            c->move(c->x(), m_y + (alto - c->height()) / 2);
+        m_y += alto + Twips::APixelesY(kEntreFilas);
+        return *this;
+    }
+    // The frame closed; where the next one begins.
+    int Fin()
+    {
+        m_marco->resize(m_marco->width(), m_y + Twips::APixelesY(kEntreFilas));
+        return m_marco->geometry().bottom() + 1 + Twips::APixelesY(kEntreMarcos);
+    }
+
+private:
+    QGroupBox *m_marco;
+    int m_y;
+};
 
 void Marcar(QRadioButton *boton, bool marcado)
 {
@@ -136,81 +170,89 @@ PestanaCopia::~PestanaCopia()
 
 void PestanaCopia::CrearMarcos(QWidget *cliente)
 {
-    FrameProgramacion = Marco(cliente, QStringLiteral("Frame1"), QStringLiteral("Programación de la copia"), 60, 1350);
-    Label10 = Nota(FrameProgramacion, QStringLiteral("Label10"), QString(), 270, 540);
+    FrameProgramacion = Marco(cliente, QStringLiteral("Frame1"), QStringLiteral("Programación de la copia"));
+    // As high as the longest summary.
+    nuvex::TareaProgramada inactiva;
+    inactiva.setActiva(false);
+    Label10 = Nota(FrameProgramacion, QStringLiteral("Label10"), EditorCatalogo::ResumenProgramacion(&inactiva));
     Command5 = new QPushButton(QStringLiteral("Programar Copia"), FrameProgramacion);
     Command5->setObjectName(QStringLiteral("Command5"));
-    Command5->setGeometry(Twips::APixeles(240, 855, 1800, 375));
+    Command5->setGeometry(Twips::APixeles(kIzquierdaTexto, 0, 1800, 375));
     Command6 = new QPushButton(QStringLiteral("Borrar tarea"), FrameProgramacion);
     Command6->setObjectName(QStringLiteral("Command6"));
-    Command6->setGeometry(Twips::APixeles(2160, 855, 1800, 375));
+    Command6->setGeometry(Twips::APixeles(0, 0, 1800, 375));
+    Tras(Command6, Command5);
+    int y = Pila(FrameProgramacion, Twips::APixelesY(kEntreMarcos)).Fila({Label10}).Fila({Command5, Command6}).Fin();
 
-    QGroupBox *metodo = Marco(cliente, QStringLiteral("Frame2"), QStringLiteral("Método de Copia"), 1500, 2040);
+    QGroupBox *metodo = Marco(cliente, QStringLiteral("Frame2"), QStringLiteral("Método de Copia"));
     Option1 = Eleccion<QRadioButton>(
-        metodo, QStringLiteral("Option1"), QStringLiteral("Método completo (copiar siempre todo el archivo)"), 270);
+        metodo, QStringLiteral("Option1"), QStringLiteral("Método completo (copiar siempre todo el archivo)"));
     Option2 = Eleccion<QRadioButton>(metodo, QStringLiteral("Option2"),
-        QStringLiteral("Método diferencial (copiar los cambios respecto a una copia completa)"), 540);
-    Label26
-        = Etiqueta(metodo, QStringLiteral("Label26"), QStringLiteral("Copiar el archivo completo cuando:"), 600, 870);
+        QStringLiteral("Método diferencial (copiar los cambios respecto a una copia completa)"));
+    Label26 = Etiqueta(metodo, QStringLiteral("Label26"), QStringLiteral("Copiar el archivo completo cuando:"), 600);
     Label1_1 = Etiqueta(
-        metodo, QStringLiteral("Label1(1)"), QStringLiteral("El tamaño del archivo diferencial es un "), 840, 1200);
+        metodo, QStringLiteral("Label1(1)"), QStringLiteral("El tamaño del archivo diferencial es un "), 840);
     Text13 = Caja(metodo, QStringLiteral("Text13"), 3, 500, Label1_1);
-    Label1_2 = Tras(metodo, QStringLiteral("Label1(2)"), QStringLiteral("% del archivo completo"), Text13);
+    Label1_2 = Tras(Etiqueta(metodo, QStringLiteral("Label1(2)"), QStringLiteral("% del archivo completo"), 0), Text13);
     Label1_3 = Etiqueta(metodo, QStringLiteral("Label1(3)"),
-        QStringLiteral("Tras el siguiente número de copias diferenciales del archivo:"), 840, 1590);
+        QStringLiteral("Tras el siguiente número de copias diferenciales del archivo:"), 840);
     Text20 = Caja(metodo, QStringLiteral("Text20"), 3, 500, Label1_3);
+    y = Pila(metodo, y)
+            .Fila({Option1})
+            .Fila({Option2})
+            .Fila({Label26})
+            .Fila({Label1_1, Text13, Label1_2})
+            .Fila({Label1_3, Text20})
+            .Fin();
 
-    QGroupBox *cifrado
-        = Marco(cliente, QStringLiteral("Frame3"), QStringLiteral("Algoritmo criptográfico"), 3630, 1440);
-    Option4 = Eleccion<QRadioButton>(cifrado, QStringLiteral("Option4"), QStringLiteral(" AES de 256 bits"), 270);
-    Option3 = Eleccion<QRadioButton>(cifrado, QStringLiteral("Option3"), QStringLiteral(" AES de 128 bits"), 540);
-    Option5 = Eleccion<QRadioButton>(cifrado, QStringLiteral("Option5"), QStringLiteral("Triple DES"), 810);
-    Nota(cifrado, QStringLiteral("Label11"),
+    QGroupBox *cifrado = Marco(cliente, QStringLiteral("Frame3"), QStringLiteral("Algoritmo criptográfico"));
+    Option4 = Eleccion<QRadioButton>(cifrado, QStringLiteral("Option4"), QStringLiteral(" AES de 256 bits"));
+    Option3 = Eleccion<QRadioButton>(cifrado, QStringLiteral("Option3"), QStringLiteral(" AES de 128 bits"));
+    Option5 = Eleccion<QRadioButton>(cifrado, QStringLiteral("Option5"), QStringLiteral("Triple DES"));
+    QLabel *clave = Nota(cifrado, QStringLiteral("Label11"),
         QStringLiteral("* La clave criptográfica es única para todos los grupos de copia y se configura en las "
-                       "opciones generales"),
-        1110, 240);
+                       "opciones generales"));
+    y = Pila(cifrado, y).Fila({Option4}).Fila({Option3}).Fila({Option5}).Fila({clave}).Fin();
 
-    QGroupBox *mantenimiento
-        = Marco(cliente, QStringLiteral("Frame4"), QStringLiteral("Mantenimiento de archivos"), 5160, 1740);
-    QLabel *numero = Etiqueta(mantenimiento, QStringLiteral("Label12"), QStringLiteral("Número de copias"), 240, 270);
+    QGroupBox *mantenimiento = Marco(cliente, QStringLiteral("Frame4"), QStringLiteral("Mantenimiento de archivos"));
+    QLabel *numero = Etiqueta(mantenimiento, QStringLiteral("Label12"), QStringLiteral("Número de copias"), 240);
     QFont negrita = numero->font();
     negrita.setBold(true);
     numero->setFont(negrita);
     numero->adjustSize();
-    QLabel *maximo
-        = Etiqueta(mantenimiento, QStringLiteral("Label13"), QStringLiteral("Mantener un máximo de"), 240, 600);
+    QLabel *maximo = Etiqueta(mantenimiento, QStringLiteral("Label13"), QStringLiteral("Mantener un máximo de"), 240);
     Text19 = Caja(mantenimiento, QStringLiteral("Text19"), 3, 500, maximo);
-    Tras(mantenimiento, QStringLiteral("Label14"), QStringLiteral("copias para este catálogo"), Text19);
-    Label9 = Nota(mantenimiento, QStringLiteral("Label9"), QString(), 930, 720);
+    QLabel *copias = Tras(
+        Etiqueta(mantenimiento, QStringLiteral("Label14"), QStringLiteral("copias para este catálogo"), 0), Text19);
+    // The window writes the same text at its load; the frame is made for it.
+    Label9 = Nota(mantenimiento, QStringLiteral("Label9"), Utilidades::TextoPoliticaRetencion());
+    y = Pila(mantenimiento, y).Fila({numero}).Fila({maximo, Text19, copias}).Fila({Label9}).Fin();
 
-    QGroupBox *integracion
-        = Marco(cliente, QStringLiteral("Frame5"), QStringLiteral("Integración con aplicaciones"), 6990, 1260);
+    QGroupBox *integracion = Marco(cliente, QStringLiteral("Frame5"), QStringLiteral("Integración con aplicaciones"));
     Check6 = Eleccion<QCheckBox>(integracion, QStringLiteral("Check6"),
-        QStringLiteral("Notificar copias de este catálogo a las aplicaciones integradas de Dalmoria"), 270);
+        QStringLiteral("Notificar copias de este catálogo a las aplicaciones integradas de Dalmoria"));
     QLabel *azul = Nota(integracion, QStringLiteral("Label15"),
         QStringLiteral("Cuando esta opción esta activada, Salvix notifica a las aplicaciones de gestión acerca del "
                        "estado en las copias de seguridad de las sociedades. El usuario obtiene así información en "
-                       "la interfaz gráfica de la aplicación de gestión sin necesidad de acceder a Salvix."),
-        570, 540);
-    QPalette colores = azul->palette();
-    colores.setColor(QPalette::WindowText, QColor(0, 0, 192));
-    azul->setPalette(colores);
+                       "la interfaz gráfica de la aplicación de gestión sin necesidad de acceder a Salvix."));
+    azul->setStyleSheet(QStringLiteral("color: blue;"));
+    m_altoMarcos = Pila(integracion, y).Fila({Check6}).Fila({azul}).Fin();
 
     // The retention settings pass through every save unseen.
-    Picture10
-        = Marco(cliente, QStringLiteral("Picture10"), QStringLiteral("Política de retención (desactivado)"), 60, 2100);
+    Picture10 = Marco(cliente, QStringLiteral("Picture10"), QStringLiteral("Política de retención (desactivado)"));
     Picture10->hide();
     Option11 = Eleccion<QRadioButton>(Picture10, QStringLiteral("Option11"),
-        QStringLiteral("Desactivar la política de retención (nunca borrar automáticamente)"), 270);
+        QStringLiteral("Desactivar la política de retención (nunca borrar automáticamente)"));
     Option10 = Eleccion<QRadioButton>(
-        Picture10, QStringLiteral("Option10"), QStringLiteral("Borrar archivos no copiados inmediatamente"), 540);
+        Picture10, QStringLiteral("Option10"), QStringLiteral("Borrar archivos no copiados inmediatamente"));
     Option12 = Eleccion<QRadioButton>(Picture10, QStringLiteral("Option12"),
-        QStringLiteral("Borrar archivos no respaldados tras el siguiente número de copias:"), 810);
+        QStringLiteral("Borrar archivos no respaldados tras el siguiente número de copias:"));
     Text14 = Caja(Picture10, QStringLiteral("Text14"), 4, 600, Option12);
     Check1 = Eleccion<QCheckBox>(Picture10, QStringLiteral("Check1"),
-        QStringLiteral("Aplicar política de retención a los archivos borrados en el sistema de archivos"), 1200);
+        QStringLiteral("Aplicar política de retención a los archivos borrados en el sistema de archivos"));
     Check2 = Eleccion<QCheckBox>(Picture10, QStringLiteral("Check2"),
-        QStringLiteral("Aplicar política de retención a los archivos quitados del grupo de copia"), 1500);
+        QStringLiteral("Aplicar política de retención a los archivos quitados del grupo de copia"));
+    Pila(Picture10, 0).Fila({Option11}).Fila({Option10}).Fila({Option12, Text14}).Fila({Check1}).Fila({Check2}).Fin();
 }
 
 void PestanaCopia::Conectar()
@@ -308,9 +350,7 @@ void PestanaCopia::MostrarResumenProgramacion()
     const nuvex::TareaProgramada *tarea = m_editor.Programacion().get();
     bool rojo = true;
     Label10->setText(EditorCatalogo::ResumenProgramacion(tarea, &rojo));
-    QPalette colores = Label10->palette();
-    colores.setColor(QPalette::WindowText, rojo ? QColor(Qt::red) : QColor(Qt::black));
-    Label10->setPalette(colores);
+    Label10->setStyleSheet(rojo ? QStringLiteral("color: red;") : QStringLiteral("color: black;"));
     Command5->setText(tarea ? QStringLiteral("Propiedades") : QStringLiteral("Programar Copia"));
     Command6->setVisible(tarea != nullptr);
 }
@@ -597,6 +637,10 @@ void PestanaCopia::TabStrip2_Click()
 
 void PestanaCopia::PestanaInterna()
 {
+    // The window gave the settings area its design size at the load: it
+    // grows to hold the frames as this font draws them.
+    QWidget *cliente = m_ventana.PictScrClient;
+    cliente->resize(cliente->width(), std::max(cliente->height(), m_altoMarcos));
     TabStrip2_Click();
 }
 

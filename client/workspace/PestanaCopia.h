@@ -123,4 +123,6 @@ private:
     EditorCatalogo m_editor;
     bool m_creandoCatalogo = false;
     bool m_comprobando = false;
+    // The height the settings frames take in PictScrClient, pixels.
+    int m_altoMarcos = 0;
 };
