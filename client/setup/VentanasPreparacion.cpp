@@ -1,12 +1,17 @@
 #include "client/setup/VentanasPreparacion.h"
 
 #include "client/core/Dialogos.h"
+#include "client/setup/frmRastrearAplicas.h"
+
+#include <memory>
 
 namespace VentanasPreparacion {
 
 // One line per window of this folder, in the order the windows were added.
 void Registrar()
 {
+    Dialogos::Registrar(QStringLiteral("frmRastrearAplicas"),
+        [](QWidget *propietario) { return std::make_unique<frmRastrearAplicas>(propietario); });
 }
 
 } // namespace VentanasPreparacion
