@@ -534,6 +534,18 @@ TEST_F(Copia, NuevoCatalogoDesdeLaBarra)
     EXPECT_FALSE(Marca());
     EXPECT_TRUE(ventana->BotonHabilitado(6));
     EXPECT_EQ(Leido(QStringLiteral("ok"))->Algoritmo(), "3DES");
+
+    // A first save the service refuses: a warning, and the name never
+    // enters the list.
+    MainMod::objCom->setClave(QStringLiteral("equivocada"));
+    costuras.mensajes->mostrados.clear();
+    ResponderNuevo({QStringLiteral("perdido")});
+    Boton(1);
+    ASSERT_EQ(costuras.mensajes->mostrados.size(), 1);
+    EXPECT_TRUE(Textos()[0].startsWith("No se pudo crear el catálogo \"perdido\".")) << Textos()[0].toStdString();
+    EXPECT_EQ(costuras.mensajes->mostrados[0].icono, plataforma::Mensajes::Icono::Aviso);
+    EXPECT_EQ(ventana->Combo1->findText(QStringLiteral("perdido")), -1);
+    EXPECT_EQ(pestana->Editor().Catalogo()->Nombre(), "ok");
 }
 
 // --- Deletion ----------------------------------------------------------------------------------
@@ -650,6 +662,20 @@ TEST_F(Copia, Text13PorSalidaDelFocoYPorCtrlG)
     // A good value again, so that the box lets the focus go.
     Teclear(pestana->Text13, QStringLiteral("50"));
     pestana->Text19->setFocus();
+
+    // The count boxes want a number: the message asks Yes or No, without an
+    // icon, and the focus comes back.
+    for (QLineEdit *caja : {pestana->Text19, pestana->Text20}) {
+        SCOPED_TRACE(caja->objectName().toStdString());
+        costuras.mensajes->mostrados.clear();
+        Teclear(caja, QStringLiteral("x"));
+        ventana->Text1->setFocus();
+        ASSERT_EQ(Textos(), QStringList {"El valor no es correcto. Debe ser un valor numérico."});
+        EXPECT_EQ(costuras.mensajes->mostrados[0].botones, plataforma::Mensajes::Botones::SiNo);
+        EXPECT_EQ(costuras.mensajes->mostrados[0].icono, plataforma::Mensajes::Icono::Ninguno);
+        EXPECT_EQ(QApplication::focusWidget(), caja);
+        Teclear(caja, QStringLiteral("7"));
+    }
 }
 
 } // namespace
