@@ -64,8 +64,8 @@ public:
 
     // The window that is open, or nullptr.
     static frm_Principal *Instancia();
-    // Makes the window, loads it and shows it; nullptr when the load ended
-    // the process.
+    // Makes the window with its copy tab's editor (PestanaCopia), loads it
+    // and shows it; nullptr when the load ended the process.
     static std::unique_ptr<frm_Principal> Abrir();
 
     // The load sequence. False when bqz.mdb did not open: the message naming
