@@ -183,6 +183,12 @@ void frmDetalleLog::Cargar()
         m_errores += c.error ? 1 : 0;
         m_avisos += c.aviso ? 1 : 0;
     }
+    // The design widths are for a smaller font: a date must read whole.
+    for (int columna : {0, 1}) {
+        const int diseno = m_lista->columnWidth(columna);
+        m_lista->resizeColumnToContents(columna);
+        m_lista->setColumnWidth(columna, std::max(diseno, m_lista->columnWidth(columna)));
+    }
     m_estado->setText(QStringLiteral("Registro de fecha ") + Momento(log->FechaHora())
         + QStringLiteral("  Núm. registros: ") + QString::number(m_entradas) + QStringLiteral("  Núm. Errores: ")
         + QString::number(m_errores) + QStringLiteral("  Núm. Avisos: ") + QString::number(m_avisos));

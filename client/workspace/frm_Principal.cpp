@@ -14,6 +14,7 @@
 #include "client/workspace/ManejadorCopiarAhora.h"
 #include "client/workspace/ManejadorCopiasGuardadas.h"
 #include "client/workspace/ManejadorRegistros.h"
+#include "client/workspace/PestanaCopia.h"
 #include "client/workspace/TiraPestanas.h"
 #include "client/workspace/UtilsGUIListas.h"
 #include "common/Utilidades.h"
@@ -279,6 +280,7 @@ frm_Principal *frm_Principal::Instancia()
 std::unique_ptr<frm_Principal> frm_Principal::Abrir()
 {
     auto ventana = std::make_unique<frm_Principal>();
+    ventana->EstablecerEditor(std::make_unique<PestanaCopia>(*ventana));
     if (!ventana->Form_Load())
         return nullptr;
     ventana->show();
@@ -678,7 +680,9 @@ void frm_Principal::HabilitarBoton(int indice, bool habilitado)
 
 bool frm_Principal::HayCambiosSinGuardar() const
 {
-    return BotonHabilitado(2);
+    // The editor's flag outlives the tab switch, which takes the save button
+    // off on the other tabs: an exit from there must not drop the edits.
+    return m_editor ? m_editor->SinGuardar() : BotonHabilitado(2);
 }
 
 void frm_Principal::GuardarEstadoBotones(int pestana)

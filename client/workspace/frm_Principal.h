@@ -66,8 +66,8 @@ public:
 
     // The window that is open, or nullptr.
     static frm_Principal *Instancia();
-    // Makes the window, loads it and shows it; nullptr when the load ended
-    // the process.
+    // Makes the window with its copy tab's editor (PestanaCopia), loads it
+    // and shows it; nullptr when the load ended the process.
     static std::unique_ptr<frm_Principal> Abrir();
 
     // The load sequence. False when bqz.mdb did not open: the message naming
@@ -89,7 +89,8 @@ public:
     // window's own state while a command runs).
     bool BotonHabilitado(int indice) const;
     void HabilitarBoton(int indice, bool habilitado);
-    // The unsaved-changes mark: the save button enabled.
+    // The unsaved-changes mark: the editor's flag, on every tab (the save
+    // button enabled while no editor is attached).
     bool HayCambiosSinGuardar() const;
     // True for a text that reads as a date: "yyyy-MM-dd HH:mm:ss" (as
     // FHEjecutado is written), other ISO forms, or a day-first date with or

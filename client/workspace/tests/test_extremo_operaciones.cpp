@@ -52,6 +52,7 @@ public:
     bool GuardarCatalogo() override { return true; }
     void EliminarCatalogo() override { }
     void PestanaInterna() override { }
+    bool SinGuardar() const override { return false; }
 };
 
 void Escribir(const QString &ruta, const QByteArray &bytes)

@@ -68,6 +68,8 @@ public:
     }
     void EliminarCatalogo() override { }
     void PestanaInterna() override { }
+    // The save button stands for the unsaved mark here, as the cases set it.
+    bool SinGuardar() const override { return ventana && ventana->BotonHabilitado(2); }
 
     bool guardadoCorrecto = true;
     frm_Principal *ventana = nullptr;

@@ -94,6 +94,7 @@ public:
         throw nuvex::Error(7, QStringLiteral("falla a propósito"));
     }
     void PestanaInterna() override { ++pestanasInternas; }
+    bool SinGuardar() const override { return m_ventana.BotonHabilitado(2); }
 
     QStringList cargas;
     QList<bool> nuevos;
