@@ -2,18 +2,18 @@
 
 #include "client/core/MainMod.h"
 #include "client/core/MostrarErrorPeticion.h"
-#include "client/core/Puntero.h"
+#include "client/core/PunteroOcupado.h"
 #include "client/core/SubidaRegistrosLocales.h"
 #include "client/core/VistaInforme.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesHosts.h"
 #include "nuvex/base/Error.h"
+#include "nuvex/catalogo/ListadoCopia.h"
 #include "nuvex/catalogo/RutaCatalogo.h"
 
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include "nuvex/catalogo/ListadoCopia.h"
 
 #include <QStringList>
 #include <QTreeWidget>
@@ -31,16 +31,6 @@ const QString kFinRegistro = QStringLiteral("\r\n\r\n");
 
 // VB's "object variable not set", the run-time error of a missing client.
 constexpr int kErrorSinObjeto = 91;
-
-// The hourglass from construction to every way out.
-class PunteroOcupado
-{
-public:
-    PunteroOcupado() { Puntero::Ocupado(); }
-    ~PunteroOcupado() { Puntero::Normal(); }
-    PunteroOcupado(const PunteroOcupado &) = delete;
-    PunteroOcupado &operator=(const PunteroOcupado &) = delete;
-};
 
 nuvex::ClientePeticiones &Cliente()
 {
