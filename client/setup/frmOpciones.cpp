@@ -45,6 +45,7 @@ constexpr double kAnchoTwips = 8225;
 constexpr double kAltoTwips = 9225;
 constexpr double kMargenMarcosTwips = 200;
 constexpr int kMaximoTresCifras = 3;
+constexpr double kPuntosFuente = 8.25;
 const QColor kAmarilloPalido(255, 255, 225);
 
 template <typename T> T *Nombrado(T *control, const QString &nombre)
@@ -155,6 +156,10 @@ frmOpciones::frmOpciones(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Configuración"));
     setModal(true);
+    // The form's own size (8.25 points), so that its six tabs fit its width.
+    QFont fuente = font();
+    fuente.setPointSizeF(kPuntosFuente);
+    setFont(fuente);
     CrearControles();
     Disponer();
     ConectarCambios();
@@ -494,7 +499,10 @@ void frmOpciones::CrearGruposOcultos()
 
 void frmOpciones::Disponer()
 {
-    setFixedSize(Twips::APixelesX(kAnchoTwips), Twips::APixelesY(kAltoTwips));
+    // The form's width, unless this system's font needs more for the six
+    // tabs: a tab strip that scrolls would hide pages from sight.
+    const int anchoPestanas = TabStrip1->Barra()->sizeHint().width() + 10 + 4;
+    setFixedSize(qMax(Twips::APixelesX(kAnchoTwips), anchoPestanas), Twips::APixelesY(kAltoTwips));
     const int ancho = width();
     const int alto = height();
     const QSize barra = Picture7->sizeHint();
@@ -603,13 +611,16 @@ void frmOpciones::TabStrip1_Click()
     if (indice == m_ultimaPagina)
         return;
     m_ultimaPagina = indice;
-    // The focus goes to the first control of the page shown that takes it.
+    // The focus goes to the first control of the page shown that takes
+    // input (a read-only box only shows).
     QWidget *pagina = m_paginas[indice - 1];
     for (QWidget *w = pagina->nextInFocusChain(); w && w != pagina; w = w->nextInFocusChain()) {
         if (!pagina->isAncestorOf(w))
             break;
-        if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(pagina)) {
-            w->setFocus(Qt::TabFocusReason);
+        const auto *caja = qobject_cast<const QLineEdit *>(w);
+        if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(pagina)
+            && !(caja && caja->isReadOnly())) {
+            w->setFocus(Qt::OtherFocusReason);
             break;
         }
     }

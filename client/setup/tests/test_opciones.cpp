@@ -386,7 +386,11 @@ TEST_F(Opciones, RellenoSigueLaTablaDeAjustes)
     for (const char *n : {"text1", "Text2", "Text3", "Text4", "Text7", "Text8"})
         EXPECT_TRUE(C<TxtBoxPwd>(n)->Texto().isEmpty()) << n;
     EXPECT_EQ(dialogo->windowTitle(), QStringLiteral("Configuración"));
-    EXPECT_EQ(dialogo->size(), QSize(Twips::APixelesX(8225), Twips::APixelesY(9225)));
+    EXPECT_EQ(dialogo->height(), Twips::APixelesY(9225));
+    EXPECT_GE(dialogo->width(), Twips::APixelesX(8225)) << "wider only when the tabs need it";
+    QTabBar *barra = C<TiraPestanas>("TabStrip1")->Barra();
+    EXPECT_LE(barra->tabRect(5).right(), barra->width()) << "every tab in sight";
+    EXPECT_LE(C("Picture7")->geometry().right(), dialogo->width() - 10);
     const QString clave = C<QPlainTextEdit>("Text21")->toPlainText();
     EXPECT_EQ(clave.count(QStringLiteral("\n\n")), 6) << "seven paragraphs";
     EXPECT_TRUE(clave.startsWith(QStringLiteral("Es importante que usted recuerde la clave criptográfica.")));
@@ -433,6 +437,8 @@ TEST_F(Opciones, RellenoYAceptarSinCambiosGuardaLoMismo)
         Preparar(Enlatado(), [&](nuvex::Configuracion &config) {
             config.setAlgoritmo(QString::fromUtf8(c.algoritmo));
             config.setPoliticaRetencion(c.politica);
+            config.setRetencionBorradosSistema(true);
+            config.setCopiasRetencion(7);
             config.setFechaCaducidad(QDateTime(QDate(2027, 1, 31), QTime(17, 45, 12)));
         });
         const int antes = enlatado.Peticiones().size();
@@ -826,7 +832,9 @@ TEST_F(Opciones, VerClaveActualMuestraLaClaveConfirmada)
     };
     mensajes->mostrados.clear();
     responder({kClave});
+    ASSERT_TRUE(C("Command6")->isEnabled());
     Pulsar("Command8");
+    EXPECT_TRUE(C("Command6")->isEnabled()) << "back from the prompt, the edits stay marked";
     ASSERT_EQ(mensajes->mostrados.size(), 1);
     EXPECT_EQ(mensajes->mostrados[0].texto,
         QStringLiteral("Clave criptográfica: ClaveVieja1\r\nFecha actualización: 01/02/2026 8:00:00"));
@@ -1181,6 +1189,26 @@ TEST_F(Opciones, TrasModificarContrasenaLasPeticionesUsanLaNueva)
     ASSERT_TRUE(Aceptar()) << mensajes->Textos().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(mensajes->mostrados.isEmpty()) << "GCSM went through";
     EXPECT_TRUE(Guardada().contains(QStringLiteral("ClaveServicio=") + nueva));
+}
+
+TEST_F(Opciones, EscCancelaYEnterNoAplica)
+{
+    Preparar();
+    MainMod::objConfig->setPropNotiGrupoA(2);
+    ASSERT_TRUE(UtilsGUI::GuardarConfigServidor(*MainMod::objConfig, QStringLiteral("0")));
+    MainMod::objConfig->setPropNotiGrupoA(1);
+    const QByteArray master = Master();
+    Abrir();
+    Escribir("Text19", QStringLiteral("44"));
+    QTest::keyClick(C<QLineEdit>("Text19"), Qt::Key_Return);
+    EXPECT_TRUE(dialogo->isVisible()) << "Enter applies nothing";
+    QTest::keyClick(C<QLineEdit>("Text19"), Qt::Key_Escape);
+    EXPECT_FALSE(dialogo->isVisible());
+    EXPECT_EQ(dialogo->result(), QDialog::Rejected);
+    EXPECT_EQ(MainMod::objConfig->MaximoCopias(), 30);
+    EXPECT_EQ(Master(), master);
+    EXPECT_EQ(MainMod::objConfig->PropNotiGrupoA(), 2) << "what the load wrote stays";
+    EXPECT_TRUE(mensajes->mostrados.isEmpty());
 }
 
 } // namespace
