@@ -1211,4 +1211,26 @@ TEST_F(Opciones, EscCancelaYEnterNoAplica)
     EXPECT_TRUE(mensajes->mostrados.isEmpty());
 }
 
+TEST_F(Opciones, GuardadoFallidoAvisaNombrandoElArchivo)
+{
+    Preparar();
+    Abrir();
+    Escribir("Text19", QStringLiteral("12"));
+    // A lock that cannot be taken: master.ini cannot be written.
+    const QString cerrojo = inst.MasterComun() + QStringLiteral(".lock");
+    QFile::remove(cerrojo);
+    ASSERT_TRUE(QDir().mkpath(cerrojo));
+    const QByteArray master = Master();
+    mensajes->mostrados.clear();
+    EXPECT_TRUE(Aceptar()) << "committed in memory";
+    QDir().rmdir(cerrojo);
+    ASSERT_EQ(mensajes->mostrados.size(), 1);
+    EXPECT_TRUE(mensajes->mostrados[0].texto.startsWith(
+        QStringLiteral("No se pudo guardar la configuración en ") + inst.MasterComun()))
+        << mensajes->mostrados[0].texto.toStdString();
+    EXPECT_EQ(mensajes->mostrados[0].icono, plataforma::Mensajes::Icono::Aviso);
+    EXPECT_EQ(MainMod::objConfig->MaximoCopias(), 12);
+    EXPECT_EQ(Master(), master);
+}
+
 } // namespace
