@@ -12,6 +12,7 @@
 #include "client/core/frmCambiarClaveServicio.h"
 #include "client/setup/CasillaVariasLineas.h"
 #include "client/setup/NumeroTexto.h"
+#include "client/setup/RastreadorAplicaciones.h"
 #include "client/setup/RespuestasCuenta.h"
 #include "client/workspace/TiraPestanas.h"
 #include "client/workspace/UtilsGUIListas.h"
@@ -848,10 +849,10 @@ void frmOpciones::RastrearAplicaciones()
         CargarAplicaciones(true);
         NuevasAplicas = true;
     }
-    const QVariant lista = rastreador->property("ListaAplicas");
-    if (!lista.isValid() || !lista.canConvert<QList<nuvex::AplicacionIntegradaPtr>>())
+    const ListaAplicacionesPtr lista = rastreador->property("ListaAplicas").value<ListaAplicacionesPtr>();
+    if (!lista)
         return;
-    for (const nuvex::AplicacionIntegradaPtr &aplicacion : lista.value<QList<nuvex::AplicacionIntegradaPtr>>()) {
+    for (const nuvex::AplicacionIntegradaPtr &aplicacion : std::as_const(*lista)) {
         if (aplicacion) {
             UtilsGUI::AgregarFilaAplicacion(ListView1, *aplicacion);
             NuevasAplicas = true;

@@ -32,9 +32,9 @@ class TxtBoxPwd;
 //
 // The load (the constructor) reads the server-held settings (OCSM) and fills
 // the controls. The tracker "frmRastrearAplicas" is opened by name through
-// the dialog seam; its property ListaAplicas holds a
-// QList<nuvex::AplicacionIntegradaPtr> (no value: none) and Recargar tells
-// that it changed the registered applications.
+// the dialog seam; its property ListaAplicas (a ListaAplicacionesPtr,
+// nullptr for none) hands over the applications it registered, and Recargar
+// tells that it changed the registered applications.
 class frmOpciones : public QDialog
 {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include "client/setup/AplicacionOpciones.h"
 #include "client/setup/MovimientoCache.h"
 #include "client/setup/NumeroTexto.h"
+#include "client/setup/RastreadorAplicaciones.h"
 #include "client/setup/frmOpciones.h"
 #include "client/workspace/TiraPestanas.h"
 #include "client/workspace/frm_Principal.h"
@@ -896,7 +897,9 @@ void RegistrarRastreador(const QList<nuvex::AplicacionIntegradaPtr> *lista, cons
     Dialogos::Registrar(QStringLiteral("frmRastrearAplicas"), [=](QWidget *propietario) {
         auto ventana = std::make_unique<QDialog>(propietario);
         EXPECT_EQ(propietario, nullptr) << "shown without an owner";
-        ventana->setProperty("ListaAplicas", lista ? QVariant::fromValue(*lista) : QVariant());
+        ventana->setProperty("ListaAplicas",
+            QVariant::fromValue(
+                lista ? std::make_shared<QList<nuvex::AplicacionIntegradaPtr>>(*lista) : ListaAplicacionesPtr()));
         ventana->setProperty("Recargar", *recargar);
         ++*vistas;
         return ventana;
