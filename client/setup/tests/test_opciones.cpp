@@ -14,6 +14,7 @@
 #include "client/setup/MovimientoCache.h"
 #include "client/setup/NumeroTexto.h"
 #include "client/setup/RastreadorAplicaciones.h"
+#include "client/setup/VentanasPreparacion.h"
 #include "client/setup/frmOpciones.h"
 #include "client/workspace/TiraPestanas.h"
 #include "client/workspace/frm_Principal.h"
@@ -143,6 +144,7 @@ public:
         principal.reset();
         Dialogos::Responder(nullptr);
         Dialogos::Registrar(QStringLiteral("frmRastrearAplicas"), nullptr);
+        Dialogos::Registrar(QStringLiteral("frmOpciones"), nullptr);
         plataforma::DialogosArchivo::Establecer(nullptr);
         plataforma::Reloj::Establecer(nullptr);
         Twips::EstablecerPuntosPorPulgada(std::nullopt, std::nullopt);
@@ -969,6 +971,26 @@ TEST_F(Opciones, RastreadorAgregaFilasYRecarga)
     Escribir("Text19", QStringLiteral("32"));
     Pulsar("Command6");
     EXPECT_EQ(lista->topLevelItemCount(), 1);
+}
+
+TEST_F(Opciones, ElRastreadorRegistradoEntregaSuLista)
+{
+    Preparar();
+    VentanasPreparacion::Registrar();
+    Abrir();
+    Dialogos::Responder([](QDialog &d) -> std::optional<int> {
+        if (d.objectName() != QStringLiteral("frmRastrearAplicas"))
+            return std::nullopt;
+        EXPECT_EQ(d.parentWidget(), nullptr);
+        auto lista = std::make_shared<QList<nuvex::AplicacionIntegradaPtr>>();
+        lista->append(Aplicacion(QStringLiteral("Nominas"), QStringLiteral("/srv/nominas")));
+        d.setProperty("ListaAplicas", QVariant::fromValue(ListaAplicacionesPtr(lista)));
+        return QDialog::Accepted;
+    });
+    Pulsar("Command7");
+    ASSERT_EQ(C<QTreeWidget>("ListView1")->topLevelItemCount(), 1);
+    EXPECT_EQ(C<QTreeWidget>("ListView1")->topLevelItem(0)->text(2), QStringLiteral("/srv/nominas"));
+    EXPECT_TRUE(dialogo->property("NuevasAplicas").toBool());
 }
 
 // ---------------------------------------------------------------------------
