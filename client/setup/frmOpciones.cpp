@@ -721,6 +721,12 @@ std::shared_ptr<dao::Database> frmOpciones::BaseDatos() const
 
 void frmOpciones::CargarConfigServidor()
 {
+    if (!MainMod::objConfig) {
+        // No settings to build a client from: nothing the server holds can be shown.
+        m_servidorDisponible = false;
+        HabilitarGrupos(false, false);
+        return;
+    }
     const PunteroOcupado ocupado;
     if (!MainMod::objCom)
         MainMod::Config2Com();
@@ -754,6 +760,8 @@ void frmOpciones::CargarConfigServidor()
 
 void frmOpciones::ActualizarAhora()
 {
+    if (!MainMod::objConfig)
+        return;
     Command9->setEnabled(false);
     bool correcto = false;
     {
