@@ -8,12 +8,12 @@
 #include "common/Utilidades.h"
 #include "common/UtilidadesHosts.h"
 #include "nuvex/base/Error.h"
+#include "nuvex/catalogo/ListadoCopia.h"
 #include "nuvex/catalogo/RutaCatalogo.h"
 
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include "nuvex/catalogo/ListadoCopia.h"
 
 #include <QStringList>
 #include <QTreeWidget>

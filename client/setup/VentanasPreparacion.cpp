@@ -2,6 +2,7 @@
 
 #include "client/core/Dialogos.h"
 #include "client/setup/frmAbout.h"
+#include "client/setup/frmOpciones.h"
 #include "client/setup/frmRastrearAplicas.h"
 #include "client/setup/frmSoporteTecnico.h"
 
@@ -17,6 +18,8 @@ void Registrar()
     Dialogos::Registrar(QStringLiteral("frmAbout"), [](QWidget *p) { return std::make_unique<frmAbout>(p); });
     Dialogos::Registrar(
         QStringLiteral("frmSoporteTecnico"), [](QWidget *p) { return std::make_unique<frmSoporteTecnico>(p); });
+    Dialogos::Registrar(
+        QStringLiteral("frmOpciones"), [](QWidget *propietario) { return std::make_unique<frmOpciones>(propietario); });
 }
 
 } // namespace VentanasPreparacion

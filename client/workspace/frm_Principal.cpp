@@ -831,8 +831,12 @@ void frm_Principal::MenuOpciones()
         nuevasAplicas = ajustes->property("NuevasAplicas").toBool();
     }
     UtilsGUI::MostrarCuota();
-    if (nuevasAplicas)
-        UtilsGUI::CargarComboCatalogos(Combo1, QString());
+    if (!nuevasAplicas)
+        return;
+    // The tracker opened from the settings may have registered or removed
+    // applications: the holder is read again with the catalogues.
+    AplicasInt = Utilidades::ObtenerAplicasInt(*BD);
+    UtilsGUI::CargarComboCatalogos(Combo1, QString());
 }
 
 void frm_Principal::MenuAyudaOnline()
