@@ -85,6 +85,7 @@ servicio::PeticionHttp Convertir(const httplib::Request &req, const std::string 
     p.sesion = QByteArray::fromStdString(req.get_header_value("X-Salvix-Sesion"));
     p.autorizacion = QByteArray::fromStdString(req.get_header_value("Authorization"));
     p.cuerpo = QByteArray(cuerpo.data(), qsizetype(cuerpo.size()));
+    p.origen = QString::fromStdString(req.remote_addr);
     return p;
 }
 
