@@ -16,6 +16,8 @@ namespace {
 // The longest one wait for the socket may last: the time left is checked
 // again after it.
 constexpr qint64 kTramoMs = 1000;
+// The most one TLS read or write is asked to move (its length is an int).
+constexpr size_t kTramoTls = 1 << 20;
 } // namespace
 
 CanalConexion::CanalConexion(int fd, SSL *ssl)
@@ -91,83 +93,74 @@ bool CanalConexion::EsperarDatos(int ms)
     return r > 0;
 }
 
-CanalConexion::Paso CanalConexion::LeerUnaVez(char *destino, size_t tamano, ssize_t &n)
+CanalConexion::Paso CanalConexion::PasoTls(int resultado, ssize_t &n) const
 {
-    if (m_ssl) {
-        const int r = SSL_read(m_ssl, destino, int(std::min<size_t>(tamano, 1 << 30)));
-        if (r > 0) {
-            n = r;
-            return Paso::Hecho;
-        }
-        switch (SSL_get_error(m_ssl, r)) {
-        case SSL_ERROR_WANT_READ:
-            return Paso::Leer;
-        case SSL_ERROR_WANT_WRITE:
-            return Paso::Escribir;
-        case SSL_ERROR_ZERO_RETURN:
-            n = 0;
-            return Paso::Hecho;
-        default:
-            return Paso::Fallo;
-        }
-    }
-    const ssize_t r = ::recv(m_fd, destino, tamano, 0);
-    if (r >= 0) {
-        n = r;
+    if (resultado > 0) {
+        n = resultado;
         return Paso::Hecho;
     }
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+    switch (SSL_get_error(m_ssl, resultado)) {
+    case SSL_ERROR_WANT_READ:
         return Paso::Leer;
-    return Paso::Fallo;
+    case SSL_ERROR_WANT_WRITE:
+        return Paso::Escribir;
+    case SSL_ERROR_ZERO_RETURN: // the client closed the TLS session
+        n = 0;
+        return Paso::Hecho;
+    default:
+        return Paso::Fallo;
+    }
+}
+
+CanalConexion::Paso CanalConexion::PasoSocket(ssize_t resultado, ssize_t &n, Paso siNoHayDatos)
+{
+    if (resultado >= 0) {
+        n = resultado;
+        return Paso::Hecho;
+    }
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? siNoHayDatos : Paso::Fallo;
+}
+
+CanalConexion::Paso CanalConexion::LeerUnaVez(char *destino, size_t tamano, ssize_t &n)
+{
+    if (m_ssl)
+        return PasoTls(SSL_read(m_ssl, destino, int(std::min<size_t>(tamano, kTramoTls))), n);
+    return PasoSocket(::recv(m_fd, destino, tamano, 0), n, Paso::Leer);
 }
 
 CanalConexion::Paso CanalConexion::EscribirUnaVez(const char *origen, size_t tamano, ssize_t &n)
 {
-    if (m_ssl) {
-        const int r = SSL_write(m_ssl, origen, int(std::min<size_t>(tamano, 1 << 30)));
-        if (r > 0) {
-            n = r;
-            return Paso::Hecho;
-        }
-        switch (SSL_get_error(m_ssl, r)) {
-        case SSL_ERROR_WANT_READ:
-            return Paso::Leer;
-        case SSL_ERROR_WANT_WRITE:
-            return Paso::Escribir;
-        default:
-            return Paso::Fallo;
-        }
-    }
-    const ssize_t r = ::send(m_fd, origen, tamano, MSG_NOSIGNAL);
-    if (r >= 0) {
-        n = r;
-        return Paso::Hecho;
-    }
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-        return Paso::Escribir;
-    return Paso::Fallo;
+    if (m_ssl)
+        return PasoTls(SSL_write(m_ssl, origen, int(std::min<size_t>(tamano, kTramoTls))), n);
+    return PasoSocket(::send(m_fd, origen, tamano, MSG_NOSIGNAL), n, Paso::Escribir);
 }
 
 ssize_t CanalConexion::read(char *ptr, size_t size)
 {
     if (size == 0)
         return 0;
-    if (m_leidos >= kMaximoPeticion || m_lectura.RestanteMs(AhoraMs()) <= 0)
+    if (m_roto || m_leidos >= kMaximoPeticion || m_lectura.RestanteMs(AhoraMs()) <= 0) {
+        m_roto = true;
         return -1;
+    }
     if (m_desde == m_hasta) {
         // The library reads the head a byte at a time: fill the buffer.
         for (;;) {
             ssize_t n = 0;
             const Paso paso = LeerUnaVez(m_bufer.data(), m_bufer.size(), n);
             if (paso == Paso::Hecho) {
-                if (n == 0)
+                if (n == 0) {
+                    m_roto = true;
                     return 0;
+                }
                 m_desde = 0;
                 m_hasta = size_t(n);
                 break;
             }
-            if (paso == Paso::Fallo || !Esperar(paso == Paso::Leer ? POLLIN : POLLOUT, m_lectura))
+            if (paso == Paso::Fallo || !Esperar(paso == Paso::Leer ? POLLIN : POLLOUT, m_lectura)) {
+                m_roto = true;
                 return -1;
+            }
         }
     }
     const size_t n = std::min({size, m_hasta - m_desde, size_t(kMaximoPeticion - m_leidos)});
@@ -192,6 +185,9 @@ ssize_t CanalConexion::write(const char *ptr, size_t size)
         ssize_t n = 0;
         const Paso paso = EscribirUnaVez(ptr, size, n);
         if (paso == Paso::Hecho) {
+            // Nothing written: the peer ended the session.
+            if (n == 0)
+                return -1;
             m_escritura.Contar(qint64(n));
             return n;
         }

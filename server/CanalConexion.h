@@ -28,6 +28,10 @@ public:
     bool Saludar();
     // Whether bytes of a next request are there, waiting at most `ms`.
     bool EsperarDatos(int ms);
+    // A read failed (time or bytes used up, the client gone): whatever the
+    // library answered, the connection ends, or what the client sends next
+    // would be read as a new request.
+    bool Roto() const { return m_roto; }
 
     bool is_readable() const override;
     bool is_writable() const override;
@@ -49,6 +53,9 @@ private:
     // One read or write of the socket or the TLS layer; `n` gets the bytes.
     Paso LeerUnaVez(char *destino, size_t tamano, ssize_t &n);
     Paso EscribirUnaVez(const char *origen, size_t tamano, ssize_t &n);
+    // What the result of one TLS call, or of one socket call, means.
+    Paso PasoTls(int resultado, ssize_t &n) const;
+    static Paso PasoSocket(ssize_t resultado, ssize_t &n, Paso siNoHayDatos);
     bool Pendiente() const;
 
     int m_fd;
@@ -56,6 +63,7 @@ private:
     PlazoTransferencia m_lectura;
     PlazoTransferencia m_escritura;
     bool m_escribiendo = false;
+    bool m_roto = false;
     qint64 m_leidos = 0;
     std::array<char, 16 * 1024> m_bufer {};
     size_t m_desde = 0;

@@ -142,7 +142,7 @@ bool ServidorProtegido::process_and_close_socket(socket_t sock)
         const bool ultima = n + 1 == kPeticionesPorConexion || HayEspera() || svr_sock_ == INVALID_SOCKET;
         bool cerrada = false;
         bien = process_request(canal, ultima, cerrada, nullptr);
-        if (!bien || cerrada || ultima)
+        if (!bien || cerrada || ultima || canal.Roto())
             break;
     }
     if (ssl && bien)
