@@ -158,11 +158,13 @@ def hostil(tipo, puerto, seguro, origen, parar, cerradas):
                     c.cerrar()
                     c = Conexion(puerto, seguro, origen)
             return
-        # Still open? A closed connection reads an end or an error at once.
+        # Still open? A connection the server ended reads what it answered
+        # (a 400, say) and then its end, or an error, at once.
         c.s.settimeout(0.5)
         try:
-            if c.s.recv(1) == b"":
-                cerradas.append(1)
+            while c.s.recv(65536):
+                pass
+            cerradas.append(1)
         except (socket.timeout, ssl.SSLWantReadError):
             pass
     except (OSError, ConnectionError, ssl.SSLError):

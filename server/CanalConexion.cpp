@@ -168,6 +168,9 @@ ssize_t CanalConexion::read(char *ptr, size_t size)
     m_desde += n;
     m_leidos += qint64(n);
     m_lectura.Contar(qint64(n));
+    // An answer's time starts at its first byte after the last one read (a
+    // "100 Continue" goes out before the body comes in).
+    m_escribiendo = false;
     return ssize_t(n);
 }
 
