@@ -10,10 +10,10 @@
 #include "nuvex/base/Error.h"
 #include "nuvex/catalogo/RutaCatalogo.h"
 
+#include "nuvex/catalogo/ListadoCopia.h"
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include "nuvex/catalogo/ListadoCopia.h"
 
 #include <QStringList>
 #include <QTreeWidget>
@@ -70,7 +70,9 @@ void MostrarErrorEjecucion(int numero, const QString &descripcion)
 }
 
 // A port of the settings as a 16-bit signed number, rounded half to even.
-qint16 Puerto16(const QString &texto)
+// A port above 32767 is kept, as the host readers keep it: the service may
+// well listen there.
+int Puerto16(const QString &texto)
 {
     bool ok = false;
     const double valor = texto.trimmed().toDouble(&ok);
@@ -78,10 +80,10 @@ qint16 Puerto16(const QString &texto)
         throw Utilidades::ErrorEjecucion(
             Utilidades::ErrorTipoNoCoincide, QStringLiteral("El puerto no es un número: ") + texto);
     const double redondeado = std::nearbyint(valor);
-    if (redondeado < -32768 || redondeado > 32767)
+    if (redondeado < -32768 || redondeado > 65535)
         throw Utilidades::ErrorEjecucion(
             Utilidades::ErrorDesbordamiento, QStringLiteral("El puerto está fuera de rango: ") + texto);
-    return static_cast<qint16>(redondeado);
+    return static_cast<int>(redondeado);
 }
 
 } // namespace
