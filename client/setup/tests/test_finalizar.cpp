@@ -5,10 +5,15 @@
 #include "ServicioEnlatado.h"
 
 #include "client/core/MainMod.h"
+#include "client/core/TxtBoxPwd.h"
 #include "client/setup/FinalizarAsistente.h"
+#include "client/setup/VentanasPreparacion.h"
 #include "client/setup/frmMiPrimeraVez.h"
 #include "common/Utilidades.h"
+#include "dao/Database.h"
 #include "nuvex/ajustes/Configuracion.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
+#include "nuvex/catalogo/TareaProgramada.h"
 #include "nuvex/sistema/GestorServicios.h"
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
@@ -19,9 +24,12 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSysInfo>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -360,6 +368,107 @@ TEST_F(Finalizar, AsistenteCompletoConElServicioIntegrado)
     MainMod::Config2Com();
     MainMod::objCom->setComando(QStringLiteral("CON"));
     EXPECT_TRUE(MainMod::objCom->Ejecutar()) << "the stored account logs on";
+}
+
+// What the wizard leaves is enough for unattended work: the cipher key the
+// user typed is stored, and Programador's copy instance of a task due now
+// backs its catalogue up onto the account.
+TEST_F(Finalizar, LaInstalacionSirveParaLasCopiasProgramadas)
+{
+    const QString programador = programas + QStringLiteral("/Programador");
+    ASSERT_TRUE(QFile::copy(salvix::test::CarpetaProgramas() + QStringLiteral("/Programador"), programador));
+    carpetaDatos = datos;
+    frmMiPrimeraVez asistente;
+    Mostrar(asistente);
+    Llegar(asistente, 5);
+    Control<QCheckBox>(asistente, "Check4")->setChecked(false);
+    Pulsar(asistente, "Command4");
+    ASSERT_TRUE(asistente.Finalizado()) << mensajes->Textos().join(" | ").toStdString();
+
+    nuvex::Configuracion config;
+    config.setArchivoMaster(datos + QStringLiteral("/master.ini"));
+    ASSERT_TRUE(config.Cargar()) << config.ErrorCarga().toStdString();
+    EXPECT_EQ(config.ClaveCifrado()->Valor(), QStringLiteral("Clave_1"));
+
+    const QString fuentes = raiz.ruta(QStringLiteral("fuentes"));
+    EscribirArchivo(fuentes + QStringLiteral("/informe.txt"), QByteArray("datos de la oficina\n").repeated(100));
+    auto cliente = std::make_shared<nuvex::ClientePeticiones>();
+    cliente->HostPrincipal()->setIP(QStringLiteral("local"));
+    cliente->HostPrincipal()->setAppSM(QStringLiteral("salvix"));
+    cliente->setUsuario(QString::fromLatin1(kUsuario));
+    cliente->setClave(QString::fromLatin1(kClave));
+    cliente->setRepositorioLocal(inst->Repositorio());
+    nuvex::CatalogoCopia catalogo;
+    catalogo.setNombre(QStringLiteral("Diario"));
+    catalogo.setCliente(cliente);
+    catalogo.setRutaCatalogos(config.RutaCatalogos());
+    ASSERT_TRUE(catalogo.AgregarRuta(fuentes));
+    ASSERT_TRUE(catalogo.Guardar(QString(), true));
+    nuvex::TareaProgramada tarea;
+    tarea.setBD(dao::Database::Abrir(datos + QStringLiteral("/bqz.mdb")));
+    tarea.setNombre(QStringLiteral("Diario"));
+    tarea.setPeriodicidad(0);
+    tarea.setHoraInicio(QTime::currentTime().toString(QStringLiteral("HH:mm")));
+    tarea.setActiva(true);
+    tarea.setFechaInicio(QDate::currentDate().addDays(-1));
+    tarea.setIntervaloDias(1);
+    ASSERT_TRUE(tarea.Guardar());
+
+    QProcess copia;
+    copia.start(programador, {QStringLiteral("copia=\"Diario\"")});
+    ASSERT_TRUE(copia.waitForFinished(300000));
+    EXPECT_EQ(copia.exitCode(), 0) << copia.readAllStandardError().toStdString();
+
+    cliente->setComando(QStringLiteral("LC"));
+    cliente->AgregarParametro(QStringLiteral("fecha_desde"), QStringLiteral("2000-01-01"));
+    cliente->AgregarParametro(QStringLiteral("fecha_hasta"), QStringLiteral("2100-01-01"));
+    ASSERT_TRUE(cliente->Ejecutar());
+    const QString frontera = cliente->Respuesta()->Valor(QStringLiteral("frontera"));
+    const QStringList campos = cliente->Respuesta()->Valor(QStringLiteral("lista_catalogos")).split(frontera);
+    ASSERT_GE(campos.size(), 7) << LeerArchivo(programas + QStringLiteral("/log_serv.ini")).toStdString();
+    EXPECT_EQ(campos.at(0), QStringLiteral("Diario"));
+    EXPECT_EQ(campos.at(6), QStringLiteral("0")) << "a good copy";
+}
+
+// bqz's start-up with no slave.ini shows the wizard; walked to its end with
+// the embedded service's account it goes on to the log-on and the main
+// window, and the next start goes straight to the log-on.
+TEST_F(Finalizar, ArranqueConElAsistenteHastaLaVentanaPrincipal)
+{
+    VentanasPreparacion::Registrar();
+    int asistentes = 0;
+    auto recorrer = [this, &asistentes](QWidget *ventana) {
+        ++asistentes;
+        auto *asistente = qobject_cast<frmMiPrimeraVez *>(ventana);
+        ASSERT_NE(asistente, nullptr);
+        Llegar(*asistente, 5);
+        Control<QCheckBox>(*asistente, "Check4")->setChecked(false);
+        Pulsar(*asistente, "Command4");
+    };
+    int inicios = 0;
+    auto iniciarSesion = [&inicios](QWidget *ventana) {
+        ++inicios;
+        auto *clave = ventana->findChild<TxtBoxPwd *>(QStringLiteral("text1"));
+        ASSERT_NE(clave, nullptr);
+        clave->setTexto(QString::fromLatin1(kClave));
+        QTest::mouseClick(ventana->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    };
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        MainMod::objConfig.reset();
+        MainMod::objCom.reset();
+        const QPointer<QTimer> vigilaAsistente = salvix::test::AlMostrarseModal("frmMiPrimeraVez", recorrer);
+        const QPointer<QTimer> vigilaInicio = salvix::test::AlMostrarseModal("frmInicioSesion", iniciarSesion);
+        bool principal = false;
+        EXPECT_TRUE(MainMod::Arrancar([&principal] { principal = true; }));
+        EXPECT_TRUE(principal);
+        EXPECT_EQ(asistentes, 1) << "only the first start shows the wizard";
+        EXPECT_EQ(inicios, vez);
+        EXPECT_TRUE(mensajes->mostrados.isEmpty()) << mensajes->Textos().join(" | ").toStdString();
+        delete vigilaAsistente.data();
+        delete vigilaInicio.data();
+    }
+    EXPECT_TRUE(inst->terminaciones.isEmpty());
 }
 
 } // namespace

@@ -82,6 +82,10 @@ void AsistentePrueba::Llegar(frmMiPrimeraVez &asistente, int pagina)
         case 1:
             Validar(asistente);
             break;
+        case 2:
+            if (!carpetaDatos.isEmpty())
+                Control<QLineEdit>(asistente, "Text3")->setText(carpetaDatos);
+            break;
         case 3:
             EscribirClave(asistente, "Text7", QStringLiteral("Clave_1"));
             EscribirClave(asistente, "Text8", QStringLiteral("Clave_1"));

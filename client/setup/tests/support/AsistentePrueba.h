@@ -67,8 +67,9 @@ protected:
     void Validar(frmMiPrimeraVez &asistente, const QString &usuario = QString::fromLatin1(kUsuario),
         const QString &clave = QString::fromLatin1(kClave));
     // A first workstation walked from page 0 to `pagina` (in walk order),
-    // each page's input valid: contract accepted, account validated, key
-    // "Clave_1" twice, group A "a@b.com".
+    // each page's input valid: contract accepted, account validated, the
+    // data folder `carpetaDatos` when set, key "Clave_1" twice, group A
+    // "a@b.com".
     void Llegar(frmMiPrimeraVez &asistente, int pagina);
     void Pulsar(frmMiPrimeraVez &asistente, const char *boton);
     void EscribirClave(frmMiPrimeraVez &asistente, const char *caja, const QString &texto);
@@ -84,6 +85,7 @@ protected:
     static QMap<QString, QByteArray> Contenido(const QString &carpeta);
 
     std::unique_ptr<InstalacionPrueba> inst;
+    QString carpetaDatos;
     std::shared_ptr<MensajesRespondidos> mensajes = std::make_shared<MensajesRespondidos>();
     std::shared_ptr<AbridorAnotado> abridor = std::make_shared<AbridorAnotado>();
 };
