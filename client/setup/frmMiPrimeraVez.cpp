@@ -834,8 +834,13 @@ void frmMiPrimeraVez::closeEvent(QCloseEvent *evento)
 
 bool frmMiPrimeraVez::eventFilter(QObject *objeto, QEvent *evento)
 {
-    if (objeto == m_text1 && evento->type() == QEvent::FocusOut && !m_ocupado && m_text1->isVisible())
-        Text1PierdeFoco();
+    // Only the focus moving to another control of the wizard counts: a
+    // message box or another window taking the activation does not.
+    if (objeto == m_text1 && evento->type() == QEvent::FocusOut && !m_ocupado && m_text1->isVisible()) {
+        const Qt::FocusReason razon = static_cast<QFocusEvent *>(evento)->reason();
+        if (razon != Qt::ActiveWindowFocusReason && razon != Qt::PopupFocusReason)
+            Text1PierdeFoco();
+    }
     if (objeto == m_textoCheck6 && evento->type() == QEvent::MouseButtonRelease && m_check6->isEnabled())
         m_check6->toggle();
     return QDialog::eventFilter(objeto, evento);
