@@ -1,28 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing and builds (./setup.sh), prepares this
-# workstation's installation the first time (an account on the embedded
-# service and the common data folder under the user's data home), then
-# starts bqz.
+# Installs what is missing and builds (./setup.sh), makes sure the embedded
+# service has the account "salvix" (its password is printed once, when it is
+# made), then starts bqz. The workstation's installation is the first-run
+# wizard's: bqz shows it while build/bin has no slave.ini.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
 
 BIN="$PWD/build/bin"
 INSTALAR="$BIN/salvix-instalar"
-COMUN="${XDG_DATA_HOME:-$HOME/.local/share}/salvix"
 USUARIO="salvix"
 CUOTA=10000000000
 
-# Makes the account on the embedded service with a new password and writes
-# the installation with it; the password is printed this once only.
-preparar() {
+# Makes (or remakes) the account on the embedded service with a new
+# password; the password is printed this once only.
+crear_cuenta() {
   local repositorio clave
   repositorio=$("$INSTALAR" repositorio)
   clave=$("$INSTALAR" clave)
   # The password travels on standard input only, never on a command line.
   printf '%s\n' "$clave" | "$BIN/salvix-servidor" cuenta --repositorio "$repositorio" --usuario "$USUARIO" --cuota "$CUOTA"
-  printf '%s\n' "$clave" | "$INSTALAR" instalar --comun "$COMUN" --usuario "$USUARIO"
-  echo "Salvix: instalación preparada en $COMUN"
+  echo "Salvix: cuenta del servicio integrado preparada"
   echo "  código de usuario: $USUARIO"
   echo "  contraseña:        $clave   (sólo se muestra esta vez)"
   unset clave
@@ -42,7 +40,8 @@ if usuario=$("$INSTALAR" estado); then
     case "$respuesta" in
       [sS]*)
         USUARIO="$usuario"
-        preparar
+        crear_cuenta
+        echo "  Escríbala en el inicio de sesión de Salvix."
         ;;
       *)
         echo "Salvix: no se ha cambiado nada; el inicio de sesión será rechazado."
@@ -50,8 +49,12 @@ if usuario=$("$INSTALAR" estado); then
         ;;
     esac
   fi
+elif "$INSTALAR" existe --usuario "$USUARIO"; then
+  echo "Salvix: este equipo aún no está configurado; se abre el asistente de configuración inicial."
+  echo "  código de usuario: $USUARIO   (la contraseña se mostró al crear la cuenta; README.md explica cómo cambiarla)"
 else
-  preparar
+  crear_cuenta
+  echo "Salvix: se abre el asistente de configuración inicial; valide en él esta cuenta."
 fi
 
 exec "$BIN/bqz"

@@ -513,6 +513,23 @@ Servicio::Resultado Servicio::ExistePieza(const Credenciales &credenciales, cons
     });
 }
 
+std::optional<bool> Servicio::ExisteCuenta(const QString &usuario, QString *error)
+{
+    try {
+        std::lock_guard<std::mutex> guarda(d->cerrojo);
+        auto rs = d->repositorio.Bd().AbrirRecordset(
+            QStringLiteral("SELECT id FROM cuentas WHERE usuario_clave = ?"), {ClaveUsuario(usuario.trimmed())});
+        return !rs->Fin();
+    } catch (const ErrorPeticion &e) {
+        if (error)
+            *error = e.Descripcion();
+    } catch (const dao::ErrorDao &e) {
+        if (error)
+            *error = e.Descripcion();
+    }
+    return std::nullopt;
+}
+
 bool Servicio::CrearOActualizarCuenta(const QString &usuario, const QString &clave, qint64 cuotaBytes, QString *error)
 {
     auto fallo = [error](const QString &texto) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace servicio {
 
@@ -66,6 +67,10 @@ public:
     // Account tool: creates the account or sets its password and quota (the
     // account's other data stay; its open sessions end).
     bool CrearOActualizarCuenta(const QString &usuario, const QString &clave, qint64 cuotaBytes, QString *error);
+    // Account tool: whether the account exists (user codes compare as at the
+    // log-on). Raises nothing: a repository that does not read answers
+    // std::nullopt, with the reason in `error`.
+    std::optional<bool> ExisteCuenta(const QString &usuario, QString *error);
 
     // Opens the repository (creating it when missing) and checks that its
     // database reads and its folders take files: what a server does before

@@ -38,6 +38,11 @@ ServicioLocal::Resultado ServicioLocal::ExistePieza(const QString &sesion, const
     return Convertir(m_servicio.ExistePieza(sesion, id));
 }
 
+ServicioLocal::Resultado ServicioLocal::ObtenerContrato(const QString &version)
+{
+    return Convertir(m_servicio.ObtenerContrato(version));
+}
+
 ServicioLocal::Resultado ServicioLocal::Convertir(const Servicio::Resultado &resultado)
 {
     return Resultado {resultado.estado, resultado.cuerpo};

@@ -11,6 +11,7 @@
 #include "nuvex/catalogo/ListadoCopia.h"
 #include "nuvex/catalogo/RutaCatalogo.h"
 
+#include "nuvex/catalogo/ListadoCopia.h"
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -60,7 +61,9 @@ void MostrarErrorEjecucion(int numero, const QString &descripcion)
 }
 
 // A port of the settings as a 16-bit signed number, rounded half to even.
-qint16 Puerto16(const QString &texto)
+// A port above 32767 is kept, as the host readers keep it: the service may
+// well listen there.
+int Puerto16(const QString &texto)
 {
     bool ok = false;
     const double valor = texto.trimmed().toDouble(&ok);
@@ -68,10 +71,10 @@ qint16 Puerto16(const QString &texto)
         throw Utilidades::ErrorEjecucion(
             Utilidades::ErrorTipoNoCoincide, QStringLiteral("El puerto no es un número: ") + texto);
     const double redondeado = std::nearbyint(valor);
-    if (redondeado < -32768 || redondeado > 32767)
+    if (redondeado < -32768 || redondeado > 65535)
         throw Utilidades::ErrorEjecucion(
             Utilidades::ErrorDesbordamiento, QStringLiteral("El puerto está fuera de rango: ") + texto);
-    return static_cast<qint16>(redondeado);
+    return static_cast<int>(redondeado);
 }
 
 } // namespace

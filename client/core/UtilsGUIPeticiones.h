@@ -72,8 +72,8 @@ void EnviarTarea(const nuvex::TareaProgramadaPtr &tarea, const QString &nombreCa
 // quota excess (GB as decimal text, "0" none). With no process-wide client
 // yet, one is made from `config` and kept as the process-wide client. True
 // when the service stored the values; a refusal is reported and answers
-// False. A port that is no 16-bit number, or a host list that does not
-// convert, raises Utilidades::ErrorEjecucion.
+// False. A port that is not a number or lies outside -32768..65535, or a
+// host list that does not convert, raises Utilidades::ErrorEjecucion.
 bool GuardarConfigServidor(const nuvex::Configuracion &config, const QString &excesoCuota);
 
 } // namespace UtilsGUI

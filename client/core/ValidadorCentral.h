@@ -18,10 +18,13 @@ public:
 
     // Success: the client whose host accepted the account (its Respuesta
     // holds the account record, its HostActual is that host). Failure:
-    // nullptr, already reported to the user or silent (a host list that
-    // does not convert). `deshabilitarBoton` runs at every failed host, as
-    // the calling dialog's main button is disabled then. On success the
-    // hourglass stays up for the caller to take down.
+    // nullptr, already reported to the user: a refusal with the service's
+    // description, else the message that no central host answered. A
+    // MAX_HOSTS that is missing, not a whole number or below 1 sends nothing
+    // and takes that no-host ending at once; a host entry that does not
+    // convert counts as a host that did not answer. `deshabilitarBoton` runs
+    // at every failed host, as the calling dialog's main button is disabled
+    // then. On success the hourglass stays up for the caller to take down.
     nuvex::ClientePeticionesPtr ValidarEnServidoresCentrales(
         const QString &usuario, const QString &clave, const std::function<void()> &deshabilitarBoton) const;
 

@@ -1,29 +1,26 @@
-// Prepares the installation of this workstation the way the first-run wizard
-// leaves it, for the command that runs the product from the build tree:
+// The account step of the command that runs the product from the build tree;
+// the installation itself is the first-run wizard's:
 //
 //   salvix-instalar clave         a new random service password (stdout)
 //   salvix-instalar repositorio   the repository folder of the embedded service
+//   salvix-instalar existe --usuario CODIGO
+//                                 exit code 0 when the embedded service has
+//                                 that account, 1 when it has none
 //   salvix-instalar estado        the user code of the installation in place;
 //                                 exit code 1 when there is none
 //   salvix-instalar comprobar     logs the installation's account on to its
 //                                 service; exit code 3 (and the service's
 //                                 answer on stderr) when it is refused
-//   salvix-instalar instalar --comun CARPETA --usuario CODIGO
-//                                 writes the installation; the password comes
-//                                 on standard input and is stored enciphered
 //
 // The program folder is the folder of this executable.
 
 #include "common/Utilidades.h"
-#include "common/UtilidadesHosts.h"
 #include "nuvex/ajustes/Configuracion.h"
-#include "nuvex/base/Error.h"
 #include "nuvex/canal/ClientePeticiones.h"
+#include "server/Servicio.h"
 #include "server/ServicioLocal.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QTextStream>
@@ -103,65 +100,23 @@ int Comprobar()
     return 3;
 }
 
-bool CopiarSiFalta(const QString &origen, const QString &destino)
+int Existe(const QString &usuario)
 {
-    if (QFile::exists(destino))
-        return true;
-    return QFile::copy(origen, destino)
-        && QFile::setPermissions(destino, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
-int Instalar(const QString &comun, const QString &usuario)
-{
-    if (comun.isEmpty() || usuario.trimmed().isEmpty())
-        return Fallo(QStringLiteral("faltan --comun o --usuario"));
-    std::string linea;
-    std::getline(std::cin, linea);
-    const QString clave = QString::fromStdString(linea).trimmed();
-    std::fill(linea.begin(), linea.end(), '\0');
-    if (clave.isEmpty())
-        return Fallo(QStringLiteral("no llegó ninguna clave por la entrada estándar"));
-
-    QDir carpeta;
-    for (const QString &sub :
-        {QStringLiteral("catalogos"), QStringLiteral("cache"), QStringLiteral("plantillas"), QStringLiteral("tmp")}) {
-        if (!carpeta.mkpath(EnCarpeta(comun, sub)))
-            return Fallo(QStringLiteral("no se pudo crear %1").arg(EnCarpeta(comun, sub)));
-    }
-    const QString plantilla = EnCarpeta(Programas(), QStringLiteral("master.ini"));
-    const QString master = EnCarpeta(comun, QStringLiteral("master.ini"));
-    if (!CopiarSiFalta(plantilla, master))
-        return Fallo(QStringLiteral("no se pudo copiar %1 a %2").arg(plantilla, master));
-    if (!CopiarSiFalta(EnCarpeta(Programas(), QStringLiteral("bqz.mdb")), EnCarpeta(comun, QStringLiteral("bqz.mdb"))))
-        return Fallo(QStringLiteral("no se pudo copiar la base de datos bqz.mdb"));
-
-    nuvex::Configuracion config;
-    config.setArchivoMaster(master);
-    if (!config.Cargar())
-        return Fallo(config.ErrorCarga());
-    config.setUsuario(usuario);
-    config.ClaveServicio()->setValor(clave);
-    config.setRutaCatalogos(EnCarpeta(comun, QStringLiteral("catalogos")));
-    config.setRutaCache(EnCarpeta(comun, QStringLiteral("cache")));
-    config.setRutaPlantillas(EnCarpeta(comun, QStringLiteral("plantillas")));
-    config.setRutaTmp(EnCarpeta(comun, QStringLiteral("tmp")));
+    if (usuario.trimmed().isEmpty())
+        return Fallo(QStringLiteral("falta --usuario"));
+    const QString repositorio = nuvex::ClientePeticiones::RepositorioLocalDe(Programas());
+    if (repositorio.isEmpty())
+        return Fallo(QStringLiteral("master.ini no nombra ningún RepositorioLocal"));
     try {
-        // The account's endpoints are those of the first central host, as
-        // the validation of the account would store them.
-        const nuvex::HostPtr central = Utilidades::LeerHost(1, plantilla);
-        config.setServidor(central->IP());
-        config.setPuerto(QString::number(central->Puerto()));
-        config.setAppSufijo(central->AppSM());
-        config.Guardar();
-    } catch (const nuvex::Error &e) {
-        return Fallo(e.Descripcion());
+        servicio::Servicio servicio(repositorio);
+        QString error;
+        const std::optional<bool> existe = servicio.ExisteCuenta(usuario, &error);
+        if (!existe)
+            return Fallo(error);
+        return *existe ? 0 : 1;
     } catch (const std::exception &e) {
         return Fallo(QString::fromUtf8(e.what()));
     }
-    if (!Utilidades::EscribirIni(QStringLiteral("BACKUPQZ"), QStringLiteral("RutaMaster"), comun,
-            EnCarpeta(Programas(), QStringLiteral("slave.ini"))))
-        return Fallo(QStringLiteral("no se pudo escribir slave.ini"));
-    return 0;
 }
 
 } // namespace
@@ -173,8 +128,8 @@ int main(int argc, char **argv)
     QCoreApplication aplicacion(argc, argv);
     const QStringList argumentos = QCoreApplication::arguments().mid(1);
     if (argumentos.isEmpty())
-        return Fallo(QStringLiteral(
-            "uso: salvix-instalar clave | repositorio | estado | comprobar | instalar --comun C --usuario U"));
+        return Fallo(
+            QStringLiteral("uso: salvix-instalar clave | repositorio | existe --usuario U | estado | comprobar"));
     const QString orden = argumentos.first();
     const auto opcion = [&argumentos](const QString &nombre) {
         const qsizetype i = argumentos.indexOf(nombre);
@@ -193,7 +148,7 @@ int main(int argc, char **argv)
         return Estado();
     if (orden == QLatin1String("comprobar"))
         return Comprobar();
-    if (orden == QLatin1String("instalar"))
-        return Instalar(opcion(QStringLiteral("--comun")), opcion(QStringLiteral("--usuario")));
+    if (orden == QLatin1String("existe"))
+        return Existe(opcion(QStringLiteral("--usuario")));
     return Fallo(QStringLiteral("orden desconocida: ") + orden);
 }

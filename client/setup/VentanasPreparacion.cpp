@@ -1,8 +1,11 @@
 #include "client/setup/VentanasPreparacion.h"
 
 #include "client/core/Dialogos.h"
+#include "client/core/MainMod.h"
+#include "client/core/UtilsGUIAsistente.h"
 #include "client/setup/frmAbout.h"
 #include "client/setup/frmOpciones.h"
+#include "client/setup/frmMiPrimeraVez.h"
 #include "client/setup/frmRastrearAplicas.h"
 #include "client/setup/frmSoporteTecnico.h"
 
@@ -20,6 +23,12 @@ void Registrar()
         QStringLiteral("frmSoporteTecnico"), [](QWidget *p) { return std::make_unique<frmSoporteTecnico>(p); });
     Dialogos::Registrar(
         QStringLiteral("frmOpciones"), [](QWidget *propietario) { return std::make_unique<frmOpciones>(propietario); });
+    UtilsGUI::EstablecerAsistenteInicial([] {
+        frmMiPrimeraVez asistente;
+        Dialogos::Mostrar(asistente);
+        if (asistente.ResultadoAsistente() != frmMiPrimeraVez::Salida::Continuar)
+            MainMod::Terminar(0);
+    });
 }
 
 } // namespace VentanasPreparacion

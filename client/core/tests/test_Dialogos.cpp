@@ -235,15 +235,16 @@ TEST_F(Dialogos, NingunCentralContestaTrasDosIntentos)
     EXPECT_NE(dialogo.result(), QDialog::Accepted);
 }
 
-TEST_F(Dialogos, PlantillaSinMaxHostsNiPeticionNiMensaje)
+TEST_F(Dialogos, PlantillaSinMaxHostsNiPeticionYMensajeSinCentral)
 {
+    // Host 1 would accept XY9: only a request would make the log-on succeed.
     salvix::test::EscribirArchivo(inst.Plantilla(), "[HOSTS]\nHostIP1=local\nHostPuerto1=0\nHostAppSM1=salvix\n");
     frmInicioSesion dialogo;
     dialogo.show();
     dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("XY9"));
     Escribir(&dialogo, "text1", QStringLiteral("OtraClave"));
     Pulsar(&dialogo, "Command1");
-    EXPECT_TRUE(inst.mensajes->mostrados.isEmpty());
+    EXPECT_EQ(inst.mensajes->Textos(), QStringList({TextoSinCentral}));
     EXPECT_NE(dialogo.result(), QDialog::Accepted);
     EXPECT_TRUE(dialogo.findChild<QPushButton *>(QStringLiteral("Command1"))->isEnabled());
 }

@@ -649,7 +649,7 @@ TEST_F(ConfigServidor, UnaConfiguracionRechazadaOUnPuertoErroneo)
     ExpectUnErrorMostrado("Ha ocurrido un error de comunicación con el servidor\r\n\r\n" + error);
     EXPECT_FALSE(Puntero::EsOcupado());
 
-    for (const char *puerto : {"", "puerto", "40000"}) {
+    for (const char *puerto : {"", "puerto", "70000"}) {
         SCOPED_TRACE(puerto);
         MainMod::objCom.reset();
         EXPECT_THROW(UtilsGUI::GuardarConfigServidor(*Config(QString::fromLatin1(puerto)), QStringLiteral("0")),

@@ -1,6 +1,11 @@
 #include "nuvex/canal/ClienteHTTP.h"
 
+#include "nuvex/canal/ClientePeticiones.h"
+#include "nuvex/canal/PuertoServicioLocal.h"
 #include "nuvex/canal/TransporteHTTP.h"
+
+#include <QCoreApplication>
+#include <QUrlQuery>
 
 namespace nuvex {
 
@@ -52,6 +57,41 @@ bool Separar(const QString &servidor, QString &direccion, int &puerto)
 
 } // namespace
 
+bool ClienteHTTP::PeticionLocal(const QString &camino, const QString &consulta, const QByteArray &verbo)
+{
+    // The web side of the service serves the contract text and nothing else.
+    if (verbo != "GET" || camino != QLatin1String("contratos/salvix.php")) {
+        m_ultimoError = QStringLiteral("El servicio local no sirve \"%1\".").arg(camino);
+        return false;
+    }
+    const QString carpeta = m_repositorioLocal.isEmpty()
+        ? ClientePeticiones::RepositorioLocalDe(QCoreApplication::applicationDirPath())
+        : m_repositorioLocal;
+    const PuertoServicioLocal::Apertura apertura = PuertoServicioLocal::Instalada();
+    if (carpeta.isEmpty() || !apertura) {
+        m_ultimoError = QStringLiteral("Este programa no tiene servicio local.");
+        return false;
+    }
+    ServicioEmbebido::Resultado r;
+    try {
+        r = apertura(carpeta, QStringLiteral("salvix"))
+                ->ObtenerContrato(QUrlQuery(consulta).queryItemValue(QStringLiteral("ver"), QUrl::FullyDecoded));
+    } catch (const std::exception &e) {
+        m_ultimoError = QStringLiteral("No se pudo abrir el servicio local: %1").arg(QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (r.estado < 200 || r.estado >= 300) {
+        m_ultimoError = QStringLiteral("El servidor respondió con el estado %1.").arg(r.estado);
+        return false;
+    }
+    if (r.cuerpo.size() > MaximoRespuesta) {
+        m_ultimoError = QStringLiteral("La respuesta supera el tamaño admitido.");
+        return false;
+    }
+    m_textoRespuesta = QString::fromUtf8(r.cuerpo);
+    return true;
+}
+
 bool ClienteHTTP::Peticion(const QString &ruta, const QString &cuerpo, const QString &metodo, bool /*indicador*/)
 {
     m_textoRespuesta.clear();
@@ -62,12 +102,6 @@ bool ClienteHTTP::Peticion(const QString &ruta, const QString &cuerpo, const QSt
         m_ultimoError = QStringLiteral("Método HTTP no admitido: %1.").arg(metodo);
         return false;
     }
-    QString direccion;
-    int puerto = 0;
-    if (!Separar(m_servidor, direccion, puerto)) {
-        m_ultimoError = QStringLiteral("La dirección del servidor \"%1\" no es válida.").arg(m_servidor);
-        return false;
-    }
     QString camino = ruta;
     while (camino.startsWith(QLatin1Char('/')))
         camino.remove(0, 1);
@@ -76,6 +110,15 @@ bool ClienteHTTP::Peticion(const QString &ruta, const QString &cuerpo, const QSt
     if (interrogacion >= 0) {
         consulta = camino.mid(interrogacion + 1);
         camino = camino.left(interrogacion);
+    }
+    if (m_servidor.trimmed().compare(QLatin1String("local"), Qt::CaseInsensitive) == 0)
+        return PeticionLocal(camino, consulta, verbo);
+
+    QString direccion;
+    int puerto = 0;
+    if (!Separar(m_servidor, direccion, puerto)) {
+        m_ultimoError = QStringLiteral("La dirección del servidor \"%1\" no es válida.").arg(m_servidor);
+        return false;
     }
     QUrl url;
     if (!TransporteHTTP::ConstruirUrl(direccion, puerto, camino, url, m_ultimoError))

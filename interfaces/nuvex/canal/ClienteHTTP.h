@@ -10,6 +10,9 @@ namespace nuvex {
 // wizard). `Servidor` is "host", "host:port" or either with "https://" or
 // "http://" in front; without one the request goes over HTTPS with the
 // certificate verified, and plain HTTP is accepted for loopback hosts only.
+// `Servidor` "local" is the web side of the embedded service (the contract
+// text), over the repository folder `RepositorioLocal` (when empty, the one
+// of the master.ini in use beside the running program).
 // Failures are answers (False, empty `TextoRespuesta`), never exceptions.
 class ClienteHTTP
 {
@@ -25,6 +28,8 @@ public:
     // system's store.
     QString CertificadoCA() const { return m_certificadoCA; }
     void setCertificadoCA(const QString &archivo) { m_certificadoCA = archivo; }
+    QString RepositorioLocal() const { return m_repositorioLocal; }
+    void setRepositorioLocal(const QString &carpeta) { m_repositorioLocal = carpeta; }
     int TiempoEspera() const { return m_tiempoEspera; }
     void setTiempoEspera(int milisegundos) { m_tiempoEspera = milisegundos; }
 
@@ -40,9 +45,12 @@ public:
     QString UltimoError() const { return m_ultimoError; }
 
 private:
+    bool PeticionLocal(const QString &camino, const QString &consulta, const QByteArray &verbo);
+
     QString m_servidor;
     bool m_opcionConexion = false;
     QString m_certificadoCA;
+    QString m_repositorioLocal;
     int m_tiempoEspera = 30000;
     QString m_textoRespuesta;
     QString m_ultimoError;

@@ -26,6 +26,13 @@ public:
     virtual Resultado PonerPieza(const QString &sesion, const QString &id, const QByteArray &datos) = 0;
     virtual Resultado ObtenerPieza(const QString &sesion, const QString &id) = 0;
     virtual Resultado ExistePieza(const QString &sesion, const QString &id) = 0;
+    // The contract text its web side serves (GET /contratos/salvix.php?ver=
+    // `version`): 200 with the UTF-8 text; a service without one answers 404.
+    virtual Resultado ObtenerContrato(const QString &version)
+    {
+        Q_UNUSED(version)
+        return Resultado {404, {}};
+    }
 };
 
 } // namespace nuvex

@@ -2,6 +2,7 @@
 
 #include "plataforma/LanzadorProcesos.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -97,12 +98,26 @@ bool EjecutorProceso::EjecutarYEsperar()
         }
     };
     const int intervalo = std::max(10, m_intervalo);
+    const QDeadlineTimer limite(m_tiempoLimite < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(m_tiempoLimite));
+    bool agotado = false;
     while (!proceso.waitForFinished(intervalo)) {
         if (proceso.state() == QProcess::NotRunning)
             break;
         recoger(false);
+        if (limite.hasExpired()) {
+            agotado = true;
+            proceso.kill();
+            proceso.waitForFinished(-1);
+            break;
+        }
     }
     recoger(true);
+    if (agotado) {
+        m_textoError
+            = QStringLiteral("El programa \"%1\" no terminó en %2 ms y se detuvo.").arg(programa).arg(m_tiempoLimite);
+        emit Final(m_codigoSalida);
+        return false;
+    }
     if (proceso.exitStatus() != QProcess::NormalExit) {
         m_textoError = QStringLiteral("El programa \"%1\" terminó de forma anormal.").arg(programa);
         emit Final(m_codigoSalida);

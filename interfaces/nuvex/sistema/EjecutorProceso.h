@@ -25,7 +25,8 @@ namespace nuvex {
 // Intervalo milliseconds), its end raises Final with its exit code, and
 // CodigoSalida, Salida and SalidaErrores hold what it left. They answer false,
 // with the reason in TextoError, when it could not start or did not end by
-// itself; neither raises.
+// itself; neither raises. With a TiempoLimite a program still running when it
+// has passed is killed, and the run answers false.
 class EjecutorProceso : public QObject
 {
     Q_OBJECT
@@ -41,6 +42,9 @@ public:
     // Milliseconds between two looks at the running program (at least 10).
     int Intervalo() const { return m_intervalo; }
     void setIntervalo(int valor) { m_intervalo = valor; }
+    // Milliseconds a run to its end may take; below 0 (the default) no limit.
+    int TiempoLimite() const { return m_tiempoLimite; }
+    void setTiempoLimite(int valor) { m_tiempoLimite = valor; }
 
     // Starts the program without waiting: "" when it started, else why not.
     QString Lanzar();
@@ -65,6 +69,7 @@ private:
     QStringList m_argumentos;
     QString m_carpetaTrabajo;
     int m_intervalo = 100;
+    int m_tiempoLimite = -1;
     int m_codigoSalida = -1;
     QByteArray m_salida;
     QByteArray m_salidaErrores;

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <optional>
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +32,31 @@ QString Citar(const QString &ruta)
         s += c;
     }
     return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+// The owner of a file or folder, when it can be read.
+std::optional<uid_t> Propietario(const QString &ruta)
+{
+    struct stat datos
+    {
+    };
+    if (::stat(QFile::encodeName(ruta).constData(), &datos) != 0)
+        return std::nullopt;
+    return datos.st_uid;
+}
+
+// True when no account but `cuenta` (or root) can change the file or folder:
+// a service runs whatever its unit names, at every boot, so a program that
+// another account could replace, or put in place through its folder, would
+// run with the service's rights.
+bool SoloLoEscribe(const QString &ruta, uid_t cuenta)
+{
+    struct stat datos
+    {
+    };
+    if (::stat(QFile::encodeName(ruta).constData(), &datos) != 0)
+        return false;
+    return (datos.st_uid == cuenta || datos.st_uid == 0) && (datos.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 QString CarpetaConfiguracion()
@@ -141,7 +168,18 @@ bool GestorServicios::InstalarPrograma(const QString &programa, bool &ok)
         m_textoError = QStringLiteral("La ruta del programa contiene saltos de línea.");
         return Resultado(false, ok);
     }
-    m_programa = info.absoluteFilePath();
+    const QString absoluto = info.absoluteFilePath();
+    // The account the service will run as: this one for a user unit, the
+    // owner of the installation for a system unit (see TextoUnidad).
+    const uid_t cuenta = m_usuario ? ::geteuid() : Propietario(info.absolutePath()).value_or(0);
+    for (const QString &ruta : {absoluto, info.absolutePath()}) {
+        if (!SoloLoEscribe(ruta, cuenta)) {
+            m_textoError = QStringLiteral("\"%1\" puede modificarlo otro usuario: el servicio no se instala desde ahí.")
+                               .arg(ruta);
+            return Resultado(false, ok);
+        }
+    }
+    m_programa = absoluto;
     return Resultado(true, ok);
 }
 

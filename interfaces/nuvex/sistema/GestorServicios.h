@@ -10,7 +10,8 @@ namespace nuvex {
 // Installs, starts and removes the scheduler as a systemd service.
 //
 // InstalarPrograma names the program the service runs (an absolute path of
-// an executable file); InstalarServicio then writes "<service>.service" into
+// an executable file that, like its folder, no account but root and the one
+// the service runs as can write); InstalarServicio then writes "<service>.service" into
 // the unit folder, with that path quoted as ExecStart and KillMode=process
 // (stopping the service ends the scheduler only, never a copy it started),
 // ordered after the network and the remote file systems, with a stop timeout

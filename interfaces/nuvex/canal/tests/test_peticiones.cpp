@@ -676,6 +676,28 @@ TEST_F(NuvexPeticionesHttps, ClienteHttpTraeElTextoDelContrato)
     EXPECT_TRUE(http.TextoRespuesta().isEmpty());
 }
 
+TEST_F(NuvexPeticiones, ClienteHttpDelServicioLocalSirveSoloElContrato)
+{
+    nuvex::ClienteHTTP http;
+    http.setServidor(QStringLiteral("local"));
+    http.setRepositorioLocal(repositorio);
+    // A repository without a contract has nothing to give.
+    EXPECT_FALSE(http.Peticion(QStringLiteral("contratos/salvix.php?ver=1.0.0")));
+    EXPECT_TRUE(http.TextoRespuesta().isEmpty());
+    {
+        salvix::test::CuentasPrueba servicio(repositorio);
+        QString error;
+        ASSERT_TRUE(servicio.PonerContrato(QStringLiteral("Condiciones: ñandú."), &error)) << error.toStdString();
+    }
+    EXPECT_TRUE(http.Peticion(QStringLiteral("/contratos/salvix.php?ver=1.0.0"))) << http.UltimoError().toStdString();
+    EXPECT_EQ(http.TextoRespuesta(), QStringLiteral("Condiciones: ñandú."));
+    for (const QString &ruta : {QStringLiteral("salvix/peticion"), QStringLiteral("contratos/salvix.php?ver=x")}) {
+        EXPECT_FALSE(http.Peticion(ruta)) << ruta.toStdString();
+        EXPECT_TRUE(http.TextoRespuesta().isEmpty());
+    }
+    EXPECT_FALSE(http.Peticion(QStringLiteral("contratos/salvix.php"), QStringLiteral("x"), QStringLiteral("POST")));
+}
+
 TEST_F(NuvexPeticiones, ClienteHttpRechazaHttpHaciaOtraMaquina)
 {
     nuvex::ClienteHTTP http;

@@ -90,6 +90,23 @@ TEST_F(Procesos, MissingProgramFailsWithoutRaising)
     }
 }
 
+TEST_F(Procesos, RunPastItsTimeLimitIsStopped)
+{
+    const QString lento = m_dir.ruta(QStringLiteral("lento"));
+    EscribirArchivo(lento, "#!/bin/sh\nexec sleep 600\n");
+    QFile::setPermissions(lento, QFile::ReadOwner | QFile::ExeOwner);
+    EjecutorProceso e;
+    e.setPrograma(lento);
+    e.setTiempoLimite(100);
+    EXPECT_FALSE(e.EjecutarYEsperar());
+    EXPECT_TRUE(e.TextoError().contains(QStringLiteral("no terminó"))) << e.TextoError().toStdString();
+    // A program that ends in time is not touched by the limit.
+    e.setPrograma(m_programa);
+    e.setTiempoLimite(60000);
+    EXPECT_TRUE(e.EjecutarYEsperar()) << e.TextoError().toStdString();
+    EXPECT_EQ(e.CodigoSalida(), 3);
+}
+
 TEST_F(Procesos, LaunchDoesNotWait)
 {
     // The program cannot end before the test opens its gate, so Lanzar

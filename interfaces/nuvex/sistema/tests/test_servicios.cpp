@@ -181,6 +181,37 @@ TEST_F(ServiciosFalsos, FailuresAreReportedNotOk)
     EXPECT_TRUE(QFileInfo::exists(m_gestor.ArchivoUnidad(QStringLiteral("ProgramadorSALVIX"))));
 }
 
+// A program that another account could replace, or put in place through its
+// folder, is not installed as a service.
+TEST_F(ServiciosFalsos, ProgramOthersCanWriteIsRefused)
+{
+    const QString carpeta = QFileInfo(m_programa).absolutePath();
+    const auto lectura = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::ExeOther;
+    struct Caso
+    {
+        const char *caso;
+        QFileDevice::Permissions programa;
+        QFileDevice::Permissions carpeta;
+        bool admitido;
+    };
+    const Caso casos[] = {
+        {"OnlyTheOwner", lectura, lectura, true},
+        {"GroupWritesProgram", lectura | QFile::WriteGroup, lectura, false},
+        {"OthersWriteFolder", lectura, lectura | QFile::WriteOther, false},
+    };
+    for (const Caso &c : casos) {
+        ASSERT_TRUE(QFile::setPermissions(m_programa, c.programa));
+        ASSERT_TRUE(QFile::setPermissions(carpeta, c.carpeta));
+        bool ok = !c.admitido;
+        EXPECT_EQ(m_gestor.InstalarPrograma(m_programa, ok), c.admitido) << c.caso;
+        EXPECT_EQ(ok, c.admitido) << c.caso;
+        if (!c.admitido)
+            EXPECT_TRUE(m_gestor.TextoError().contains(QStringLiteral("otro usuario"))) << c.caso;
+    }
+    QFile::setPermissions(carpeta, lectura);
+}
+
 TEST(RegistroWindows, RunKeyBecomesAutostartEntry)
 {
     salvix::test::CarpetaTemporal dir;
