@@ -4,8 +4,8 @@
 #include "client/core/MainMod.h"
 #include "client/core/UtilsGUIAsistente.h"
 #include "client/setup/frmAbout.h"
-#include "client/setup/frmOpciones.h"
 #include "client/setup/frmMiPrimeraVez.h"
+#include "client/setup/frmOpciones.h"
 #include "client/setup/frmRastrearAplicas.h"
 #include "client/setup/frmSoporteTecnico.h"
 
