@@ -206,8 +206,9 @@ TEST_F(ServiciosFalsos, ProgramOthersCanWriteIsRefused)
         bool ok = !c.admitido;
         EXPECT_EQ(m_gestor.InstalarPrograma(m_programa, ok), c.admitido) << c.caso;
         EXPECT_EQ(ok, c.admitido) << c.caso;
-        if (!c.admitido)
+        if (!c.admitido) {
             EXPECT_TRUE(m_gestor.TextoError().contains(QStringLiteral("otro usuario"))) << c.caso;
+        }
     }
     QFile::setPermissions(carpeta, lectura);
 }
