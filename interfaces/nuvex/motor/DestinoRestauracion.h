@@ -46,7 +46,7 @@ public:
         QString nombre;
     };
 
-    enum class Estado { NoExiste, Archivo, Otro };
+    enum class Estado { NoExiste, Archivo, Especial, Otro }; // Especial: a link or a FIFO
 
     // Raises nuvex::Error when `raiz` is not a folder that can be opened.
     explicit DestinoRestauracion(const QString &raiz);
@@ -69,6 +69,12 @@ public:
     // afterwards, whatever the outcome.
     static bool Colocar(const Carpeta &carpeta, Temporal &temporal, const QString &nombre, std::optional<unsigned> modo,
         std::optional<qint64> instanteNs, QString *motivo);
+    // Makes a symbolic link to `enlace` (with a value) or else a FIFO under a
+    // temporary name, gives it its mode (a FIFO only: a link has none) and
+    // its modification moment, and renames it over `nombre`, which may be a
+    // link or a FIFO already (never followed) but not a folder.
+    static bool ColocarEspecial(const Carpeta &carpeta, const QString &nombre, const std::optional<QByteArray> &enlace,
+        std::optional<unsigned> modo, std::optional<qint64> instanteNs, QString *motivo);
     // Removes a temporary file that will not be used.
     static void Descartar(const Carpeta &carpeta, Temporal &temporal);
 

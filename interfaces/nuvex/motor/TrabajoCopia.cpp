@@ -5,7 +5,9 @@
 #include "nuvex/canal/ErrorComunicacion.h"
 #include "nuvex/catalogo/Registro.h"
 #include "nuvex/catalogo/RutaCatalogo.h"
+#include "nuvex/datos/AperturaLectura.h"
 #include "nuvex/datos/ClaveDerivada.h"
+#include "nuvex/datos/ErroresDatos.h"
 #include "nuvex/datos/EtapaParalela.h"
 #include "nuvex/datos/FirmaTroceada.h"
 #include "nuvex/datos/LectorPiezas.h"
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -80,8 +83,19 @@ struct Datos
     qint64 tamano = 0;
     qint64 instanteNs = 0;
     qint64 creacionNs = 0;
+    // The change moment and inode: an edit whose modification moment was put
+    // back still changes them.
+    qint64 cambioNs = 0;
+    quint64 inodo = 0;
+    QString Huella() const { return QStringLiteral("%1:%2").arg(cambioNs).arg(inodo); }
+    // The permission bits; for a link or a FIFO the file type bits as well,
+    // which is how the stored copy tells them from regular files.
     unsigned modo = 0;
     bool regular = false;
+    bool enlace = false;
+    bool fifo = false;
+    // Something a backup keeps: a regular file, a link or a FIFO.
+    bool Copiable() const { return regular || enlace || fifo; }
 };
 
 bool Consultar(const QString &ruta, Datos *datos, int *error)
@@ -99,8 +113,12 @@ bool Consultar(const QString &ruta, Datos *datos, int *error)
     datos->instanteNs = qint64(stx.stx_mtime.tv_sec) * 1000000000 + stx.stx_mtime.tv_nsec;
     datos->creacionNs = (stx.stx_mask & STATX_BTIME) ? qint64(stx.stx_btime.tv_sec) * 1000000000 + stx.stx_btime.tv_nsec
                                                      : datos->instanteNs;
-    datos->modo = stx.stx_mode & 07777;
+    datos->cambioNs = qint64(stx.stx_ctime.tv_sec) * 1000000000 + stx.stx_ctime.tv_nsec;
+    datos->inodo = quint64(stx.stx_ino);
     datos->regular = S_ISREG(stx.stx_mode);
+    datos->enlace = S_ISLNK(stx.stx_mode);
+    datos->fifo = S_ISFIFO(stx.stx_mode);
+    datos->modo = stx.stx_mode & (datos->regular ? 07777 : (S_IFMT | 07777));
     return true;
 }
 
@@ -122,14 +140,17 @@ QString TextoLocal(qint64 instanteNs)
     return QString::fromLatin1(texto);
 }
 
-// Reads a whole small file; false with the reason.
-bool LeerEntero(const QString &ruta, qint64 limite, QByteArray *contenido, QString *motivo)
+enum class Lectura { Leido, NoRegular, Fallo };
+
+// Reads a whole small file, opened as AperturaLectura opens; the reason when not.
+Lectura LeerEntero(const QString &ruta, qint64 limite, QByteArray *contenido, QString *motivo)
 {
-    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        *motivo = QStringLiteral("no se puede abrir: %1").arg(Sistema(errno));
-        return false;
+    const AperturaLectura::Resultado apertura = AperturaLectura::Abrir(ruta);
+    if (apertura.estado != AperturaLectura::Estado::Abierto) {
+        *motivo = apertura.motivo;
+        return apertura.estado == AperturaLectura::Estado::NoRegular ? Lectura::NoRegular : Lectura::Fallo;
     }
+    const int fd = apertura.fd;
     contenido->resize(limite + 1);
     qint64 leidos = 0;
     for (;;) {
@@ -141,7 +162,7 @@ bool LeerEntero(const QString &ruta, qint64 limite, QByteArray *contenido, QStri
                 continue;
             *motivo = QStringLiteral("no se puede leer: %1").arg(Sistema(errno));
             ::close(fd);
-            return false;
+            return Lectura::Fallo;
         }
         if (n == 0)
             break;
@@ -149,7 +170,23 @@ bool LeerEntero(const QString &ruta, qint64 limite, QByteArray *contenido, QStri
     }
     ::close(fd);
     contenido->truncate(leidos);
-    return true;
+    return Lectura::Leido;
+}
+
+// The target of a link, as bytes; the reason when it is no link (any more).
+Lectura LeerEnlace(const QString &ruta, QByteArray *destino, QString *motivo)
+{
+    QByteArray texto(PATH_MAX + 1, Qt::Uninitialized);
+    const ssize_t n = ::readlink(QFile::encodeName(ruta).constData(), texto.data(), size_t(texto.size()));
+    if (n < 0) {
+        const int error = errno;
+        *motivo = error == EINVAL ? QStringLiteral("ya no es un enlace simbólico; no se copia")
+                                  : QStringLiteral("no se puede leer el enlace: %1").arg(Sistema(error));
+        return error == EINVAL ? Lectura::NoRegular : Lectura::Fallo;
+    }
+    texto.truncate(n);
+    *destino = texto;
+    return Lectura::Leido;
 }
 
 // What a piece of the stream is, for the worker that turns it.
@@ -200,6 +237,7 @@ struct Pendiente
     qint64 ultima = -1;
     bool cerrado = false; // every part handed to the stream
     bool fallido = false;
+    bool omitido = false; // no longer what the walk saw: a warning, not an error
     QString error;
     // Content hash: given whole, or put together from section digests.
     QString hash;
@@ -225,6 +263,14 @@ struct ArchivoSeleccion
     qint64 tamano = 0;
 };
 
+// An entry of the selection the walk left out, told once the walk is over.
+struct Omision
+{
+    QString ruta;
+    QString motivo;
+    bool grave = false;
+};
+
 } // namespace
 
 struct TrabajoCopia::Estado
@@ -248,6 +294,7 @@ struct TrabajoCopia::Estado
     // What the file system said of each file before the copy began.
     std::vector<Datos> previos;
     std::vector<int> erroresPrevios;
+    QList<Omision> omisiones;
     QList<CatalogoCopia::EntradaEfectiva> raices;
     qint64 idBackup = 0;
     Resultado resultado;
@@ -419,11 +466,16 @@ void TrabajoCopia::Estado::Resolver()
         }
     }
 
-    p.catalogo->RecorrerArchivos([&](const CatalogoCopia::ArchivoSeleccionado &a) {
-        if (!excluidosDisco.contains(a.rutaDisco))
-            anadir(a.ruta, a.rutaDisco, a.tamano);
-        return !informe.Cancelado();
-    });
+    p.catalogo->RecorrerSeleccion(
+        [&](const CatalogoCopia::ArchivoSeleccionado &a) {
+            if (!excluidosDisco.contains(a.rutaDisco))
+                anadir(a.ruta, a.rutaDisco, a.tamano);
+            return !informe.Cancelado();
+        },
+        [&](const CatalogoCopia::Omision &o) {
+            if (!excluidosDisco.contains(o.rutaDisco))
+                omisiones.append({o.rutaDisco, o.motivo, o.grave});
+        });
     informe.Seguir();
     // In path order, the order in which the stored copy lists them: a restore
     // then finds the files that share a piece next to each other.
@@ -459,6 +511,14 @@ void TrabajoCopia::Estado::Preparar()
             falloServicio = std::current_exception();
         }
         recorrido.join();
+        // What the walk left out, each with its entry: an error for what the
+        // user meant to keep and could not be read, a warning for the rest.
+        for (const Omision &o : std::as_const(omisiones)) {
+            if (o.grave)
+                informe.Error(QStringLiteral("Error en %1: %2").arg(o.ruta, o.motivo));
+            else
+                informe.Aviso(QStringLiteral("Aviso en %1: %2").arg(o.ruta, o.motivo));
+        }
         if (!falloServicio) {
             try {
                 clave = anticipada.Clave();
@@ -493,13 +553,14 @@ void TrabajoCopia::Estado::Comparar()
     QHash<QString, qsizetype> indices;
     QList<PeticionesMotor::Candidato> candidatos;
     for (qsizetype i = 0; i < archivos.size(); ++i) {
-        if (!previos[std::size_t(i)].regular) {
+        if (!previos[std::size_t(i)].Copiable()) {
             porCopiar << i;
             continue;
         }
         const QString almacenada = RutaAlmacenada::Codificar(archivos[i].ruta);
         indices.insert(almacenada, i);
-        candidatos.append({almacenada, previos[std::size_t(i)].tamano, previos[std::size_t(i)].instanteNs, idClave});
+        const Datos &d = previos[std::size_t(i)];
+        candidatos.append({almacenada, d.tamano, d.instanteNs, d.Huella(), idClave});
     }
     QStringList pendientes;
     for (qsizetype desde = 0; desde < candidatos.size(); desde += kReferencias) {
@@ -588,7 +649,8 @@ bool TrabajoCopia::Estado::Diferencia(Pendiente *pendiente, const CacheArchivos:
     LectorResumido nuevo(pendiente->disco);
     if (!nuevo.open(QIODevice::ReadOnly)) {
         pendiente->fallido = true;
-        pendiente->error = QStringLiteral("no se puede abrir: %1").arg(nuevo.errorArchivo());
+        pendiente->omitido = nuevo.NoRegular();
+        pendiente->error = nuevo.errorArchivo();
         return true;
     }
     QDir().mkpath(p.rutaTmp);
@@ -634,8 +696,8 @@ void TrabajoCopia::Estado::ConsultarTodos()
         consultas.emplace_back([this, h, hilos, n] {
             for (qsizetype i = h; i < n; i += hilos) {
                 if (!Consultar(archivos[i].disco, &previos[std::size_t(i)], &erroresPrevios[std::size_t(i)]))
-                    previos[std::size_t(i)].regular = false;
-                else if (!previos[std::size_t(i)].regular)
+                    previos[std::size_t(i)] = Datos {};
+                else if (!previos[std::size_t(i)].Copiable())
                     erroresPrevios[std::size_t(i)] = 0;
             }
         });
@@ -658,20 +720,23 @@ void TrabajoCopia::Estado::PrepararArchivo(qsizetype indice)
 
     pe->datos = previos[std::size_t(indice)];
     const int error = erroresPrevios[std::size_t(indice)];
-    if (!pe->datos.regular) {
+    if (!pe->datos.Copiable()) {
+        // Swapped for a socket or a device since the walk: a warning.
         pe->fallido = true;
+        pe->omitido = error == 0;
         pe->error = error == ENOENT ? QStringLiteral("el archivo ya no existe")
             : error != 0            ? QStringLiteral("no se puede consultar: %1").arg(Sistema(error))
-                                    : QStringLiteral("no es un archivo normal");
+                                    : QStringLiteral("ya no es un archivo normal; no se copia");
         pe->cerrado = true;
         Guardar(std::move(pendiente));
         return;
     }
 
-    // Unchanged: the same size, modification moment and key as its newest version.
+    // Unchanged: the same size, modification moment and key as its newest
+    // version, for versions recorded with the moment to the second only
+    // (the service compares the others, change moment and inode included).
     if (anterior != servicio.cend() && anterior->tamanoReal == pe->datos.tamano && anterior->idClave == idClave
-        && (anterior->instanteNs ? *anterior->instanteNs == pe->datos.instanteNs
-                                 : anterior->fhModificado == TextoLocal(pe->datos.instanteNs))) {
+        && !anterior->instanteNs && anterior->fhModificado == TextoLocal(pe->datos.instanteNs)) {
         bytesHechos += pe->datos.tamano;
         Referenciar(pe->almacenada, anterior->idVersion, pe->ruta, false);
         return;
@@ -701,13 +766,18 @@ void TrabajoCopia::Estado::PrepararArchivo(qsizetype indice)
         }
     }
 
-    pe->conFirma = p.diferencial && p.cache && pe->datos.tamano >= kUmbralPaquete;
+    pe->conFirma = pe->datos.regular && p.diferencial && p.cache && pe->datos.tamano >= kUmbralPaquete;
     Guardar(std::move(pendiente));
-    if (pe->datos.tamano < kUmbralPaquete) {
+    if (!pe->datos.regular || pe->datos.tamano < kUmbralPaquete) {
+        // A link keeps its target's text as its content, a FIFO none.
         QByteArray contenido;
         QString motivo;
-        if (!LeerEntero(pe->disco, pe->datos.tamano, &contenido, &motivo)) {
+        const Lectura lectura = pe->datos.enlace ? LeerEnlace(pe->disco, &contenido, &motivo)
+            : pe->datos.fifo                     ? Lectura::Leido
+                                                 : LeerEntero(pe->disco, pe->datos.tamano, &contenido, &motivo);
+        if (lectura != Lectura::Leido) {
             pe->fallido = true;
+            pe->omitido = lectura == Lectura::NoRegular;
             pe->error = motivo;
             pe->cerrado = true;
             return;
@@ -736,6 +806,7 @@ void TrabajoCopia::Estado::PrepararArchivo(qsizetype indice)
         EmpezarLectura(pe, pe->disco);
     } catch (const Error &e) {
         pe->fallido = true;
+        pe->omitido = e.Numero() == ErroresDatos::NoRegular;
         pe->error = e.Descripcion();
         pe->cerrado = true;
     }
@@ -964,8 +1035,12 @@ void TrabajoCopia::Estado::Terminar(std::unique_ptr<Pendiente> pe)
     PeticionesMotor::ArchivoCopia registro;
     registro.ruta = pe->almacenada;
     if (pe->fallido) {
-        informe.Error(QStringLiteral("Error en %1: %2").arg(pe->ruta, pe->error));
-        ++fallidos;
+        if (pe->omitido) {
+            informe.Aviso(QStringLiteral("Aviso en %1: %2").arg(pe->ruta, pe->error));
+        } else {
+            informe.Error(QStringLiteral("Error en %1: %2").arg(pe->ruta, pe->error));
+            ++fallidos;
+        }
         // The stored copy keeps naming what it had, so no retention takes it.
         if (pe->idAnterior > 0)
             Referenciar(pe->almacenada, pe->idAnterior, pe->ruta, true);
@@ -987,6 +1062,7 @@ void TrabajoCopia::Estado::Terminar(std::unique_ptr<Pendiente> pe)
     registro.fhCreacion = TextoLocal(pe->datos.creacionNs);
     registro.atributos = pe->datos.modo;
     registro.hash = pe->hash;
+    registro.huella = pe->datos.Huella();
     lote.emplace_back(registro, std::move(pe));
     bytesLote += registro.tamanoReal;
     // Files are recorded (and reported done) in batches: of many files, or
@@ -1155,6 +1231,8 @@ void TrabajoCopia::Estado::Copiar()
 {
     for (const ArchivoSeleccion &a : std::as_const(archivos))
         totalBytes += a.tamano;
+    if (p.trasRecorrido)
+        p.trasRecorrido();
     Comparar();
     if (!porCopiar.isEmpty()) {
         paquete.datos.reserve(kPieza);

@@ -22,10 +22,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <deque>
 #include <list>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -92,6 +94,11 @@ struct Plan
     PeticionesMotor::VersionCadena version; // the one the copy recorded
     PeticionesMotor::VersionCadena base; // its full version, for a difference
     bool diferencial = false;
+    // A link (its data is its target's text) or a FIFO (no data), as the
+    // type bits of its recorded mode say.
+    bool enlace = false;
+    bool fifo = false;
+    QByteArray destinoEnlace;
     // Open while it is written.
     DestinoRestauracion::Carpeta carpeta;
     std::optional<DestinoRestauracion::Temporal> temporal;
@@ -211,6 +218,10 @@ struct TrabajoRestauracion::Estado
     void Fallar(Plan *plan, const QString &error);
     void Revisar(Plan *plan);
     void Finalizar(Plan *plan);
+    void FinalizarEspecial(Plan *plan);
+    void ComprobarDatos(Plan *plan);
+    // Reports the file put in its place, or why it could not be.
+    void Concluir(Plan *plan, bool colocado, const QString &motivo);
     void Quitar(Plan *plan);
     void Atributos(const Plan *plan, std::optional<unsigned> *modo, std::optional<qint64> *instante) const;
     void RecogerEscritos(bool esperar);
@@ -344,6 +355,12 @@ void TrabajoRestauracion::Estado::Planificar(const PeticionesMotor::Cadena &cade
         if (plan->version.tipo != kDiferencial)
             return error(QStringLiteral("el servicio no dio las versiones del archivo"));
     }
+    const mode_t clase = mode_t(plan->version.atributos) & S_IFMT;
+    plan->enlace = S_ISLNK(clase);
+    plan->fifo = S_ISFIFO(clase);
+    if ((clase != 0 && !plan->enlace && !plan->fifo && !S_ISREG(clase))
+        || ((plan->enlace || plan->fifo) && plan->diferencial))
+        return error(QStringLiteral("el tipo de archivo registrado no es válido"));
     for (const PeticionesMotor::VersionCadena &v : cadena.versiones) {
         if (v.idClave != idClave)
             return error(QStringLiteral("se cifró con otra clave criptográfica; con la clave actual no se puede "
@@ -358,6 +375,12 @@ void TrabajoRestauracion::Estado::Planificar(const PeticionesMotor::Cadena &cade
         break;
     case DestinoRestauracion::Estado::Otro:
         return error(QStringLiteral("%1 existe y no es un archivo normal").arg(plan->destino));
+    case DestinoRestauracion::Estado::Especial:
+        // A link or a FIFO gives way to one (the entry itself is replaced,
+        // never what a link names); a regular file never replaces them.
+        if (!plan->enlace && !plan->fifo)
+            return error(QStringLiteral("%1 existe y no es un archivo normal").arg(plan->destino));
+        [[fallthrough]];
     case DestinoRestauracion::Estado::Archivo:
         if (p.opciones && p.opciones->AvisarSobrescribir()) {
             bool sobrescribir = false;
@@ -594,6 +617,17 @@ void TrabajoRestauracion::Estado::Escribir(const Escritura &e, const QByteArray 
                     Fallar(pl, QStringLiteral("no se puede escribir en \"%1\"").arg(p.rutaTmp));
                 break;
             case Salida::Final:
+                if (pl->enlace) {
+                    if (pl->destinoEnlace.size() + largo > PATH_MAX) {
+                        Fallar(pl, QStringLiteral("el enlace registrado no es válido"));
+                        break;
+                    }
+                    pl->destinoEnlace.append(inicio, largo);
+                    pl->resumen->Agregar(QByteArrayView(inicio, largo));
+                    pl->escritos += largo;
+                    bytesHechos += largo;
+                    break;
+                }
                 if (escritores && !pl->temporal && pl->cerrado && pl->pendientes == 0 && pl->escritos == 0
                     && largo == pl->version.tamanoReal) {
                     // The whole file in one piece: one of the writers puts it in place.
@@ -734,18 +768,18 @@ void TrabajoRestauracion::Estado::Finalizar(Plan *pl)
             }
         }
     }
+    if (!pl->fallido && (pl->enlace || pl->fifo)) {
+        FinalizarEspecial(pl);
+        return;
+    }
     if (!pl->fallido && !pl->temporal) {
         // An empty file has no piece: its temporary file is made now.
         if (!AbrirCarpeta(pl->carpetas, &pl->carpeta, &motivo)
             || !(pl->temporal = DestinoRestauracion::CrearTemporal(pl->carpeta, pl->nombre, &motivo)))
             Fallar(pl, motivo);
     }
-    if (!pl->fallido) {
-        if (pl->escritos != pl->version.tamanoReal)
-            Fallar(pl, QStringLiteral("los datos restaurados no tienen el tamaño registrado"));
-        else if (!pl->version.hash.isEmpty() && pl->resumen && pl->resumen->Final() != pl->version.hash)
-            Fallar(pl, QStringLiteral("los datos restaurados no coinciden con los copiados"));
-    }
+    if (!pl->fallido)
+        ComprobarDatos(pl);
     if (pl->fallido) {
         if (pl->temporal)
             DestinoRestauracion::Descartar(pl->carpeta, *pl->temporal);
@@ -756,13 +790,50 @@ void TrabajoRestauracion::Estado::Finalizar(Plan *pl)
     std::optional<unsigned> modo;
     std::optional<qint64> instante;
     Atributos(pl, &modo, &instante);
-    if (!DestinoRestauracion::Colocar(pl->carpeta, *pl->temporal, pl->nombre, modo, instante, &motivo)) {
+    Concluir(pl, DestinoRestauracion::Colocar(pl->carpeta, *pl->temporal, pl->nombre, modo, instante, &motivo), motivo);
+}
+
+void TrabajoRestauracion::Estado::ComprobarDatos(Plan *pl)
+{
+    if (pl->escritos != pl->version.tamanoReal)
+        Fallar(pl, QStringLiteral("los datos restaurados no tienen el tamaño registrado"));
+    else if (!pl->version.hash.isEmpty() && pl->resumen && pl->resumen->Final() != pl->version.hash)
+        Fallar(pl, QStringLiteral("los datos restaurados no coinciden con los copiados"));
+}
+
+void TrabajoRestauracion::Estado::Concluir(Plan *pl, bool colocado, const QString &motivo)
+{
+    if (!colocado) {
         informe.Error(QStringLiteral("Error en %1: %2").arg(pl->destino, motivo));
         ++fallidos;
         return;
     }
     ++restaurados;
     informe.Completo(QStringLiteral("Restaurado: %1").arg(pl->destino));
+}
+
+void TrabajoRestauracion::Estado::FinalizarEspecial(Plan *pl)
+{
+    QString motivo;
+    // Fallar keeps the first reason.
+    ComprobarDatos(pl);
+    if (pl->enlace && (pl->destinoEnlace.isEmpty() || pl->destinoEnlace.contains('\0')))
+        Fallar(pl, QStringLiteral("el enlace registrado no es válido"));
+    if (pl->fifo && pl->escritos != 0)
+        Fallar(pl, QStringLiteral("el tipo de archivo registrado no es válido"));
+    if (!pl->fallido && !AbrirCarpeta(pl->carpetas, &pl->carpeta, &motivo))
+        Fallar(pl, motivo);
+    if (pl->fallido) {
+        informe.Error(QStringLiteral("Error en %1: %2").arg(pl->ruta, pl->error));
+        ++fallidos;
+        return;
+    }
+    std::optional<unsigned> modo;
+    std::optional<qint64> instante;
+    Atributos(pl, &modo, &instante);
+    const std::optional<QByteArray> enlace = pl->enlace ? std::optional<QByteArray>(pl->destinoEnlace) : std::nullopt;
+    Concluir(
+        pl, DestinoRestauracion::ColocarEspecial(pl->carpeta, pl->nombre, enlace, modo, instante, &motivo), motivo);
 }
 
 TrabajoRestauracion::Resultado TrabajoRestauracion::Ejecutar()
