@@ -1,5 +1,7 @@
 #include "nuvex/catalogo/ExploradorCarpetas.h"
 
+#include "nuvex/base/NombreDisco.h"
+
 #include "plataforma/Rutas.h"
 
 #include <QDir>
@@ -76,7 +78,7 @@ void Clasificar(const QString &nombre, const struct stat &st, ExploradorCarpetas
 ExploradorCarpetas::Listado ExploradorCarpetas::LeerDisco(const QString &carpeta)
 {
     Listado listado;
-    const QByteArray ruta = QFile::encodeName(carpeta);
+    const QByteArray ruta = NombreDisco::Bytes(carpeta);
     DIR *dir = ::opendir(ruta.constData());
     if (!dir) {
         listado.error = errno == ENOENT ? 0 : errno;
@@ -95,11 +97,7 @@ ExploradorCarpetas::Listado ExploradorCarpetas::LeerDisco(const QString &carpeta
         const QByteArray bruto(e->d_name);
         if (bruto == "." || bruto == "..")
             continue;
-        const QString nombre = QFile::decodeName(bruto);
-        if (QFile::encodeName(nombre) != bruto) {
-            listado.omitidos.append({nombre, QStringLiteral("el nombre no es un texto válido; no se copia"), true});
-            continue;
-        }
+        const QString nombre = NombreDisco::Texto(bruto);
         struct stat st;
         if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
@@ -117,7 +115,7 @@ bool ExploradorCarpetas::Examinar(const QString &ruta, Archivo *archivo, std::op
 {
     omitido->reset();
     struct stat st;
-    if (::lstat(QFile::encodeName(ruta).constData(), &st) != 0) {
+    if (::lstat(NombreDisco::Bytes(ruta).constData(), &st) != 0) {
         if (errno != ENOENT)
             *omitido = Omitido {ruta, QStringLiteral("no se puede consultar: %1").arg(Sistema(errno)), true};
         return false;
@@ -138,7 +136,7 @@ bool ExploradorCarpetas::Examinar(const QString &ruta, Archivo *archivo, std::op
 qint64 ExploradorCarpetas::TamanoArchivo(const QString &ruta)
 {
     struct stat st;
-    if (::lstat(QFile::encodeName(ruta).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::lstat(NombreDisco::Bytes(ruta).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
     return static_cast<qint64>(st.st_size);
 }

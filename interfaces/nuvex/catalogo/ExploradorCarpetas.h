@@ -14,10 +14,10 @@ namespace nuvex {
 // followed (neither files nor folders): they and FIFOs are listed apart, as
 // entries a backup keeps as what they are. Pseudo file systems (/proc, /sys,
 // /dev, /run and kernel mounts anywhere) are never read. What cannot be
-// taken (a socket, a device, an entry that cannot be examined, a name that
-// does not survive the trip through the file-name encoding) is listed with
+// taken (a socket, a device, an entry that cannot be examined) is listed with
 // the reason, so that a walk can say what it leaves out; so is the reason a
-// folder could not be read.
+// folder could not be read. Names are read as NombreDisco reads them, so one
+// that is not valid UTF-8 is kept under its exact bytes.
 //
 // With a cache, every folder is read once for the explorer's life.
 class ExploradorCarpetas

@@ -1,6 +1,6 @@
 #include "nuvex/datos/AperturaLectura.h"
 
-#include <QFile>
+#include "nuvex/base/NombreDisco.h"
 
 #include <cerrno>
 #include <cstring>
@@ -35,7 +35,7 @@ QString NoRegular(mode_t modo)
 AperturaLectura::Resultado AperturaLectura::Abrir(const QString &ruta)
 {
     Resultado r;
-    const QByteArray nombre = QFile::encodeName(ruta);
+    const QByteArray nombre = NombreDisco::Bytes(ruta);
     const int fd = ::open(nombre.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;

@@ -1,6 +1,7 @@
 #include "nuvex/motor/DestinoRestauracion.h"
 
 #include "nuvex/base/Error.h"
+#include "nuvex/base/NombreDisco.h"
 #include "nuvex/datos/ErroresDatos.h"
 
 #include <QByteArray>
@@ -23,7 +24,7 @@ QString Sistema(int error)
 
 QByteArray Nombre(const QString &nombre)
 {
-    return QFile::encodeName(nombre);
+    return NombreDisco::Bytes(nombre);
 }
 
 // The mode a new file gets from the process's mask, read without changing

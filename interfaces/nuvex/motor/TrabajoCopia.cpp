@@ -2,6 +2,7 @@
 
 #include "nuvex/aplicaciones/AplicacionesIntegradas.h"
 #include "nuvex/base/Error.h"
+#include "nuvex/base/NombreDisco.h"
 #include "nuvex/canal/ErrorComunicacion.h"
 #include "nuvex/catalogo/Registro.h"
 #include "nuvex/catalogo/RutaCatalogo.h"
@@ -104,7 +105,7 @@ bool Consultar(const QString &ruta, Datos *datos, int *error)
     {
     };
     if (::statx(
-            AT_FDCWD, QFile::encodeName(ruta).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &stx)
+            AT_FDCWD, NombreDisco::Bytes(ruta).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &stx)
         != 0) {
         *error = errno;
         return false;
@@ -177,7 +178,7 @@ Lectura LeerEntero(const QString &ruta, qint64 limite, QByteArray *contenido, QS
 Lectura LeerEnlace(const QString &ruta, QByteArray *destino, QString *motivo)
 {
     QByteArray texto(PATH_MAX + 1, Qt::Uninitialized);
-    const ssize_t n = ::readlink(QFile::encodeName(ruta).constData(), texto.data(), size_t(texto.size()));
+    const ssize_t n = ::readlink(NombreDisco::Bytes(ruta).constData(), texto.data(), size_t(texto.size()));
     if (n < 0) {
         const int error = errno;
         *motivo = error == EINVAL ? QStringLiteral("ya no es un enlace simbólico; no se copia")
@@ -432,7 +433,7 @@ void TrabajoCopia::Estado::Resolver()
                 struct stat st
                 {
                 };
-                if (::lstat(QFile::encodeName(disco).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+                if (::lstat(NombreDisco::Bytes(disco).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
                     informe.Error(
                         QStringLiteral("Error en %1: el archivo no existe").arg(RutaCatalogo::Unir(e.ruta, sinMarca)));
                     continue;
@@ -1295,7 +1296,7 @@ QList<QString> TrabajoCopia::Estado::CandidatosRetencion()
         {
         };
         bool candidato = false;
-        if (::lstat(QFile::encodeName(disco).constData(), &st) == 0) {
+        if (::lstat(NombreDisco::Bytes(disco).constData(), &st) == 0) {
             // Still on disk: out of the selection, unless the selection still
             // takes it and the walk could not read it.
             candidato = p.retencionQuitadosGrupo && !p.catalogo->ArchivoIncluido(ruta);

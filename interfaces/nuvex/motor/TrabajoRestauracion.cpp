@@ -220,6 +220,8 @@ struct TrabajoRestauracion::Estado
     void Finalizar(Plan *plan);
     void FinalizarEspecial(Plan *plan);
     void ComprobarDatos(Plan *plan);
+    // Reports a file that failed (true) or does nothing.
+    bool Fallido(Plan *plan);
     // Reports the file put in its place, or why it could not be.
     void Concluir(Plan *plan, bool colocado, const QString &motivo);
     void Quitar(Plan *plan);
@@ -780,13 +782,10 @@ void TrabajoRestauracion::Estado::Finalizar(Plan *pl)
     }
     if (!pl->fallido)
         ComprobarDatos(pl);
-    if (pl->fallido) {
-        if (pl->temporal)
-            DestinoRestauracion::Descartar(pl->carpeta, *pl->temporal);
-        informe.Error(QStringLiteral("Error en %1: %2").arg(pl->ruta, pl->error));
-        ++fallidos;
+    if (pl->fallido && pl->temporal)
+        DestinoRestauracion::Descartar(pl->carpeta, *pl->temporal);
+    if (Fallido(pl))
         return;
-    }
     std::optional<unsigned> modo;
     std::optional<qint64> instante;
     Atributos(pl, &modo, &instante);
@@ -799,6 +798,15 @@ void TrabajoRestauracion::Estado::ComprobarDatos(Plan *pl)
         Fallar(pl, QStringLiteral("los datos restaurados no tienen el tamaño registrado"));
     else if (!pl->version.hash.isEmpty() && pl->resumen && pl->resumen->Final() != pl->version.hash)
         Fallar(pl, QStringLiteral("los datos restaurados no coinciden con los copiados"));
+}
+
+bool TrabajoRestauracion::Estado::Fallido(Plan *pl)
+{
+    if (!pl->fallido)
+        return false;
+    informe.Error(QStringLiteral("Error en %1: %2").arg(pl->ruta, pl->error));
+    ++fallidos;
+    return true;
 }
 
 void TrabajoRestauracion::Estado::Concluir(Plan *pl, bool colocado, const QString &motivo)
@@ -823,11 +831,8 @@ void TrabajoRestauracion::Estado::FinalizarEspecial(Plan *pl)
         Fallar(pl, QStringLiteral("el tipo de archivo registrado no es válido"));
     if (!pl->fallido && !AbrirCarpeta(pl->carpetas, &pl->carpeta, &motivo))
         Fallar(pl, motivo);
-    if (pl->fallido) {
-        informe.Error(QStringLiteral("Error en %1: %2").arg(pl->ruta, pl->error));
-        ++fallidos;
+    if (Fallido(pl))
         return;
-    }
     std::optional<unsigned> modo;
     std::optional<qint64> instante;
     Atributos(pl, &modo, &instante);

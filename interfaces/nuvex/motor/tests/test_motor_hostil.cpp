@@ -133,9 +133,12 @@ TEST(MotorHostil, CadaEntradaVuelveOTieneSuEntrada)
     Socket(d + QStringLiteral("/enchufe"));
     Escribir(d + QStringLiteral("/cerrada/dentro.txt"), "no se puede leer");
     ASSERT_EQ(::chmod(B(d + QStringLiteral("/cerrada")).constData(), 0), 0);
-    {
-        const int fd = ::open((B(d) + "/mal\xff\xfe.txt").constData(), O_WRONLY | O_CREAT, 0644);
+    // Names that are not UTF-8: a file's, and a folder's with such a file in it.
+    ASSERT_EQ(::mkdir((B(d) + "/carpeta\xe9").constData(), 0750), 0);
+    for (const char *nombre : {"/mal\xff\xfe.txt", "/carpeta\xe9/dentro\xc3.txt"}) {
+        const int fd = ::open((B(d) + nombre).constData(), O_WRONLY | O_CREAT, 0644);
         ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, nombre, 4), 4);
         ::close(fd);
     }
     const QByteArray larga = CaminoLargo(d, 4500);
@@ -154,7 +157,8 @@ TEST(MotorHostil, CadaEntradaVuelveOTieneSuEntrada)
         {"enlace_a_enlace", Esperado::Vuelve, {}},
         {"tuberia", Esperado::Vuelve, {}},
         {"enchufe", Esperado::Aviso, QStringLiteral("es un socket")},
-        {"mal\xff\xfe.txt", Esperado::Error, QStringLiteral(".txt: el nombre no es un texto válido")},
+        {"mal\xff\xfe.txt", Esperado::Vuelve, {}},
+        {"carpeta\xe9/dentro\xc3.txt", Esperado::Vuelve, {}},
         {larga, Esperado::Error, QStringLiteral("no se puede leer la carpeta")},
     };
     if (root)
@@ -177,8 +181,7 @@ TEST(MotorHostil, CadaEntradaVuelveOTieneSuEntrada)
 
     for (const Fila &f : filas) {
         SCOPED_TRACE(f.ruta.left(60).toStdString());
-        // The part of the name every text form shows the same way.
-        const QString nombre = QFile::decodeName(B(d) + "/" + f.ruta.left(f.ruta.indexOf('\xff')));
+        const QString nombre = QFile::decodeName(B(d) + "/" + f.ruta);
         switch (f.esperado) {
         case Esperado::Vuelve:
             ASSERT_TRUE(antes.contains(f.ruta));
@@ -187,19 +190,25 @@ TEST(MotorHostil, CadaEntradaVuelveOTieneSuEntrada)
         case Esperado::Error:
         case Esperado::Aviso: {
             const quint8 bandera = f.esperado == Esperado::Error ? 16 : 8;
-            const QString texto = f.ruta.contains('\xff') ? f.fragmento : QStringLiteral(": ") + f.fragmento;
-            EXPECT_TRUE(copia.Dice(bandera, QStringLiteral("en %1").arg(nombre)) && copia.Dice(bandera, texto))
-                << copia.Errores();
+            EXPECT_TRUE(copia.Dice(bandera, QStringLiteral("en %1: %2").arg(nombre, f.fragmento))) << copia.Errores();
             EXPECT_FALSE(despues.contains(f.ruta));
             break;
         }
         }
     }
     // Nothing that is not in the table made an error.
-    EXPECT_EQ(copia.Con(16), root ? 2 : 3) << copia.Errores();
+    EXPECT_EQ(copia.Con(16), root ? 1 : 2) << copia.Errores();
+    // The stored copy lists such names readably, each odd byte as "\xHH".
+    bool listado = false;
+    for (const nuvex::ArchivoCatalogoPtr &a : e.Contenido(id, QStringLiteral("Hostil"))->ArchivosMarcados())
+        listado = listado || a->Ruta().endsWith(QLatin1String("/mal\\xFF\\xFE.txt"));
+    EXPECT_TRUE(listado);
     // What the temporary folder cannot remove: names no text form keeps, paths too long to name.
-    ::unlink((B(d) + "/mal\xff\xfe.txt").constData());
-    ::unlink((B(e.BajoBase(base)) + "/mal\xff\xfe.txt").constData());
+    for (const QByteArray &raiz : {B(d), B(e.BajoBase(base))}) {
+        ::unlink((raiz + "/mal\xff\xfe.txt").constData());
+        ::unlink((raiz + "/carpeta\xe9/dentro\xc3.txt").constData());
+        ::rmdir((raiz + "/carpeta\xe9").constData());
+    }
     BorrarHondo(AT_FDCWD, B(d + QStringLiteral("/") + QString::fromLatin1(larga.left(200))).constData());
 }
 
