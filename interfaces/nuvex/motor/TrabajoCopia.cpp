@@ -654,17 +654,30 @@ bool TrabajoCopia::Estado::Diferencia(Pendiente *pendiente, const CacheArchivos:
         pendiente->error = nuevo.errorArchivo();
         return true;
     }
+    // A difference that cannot be made (the temporary folder full or gone,
+    // the base signature damaged) leaves that file to a full copy; the run
+    // goes on.
+    auto sinDiferencia = [&](const QString &motivo) {
+        informe.Info(QStringLiteral("No se pudo hacer la copia diferencial de %1 (%2): se copia completo")
+                         .arg(pendiente->ruta, motivo));
+        return false;
+    };
     QDir().mkpath(p.rutaTmp);
     auto delta = std::make_unique<QTemporaryFile>(QDir(p.rutaTmp).filePath(QStringLiteral("delta-XXXXXX")));
     if (!delta->open())
-        throw FalloFatal {QStringLiteral("No se puede crear un archivo temporal en \"%1\"").arg(p.rutaTmp)};
+        return sinDiferencia(
+            QStringLiteral("no se puede crear un archivo temporal en \"%1\": %2").arg(p.rutaTmp, delta->errorString()));
     const qint64 tamano = pendiente->datos.tamano;
-    MotorDelta::Delta(firma, nuevo, *delta, [&](qint64 hechos, qint64) {
-        informe.Actual(tamano > 0 ? 100.0 * double(hechos) / double(tamano) : 100.0);
-        informe.Seguir();
-    });
+    try {
+        MotorDelta::Delta(firma, nuevo, *delta, [&](qint64 hechos, qint64) {
+            informe.Actual(tamano > 0 ? 100.0 * double(hechos) / double(tamano) : 100.0);
+            informe.Seguir();
+        });
+    } catch (const Error &e) {
+        return sinDiferencia(e.Descripcion());
+    }
     if (!delta->flush())
-        throw FalloFatal {QStringLiteral("No se puede escribir en \"%1\"").arg(p.rutaTmp)};
+        return sinDiferencia(QStringLiteral("no se puede escribir en \"%1\": %2").arg(p.rutaTmp, delta->errorString()));
     const qint64 largo = delta->size();
     // The difference is worth it only below the catalogue's share of the file.
     if (double(largo) * 100.0 >= double(p.porcentajeDiferencial) * double(nuevo.Leidos()))
@@ -1361,6 +1374,18 @@ TrabajoCopia::Resultado TrabajoCopia::Ejecutar()
         incompleta = true;
     }
     s.resultado.cancelado = cancelado;
+    // After a fatal stop the files whose data is all on the service are
+    // still recorded (a quota or a refused piece stops new data, not the
+    // records), so the stored copy names everything it holds.
+    try {
+        if (incompleta && s.resultado.iniciada) {
+            s.VaciarLote();
+            s.VaciarReferencias();
+        }
+    } catch (const FalloFatal &) {
+        // Each file that could not be recorded has its own entry already.
+    } catch (const Error &) {
+    }
     // A batch still on its way is answered, so what it recorded is counted.
     try {
         s.CompletarLote();
