@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -112,17 +113,27 @@ DestinoRestauracion::Carpeta DestinoRestauracion::Abrir(const QStringList &compo
         *motivo = Sistema(errno);
         return {};
     }
+    // The leading components that may be links: those of the deepest
+    // allowed folder the path lies in.
+    qsizetype conEnlaces = 0;
+    for (const QStringList &hasta : m_enlacesHasta) {
+        if (hasta.size() > conEnlaces && hasta.size() <= componentes.size()
+            && std::equal(hasta.cbegin(), hasta.cend(), componentes.cbegin()))
+            conEnlaces = hasta.size();
+    }
     QString recorrido = m_raiz;
-    for (const QString &componente : componentes) {
+    for (qsizetype i = 0; i < componentes.size(); ++i) {
+        const QString &componente = componentes[i];
         recorrido += (recorrido.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + componente;
         const QByteArray nombre = Nombre(componente);
-        int fd = ::openat(actual.Fd(), nombre.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int banderas = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (i < conEnlaces ? 0 : O_NOFOLLOW);
+        int fd = ::openat(actual.Fd(), nombre.constData(), banderas);
         if (fd < 0 && errno == ENOENT) {
             if (::mkdirat(actual.Fd(), nombre.constData(), 0777) != 0 && errno != EEXIST) {
                 *motivo = QStringLiteral("no se puede crear la carpeta \"%1\": %2").arg(recorrido, Sistema(errno));
                 return {};
             }
-            fd = ::openat(actual.Fd(), nombre.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            fd = ::openat(actual.Fd(), nombre.constData(), banderas);
         }
         if (fd < 0) {
             const int e = errno;

@@ -52,9 +52,16 @@ public:
     explicit DestinoRestauracion(const QString &raiz);
     QString Raiz() const { return m_raiz; }
 
+    // Folders (as components below the root) up to which a path may pass
+    // through symbolic links: the catalogue's own folders when restoring to
+    // the original places, since the backup followed the links above them
+    // too. Below them, and everywhere else, no link is followed.
+    void setEnlacesHasta(QList<QStringList> carpetas) { m_enlacesHasta = std::move(carpetas); }
+
     // The folder `componentes` below the root, made when missing (names
     // checked by RutaAlmacenada::Componentes beforehand). An invalid folder,
-    // with the reason in `motivo`, when a component is a link or no folder.
+    // with the reason in `motivo`, when a component is a link (unless
+    // setEnlacesHasta allows it) or no folder.
     Carpeta Abrir(const QStringList &componentes, QString *motivo) const;
 
     // What lies at `nombre` in the folder, links not followed.
@@ -81,6 +88,7 @@ public:
 private:
     QString m_raiz;
     Carpeta m_carpetaRaiz;
+    QList<QStringList> m_enlacesHasta;
 };
 
 } // namespace nuvex

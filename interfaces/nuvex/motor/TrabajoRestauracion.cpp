@@ -3,6 +3,7 @@
 #include "nuvex/base/Error.h"
 #include "nuvex/base/MomentoTexto.h"
 #include "nuvex/canal/ErrorComunicacion.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
 #include "nuvex/datos/ClaveDerivada.h"
 #include "nuvex/datos/CodecPiezas.h"
 #include "nuvex/datos/ErroresDatos.h"
@@ -208,6 +209,7 @@ struct TrabajoRestauracion::Estado
 
     void Preparar();
     void PedirLote();
+    QList<QStringList> CarpetasDelCatalogo();
     bool Fuente(QByteArray &pieza);
     EtapaParalela::Resultado Trabajar(qint64 indice, QByteArray entrada);
     void Destino(EtapaParalela::Resultado &&r);
@@ -257,7 +259,37 @@ void TrabajoRestauracion::Estado::Preparar()
     codec = std::make_unique<CodecPiezas>(clave, CodecPiezas::Algoritmo::Aes256Gcm);
     const bool base = p.opciones && p.opciones->RestaurarEnCarpetaBase();
     destino = std::make_unique<DestinoRestauracion>(base ? p.opciones->CarpetaBase().trimmed() : QStringLiteral("/"));
+    if (!base)
+        destino->setEnlacesHasta(CarpetasDelCatalogo());
     escritores = std::make_unique<EscritoresRestauracion>(*destino, kEscritores, kEscritosEnCurso);
+}
+
+QList<QStringList> TrabajoRestauracion::Estado::CarpetasDelCatalogo()
+{
+    // The catalogue as the service keeps it: its folders now are the best
+    // account of the folders the copy was made from. Without it no link is
+    // followed anywhere.
+    QList<QStringList> carpetas;
+    if (!p.catalogo || !CatalogoCopia::EsNombreValido(p.catalogo->Nombre()))
+        return carpetas;
+    try {
+        puente.Llamar([&] {
+            CatalogoCopia catalogo;
+            catalogo.setNombre(p.catalogo->Nombre());
+            catalogo.setCliente(p.cliente);
+            if (!catalogo.Cargar())
+                return;
+            for (const CatalogoCopia::EntradaEfectiva &e : catalogo.EntradasEfectivas()) {
+                QStringList componentes;
+                if (e.raiz && e.tipo != CatalogoCopia::TipoEntrada::Excluida
+                    && RutaAlmacenada::Componentes(RutaAlmacenada::RutaDisco(e.ruta), &componentes, nullptr))
+                    carpetas << componentes;
+            }
+        });
+    } catch (const Error &) {
+        carpetas.clear();
+    }
+    return carpetas;
 }
 
 void TrabajoRestauracion::Estado::PedirLote()

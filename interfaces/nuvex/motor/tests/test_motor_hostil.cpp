@@ -332,3 +332,41 @@ TEST(MotorHostil, UnaEdicionConSuFechaRepuestaSeCopia)
 }
 
 } // namespace
+
+namespace {
+
+// A catalogue folder reached through a link (a home moved to another disk):
+// the backup went through that link, and a restore to the original places
+// goes through it too; a link that appeared below the folder since is still
+// never written through.
+TEST(MotorHostil, UnaCarpetaElegidaPorUnEnlaceVuelveASuSitio)
+{
+    EntornoMotor e;
+    const QString real = e.Ruta(QStringLiteral("disco/datos"));
+    Escribir(real + QStringLiteral("/uno.txt"), "uno");
+    Escribir(real + QStringLiteral("/sub/dos.txt"), "dos");
+    Enlace(e.Ruta(QStringLiteral("disco")), e.Ruta(QStringLiteral("enlace")));
+    const QString elegida = e.Ruta(QStringLiteral("enlace/datos"));
+    auto catalogo = e.Catalogo(QStringLiteral("PorEnlace"), {elegida});
+    catalogo->setCliente(e.NuevoCliente());
+    ASSERT_TRUE(catalogo->Guardar(QString(), true));
+    const Relato copia = e.Copiar(catalogo);
+    ASSERT_TRUE(copia.resultado) << copia.Errores();
+    const qint64 id = e.UltimaCopia(QStringLiteral("PorEnlace"));
+
+    ASSERT_TRUE(QDir(real).removeRecursively());
+    QDir().mkpath(real);
+    QDir().mkpath(e.Ruta(QStringLiteral("fuera")));
+    Enlace(e.Ruta(QStringLiteral("fuera")), real + QStringLiteral("/sub"));
+    const Relato vuelta = e.Restaurar(id, e.Contenido(id, QStringLiteral("PorEnlace")), QString());
+    EXPECT_FALSE(vuelta.resultado);
+    QFile uno(real + QStringLiteral("/uno.txt"));
+    ASSERT_TRUE(uno.open(QIODevice::ReadOnly));
+    EXPECT_EQ(uno.readAll(), QByteArray("uno"));
+    EXPECT_EQ(vuelta.Con(16), 1) << vuelta.Errores();
+    EXPECT_TRUE(vuelta.Dice(16, QStringLiteral("es un enlace simbólico; no se escribe a través de él")))
+        << vuelta.Errores();
+    EXPECT_TRUE(QDir(e.Ruta(QStringLiteral("fuera"))).isEmpty());
+}
+
+} // namespace
