@@ -690,6 +690,7 @@ bool TrabajoCopia::Estado::Diferencia(Pendiente *pendiente, const CacheArchivos:
     if (largo < kUmbralPaquete) {
         AnadirContenido(pendiente, delta->readAll());
         pendiente->cerrado = true;
+        informe.Actual(100);
     } else {
         deltaActual = std::move(delta);
         EmpezarLectura(pendiente, deltaActual->fileName());
@@ -757,6 +758,8 @@ void TrabajoCopia::Estado::PrepararArchivo(qsizetype indice)
     }
 
     pe->tipo = kCompleta;
+    // Every file copied shows its own percentage from 0, small ones too.
+    informe.Actual(0);
     // Differential: a base signature for the newest full version, made under
     // this key, and not too many differences on it yet.
     if (p.diferencial && p.cache && pe->datos.tamano >= kUmbralPaquete && anterior != servicio.cend()
@@ -804,6 +807,7 @@ void TrabajoCopia::Estado::PrepararArchivo(qsizetype indice)
         if (!contenido.isEmpty())
             AnadirContenido(pe, std::move(contenido));
         pe->cerrado = true;
+        informe.Actual(100);
         return;
     }
     pe->resumen = std::make_unique<ResumenContenido>();

@@ -370,3 +370,42 @@ TEST(MotorHostil, UnaCarpetaElegidaPorUnEnlaceVuelveASuSitio)
 }
 
 } // namespace
+
+namespace {
+
+// The current file's percentage (flag 2) runs from 0 to 100 for every file
+// copied, the small ones packed together included.
+TEST(MotorHostil, CadaArchivoTieneSuPorcentajeDesdeCero)
+{
+    EntornoMotor e;
+    for (int i = 0; i < 3; ++i)
+        Escribir(e.Datos() + QStringLiteral("/p%1.txt").arg(i), TextoRepetido(1000 + i));
+    Escribir(e.Datos() + QStringLiteral("/grande.bin"), BytesAleatorios(9 * MiB, 61));
+    auto motor = e.Motor();
+    motor->setCatalogo(e.Catalogo(QStringLiteral("Porcentajes"), {e.Datos()}));
+    Relato r;
+    std::vector<double> actuales;
+    EntornoMotor::Escuchar(*motor, r, [&](const nuvex::EntradaRegistroPtr &entrada, double porcen) {
+        if (entrada->Tipo() & 2)
+            actuales.push_back(porcen);
+    });
+    ASSERT_TRUE(motor->ProcesarCopia()) << r.Errores();
+    // 0 opens a file and 100 closes it, with nothing going back in between.
+    int abiertos = 0;
+    int cerrados = 0;
+    double anterior = -1;
+    for (const double p : actuales) {
+        if (p == 0) {
+            EXPECT_EQ(abiertos, cerrados) << "a file began before the one before it reached 100";
+            ++abiertos;
+        } else {
+            EXPECT_GE(p, anterior);
+        }
+        cerrados += p == 100 ? 1 : 0;
+        anterior = p;
+    }
+    EXPECT_EQ(abiertos, 4);
+    EXPECT_EQ(cerrados, 4);
+}
+
+} // namespace
