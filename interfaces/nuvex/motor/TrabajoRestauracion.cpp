@@ -45,6 +45,9 @@ constexpr std::size_t kRecientes = 6;
 // Threads that write small files, and files handed to them at most.
 constexpr int kEscritores = 4;
 constexpr int kEscritosEnCurso = 256;
+// Bytes of the pieces the writers hold at most: with files of a piece each,
+// a count alone would let a gigabyte wait to be written.
+constexpr qint64 kBytesEnEscritura = qint64(48) * 1024 * 1024;
 const QString kCompleta = QStringLiteral("Completa");
 const QString kDiferencial = QStringLiteral("Diferencial");
 
@@ -261,7 +264,7 @@ void TrabajoRestauracion::Estado::Preparar()
     destino = std::make_unique<DestinoRestauracion>(base ? p.opciones->CarpetaBase().trimmed() : QStringLiteral("/"));
     if (!base)
         destino->setEnlacesHasta(CarpetasDelCatalogo());
-    escritores = std::make_unique<EscritoresRestauracion>(*destino, kEscritores, kEscritosEnCurso);
+    escritores = std::make_unique<EscritoresRestauracion>(*destino, kEscritores, kEscritosEnCurso, kBytesEnEscritura);
 }
 
 QList<QStringList> TrabajoRestauracion::Estado::CarpetasDelCatalogo()
