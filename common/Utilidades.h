@@ -11,6 +11,7 @@
 // unless a procedure says otherwise.
 
 #include "common/ErrorEjecucion.h"
+#include "nuvex/base/CaracteresNombre.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -35,10 +36,10 @@ namespace Utilidades {
 
 // Constants, so that no order of initialisation between files can find them
 // empty.
-inline constexpr QLatin1String MarcaAccess{"[:.ACCESS.:]"};
-inline constexpr QLatin1String MarcaSQLServer{"[:.SQLServer.:]"};
-inline constexpr QLatin1String PrefijoED{"ED://"};
-inline constexpr QLatin1String NombreProducto{"Salvix"};
+inline constexpr QLatin1String MarcaAccess {"[:.ACCESS.:]"};
+inline constexpr QLatin1String MarcaSQLServer {"[:.SQLServer.:]"};
+inline constexpr QLatin1String PrefijoED {"ED://"};
+inline constexpr QLatin1String NombreProducto {"Salvix"};
 
 // ---------------------------------------------------------------------------
 // Texts and paths. The separators are single characters ('/', '.'); the
@@ -260,7 +261,7 @@ int MostrarMensaje(
 QString FormatearTamano(double valor, int decimales = 2, int modo = 2, bool prefijoIEC = true);
 
 // The characters that no file or catalogue name may hold.
-inline constexpr QLatin1String CaracteresProhibidos{"\\/:*?\"<>|"};
+inline constexpr QLatin1String CaracteresProhibidos = nuvex::CaracteresNombre::Prohibidos;
 // True when no character of `prohibidos` occurs in the text.
 bool SinCaracteres(const QString &texto, const QString &prohibidos);
 // Same, and the text holds no control character (0 to 31 and 127) either.

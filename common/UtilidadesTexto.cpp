@@ -77,20 +77,12 @@ QString QuitarPrefijoED(const QString &ruta)
 
 bool SinCaracteres(const QString &texto, const QString &prohibidos)
 {
-    for (QChar c : texto) {
-        if (prohibidos.contains(c))
-            return false;
-    }
-    return true;
+    return nuvex::CaracteresNombre::Sin(texto, prohibidos);
 }
 
 bool SinCaracteresNiControl(const QString &texto, const QString &prohibidos)
 {
-    for (QChar c : texto) {
-        if (c.unicode() < 32 || c.unicode() == 127)
-            return false;
-    }
-    return SinCaracteres(texto, prohibidos);
+    return nuvex::CaracteresNombre::SinNiControl(texto, prohibidos);
 }
 
 bool EsNombreValido(const QString &nombre, int estricto)

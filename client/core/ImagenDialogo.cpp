@@ -4,7 +4,7 @@
 
 #include "common/Utilidades.h"
 
-void CargarImagenClave(controles::LoadPNG &cargador, controles::CajaImagen &caja, const QString &carpetaProgramas)
+void CargarImagenDialogo(controles::LoadPNG &cargador, controles::CajaImagen &caja, const QString &archivo)
 {
     caja.VaciarImagen();
     cargador.PicBox(&caja);
@@ -12,11 +12,15 @@ void CargarImagenClave(controles::LoadPNG &cargador, controles::CajaImagen &caja
     cargador.BackgroundPicture(&caja);
     cargador.SetAlpha(true);
     cargador.SetTrans(true);
-    const QString archivo
-        = Utilidades::AgregarSeparador(carpetaProgramas, QLatin1Char('/')) + QStringLiteral("img/password.png");
     try {
         cargador.OpenPNG(archivo);
     } catch (...) {
         // A picture that cannot be read leaves the box empty.
     }
+}
+
+void CargarImagenClave(controles::LoadPNG &cargador, controles::CajaImagen &caja, const QString &carpetaProgramas)
+{
+    CargarImagenDialogo(cargador, caja,
+        Utilidades::AgregarSeparador(carpetaProgramas, QLatin1Char('/')) + QStringLiteral("img/password.png"));
 }

@@ -26,9 +26,9 @@ constexpr int kErrorSinObjeto = 91;
 // The number of a refusal of our own: the granted name is no catalogue's.
 constexpr int kErrorNombreNoValido = 30;
 
-QString SinSeparadorMinusculas(const QString &ruta)
+QString SinSeparador(const QString &ruta)
 {
-    return Utilidades::QuitarSeparador(ruta, QLatin1Char('/')).toLower();
+    return Utilidades::QuitarSeparador(ruta, QLatin1Char('/'));
 }
 
 QString EquipoDe(const nuvex::AplicacionIntegrada &aplicacion)
@@ -81,9 +81,11 @@ bool EsRutaAplicaInt(const QString &ruta, const nuvex::AplicacionesIntegradas *a
     try {
         if (!aplicasInt || !aplicasInt->Aplicaciones())
             return false;
-        const QString buscada = SinSeparadorMinusculas(ruta);
+        // Exactly, as paths compare here: two folders whose names differ
+        // only in case are two applications.
+        const QString buscada = SinSeparador(ruta);
         for (const nuvex::AplicacionIntegradaPtr &aplicacion : aplicasInt->Aplicaciones()->Elementos()) {
-            if (aplicacion && SinSeparadorMinusculas(aplicacion->RutaDatos()) == buscada)
+            if (aplicacion && SinSeparador(aplicacion->RutaDatos()) == buscada)
                 return true;
         }
     } catch (...) {

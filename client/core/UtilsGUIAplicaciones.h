@@ -29,8 +29,8 @@ void AgregarFilaAplicacion(QTreeWidget *lista, const nuvex::AplicacionIntegrada 
 void ColumnasAplicaciones(QTreeWidget *lista);
 
 // True when `ruta` is the data folder of an application of `aplicasInt`,
-// both compared in lower case and without one trailing "/". False when none
-// is, or when the holder cannot be read.
+// both compared exactly (letter case counts) and without one trailing "/".
+// False when none is, or when the holder cannot be read.
 bool EsRutaAplicaInt(const QString &ruta, const nuvex::AplicacionesIntegradas *aplicasInt);
 
 // The catalogue name proposed for an application: its display name, + " en "

@@ -166,14 +166,22 @@ void CargarListaCopias(const QDate &desde, const QDate &hasta, QTreeWidget *list
     }
 }
 
-nuvex::CatalogoCopiaPtr ObtenerCatalogoCopia(const QString &idBackup)
+nuvex::CatalogoCopiaPtr ObtenerCatalogoCopia(const QString &idBackup, bool *rechazada)
 {
+    if (rechazada)
+        *rechazada = false;
     PunteroOcupado puntero;
     try {
         nuvex::ClientePeticiones &cliente = Cliente();
         cliente.AgregarParametro(QStringLiteral("id_backup"), idBackup);
         cliente.setComando(QStringLiteral("OCB"));
-        cliente.Ejecutar();
+        if (!cliente.Ejecutar()) {
+            // An empty catalogue would pass for an empty stored copy.
+            if (rechazada)
+                *rechazada = true;
+            MostrarErrorPeticion(cliente, TitularErrorEnComunicacion());
+            return nullptr;
+        }
         const nuvex::ListaParametrosPtr respuesta = cliente.Respuesta();
         const QString catalogo = respuesta ? respuesta->Valor(QStringLiteral("catalogo")) : QString();
         const QString frontera = respuesta ? respuesta->Valor(QStringLiteral("frontera")) : QString();

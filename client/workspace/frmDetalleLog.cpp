@@ -132,6 +132,15 @@ frmDetalleLog::frmDetalleLog()
     connect(guardar, &QPushButton::clicked, this, &frmDetalleLog::GuardarComo);
 }
 
+void frmDetalleLog::Abrir(nuvex::RegistroPtr registro, const QString &id)
+{
+    frmDetalleLog *visor = Instancia();
+    visor->log = registro ? std::move(registro) : std::make_shared<nuvex::Registro>();
+    visor->Id = id;
+    visor->Mostrar();
+    visor->Cargar();
+}
+
 void frmDetalleLog::Mostrar()
 {
     show();

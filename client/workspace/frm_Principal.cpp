@@ -11,6 +11,9 @@
 #include "client/core/UtilsGUIPeticiones.h"
 #include "client/core/VistaInforme.h"
 #include "client/workspace/IconosPrincipal.h"
+#include "client/workspace/ManejadorCopiarAhora.h"
+#include "client/workspace/ManejadorCopiasGuardadas.h"
+#include "client/workspace/ManejadorRegistros.h"
 #include "client/workspace/TiraPestanas.h"
 #include "client/workspace/UtilsGUIListas.h"
 #include "common/Utilidades.h"
@@ -249,6 +252,10 @@ frm_Principal::frm_Principal(QWidget *parent)
     g_instancia = this;
     CrearControles();
     CrearMenus();
+    // The panels' handlers, owned by the window.
+    new ManejadorCopiarAhora(*this);
+    new ManejadorCopiasGuardadas(*this);
+    new ManejadorRegistros(*this);
     const QIcon icono(MainMod::CarpetaProgramas() + QStringLiteral("/img/salvix.png"));
     if (!icono.isNull())
         setWindowIcon(icono);

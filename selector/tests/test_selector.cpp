@@ -393,9 +393,16 @@ TEST(SelectorControl, DetenerTerminaUnaMarcaLargaYNadaMasLlegaMientras)
     QObject::connect(v.selector, &SelectorArchivos::HayCambios, [&] {
         if (++avisos != 10)
             return;
-        QTest::qWait(400);
-        auto *caja = v.selector->findChild<QDialog *>(QStringLiteral("frmSeleccionando"));
-        if (!caja || !caja->isVisible())
+        // The box comes from the selector's own timer: wait for it, however
+        // slow the machine, instead of guessing how long it takes.
+        QDialog *caja = nullptr;
+        const bool abierta = QTest::qWaitFor(
+            [&] {
+                caja = v.selector->findChild<QDialog *>(QStringLiteral("frmSeleccionando"));
+                return caja && caja->isVisible();
+            },
+            60000);
+        if (!abierta)
             return;
         visto.caja = true;
         visto.titulo = caja->windowTitle();

@@ -87,7 +87,7 @@ TEST_F(PngCajaImagen, LaCajaMuestraLaImagenMezcladaConSuFondo)
                 ASSERT_EQ(vista.pixel(x, y), Mezcla(esperado[static_cast<size_t>(y * 7 + x)], Amarillo))
                     << "x " << x << " y " << y;
         caja->Cls();
-        QTest::qWait(1);
+        QCoreApplication::processEvents();
     }
 
     caja->VaciarImagen();

@@ -127,7 +127,7 @@ TEST_F(Aplicaciones, LaListaTieneSusColumnasYUnaFilaPorCarpetaDeDatos)
     EXPECT_EQ(lista.columnCount(), 3);
 }
 
-TEST_F(Aplicaciones, UnaCarpetaEsDeAplicacionConOSinSeparadorYEnCualquierCaja)
+TEST_F(Aplicaciones, UnaCarpetaEsDeAplicacionConOSinSeparadorYEnSuMismaCaja)
 {
     const auto holder = Utilidades::ObtenerAplicasInt(*Base({{"Contabilidad", "PC1", "/datos/Conta/"}}));
     struct Caso
@@ -137,8 +137,10 @@ TEST_F(Aplicaciones, UnaCarpetaEsDeAplicacionConOSinSeparadorYEnCualquierCaja)
     };
     const Caso casos[] = {
         {"/datos/Conta", true},
-        {"/datos/conta/", true},
-        {"/DATOS/CONTA", true},
+        {"/datos/Conta/", true},
+        // Another folder on this system, not the application's.
+        {"/datos/conta", false},
+        {"/DATOS/CONTA", false},
         {"/datos/Conta/x", false},
         {"/datos", false},
         {"", false},

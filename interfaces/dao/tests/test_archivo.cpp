@@ -220,17 +220,19 @@ TEST(DaoArchivo, EscrituraEsperaAQueOtraConexionTermine)
     const auto b = plantilla.Abrir();
     a->Ejecutar(QStringLiteral("begin immediate"));
     a->Ejecutar(QStringLiteral("insert into log (codigo) values ('a')"));
+    // The commit comes only once the second writer has set out; a writer that
+    // gave up at the first busy answer instead of waiting fails below.
+    std::atomic<bool> escribe {false};
     std::thread confirmar([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        while (!escribe.load())
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         a->Ejecutar(QStringLiteral("commit"));
     });
-    QElapsedTimer reloj;
-    reloj.start();
+    escribe.store(true);
     const auto error = ErrorDe([&] { b->Ejecutar(QStringLiteral("insert into log (codigo) values ('b')")); });
-    const qint64 espera = reloj.elapsed();
     confirmar.join();
     EXPECT_FALSE(error) << error->Descripcion().toStdString();
-    EXPECT_GE(espera, 1000);
     EXPECT_EQ(Columna(*b, QStringLiteral("select codigo from log order by id"), QStringLiteral("codigo")),
         (QVariantList {QStringLiteral("a"), QStringLiteral("b")}));
 }

@@ -1,12 +1,12 @@
 #include "nuvex/catalogo/CatalogoCopia.h"
 
 #include "nuvex/aplicaciones/GestorPlantillas.h"
+#include "nuvex/base/CaracteresNombre.h"
 #include "nuvex/catalogo/DefinicionCatalogo.h"
 #include "nuvex/catalogo/ErroresCatalogo.h"
 #include "nuvex/catalogo/FormatoCatalogo.h"
 #include "nuvex/catalogo/RutaCatalogo.h"
 
-#include "common/Utilidades.h"
 #include "plataforma/EscrituraAtomica.h"
 #include "plataforma/PerfilPrivado.h"
 #include "plataforma/Rutas.h"
@@ -103,7 +103,7 @@ bool CatalogoCopia::EsNombreValido(const QString &nombre)
         return false;
     if (nombre == QLatin1String(".") || nombre == QLatin1String(".."))
         return false;
-    if (!Utilidades::EsNombreValido(nombre, 1))
+    if (!CaracteresNombre::SinNiControl(nombre, CaracteresNombre::Prohibidos))
         return false;
     return QFile::encodeName(nombre + kExtension).size() <= kMaximoNombreArchivo;
 }

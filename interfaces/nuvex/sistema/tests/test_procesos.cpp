@@ -92,16 +92,23 @@ TEST_F(Procesos, MissingProgramFailsWithoutRaising)
 
 TEST_F(Procesos, LaunchDoesNotWait)
 {
+    // The program cannot end before the test opens its gate, so Lanzar
+    // answering at all shows it did not wait, however slow the machine.
     const QString marca = m_dir.ruta(QStringLiteral("lanzado"));
+    const QString puerta = m_dir.ruta(QStringLiteral("puerta"));
     const QString programa = m_dir.ruta(QStringLiteral("marca"));
-    EscribirArchivo(programa, QStringLiteral("#!/bin/sh\nsleep 0.2\ntouch '%1'\n").arg(marca).toUtf8());
+    EscribirArchivo(programa,
+        QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.05; done\ntouch '%2'\n")
+            .arg(puerta, marca)
+            .toUtf8());
     QFile::setPermissions(programa, QFile::ReadOwner | QFile::ExeOwner);
     EjecutorProceso e;
     e.setLineaComando(QStringLiteral("marca"));
     e.setCarpetaTrabajo(m_dir.ruta());
     EXPECT_EQ(e.Lanzar(), QString());
     EXPECT_FALSE(QFileInfo::exists(marca));
-    for (int i = 0; i < 100 && !QFileInfo::exists(marca); ++i)
+    EscribirArchivo(puerta, QByteArray());
+    for (int i = 0; i < 1200 && !QFileInfo::exists(marca); ++i)
         QThread::msleep(50);
     EXPECT_TRUE(QFileInfo::exists(marca));
 }

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "client/controls/LoadPNG.h"
+#include "client/setup/RastreadorAplicaciones.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+namespace controles {
+class CajaImagen;
+}
+
+// The application integration tracker, "Integración de aplicaciones de
+// Dalmoria": the list of registered applications, the scan at its first
+// activation after every showing, the manual add and the removal. The work
+// itself is RastreadorAplicaciones'; the window lays the controls out and
+// runs the first activation.
+//
+// Its callers reach it by name through Dialogos and use the public members
+// as properties: ListaAplicas (a ListaAplicacionesPtr, nullptr for none),
+// Recargar and Cerrar.
+class frmRastrearAplicas : public QDialog
+{
+    Q_OBJECT
+    Q_PROPERTY(ListaAplicacionesPtr ListaAplicas READ ListaAplicas WRITE setListaAplicas)
+    Q_PROPERTY(bool Recargar READ Recargar WRITE setRecargar)
+    Q_PROPERTY(bool Cerrar MEMBER m_cerrar)
+
+public:
+    // The database and the holder of the main window, when one is open.
+    explicit frmRastrearAplicas(QWidget *propietario = nullptr);
+    frmRastrearAplicas(
+        QWidget *propietario, std::shared_ptr<dao::Database> bd, nuvex::AplicacionesIntegradasPtr aplicasInt);
+    ~frmRastrearAplicas() override;
+
+    ListaAplicacionesPtr ListaAplicas() const { return m_rastreador->ListaAplicas(); }
+    void setListaAplicas(ListaAplicacionesPtr lista) { m_rastreador->setListaAplicas(std::move(lista)); }
+    bool Recargar() const { return m_rastreador->Recargar(); }
+    void setRecargar(bool valor) { m_rastreador->setRecargar(valor); }
+
+    void RastrearAplicacionesEquipo() { m_rastreador->RastrearAplicacionesEquipo(); }
+
+protected:
+    void showEvent(QShowEvent *evento) override;
+    void keyPressEvent(QKeyEvent *evento) override;
+
+private:
+    void Construir();
+    QWidget *CrearEncabezado();
+    QWidget *CrearPagina();
+    QWidget *CrearZonaBotones();
+    void Form_Load();
+    void PrimeraActivacionVentana();
+
+    QWidget *Picture2 = nullptr;
+    QLabel *lblApartado = nullptr;
+    QLabel *lblExplicaciones = nullptr;
+    controles::CajaImagen *Image1 = nullptr;
+    QTreeWidget *ListView1 = nullptr;
+    QLabel *lblAppsEncontradas = nullptr;
+    QPushButton *Command1 = nullptr;
+    QPushButton *Command2 = nullptr;
+    QPushButton *Command3 = nullptr;
+    QPushButton *Command8 = nullptr;
+
+    controles::LoadPNG m_cargador;
+    std::unique_ptr<RastreadorAplicaciones> m_rastreador;
+    bool m_cerrar = false;
+    bool PrimeraActivacion = false;
+};
