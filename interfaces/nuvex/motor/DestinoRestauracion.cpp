@@ -3,6 +3,7 @@
 #include "nuvex/base/Error.h"
 #include "nuvex/base/NombreDisco.h"
 #include "nuvex/datos/ErroresDatos.h"
+#include "nuvex/motor/ComunTrabajos.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -20,7 +21,7 @@ namespace nuvex {
 namespace {
 QString Sistema(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return ComunTrabajos::Sistema(error);
 }
 
 QByteArray Nombre(const QString &nombre)

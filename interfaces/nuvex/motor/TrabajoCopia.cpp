@@ -17,6 +17,10 @@
 #include "nuvex/datos/ResumenContenido.h"
 #include "nuvex/motor/CacheArchivos.h"
 #include "nuvex/motor/ClaveAnticipada.h"
+#include "nuvex/motor/ComunTrabajos.h"
+#include "nuvex/motor/DatosArchivo.h"
+#include "nuvex/motor/RecorridoCopia.h"
+#include "nuvex/motor/RetencionCopia.h"
 #include "nuvex/motor/RutaAlmacenada.h"
 
 #include <QDateTime>
@@ -58,69 +62,27 @@ constexpr std::size_t kLote = 500;
 constexpr qint64 kBytesLote = qint64(32) * 1024 * 1024;
 // Unchanged files recorded per request.
 constexpr qsizetype kReferencias = 20000;
-const QString kCompleta = QStringLiteral("Completa");
-const QString kDiferencial = QStringLiteral("Diferencial");
+const QString &kCompleta = ComunTrabajos::Completa;
+const QString &kDiferencial = ComunTrabajos::Diferencial;
+using FalloFatal = ComunTrabajos::FalloFatal;
 
 // Numbers of the service and the channel after which nothing else can be
 // uploaded in this run.
 bool EsFatal(int numero)
 {
-    return numero == ErrorComunicacion::SinConexion || numero == 50 || numero == 10;
+    return ComunTrabajos::FatalEnCopia(numero);
 }
-
-struct FalloFatal
-{
-    QString texto;
-};
 
 QString Sistema(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return ComunTrabajos::Sistema(error);
 }
 
-// What the file system says of a file, links not followed.
-struct Datos
-{
-    qint64 tamano = 0;
-    qint64 instanteNs = 0;
-    qint64 creacionNs = 0;
-    // The change moment and inode: an edit whose modification moment was put
-    // back still changes them.
-    qint64 cambioNs = 0;
-    quint64 inodo = 0;
-    QString Huella() const { return QStringLiteral("%1:%2").arg(cambioNs).arg(inodo); }
-    // The permission bits; for a link or a FIFO the file type bits as well,
-    // which is how the stored copy tells them from regular files.
-    unsigned modo = 0;
-    bool regular = false;
-    bool enlace = false;
-    bool fifo = false;
-    // Something a backup keeps: a regular file, a link or a FIFO.
-    bool Copiable() const { return regular || enlace || fifo; }
-};
+using Datos = DatosArchivo;
 
 bool Consultar(const QString &ruta, Datos *datos, int *error)
 {
-    struct statx stx
-    {
-    };
-    if (::statx(
-            AT_FDCWD, NombreDisco::Bytes(ruta).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &stx)
-        != 0) {
-        *error = errno;
-        return false;
-    }
-    datos->tamano = qint64(stx.stx_size);
-    datos->instanteNs = qint64(stx.stx_mtime.tv_sec) * 1000000000 + stx.stx_mtime.tv_nsec;
-    datos->creacionNs = (stx.stx_mask & STATX_BTIME) ? qint64(stx.stx_btime.tv_sec) * 1000000000 + stx.stx_btime.tv_nsec
-                                                     : datos->instanteNs;
-    datos->cambioNs = qint64(stx.stx_ctime.tv_sec) * 1000000000 + stx.stx_ctime.tv_nsec;
-    datos->inodo = quint64(stx.stx_ino);
-    datos->regular = S_ISREG(stx.stx_mode);
-    datos->enlace = S_ISLNK(stx.stx_mode);
-    datos->fifo = S_ISFIFO(stx.stx_mode);
-    datos->modo = stx.stx_mode & (datos->regular ? 07777 : (S_IFMT | 07777));
-    return true;
+    return DatosArchivo::Consultar(ruta, datos, error);
 }
 
 // Local wall-clock time to the second, as the service shows it. Through
@@ -257,20 +219,7 @@ struct Paquete
     QList<QPair<Pendiente *, int>> referencias; // file, tramo
 };
 
-struct ArchivoSeleccion
-{
-    QString ruta;
-    QString disco;
-    qint64 tamano = 0;
-};
-
-// An entry of the selection the walk left out, told once the walk is over.
-struct Omision
-{
-    QString ruta;
-    QString motivo;
-    bool grave = false;
-};
+using ArchivoSeleccion = RecorridoCopia::Archivo;
 
 } // namespace
 
@@ -295,7 +244,7 @@ struct TrabajoCopia::Estado
     // What the file system said of each file before the copy began.
     std::vector<Datos> previos;
     std::vector<int> erroresPrevios;
-    QList<Omision> omisiones;
+    QList<RecorridoCopia::Omision> omisiones;
     QList<CatalogoCopia::EntradaEfectiva> raices;
     qint64 idBackup = 0;
     Resultado resultado;
@@ -350,7 +299,6 @@ struct TrabajoCopia::Estado
     {
     }
 
-    void Resolver();
     void Preparar();
     void Abrir();
     void Comparar();
@@ -359,7 +307,6 @@ struct TrabajoCopia::Estado
     EtapaParalela::Resultado Trabajar(qint64 indice, QByteArray entrada);
     void Destino(EtapaParalela::Resultado &&r);
     void PrepararArchivo(qsizetype indice);
-    void ConsultarTodos();
     void AnadirContenido(Pendiente *pendiente, QByteArray contenido);
     void EmpezarLectura(Pendiente *pendiente, const QString &ruta);
     qint64 NuevaUnidad(const Unidad &unidad);
@@ -390,100 +337,6 @@ TrabajoCopia::~TrabajoCopia() = default;
 
 // --- The selection ---------------------------------------------------------------------------
 
-void TrabajoCopia::Estado::Resolver()
-{
-    const QList<CatalogoCopia::EntradaEfectiva> entradas = p.catalogo->EntradasEfectivas();
-    QSet<QString> excluidosDisco;
-    QSet<QString> vistos;
-    auto anadir = [&](const QString &ruta, const QString &disco, qint64 tamano) {
-        if (!vistos.contains(ruta)) {
-            vistos.insert(ruta);
-            archivos.append({ruta, disco, tamano});
-        }
-    };
-
-    for (const CatalogoCopia::EntradaEfectiva &e : entradas) {
-        if (e.tipo == CatalogoCopia::TipoEntrada::Excluida)
-            continue;
-        if (e.raiz)
-            raices.append(e);
-        const bool opcional = e.carpeta && e.carpeta->MostrarSiNoExiste();
-        if (e.raiz && !QFileInfo(e.rutaDisco).isDir()) {
-            const QString texto
-                = QStringLiteral("La carpeta \"%1\" del catálogo no existe o no está disponible").arg(e.ruta);
-            if (opcional)
-                informe.Aviso(texto);
-            else
-                informe.Error(texto);
-        }
-        // Database pseudo-files named in the entry.
-        if (e.tipo == CatalogoCopia::TipoEntrada::Archivos) {
-            for (const QString &nombre : e.archivos) {
-                const bool marca = RutaCatalogo::TieneMarcaBaseDatos(nombre);
-                const QString ruta = RutaCatalogo::Unir(e.ruta, nombre);
-                if (marca && RutaAlmacenada::EsSqlServer(nombre)) {
-                    informe.Error(QStringLiteral("Error en %1: las bases de datos de SQL Server no se pueden copiar "
-                                                 "en este equipo")
-                                      .arg(ruta));
-                    continue;
-                }
-                QString sinMarca = nombre;
-                sinMarca.remove(QLatin1String("[:.ACCESS.:]"));
-                const QString disco = RutaCatalogo::Unir(e.rutaDisco, sinMarca);
-                struct stat st
-                {
-                };
-                if (::lstat(NombreDisco::Bytes(disco).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-                    informe.Error(
-                        QStringLiteral("Error en %1: el archivo no existe").arg(RutaCatalogo::Unir(e.ruta, sinMarca)));
-                    continue;
-                }
-                if (marca)
-                    anadir(RutaCatalogo::Unir(e.ruta, sinMarca), disco, qint64(st.st_size));
-            }
-        }
-        // The data items of an application's management data.
-        if (e.datosGestion && p.aplicaciones) {
-            AplicacionIntegradaPtr aplicacion;
-            try {
-                aplicacion = p.aplicaciones->Aplicacion(e.rutaDisco);
-            } catch (const Error &) {
-            }
-            if (aplicacion) {
-                for (const ElementoAplicacionPtr &elemento : aplicacion->Elementos()) {
-                    if (!elemento || elemento->DocumentoExterno())
-                        continue;
-                    const bool excluido = e.excluidos.contains(elemento->Clave());
-                    if (aplicacion->EsSQLServer()) {
-                        if (!excluido)
-                            informe.Error(QStringLiteral("Error en %1: las bases de datos de SQL Server no se pueden "
-                                                         "copiar en este equipo")
-                                              .arg(RutaCatalogo::Unir(e.ruta, elemento->Clave())));
-                    } else if (excluido && !elemento->Archivo().isEmpty()) {
-                        excluidosDisco.insert(RutaCatalogo::Unir(e.rutaDisco, elemento->Archivo()));
-                    }
-                }
-            }
-        }
-    }
-
-    p.catalogo->RecorrerSeleccion(
-        [&](const CatalogoCopia::ArchivoSeleccionado &a) {
-            if (!excluidosDisco.contains(a.rutaDisco))
-                anadir(a.ruta, a.rutaDisco, a.tamano);
-            return !informe.Cancelado();
-        },
-        [&](const CatalogoCopia::Omision &o) {
-            if (!excluidosDisco.contains(o.rutaDisco))
-                omisiones.append({o.rutaDisco, o.motivo, o.grave});
-        });
-    informe.Seguir();
-    // In path order, the order in which the stored copy lists them: a restore
-    // then finds the files that share a piece next to each other.
-    std::sort(archivos.begin(), archivos.end(),
-        [](const ArchivoSeleccion &a, const ArchivoSeleccion &b) { return a.ruta < b.ruta; });
-}
-
 // --- Before the copy -------------------------------------------------------------------------
 
 void TrabajoCopia::Estado::Preparar()
@@ -494,8 +347,13 @@ void TrabajoCopia::Estado::Preparar()
     std::exception_ptr falloRecorrido;
     std::thread recorrido([&] {
         try {
-            Resolver();
-            ConsultarTodos();
+            RecorridoCopia camino(p.catalogo, p.aplicaciones, informe);
+            camino.Recorrer();
+            archivos = std::move(camino.archivos);
+            raices = std::move(camino.raices);
+            omisiones = std::move(camino.omisiones);
+            previos = std::move(camino.previos);
+            erroresPrevios = std::move(camino.errores);
         } catch (...) {
             falloRecorrido = std::current_exception();
         }
@@ -514,7 +372,7 @@ void TrabajoCopia::Estado::Preparar()
         recorrido.join();
         // What the walk left out, each with its entry: an error for what the
         // user meant to keep and could not be read, a warning for the rest.
-        for (const Omision &o : std::as_const(omisiones)) {
+        for (const RecorridoCopia::Omision &o : std::as_const(omisiones)) {
             if (o.grave)
                 informe.Error(QStringLiteral("Error en %1: %2").arg(o.ruta, o.motivo));
             else
@@ -696,29 +554,6 @@ bool TrabajoCopia::Estado::Diferencia(Pendiente *pendiente, const CacheArchivos:
         EmpezarLectura(pendiente, deltaActual->fileName());
     }
     return true;
-}
-
-// The state of every file, asked for on a few threads at once: for a large
-// selection that is mostly unchanged this is most of the work.
-void TrabajoCopia::Estado::ConsultarTodos()
-{
-    const qsizetype n = archivos.size();
-    previos.assign(std::size_t(n), Datos {});
-    erroresPrevios.assign(std::size_t(n), 0);
-    const int hilos = int(std::clamp<qsizetype>(n / 2000, 1, 4));
-    std::vector<std::thread> consultas;
-    for (int h = 0; h < hilos; ++h) {
-        consultas.emplace_back([this, h, hilos, n] {
-            for (qsizetype i = h; i < n; i += hilos) {
-                if (!Consultar(archivos[i].disco, &previos[std::size_t(i)], &erroresPrevios[std::size_t(i)]))
-                    previos[std::size_t(i)] = Datos {};
-                else if (!previos[std::size_t(i)].Copiable())
-                    erroresPrevios[std::size_t(i)] = 0;
-            }
-        });
-    }
-    for (std::thread &t : consultas)
-        t.join();
 }
 
 void TrabajoCopia::Estado::PrepararArchivo(qsizetype indice)
@@ -1279,60 +1114,17 @@ void TrabajoCopia::Estado::Copiar()
 
 QList<QString> TrabajoCopia::Estado::CandidatosRetencion()
 {
-    QList<QString> candidatos;
-    if (p.politicaRetencion != 2 && p.politicaRetencion != 3)
-        return candidatos;
-    if (!p.retencionBorradosSistema && !p.retencionQuitadosGrupo)
-        return candidatos;
-    // A root folder that gave no file at all may be a share that is not
-    // mounted: nothing below it is taken as deleted.
-    QList<QString> raicesVacias;
-    for (const CatalogoCopia::EntradaEfectiva &raiz : std::as_const(raices)) {
-        bool alguno = false;
-        for (const ArchivoSeleccion &a : std::as_const(archivos)) {
-            if (RutaCatalogo::EstaDebajo(a.ruta, raiz.ruta)) {
-                alguno = true;
-                break;
-            }
-        }
-        if (!alguno)
-            raicesVacias << raiz.ruta;
-    }
-    // The files the catalogue has versions of and this copy (closed by now)
-    // does not record, with the closed copies that have gone without them.
-    const QHash<QString, PeticionesMotor::Version> ausentes
-        = peticiones->UltimasVersiones(p.nombre, p.politicaRetencion == 3, nullptr, idBackup);
-    for (auto it = ausentes.cbegin(); it != ausentes.cend(); ++it) {
-        if (registradas.contains(it.key()))
-            continue;
-        QString ruta;
-        if (!RutaAlmacenada::Decodificar(it.key(), &ruta))
-            continue;
-        const QString disco = RutaAlmacenada::RutaDisco(ruta);
-        struct stat st
-        {
-        };
-        bool candidato = false;
-        if (::lstat(NombreDisco::Bytes(disco).constData(), &st) == 0) {
-            // Still on disk: out of the selection, unless the selection still
-            // takes it and the walk could not read it.
-            candidato = p.retencionQuitadosGrupo && !p.catalogo->ArchivoIncluido(ruta);
-        } else if (errno == ENOENT && p.retencionBorradosSistema) {
-            candidato = true;
-            for (const QString &vacia : std::as_const(raicesVacias)) {
-                if (RutaCatalogo::EstaDebajo(ruta, vacia))
-                    candidato = false;
-            }
-        }
-        if (!candidato)
-            continue;
-        // Policy 3: gone from as many copies as the catalogue allows (this
-        // one, closed already, included).
-        if (p.politicaRetencion == 3 && it->copiasAusente < p.copiasRetencion)
-            continue;
-        candidatos << it.key();
-    }
-    return candidatos;
+    RetencionCopia::Reglas reglas;
+    reglas.catalogo = p.nombre;
+    reglas.politica = p.politicaRetencion;
+    reglas.copias = p.copiasRetencion;
+    reglas.borradosSistema = p.retencionBorradosSistema;
+    reglas.quitadosGrupo = p.retencionQuitadosGrupo;
+    QStringList rutas;
+    rutas.reserve(archivos.size());
+    for (const ArchivoSeleccion &a : std::as_const(archivos))
+        rutas << a.ruta;
+    return RetencionCopia::Candidatos(reglas, *p.catalogo, raices, rutas, registradas, *peticiones, idBackup);
 }
 
 // --- The run ---------------------------------------------------------------------------------

@@ -18,7 +18,8 @@ namespace nuvex {
 class AplicacionesIntegradas;
 class CacheArchivos;
 
-// One backup run of a catalogue, on the engine's worker thread.
+// One backup run of a catalogue, on the engine's worker thread. The walk of
+// the selection is RecorridoCopia's, the retention rules RetencionCopia's.
 //
 // The selection is walked into files; each file is compared with its newest
 // version on the service: unchanged (same size, modification and change

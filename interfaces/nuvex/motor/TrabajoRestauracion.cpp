@@ -11,6 +11,7 @@
 #include "nuvex/datos/MotorDelta.h"
 #include "nuvex/datos/ResumenContenido.h"
 #include "nuvex/motor/ClaveAnticipada.h"
+#include "nuvex/motor/ComunTrabajos.h"
 #include "nuvex/motor/DestinoRestauracion.h"
 #include "nuvex/motor/EscritoresRestauracion.h"
 #include "nuvex/motor/PeticionesMotor.h"
@@ -48,17 +49,13 @@ constexpr int kEscritosEnCurso = 256;
 // Bytes of the pieces the writers hold at most: with files of a piece each,
 // a count alone would let a gigabyte wait to be written.
 constexpr qint64 kBytesEnEscritura = qint64(48) * 1024 * 1024;
-const QString kCompleta = QStringLiteral("Completa");
-const QString kDiferencial = QStringLiteral("Diferencial");
-
-struct FalloFatal
-{
-    QString texto;
-};
+const QString &kCompleta = ComunTrabajos::Completa;
+const QString &kDiferencial = ComunTrabajos::Diferencial;
+using FalloFatal = ComunTrabajos::FalloFatal;
 
 bool EsFatal(int numero)
 {
-    return numero == ErrorComunicacion::SinConexion || numero == 10;
+    return ComunTrabajos::SinServicio(numero);
 }
 
 // One line of a version's piece list.
