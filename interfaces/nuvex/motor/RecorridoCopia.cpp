@@ -119,8 +119,7 @@ void RecorridoCopia::Resolver()
     m_informe.Seguir();
     // In path order, the order in which the stored copy lists them: a restore
     // then finds the files that share a piece next to each other.
-    std::sort(archivos.begin(), archivos.end(),
-        [](const Archivo &a, const Archivo &b) { return a.ruta < b.ruta; });
+    std::sort(archivos.begin(), archivos.end(), [](const Archivo &a, const Archivo &b) { return a.ruta < b.ruta; });
 }
 
 // The state of every file, asked for on a few threads at once: for a large
