@@ -193,7 +193,7 @@ int BancoComparativo::Ejecutar(const Opciones &o)
         es);
     const ArbolArchivos::Comparacion comparacion = ArbolArchivos::Comparar(origen, restauradoSalvix + origen);
     out << "Verificación de la restauración: "
-        << (comparacion.iguales ? QStringLiteral("%1 archivos y %2 bytes idénticos, fechas incluidas")
+        << (comparacion.iguales ? QStringLiteral("%1 entradas (archivos, carpetas, enlaces) y %2 bytes idénticos, fechas y permisos incluidos")
                                       .arg(comparacion.archivos)
                                       .arg(comparacion.bytes)
                                 : comparacion.diferencia)

@@ -252,8 +252,17 @@ struct NuevaVersion
     QString creado;
     qint64 atributos = 0;
     QVariant instante;
+    QVariant huella;
     QList<Tramo> piezas;
 };
+
+// A file's change moment and inode as the engine gives them ("ns:inode"):
+// with the size and the modification moment they tell an unchanged file.
+bool HuellaValida(QStringView huella)
+{
+    static const QRegularExpression kHuella(QStringLiteral("^-?[0-9]{1,19}:[0-9]{1,20}$"));
+    return kHuella.match(huella).hasMatch();
+}
 
 [[noreturn]] void RechazarEn(qsizetype i, int numero, const QString &texto)
 {
@@ -326,6 +335,12 @@ void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, cons
                 if (!kNumero.match(texto).hasMatch() || !ok)
                     Rechazar(kErrorParametro, QStringLiteral("Parámetro \"instante_modificado\" no es un número"));
                 n.instante = valor;
+            }
+            if (e.Tiene(QStringLiteral("huella"))) {
+                const QString huella = e.Texto(QStringLiteral("huella"));
+                if (!HuellaValida(huella))
+                    Rechazar(kErrorParametro, QStringLiteral("Parámetro \"huella\" no válido"));
+                n.huella = huella;
             }
             for (const QString &linea : Lineas(e.Texto(QStringLiteral("piezas"))))
                 n.piezas << LeerTramo(linea);
@@ -414,7 +429,7 @@ void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, cons
         numerosNuevos << numero;
         filas << ctx.cuenta << catalogo << n.ruta << numero << n.tipo << n.base << n.idClave << n.algoritmo
               << n.tamanoReal << almacenado << n.modificado << n.creado << n.atributos << n.hash << idBackup
-              << fechaCopia << n.instante;
+              << fechaCopia << n.instante << n.huella;
     }
 
     auto antes = ctx.bd.AbrirRecordset(QStringLiteral("SELECT COALESCE(MAX(id_version), 0) AS m FROM versiones"));
@@ -422,8 +437,8 @@ void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, cons
     InsertarFilas(ctx.bd,
         QStringLiteral("INSERT INTO versiones (id_cuenta, catalogo, ruta, numero, tipo, version_base, id_clave,"
                        " algoritmo, tamano_real, tamano_almacenado, fh_modificado, fh_creacion, atributos, hash,"
-                       " id_backup, fecha_copia, instante_ns)"),
-        17, filas);
+                       " id_backup, fecha_copia, instante_ns, huella)"),
+        18, filas);
     // The write lock is held: every version above the old maximum is one of these.
     QHash<QString, qint64> idPorRuta;
     auto nuevosIds = ctx.bd.AbrirRecordset(
@@ -569,7 +584,10 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
         // last: it is the only field that may hold a TAB). Each whose newest
         // version of the catalogue has the same size, moment and key is
         // recorded naming that version; the others are answered in
-        // "pendientes" (LF between paths) for the engine to copy.
+        // "pendientes" (LF between paths) for the engine to copy. With
+        // "huellas" 1 a line has the file's change moment and inode
+        // ("ns:inode") after the moment, and a match needs them equal too.
+        const bool conHuella = p.Opcional(QStringLiteral("huellas")) == QLatin1String("1");
         const QString texto = p.Texto(QStringLiteral("candidatos"));
         QSet<QString> vistas;
         QString json;
@@ -581,7 +599,10 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
             ++numero;
             const qsizetype t1 = linea.indexOf(QLatin1Char('\t'));
             const qsizetype t2 = t1 < 0 ? -1 : linea.indexOf(QLatin1Char('\t'), t1 + 1);
-            const qsizetype t3 = t2 < 0 ? -1 : linea.indexOf(QLatin1Char('\t'), t2 + 1);
+            // The huella's own field, when the lines carry one.
+            const qsizetype th = !conHuella || t2 < 0 ? t2 : linea.indexOf(QLatin1Char('\t'), t2 + 1);
+            const QStringView huella = !conHuella || th < 0 ? QStringView() : linea.sliced(t2 + 1, th - t2 - 1);
+            const qsizetype t3 = th < 0 ? -1 : linea.indexOf(QLatin1Char('\t'), th + 1);
             qint64 tamano = 0;
             bool okInstante = false;
             const QStringView instante = t2 < 0 ? QStringView() : linea.sliced(t1 + 1, t2 - t1 - 1);
@@ -590,10 +611,11 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
                     [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
             if (cifras)
                 (void)instante.toLongLong(&okInstante);
-            const QStringView clave = t3 < 0 ? QStringView() : linea.sliced(t2 + 1, t3 - t2 - 1);
+            const QStringView clave = t3 < 0 ? QStringView() : linea.sliced(th + 1, t3 - th - 1);
             const QStringView ruta = t3 < 0 ? QStringView() : linea.sliced(t3 + 1);
             if (t3 < 0 || !Parametros::EsEntero(linea.first(t1).toString(), 0, kMaximoTamano, &tamano) || !okInstante
-                || !ReglasNombres::CodigoValido(clave.toString(), 128) || !ReglasNombres::RutaValida(ruta.toString()))
+                || (conHuella && !HuellaValida(huella)) || !ReglasNombres::CodigoValido(clave.toString(), 128)
+                || !ReglasNombres::RutaValida(ruta.toString()))
                 Rechazar(kErrorParametro, QStringLiteral("Candidato %1 de la lista no válido").arg(numero));
             if (vistas.contains(ruta.toString()))
                 Rechazar(kErrorNombreEnUso,
@@ -602,10 +624,11 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
             rutas << ruta;
             if (json.size() > 1)
                 json += QLatin1Char(',');
-            json += QStringLiteral("[%1,%2,%3,%4]")
+            json += QStringLiteral("[%1,%2,%3,%4,%5]")
                         .arg(JsonCadena(ruta))
                         .arg(tamano)
-                        .arg(instante.toString(), JsonCadena(clave));
+                        .arg(instante.toString(), JsonCadena(clave),
+                            conHuella ? JsonCadena(huella) : QStringLiteral("null"));
         }
         json += QLatin1Char(']');
         // The matches first (a read), then their records in one statement.
@@ -613,10 +636,12 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
             QStringLiteral(
                 "SELECT c.ruta AS ruta, v.id_version AS id_version FROM (SELECT json_extract(j.value, '$[0]')"
                 " AS ruta, json_extract(j.value, '$[1]') AS tamano, json_extract(j.value, '$[2]') AS instante,"
-                " json_extract(j.value, '$[3]') AS clave FROM json_each(?) j) c"
+                " json_extract(j.value, '$[3]') AS clave, json_extract(j.value, '$[4]') AS huella FROM json_each(?) j) "
+                "c"
                 " CROSS JOIN versiones v ON v.id_version = (SELECT MAX(u.id_version) FROM versiones u"
                 "  WHERE u.id_cuenta = ? AND u.catalogo = ? AND u.ruta = c.ruta)"
                 " WHERE v.tamano_real = c.tamano AND v.instante_ns = c.instante AND v.id_clave = c.clave"
+                " AND (c.huella IS NULL OR v.huella = c.huella)"
                 " AND NOT EXISTS (SELECT 1 FROM archivos_copia a WHERE a.id_backup = ? AND a.ruta = c.ruta)"),
             {json, ctx.cuenta, catalogo, idBackup});
         QSet<QString> registradas;

@@ -55,7 +55,7 @@ const char *const kEsquema[] = {
     " version_base INTEGER, id_clave TEXT NOT NULL, algoritmo TEXT NOT NULL, tamano_real INTEGER NOT NULL,"
     " tamano_almacenado INTEGER NOT NULL, fh_modificado TEXT NOT NULL, fh_creacion TEXT NOT NULL,"
     " atributos INTEGER NOT NULL, hash TEXT NOT NULL, id_backup INTEGER NOT NULL, fecha_copia TEXT NOT NULL,"
-    " instante_ns INTEGER)",
+    " instante_ns INTEGER, huella TEXT)",
     "CREATE INDEX IF NOT EXISTS versiones_ruta ON versiones (id_cuenta, catalogo, ruta)",
     "CREATE INDEX IF NOT EXISTS versiones_base ON versiones (version_base)",
     "CREATE TABLE IF NOT EXISTS version_piezas (id_version INTEGER NOT NULL, orden INTEGER NOT NULL,"
@@ -170,7 +170,18 @@ void Repositorio::CrearEsquema()
     Transaccion transaccion(*m_bd, Transaccion::Modo::Escritura);
     for (const char *sentencia : kEsquema)
         m_bd->Ejecutar(QString::fromLatin1(sentencia));
+    AnadirHuella();
     transaccion.Confirmar();
+}
+
+void Repositorio::AnadirHuella()
+{
+    // Repositories made before versions kept the change moment and inode.
+    auto columnas = m_bd->AbrirRecordset(
+        QStringLiteral("SELECT COUNT(*) AS n FROM pragma_table_info('versiones') WHERE name = 'huella'"));
+    if (columnas->Campo(QStringLiteral("n")).toLongLong() > 0)
+        return;
+    m_bd->Ejecutar(QStringLiteral("ALTER TABLE versiones ADD COLUMN huella TEXT"));
 }
 
 } // namespace servicio

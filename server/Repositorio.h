@@ -38,6 +38,7 @@ private:
     void QuitarTemporalesViejos();
     void QuitarTablasDePlantilla();
     void CrearEsquema();
+    void AnadirHuella();
 
     QString m_carpeta;
     std::shared_ptr<dao::Database> m_bd;

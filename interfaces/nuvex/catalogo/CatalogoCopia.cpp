@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace nuvex {
@@ -683,21 +684,40 @@ bool CatalogoCopia::CaminarRaiz(
 bool CatalogoCopia::Caminar(const QString &clave, int profundidad, const CarpetaCatalogoPtr &entrada,
     ExploradorCarpetas &explorador, const Visitante &visitar, Totales *totales) const
 {
+    using Clase = ExploradorCarpetas::Clase;
     const QString disco = RutaCatalogo::RutaDisco(clave);
     const bool ed = RutaCatalogo::EsED(clave);
+    // One file of the folder: counted when regular, visited when the walk takes it.
+    auto tomar = [&](const ExploradorCarpetas::Archivo &archivo, const QString &rutaDisco) {
+        if (archivo.clase == Clase::Regular) {
+            ++totales->archivos;
+            totales->tamano += double(archivo.tamano);
+        } else if (!visitar.especiales) {
+            return true;
+        }
+        return !visitar.archivo
+            || visitar.archivo({RutaCatalogo::Unir(clave, archivo.nombre), rutaDisco, archivo.tamano, archivo.clase});
+    };
+    auto omitir = [&](const QString &rutaDisco, const QString &motivo, bool grave) {
+        if (visitar.omitir)
+            visitar.omitir({rutaDisco, motivo, grave});
+    };
     if (entrada && !EsDinamica(*entrada)) {
         bool alguno = false;
         for (const QString &nombre : std::as_const(entrada->m_nombres)) {
             if (RutaCatalogo::TieneMarcaBaseDatos(nombre))
                 continue;
             const QString rutaDisco = RutaCatalogo::Unir(disco, nombre);
-            const qint64 tamano = ExploradorCarpetas::TamanoArchivo(rutaDisco);
-            if (tamano < 0 || (ed && ArchivoIncluido(rutaDisco)))
+            ExploradorCarpetas::Archivo archivo;
+            std::optional<ExploradorCarpetas::Omitido> omitido;
+            const bool hay = ExploradorCarpetas::Examinar(rutaDisco, &archivo, &omitido);
+            if (omitido && !(ed && ArchivoIncluido(rutaDisco)))
+                omitir(rutaDisco, omitido->motivo, omitido->grave);
+            if (!hay || (ed && ArchivoIncluido(rutaDisco)))
                 continue;
-            alguno = true;
-            ++totales->archivos;
-            totales->tamano += double(tamano);
-            if (visitar && !visitar(RutaCatalogo::Unir(clave, nombre), rutaDisco, tamano))
+            archivo.nombre = nombre;
+            alguno = alguno || archivo.clase == Clase::Regular;
+            if (!tomar(archivo, rutaDisco))
                 return false;
         }
         if (alguno)
@@ -707,20 +727,28 @@ bool CatalogoCopia::Caminar(const QString &clave, int profundidad, const Carpeta
     const ExploradorCarpetas::Listado listado = explorador.Leer(disco);
     if (m_contando && m_alContar && ++m_leidasContando % kLecturasEntreAvisos == 0 && !m_alContar())
         return false;
+    if (listado.error != 0)
+        omitir(disco,
+            QStringLiteral("no se puede leer la carpeta: %1").arg(QString::fromLocal8Bit(std::strerror(listado.error))),
+            true);
     if (!listado.existe)
         return true;
     if (!ed || !EsEntrada(disco))
         ++totales->carpetas;
-    for (const ExploradorCarpetas::Archivo &archivo : listado.archivos) {
-        if (entrada && !entrada->IncluyeArchivo(archivo.nombre))
-            continue;
-        const QString rutaDisco = RutaCatalogo::Unir(disco, archivo.nombre);
-        if (ed && ArchivoIncluido(rutaDisco))
-            continue;
-        ++totales->archivos;
-        totales->tamano += double(archivo.tamano);
-        if (visitar && !visitar(RutaCatalogo::Unir(clave, archivo.nombre), rutaDisco, archivo.tamano))
-            return false;
+    for (const QList<ExploradorCarpetas::Archivo> *lista : {&listado.archivos, &listado.especiales}) {
+        for (const ExploradorCarpetas::Archivo &archivo : *lista) {
+            if (entrada && !entrada->IncluyeArchivo(archivo.nombre))
+                continue;
+            const QString rutaDisco = RutaCatalogo::Unir(disco, archivo.nombre);
+            if (ed && ArchivoIncluido(rutaDisco))
+                continue;
+            if (!tomar(archivo, rutaDisco))
+                return false;
+        }
+    }
+    for (const ExploradorCarpetas::Omitido &o : listado.omitidos) {
+        if (!entrada || entrada->IncluyeArchivo(o.nombre))
+            omitir(RutaCatalogo::Unir(disco, o.nombre), o.motivo, o.grave);
     }
     if (profundidad <= 0)
         return true;
@@ -847,13 +875,23 @@ bool CatalogoCopia::RecorrerArchivos(const std::function<bool(const ArchivoSelec
         }
         return true;
     }
+    return Recorrer(Visitante {visitante, {}, false});
+}
+
+bool CatalogoCopia::RecorrerSeleccion(
+    const std::function<bool(const ArchivoSeleccionado &)> &visitante, const AlOmitir &alOmitir) const
+{
+    if (m_contenido)
+        return RecorrerArchivos(visitante);
+    return Recorrer(Visitante {visitante, alOmitir, true});
+}
+
+bool CatalogoCopia::Recorrer(const Visitante &visitante) const
+{
     ExploradorCarpetas fresco(false);
-    const Visitante adaptador = [&visitante](const QString &ruta, const QString &rutaDisco, qint64 tamano) {
-        return visitante({ruta, rutaDisco, tamano});
-    };
     Totales t;
     for (const CarpetaCatalogoPtr &raiz : Raices()) {
-        if (!CaminarRaiz(raiz, fresco, adaptador, &t))
+        if (!CaminarRaiz(raiz, fresco, visitante, &t))
             return false;
     }
     return true;

@@ -271,11 +271,25 @@ public:
         QString ruta; // catalogue path ("ED://" kept)
         QString rutaDisco;
         qint64 tamano = 0;
+        ExploradorCarpetas::Clase clase = ExploradorCarpetas::Clase::Regular;
     };
+    // Something of the selection the walk leaves out: a folder it cannot
+    // read, an entry it cannot examine (`grave`), a socket or a device.
+    struct Omision
+    {
+        QString rutaDisco;
+        QString motivo;
+        bool grave = false;
+    };
+    using AlOmitir = std::function<void(const Omision &)>;
     // Calls `visitante` for every regular file the selection takes, read
     // fresh from disk, each once; stops when it answers False (and answers
     // False then). Data items of applications are the engine's to resolve.
     bool RecorrerArchivos(const std::function<bool(const ArchivoSeleccionado &)> &visitante) const;
+    // The same walk as a backup takes it: the links and FIFOs too, and every
+    // thing left out told to `alOmitir`.
+    bool RecorrerSeleccion(
+        const std::function<bool(const ArchivoSeleccionado &)> &visitante, const AlOmitir &alOmitir) const;
 
 private:
     enum class Estado { NoCargado, Cargado, CargaFallida };
@@ -292,7 +306,14 @@ private:
         qint64 archivos = 0;
         double tamano = 0;
     };
-    using Visitante = std::function<bool(const QString &ruta, const QString &rutaDisco, qint64 tamano)>;
+    // What a walk calls: for each file (none: the counters' walk) and for
+    // each thing it leaves out; `especiales` also takes links and FIFOs.
+    struct Visitante
+    {
+        std::function<bool(const ArchivoSeleccionado &)> archivo;
+        AlOmitir omitir;
+        bool especiales = false;
+    };
 
     // Index and look-ups.
     void AsegurarIndice() const;
@@ -318,6 +339,7 @@ private:
         Totales *totales) const;
     bool Caminar(const QString &clave, int profundidad, const CarpetaCatalogoPtr &entrada,
         ExploradorCarpetas &explorador, const Visitante &visitar, Totales *totales) const;
+    bool Recorrer(const Visitante &visitante) const;
     Totales TotalesVivos() const;
     Totales TotalesContenido() const;
 

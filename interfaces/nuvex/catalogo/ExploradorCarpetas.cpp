@@ -1,10 +1,14 @@
 #include "nuvex/catalogo/ExploradorCarpetas.h"
 
+#include "nuvex/base/NombreDisco.h"
+
 #include "plataforma/Rutas.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,38 +48,95 @@ bool ExploradorCarpetas::EsVirtual(const QString &carpeta)
     return plataforma::Rutas::EnPuntos(QDir::cleanPath(carpeta), *m_puntosVirtuales);
 }
 
+namespace {
+
+QString Sistema(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Sorts one entry by what the file system says of it.
+void Clasificar(const QString &nombre, const struct stat &st, ExploradorCarpetas::Listado *listado)
+{
+    using Clase = ExploradorCarpetas::Clase;
+    if (S_ISREG(st.st_mode))
+        listado->archivos.append({nombre, qint64(st.st_size), Clase::Regular});
+    else if (S_ISDIR(st.st_mode))
+        listado->subcarpetas.append(nombre);
+    else if (S_ISLNK(st.st_mode))
+        listado->especiales.append({nombre, qint64(st.st_size), Clase::Enlace});
+    else if (S_ISFIFO(st.st_mode))
+        listado->especiales.append({nombre, 0, Clase::Fifo});
+    else if (S_ISSOCK(st.st_mode))
+        listado->omitidos.append({nombre, QStringLiteral("es un socket; no se copia"), false});
+    else
+        listado->omitidos.append({nombre, QStringLiteral("es un dispositivo; no se copia"), false});
+}
+
+} // namespace
+
 ExploradorCarpetas::Listado ExploradorCarpetas::LeerDisco(const QString &carpeta)
 {
     Listado listado;
-    const QByteArray ruta = QFile::encodeName(carpeta);
+    const QByteArray ruta = NombreDisco::Bytes(carpeta);
     DIR *dir = ::opendir(ruta.constData());
-    if (!dir)
+    if (!dir) {
+        listado.error = errno == ENOENT ? 0 : errno;
         return listado;
+    }
     listado.existe = true;
     const int fd = ::dirfd(dir);
-    while (const dirent *e = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent *e = ::readdir(dir);
+        if (!e) {
+            if (errno != 0)
+                listado.error = errno;
+            break;
+        }
         const QByteArray bruto(e->d_name);
         if (bruto == "." || bruto == "..")
             continue;
-        const QString nombre = QFile::decodeName(bruto);
-        if (QFile::encodeName(nombre) != bruto)
-            continue;
+        const QString nombre = NombreDisco::Texto(bruto);
         struct stat st;
-        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                listado.omitidos.append(
+                    {nombre, QStringLiteral("no se puede consultar: %1").arg(Sistema(errno)), true});
             continue;
-        if (S_ISREG(st.st_mode))
-            listado.archivos.append({nombre, static_cast<qint64>(st.st_size)});
-        else if (S_ISDIR(st.st_mode))
-            listado.subcarpetas.append(nombre);
+        }
+        Clasificar(nombre, st, &listado);
     }
     ::closedir(dir);
     return listado;
 }
 
+bool ExploradorCarpetas::Examinar(const QString &ruta, Archivo *archivo, std::optional<Omitido> *omitido)
+{
+    omitido->reset();
+    struct stat st;
+    if (::lstat(NombreDisco::Bytes(ruta).constData(), &st) != 0) {
+        if (errno != ENOENT)
+            *omitido = Omitido {ruta, QStringLiteral("no se puede consultar: %1").arg(Sistema(errno)), true};
+        return false;
+    }
+    Listado uno;
+    Clasificar(ruta, st, &uno);
+    if (!uno.omitidos.isEmpty())
+        *omitido = uno.omitidos.first();
+    if (!uno.archivos.isEmpty())
+        *archivo = uno.archivos.first();
+    else if (!uno.especiales.isEmpty())
+        *archivo = uno.especiales.first();
+    else
+        return false;
+    return true;
+}
+
 qint64 ExploradorCarpetas::TamanoArchivo(const QString &ruta)
 {
     struct stat st;
-    if (::lstat(QFile::encodeName(ruta).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::lstat(NombreDisco::Bytes(ruta).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
     return static_cast<qint64>(st.st_size);
 }

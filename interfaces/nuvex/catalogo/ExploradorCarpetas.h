@@ -11,25 +11,39 @@ namespace nuvex {
 
 // Reads folders for the selection walks of a catalogue: the regular files of
 // a folder with their sizes and its sub-folders. Symbolic links are never
-// followed (neither files nor folders), special files are left out, pseudo
-// file systems (/proc, /sys, /dev, /run and kernel mounts anywhere) are never
-// read, and a name that does not survive the trip through the file-name
-// encoding is left out, since no path built from it would reach the file.
+// followed (neither files nor folders): they and FIFOs are listed apart, as
+// entries a backup keeps as what they are. Pseudo file systems (/proc, /sys,
+// /dev, /run and kernel mounts anywhere) are never read. What cannot be
+// taken (a socket, a device, an entry that cannot be examined) is listed with
+// the reason, so that a walk can say what it leaves out; so is the reason a
+// folder could not be read. Names are read as NombreDisco reads them, so one
+// that is not valid UTF-8 is kept under its exact bytes.
 //
 // With a cache, every folder is read once for the explorer's life.
 class ExploradorCarpetas
 {
 public:
+    enum class Clase { Regular, Enlace, Fifo };
     struct Archivo
     {
         QString nombre;
-        qint64 tamano = 0;
+        qint64 tamano = 0; // for a link, the length of its target
+        Clase clase = Clase::Regular;
+    };
+    struct Omitido
+    {
+        QString nombre;
+        QString motivo;
+        bool grave = false; // something the user meant to keep, not a socket or a device
     };
     struct Listado
     {
         bool existe = false;
+        int error = 0; // why the folder could not be read (0: it was, or it does not exist)
         QList<Archivo> archivos;
+        QList<Archivo> especiales; // links and FIFOs
         QStringList subcarpetas;
+        QList<Omitido> omitidos;
     };
 
     explicit ExploradorCarpetas(bool conCache);
@@ -42,6 +56,10 @@ public:
 
     // The size of a regular file that is not a link, or -1.
     static qint64 TamanoArchivo(const QString &ruta);
+    // What lies at `ruta`, links not followed: a regular file, a link or a
+    // FIFO (true, with its size), or nothing a backup takes (false, with the
+    // reason in `omitido` unless the path does not exist).
+    static bool Examinar(const QString &ruta, Archivo *archivo, std::optional<Omitido> *omitido);
 
 private:
     bool EsVirtual(const QString &carpeta);

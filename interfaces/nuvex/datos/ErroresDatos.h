@@ -29,6 +29,8 @@ struct ErroresDatos
     static constexpr int Zip = 7010;
     // A signature, delta or patch could not be made or applied.
     static constexpr int Delta = 7011;
+    // What was opened for reading is not a regular file (any more).
+    static constexpr int NoRegular = 7012;
 };
 
 } // namespace nuvex

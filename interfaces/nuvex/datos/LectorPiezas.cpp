@@ -1,7 +1,10 @@
 #include "nuvex/datos/LectorPiezas.h"
 
 #include "nuvex/base/Error.h"
+#include "nuvex/datos/AperturaLectura.h"
 #include "nuvex/datos/ErroresDatos.h"
+
+#include <unistd.h>
 
 namespace nuvex {
 
@@ -11,10 +14,17 @@ LectorPiezas::LectorPiezas(const QString &ruta, qsizetype tamanoPieza)
 {
     if (tamanoPieza < 1 || tamanoPieza > TamanoPorDefecto)
         throw Error(ErroresDatos::Archivo, QStringLiteral("Tamaño de pieza no válido: %1").arg(tamanoPieza));
-    if (!m_archivo.open(QIODevice::ReadOnly))
+    const AperturaLectura::Resultado apertura = AperturaLectura::Abrir(ruta);
+    if (apertura.estado != AperturaLectura::Estado::Abierto)
+        throw Error(
+            apertura.estado == AperturaLectura::Estado::NoRegular ? ErroresDatos::NoRegular : ErroresDatos::Archivo,
+            apertura.motivo);
+    if (!m_archivo.open(apertura.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(apertura.fd);
         throw Error(ErroresDatos::Archivo,
             QStringLiteral("No se puede abrir el archivo \"%1\": %2").arg(ruta, m_archivo.errorString()));
-    m_tamano = m_archivo.size();
+    }
+    m_tamano = apertura.tamano;
 }
 
 bool LectorPiezas::Siguiente(QByteArray &pieza)

@@ -1,5 +1,9 @@
 #include "nuvex/datos/LectorResumido.h"
 
+#include "nuvex/datos/AperturaLectura.h"
+
+#include <unistd.h>
+
 namespace nuvex {
 
 LectorResumido::LectorResumido(const QString &ruta)
@@ -14,8 +18,21 @@ LectorResumido::~LectorResumido()
 
 bool LectorResumido::open(OpenMode modo)
 {
-    if (modo != QIODevice::ReadOnly || !m_archivo.open(QIODevice::ReadOnly))
+    if (modo != QIODevice::ReadOnly) {
+        m_motivo = QStringLiteral("solo se abre para leer");
         return false;
+    }
+    const AperturaLectura::Resultado apertura = AperturaLectura::Abrir(m_archivo.fileName());
+    m_noRegular = apertura.estado == AperturaLectura::Estado::NoRegular;
+    if (apertura.estado != AperturaLectura::Estado::Abierto) {
+        m_motivo = apertura.motivo;
+        return false;
+    }
+    if (!m_archivo.open(apertura.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(apertura.fd);
+        m_motivo = m_archivo.errorString();
+        return false;
+    }
     return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 

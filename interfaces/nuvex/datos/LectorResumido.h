@@ -23,7 +23,10 @@ public:
     void close() override;
     qint64 size() const override;
     bool seek(qint64 pos) override;
-    QString errorArchivo() const { return m_archivo.errorString(); }
+    // Why open failed, and whether it was because the path is no regular
+    // file (it is opened as AperturaLectura opens).
+    QString errorArchivo() const { return m_motivo; }
+    bool NoRegular() const { return m_noRegular; }
 
     // The content hash of everything read; valid when the file was read
     // whole and in order.
@@ -37,6 +40,8 @@ protected:
 
 private:
     QFile m_archivo;
+    QString m_motivo;
+    bool m_noRegular = false;
     ResumenContenido m_resumen;
     bool m_enOrden = true;
 };

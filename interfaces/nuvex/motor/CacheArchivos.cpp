@@ -1,6 +1,7 @@
 #include "nuvex/motor/CacheArchivos.h"
 
 #include "nuvex/base/Error.h"
+#include "nuvex/base/NombreDisco.h"
 #include "nuvex/datos/Resumen.h"
 #include "nuvex/motor/ErroresMotor.h"
 #include "nuvex/motor/RutaAlmacenada.h"
@@ -328,7 +329,7 @@ void CacheArchivos::MantenimientoCache()
         {
         };
         const bool existe = RutaAlmacenada::Decodificar(e.ruta, &rutaCatalogo)
-            && ::lstat(QFile::encodeName(RutaAlmacenada::RutaDisco(rutaCatalogo)).constData(), &st) == 0;
+            && ::lstat(NombreDisco::Bytes(RutaAlmacenada::RutaDisco(rutaCatalogo)).constData(), &st) == 0;
         if (!existe) {
             borrar << ids[i];
             continue;

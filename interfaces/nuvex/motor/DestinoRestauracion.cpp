@@ -1,12 +1,15 @@
 #include "nuvex/motor/DestinoRestauracion.h"
 
 #include "nuvex/base/Error.h"
+#include "nuvex/base/NombreDisco.h"
 #include "nuvex/datos/ErroresDatos.h"
+#include "nuvex/motor/ComunTrabajos.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -18,12 +21,12 @@ namespace nuvex {
 namespace {
 QString Sistema(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return ComunTrabajos::Sistema(error);
 }
 
 QByteArray Nombre(const QString &nombre)
 {
-    return QFile::encodeName(nombre);
+    return NombreDisco::Bytes(nombre);
 }
 
 // The mode a new file gets from the process's mask, read without changing
@@ -46,6 +49,28 @@ mode_t ModoNuevo()
         return mode_t(0666 & ~mascara);
     }();
     return modo;
+}
+
+// The temporary name a new entry takes beside its target.
+QString NombreTemporal()
+{
+    // Short enough for any name: the target's name may already be long.
+    return QStringLiteral(".salvix-%1.tmp").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+// The access moment left to now, the modification moment as recorded.
+void Tiempos(qint64 instanteNs, struct timespec tiempos[2])
+{
+    tiempos[0].tv_sec = 0;
+    tiempos[0].tv_nsec = UTIME_NOW;
+    qint64 segundos = instanteNs / 1000000000;
+    qint64 nanos = instanteNs % 1000000000;
+    if (nanos < 0) {
+        nanos += 1000000000;
+        --segundos;
+    }
+    tiempos[1].tv_sec = time_t(segundos);
+    tiempos[1].tv_nsec = long(nanos);
 }
 } // namespace
 
@@ -89,17 +114,27 @@ DestinoRestauracion::Carpeta DestinoRestauracion::Abrir(const QStringList &compo
         *motivo = Sistema(errno);
         return {};
     }
+    // The leading components that may be links: those of the deepest
+    // allowed folder the path lies in.
+    qsizetype conEnlaces = 0;
+    for (const QStringList &hasta : m_enlacesHasta) {
+        if (hasta.size() > conEnlaces && hasta.size() <= componentes.size()
+            && std::equal(hasta.cbegin(), hasta.cend(), componentes.cbegin()))
+            conEnlaces = hasta.size();
+    }
     QString recorrido = m_raiz;
-    for (const QString &componente : componentes) {
+    for (qsizetype i = 0; i < componentes.size(); ++i) {
+        const QString &componente = componentes[i];
         recorrido += (recorrido.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + componente;
         const QByteArray nombre = Nombre(componente);
-        int fd = ::openat(actual.Fd(), nombre.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int banderas = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (i < conEnlaces ? 0 : O_NOFOLLOW);
+        int fd = ::openat(actual.Fd(), nombre.constData(), banderas);
         if (fd < 0 && errno == ENOENT) {
             if (::mkdirat(actual.Fd(), nombre.constData(), 0777) != 0 && errno != EEXIST) {
                 *motivo = QStringLiteral("no se puede crear la carpeta \"%1\": %2").arg(recorrido, Sistema(errno));
                 return {};
             }
-            fd = ::openat(actual.Fd(), nombre.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            fd = ::openat(actual.Fd(), nombre.constData(), banderas);
         }
         if (fd < 0) {
             const int e = errno;
@@ -126,16 +161,16 @@ DestinoRestauracion::Estado DestinoRestauracion::Consultar(const Carpeta &carpet
     };
     if (::fstatat(carpeta.Fd(), Nombre(nombre).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? Estado::NoExiste : Estado::Otro;
-    return S_ISREG(st.st_mode) ? Estado::Archivo : Estado::Otro;
+    if (S_ISREG(st.st_mode))
+        return Estado::Archivo;
+    return S_ISLNK(st.st_mode) || S_ISFIFO(st.st_mode) ? Estado::Especial : Estado::Otro;
 }
 
 std::optional<DestinoRestauracion::Temporal> DestinoRestauracion::CrearTemporal(
     const Carpeta &carpeta, const QString &nombre, QString *motivo)
 {
     for (int intento = 0; intento < 16; ++intento) {
-        // Short enough for any name: the target's name may already be long.
-        const QString temporal
-            = QStringLiteral(".salvix-%1.tmp").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        const QString temporal = NombreTemporal();
         const int fd = ::openat(
             carpeta.Fd(), Nombre(temporal).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
@@ -166,6 +201,48 @@ bool DestinoRestauracion::Escribir(const Temporal &temporal, const char *datos, 
     return true;
 }
 
+bool DestinoRestauracion::ColocarEspecial(const Carpeta &carpeta, const QString &nombre,
+    const std::optional<QByteArray> &enlace, std::optional<unsigned> modo, std::optional<qint64> instanteNs,
+    QString *motivo)
+{
+    QByteArray temporal;
+    for (int intento = 0; intento < 16 && temporal.isEmpty(); ++intento) {
+        const QByteArray candidato = Nombre(NombreTemporal());
+        const int r = enlace ? ::symlinkat(enlace->constData(), carpeta.Fd(), candidato.constData())
+                             : ::mkfifoat(carpeta.Fd(), candidato.constData(), 0600);
+        if (r == 0)
+            temporal = candidato;
+        else if (errno != EEXIST)
+            break;
+    }
+    if (temporal.isEmpty()) {
+        *motivo = QStringLiteral("no se puede crear %1: %2")
+                      .arg(enlace ? QStringLiteral("el enlace") : QStringLiteral("la FIFO"), Sistema(errno));
+        return false;
+    }
+    bool bien = true;
+    // The permission bits only; a link has none of its own.
+    if (!enlace && ::fchmodat(carpeta.Fd(), temporal.constData(), modo ? mode_t(*modo & 0777) : ModoNuevo(), 0) != 0) {
+        *motivo = QStringLiteral("no se pueden poner los permisos: %1").arg(Sistema(errno));
+        bien = false;
+    }
+    if (bien && instanteNs) {
+        struct timespec tiempos[2];
+        Tiempos(*instanteNs, tiempos);
+        if (::utimensat(carpeta.Fd(), temporal.constData(), tiempos, AT_SYMLINK_NOFOLLOW) != 0) {
+            *motivo = QStringLiteral("no se puede poner la fecha: %1").arg(Sistema(errno));
+            bien = false;
+        }
+    }
+    if (bien && ::renameat(carpeta.Fd(), temporal.constData(), carpeta.Fd(), Nombre(nombre).constData()) != 0) {
+        *motivo = QStringLiteral("no se puede poner en su sitio: %1").arg(Sistema(errno));
+        bien = false;
+    }
+    if (!bien)
+        ::unlinkat(carpeta.Fd(), temporal.constData(), 0);
+    return bien;
+}
+
 bool DestinoRestauracion::Colocar(const Carpeta &carpeta, Temporal &temporal, const QString &nombre,
     std::optional<unsigned> modo, std::optional<qint64> instanteNs, QString *motivo)
 {
@@ -177,16 +254,7 @@ bool DestinoRestauracion::Colocar(const Carpeta &carpeta, Temporal &temporal, co
     }
     if (bien && instanteNs) {
         struct timespec tiempos[2];
-        tiempos[0].tv_sec = 0;
-        tiempos[0].tv_nsec = UTIME_NOW;
-        qint64 segundos = *instanteNs / 1000000000;
-        qint64 nanos = *instanteNs % 1000000000;
-        if (nanos < 0) {
-            nanos += 1000000000;
-            --segundos;
-        }
-        tiempos[1].tv_sec = time_t(segundos);
-        tiempos[1].tv_nsec = long(nanos);
+        Tiempos(*instanteNs, tiempos);
         if (::futimens(temporal.fd, tiempos) != 0) {
             *motivo = QStringLiteral("no se puede poner la fecha: %1").arg(Sistema(errno));
             bien = false;

@@ -46,15 +46,22 @@ public:
         QString nombre;
     };
 
-    enum class Estado { NoExiste, Archivo, Otro };
+    enum class Estado { NoExiste, Archivo, Especial, Otro }; // Especial: a link or a FIFO
 
     // Raises nuvex::Error when `raiz` is not a folder that can be opened.
     explicit DestinoRestauracion(const QString &raiz);
     QString Raiz() const { return m_raiz; }
 
+    // Folders (as components below the root) up to which a path may pass
+    // through symbolic links: the catalogue's own folders when restoring to
+    // the original places, since the backup followed the links above them
+    // too. Below them, and everywhere else, no link is followed.
+    void setEnlacesHasta(QList<QStringList> carpetas) { m_enlacesHasta = std::move(carpetas); }
+
     // The folder `componentes` below the root, made when missing (names
     // checked by RutaAlmacenada::Componentes beforehand). An invalid folder,
-    // with the reason in `motivo`, when a component is a link or no folder.
+    // with the reason in `motivo`, when a component is a link (unless
+    // setEnlacesHasta allows it) or no folder.
     Carpeta Abrir(const QStringList &componentes, QString *motivo) const;
 
     // What lies at `nombre` in the folder, links not followed.
@@ -69,12 +76,19 @@ public:
     // afterwards, whatever the outcome.
     static bool Colocar(const Carpeta &carpeta, Temporal &temporal, const QString &nombre, std::optional<unsigned> modo,
         std::optional<qint64> instanteNs, QString *motivo);
+    // Makes a symbolic link to `enlace` (with a value) or else a FIFO under a
+    // temporary name, gives it its mode (a FIFO only: a link has none) and
+    // its modification moment, and renames it over `nombre`, which may be a
+    // link or a FIFO already (never followed) but not a folder.
+    static bool ColocarEspecial(const Carpeta &carpeta, const QString &nombre, const std::optional<QByteArray> &enlace,
+        std::optional<unsigned> modo, std::optional<qint64> instanteNs, QString *motivo);
     // Removes a temporary file that will not be used.
     static void Descartar(const Carpeta &carpeta, Temporal &temporal);
 
 private:
     QString m_raiz;
     Carpeta m_carpetaRaiz;
+    QList<QStringList> m_enlacesHasta;
 };
 
 } // namespace nuvex

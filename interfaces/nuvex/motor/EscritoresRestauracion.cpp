@@ -4,9 +4,11 @@
 
 namespace nuvex {
 
-EscritoresRestauracion::EscritoresRestauracion(const DestinoRestauracion &destino, int hilos, int maximo)
+EscritoresRestauracion::EscritoresRestauracion(
+    const DestinoRestauracion &destino, int hilos, int maximo, qint64 maximoBytes)
     : m_destino(destino)
     , m_maximo(std::max(1, maximo))
+    , m_maximoBytes(maximoBytes)
 {
     for (int i = 0; i < std::max(1, hilos); ++i)
         m_hilos.emplace_back([this] { Escribir(); });
@@ -26,10 +28,30 @@ EscritoresRestauracion::~EscritoresRestauracion()
 void EscritoresRestauracion::Entregar(Trabajo trabajo)
 {
     std::unique_lock<std::mutex> bloqueo(m_mutex);
-    m_hayHueco.wait(bloqueo, [this] { return m_enCurso < m_maximo; });
+    // A piece some work holds already costs nothing more; one work at least
+    // always goes, whatever its size.
+    const qint64 nuevos = m_piezas.count(trabajo.datos.constData()) ? 0 : trabajo.datos.size();
+    m_hayHueco.wait(
+        bloqueo, [&] { return m_enCurso == 0 || (m_enCurso < m_maximo && m_bytes + nuevos <= m_maximoBytes); });
     ++m_enCurso;
+    Retener(trabajo.datos);
     m_cola.push_back(std::move(trabajo));
     m_hayTrabajo.notify_one();
+}
+
+void EscritoresRestauracion::Retener(const QByteArray &datos)
+{
+    if (m_piezas[datos.constData()]++ == 0)
+        m_bytes += datos.size();
+}
+
+void EscritoresRestauracion::Soltar(const QByteArray &datos)
+{
+    const auto it = m_piezas.find(datos.constData());
+    if (it == m_piezas.end() || --it->second > 0)
+        return;
+    m_bytes -= datos.size();
+    m_piezas.erase(it);
 }
 
 std::vector<EscritoresRestauracion::Hecho> EscritoresRestauracion::Recoger()
@@ -68,12 +90,13 @@ void EscritoresRestauracion::Escribir()
             m_cola.pop_front();
         }
         Hecho h = Hacer(t, &carpetaAbierta, &carpeta);
-        t.datos = QByteArray(); // the piece may go as soon as its files are written
         {
             std::lock_guard<std::mutex> bloqueo(m_mutex);
             m_hechos.push_back(std::move(h));
             --m_enCurso;
+            Soltar(t.datos);
         }
+        t.datos = QByteArray(); // the piece may go as soon as its files are written
         m_hayHueco.notify_all();
     }
 }

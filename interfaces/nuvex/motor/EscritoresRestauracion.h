@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace nuvex {
@@ -42,8 +43,11 @@ public:
         QString motivo;
     };
 
-    // `maximo`: work handed out and not yet done, beyond which Entregar waits.
-    EscritoresRestauracion(const DestinoRestauracion &destino, int hilos, int maximo);
+    // `maximo`: work handed out and not yet done, beyond which Entregar
+    // waits; `maximoBytes`: the same for the bytes of the pieces that work
+    // holds (a piece shared by several files counts once), so memory is
+    // bounded by bytes whatever the sizes of the files.
+    EscritoresRestauracion(const DestinoRestauracion &destino, int hilos, int maximo, qint64 maximoBytes);
     ~EscritoresRestauracion();
     EscritoresRestauracion(const EscritoresRestauracion &) = delete;
     EscritoresRestauracion &operator=(const EscritoresRestauracion &) = delete;
@@ -59,8 +63,15 @@ private:
     void Escribir();
     Hecho Hacer(const Trabajo &t, QStringList *carpetaAbierta, DestinoRestauracion::Carpeta *carpeta) const;
 
+    // The pieces held by work in progress (by their data), and how many works hold each.
+    void Retener(const QByteArray &datos);
+    void Soltar(const QByteArray &datos);
+
     const DestinoRestauracion &m_destino;
     int m_maximo;
+    qint64 m_maximoBytes;
+    qint64 m_bytes = 0;
+    std::unordered_map<const char *, int> m_piezas;
     mutable std::mutex m_mutex;
     std::condition_variable m_hayTrabajo;
     std::condition_variable m_hayHueco;

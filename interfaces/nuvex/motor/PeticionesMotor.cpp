@@ -184,6 +184,8 @@ QList<qint64> PeticionesMotor::Registrar(qint64 idBackup, const QList<ArchivoCop
                 o.insert(QStringLiteral("fh_creacion"), r.fhCreacion);
             o.insert(QStringLiteral("atributos"), QString::number(r.atributos));
             o.insert(QStringLiteral("hash"), r.hash);
+            if (!r.huella.isEmpty())
+                o.insert(QStringLiteral("huella"), r.huella);
         }
         lista.append(o);
     }
@@ -211,10 +213,11 @@ QStringList PeticionesMotor::Comparar(qint64 idBackup, const QList<Candidato> &c
         if (!lineas.isEmpty())
             lineas += QLatin1Char('\n');
         lineas += QString::number(c.tamano) + QLatin1Char('\t') + QString::number(c.instanteNs) + QLatin1Char('\t')
-            + c.idClave + QLatin1Char('\t') + c.ruta;
+            + c.huella + QLatin1Char('\t') + c.idClave + QLatin1Char('\t') + c.ruta;
     }
     const ListaParametros campos = Ejecutar(QStringLiteral("SAR"),
-        {{QStringLiteral("id_backup"), QString::number(idBackup)}, {QStringLiteral("candidatos"), lineas}});
+        {{QStringLiteral("id_backup"), QString::number(idBackup)}, {QStringLiteral("candidatos"), lineas},
+            {QStringLiteral("huellas"), QStringLiteral("1")}});
     const QStringList pendientes = LineasDe(campos.Valor(QStringLiteral("pendientes")));
     *registrados = Numero(campos.Valor(QStringLiteral("registrados")), -1);
     if (*registrados < 0 || *registrados + pendientes.size() != candidatos.size())

@@ -59,6 +59,7 @@ public:
         QString fhCreacion;
         qint64 atributos = 0;
         QString hash;
+        QString huella; // change moment and inode, "ns:inode"
     };
     // One version of a restore chain.
     struct VersionCadena
@@ -89,6 +90,7 @@ public:
         QString ruta;
         qint64 tamano = 0;
         qint64 instanteNs = 0;
+        QString huella; // change moment and inode, "ns:inode"
         QString idClave;
     };
 
@@ -99,7 +101,8 @@ public:
     QHash<QString, Version> UltimasVersiones(
         const QString &catalogo, bool conAusencias, const QStringList *rutas = nullptr, qint64 ausentesDe = 0);
     // SAR with candidates: the service records those whose newest version
-    // has the same size, moment and key, and answers the others.
+    // has the same size, modification moment, change moment and inode, and
+    // key, and answers the others.
     QStringList Comparar(qint64 idBackup, const QList<Candidato> &candidatos, qint64 *registrados);
     // IBK: the new stored copy's id.
     qint64 IniciarCopia(const QString &catalogo, Cuota *cuota);

@@ -1,5 +1,6 @@
 #include "nuvex/motor/RutaAlmacenada.h"
 
+#include "nuvex/base/NombreDisco.h"
 #include "nuvex/catalogo/RutaCatalogo.h"
 
 namespace nuvex {
@@ -33,9 +34,9 @@ QString RutaAlmacenada::Codificar(const QString &rutaCatalogo)
     for (const QChar c : rutaCatalogo) {
         if (c == QLatin1Char('\\')) {
             salida += QLatin1String("\\\\");
-        } else if (EsControl(c)) {
-            salida += QLatin1String("\\x")
-                + QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        } else if (EsControl(c) || NombreDisco::EsByteCrudo(c)) {
+            const ushort valor = NombreDisco::EsByteCrudo(c) ? ushort(c.unicode() - 0xDC00) : c.unicode();
+            salida += QLatin1String("\\x") + QString::number(valor, 16).rightJustified(2, QLatin1Char('0')).toUpper();
         } else {
             salida += c;
         }
@@ -67,10 +68,14 @@ bool RutaAlmacenada::Decodificar(const QString &almacenada, QString *rutaCatalog
         const int bajo = ValorHex(almacenada[i + 3]);
         if (alto < 0 || bajo < 0)
             return false;
-        const QChar control(ushort(alto * 16 + bajo));
-        if (!EsControl(control))
+        const int valor = alto * 16 + bajo;
+        const QChar control {ushort(valor)};
+        if (valor >= 0x80)
+            salida += NombreDisco::ByteCrudo(uchar(valor)); // a byte of a name that is not UTF-8
+        else if (EsControl(control))
+            salida += control;
+        else
             return false;
-        salida += control;
         i += 3;
     }
     *rutaCatalogo = salida;

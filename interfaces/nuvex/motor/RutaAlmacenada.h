@@ -11,7 +11,9 @@ namespace nuvex {
 // The recorded path is the catalogue path of the file ("ED://" and database
 // markers included, so the stored-copy contents show what the catalogue
 // named). The service's lists are cut at line ends, so control characters
-// are written as "\xHH" and a backslash as "\\"; nothing else changes.
+// are written as "\xHH" and a backslash as "\\"; a byte of a name that is
+// not valid UTF-8 (NombreDisco's lone surrogate) is written as "\xHH" too,
+// HH being 80..FF; nothing else changes.
 class RutaAlmacenada
 {
 public:

@@ -2,10 +2,13 @@
 
 #include "nuvex/aplicaciones/AplicacionesIntegradas.h"
 #include "nuvex/base/Error.h"
+#include "nuvex/base/NombreDisco.h"
 #include "nuvex/canal/ErrorComunicacion.h"
 #include "nuvex/catalogo/Registro.h"
 #include "nuvex/catalogo/RutaCatalogo.h"
+#include "nuvex/datos/AperturaLectura.h"
 #include "nuvex/datos/ClaveDerivada.h"
+#include "nuvex/datos/ErroresDatos.h"
 #include "nuvex/datos/EtapaParalela.h"
 #include "nuvex/datos/FirmaTroceada.h"
 #include "nuvex/datos/LectorPiezas.h"
@@ -14,6 +17,10 @@
 #include "nuvex/datos/ResumenContenido.h"
 #include "nuvex/motor/CacheArchivos.h"
 #include "nuvex/motor/ClaveAnticipada.h"
+#include "nuvex/motor/ComunTrabajos.h"
+#include "nuvex/motor/DatosArchivo.h"
+#include "nuvex/motor/RecorridoCopia.h"
+#include "nuvex/motor/RetencionCopia.h"
 #include "nuvex/motor/RutaAlmacenada.h"
 
 #include <QDateTime>
@@ -28,6 +35,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -54,54 +62,27 @@ constexpr std::size_t kLote = 500;
 constexpr qint64 kBytesLote = qint64(32) * 1024 * 1024;
 // Unchanged files recorded per request.
 constexpr qsizetype kReferencias = 20000;
-const QString kCompleta = QStringLiteral("Completa");
-const QString kDiferencial = QStringLiteral("Diferencial");
+const QString &kCompleta = ComunTrabajos::Completa;
+const QString &kDiferencial = ComunTrabajos::Diferencial;
+using FalloFatal = ComunTrabajos::FalloFatal;
 
 // Numbers of the service and the channel after which nothing else can be
 // uploaded in this run.
 bool EsFatal(int numero)
 {
-    return numero == ErrorComunicacion::SinConexion || numero == 50 || numero == 10;
+    return ComunTrabajos::FatalEnCopia(numero);
 }
-
-struct FalloFatal
-{
-    QString texto;
-};
 
 QString Sistema(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return ComunTrabajos::Sistema(error);
 }
 
-// What the file system says of a file, links not followed.
-struct Datos
-{
-    qint64 tamano = 0;
-    qint64 instanteNs = 0;
-    qint64 creacionNs = 0;
-    unsigned modo = 0;
-    bool regular = false;
-};
+using Datos = DatosArchivo;
 
 bool Consultar(const QString &ruta, Datos *datos, int *error)
 {
-    struct statx stx
-    {
-    };
-    if (::statx(
-            AT_FDCWD, QFile::encodeName(ruta).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &stx)
-        != 0) {
-        *error = errno;
-        return false;
-    }
-    datos->tamano = qint64(stx.stx_size);
-    datos->instanteNs = qint64(stx.stx_mtime.tv_sec) * 1000000000 + stx.stx_mtime.tv_nsec;
-    datos->creacionNs = (stx.stx_mask & STATX_BTIME) ? qint64(stx.stx_btime.tv_sec) * 1000000000 + stx.stx_btime.tv_nsec
-                                                     : datos->instanteNs;
-    datos->modo = stx.stx_mode & 07777;
-    datos->regular = S_ISREG(stx.stx_mode);
-    return true;
+    return DatosArchivo::Consultar(ruta, datos, error);
 }
 
 // Local wall-clock time to the second, as the service shows it. Through
@@ -122,14 +103,17 @@ QString TextoLocal(qint64 instanteNs)
     return QString::fromLatin1(texto);
 }
 
-// Reads a whole small file; false with the reason.
-bool LeerEntero(const QString &ruta, qint64 limite, QByteArray *contenido, QString *motivo)
+enum class Lectura { Leido, NoRegular, Fallo };
+
+// Reads a whole small file, opened as AperturaLectura opens; the reason when not.
+Lectura LeerEntero(const QString &ruta, qint64 limite, QByteArray *contenido, QString *motivo)
 {
-    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        *motivo = QStringLiteral("no se puede abrir: %1").arg(Sistema(errno));
-        return false;
+    const AperturaLectura::Resultado apertura = AperturaLectura::Abrir(ruta);
+    if (apertura.estado != AperturaLectura::Estado::Abierto) {
+        *motivo = apertura.motivo;
+        return apertura.estado == AperturaLectura::Estado::NoRegular ? Lectura::NoRegular : Lectura::Fallo;
     }
+    const int fd = apertura.fd;
     contenido->resize(limite + 1);
     qint64 leidos = 0;
     for (;;) {
@@ -141,7 +125,7 @@ bool LeerEntero(const QString &ruta, qint64 limite, QByteArray *contenido, QStri
                 continue;
             *motivo = QStringLiteral("no se puede leer: %1").arg(Sistema(errno));
             ::close(fd);
-            return false;
+            return Lectura::Fallo;
         }
         if (n == 0)
             break;
@@ -149,7 +133,23 @@ bool LeerEntero(const QString &ruta, qint64 limite, QByteArray *contenido, QStri
     }
     ::close(fd);
     contenido->truncate(leidos);
-    return true;
+    return Lectura::Leido;
+}
+
+// The target of a link, as bytes; the reason when it is no link (any more).
+Lectura LeerEnlace(const QString &ruta, QByteArray *destino, QString *motivo)
+{
+    QByteArray texto(PATH_MAX + 1, Qt::Uninitialized);
+    const ssize_t n = ::readlink(NombreDisco::Bytes(ruta).constData(), texto.data(), size_t(texto.size()));
+    if (n < 0) {
+        const int error = errno;
+        *motivo = error == EINVAL ? QStringLiteral("ya no es un enlace simbólico; no se copia")
+                                  : QStringLiteral("no se puede leer el enlace: %1").arg(Sistema(error));
+        return error == EINVAL ? Lectura::NoRegular : Lectura::Fallo;
+    }
+    texto.truncate(n);
+    *destino = texto;
+    return Lectura::Leido;
 }
 
 // What a piece of the stream is, for the worker that turns it.
@@ -200,6 +200,7 @@ struct Pendiente
     qint64 ultima = -1;
     bool cerrado = false; // every part handed to the stream
     bool fallido = false;
+    bool omitido = false; // no longer what the walk saw: a warning, not an error
     QString error;
     // Content hash: given whole, or put together from section digests.
     QString hash;
@@ -218,12 +219,7 @@ struct Paquete
     QList<QPair<Pendiente *, int>> referencias; // file, tramo
 };
 
-struct ArchivoSeleccion
-{
-    QString ruta;
-    QString disco;
-    qint64 tamano = 0;
-};
+using ArchivoSeleccion = RecorridoCopia::Archivo;
 
 } // namespace
 
@@ -248,6 +244,7 @@ struct TrabajoCopia::Estado
     // What the file system said of each file before the copy began.
     std::vector<Datos> previos;
     std::vector<int> erroresPrevios;
+    QList<RecorridoCopia::Omision> omisiones;
     QList<CatalogoCopia::EntradaEfectiva> raices;
     qint64 idBackup = 0;
     Resultado resultado;
@@ -302,7 +299,6 @@ struct TrabajoCopia::Estado
     {
     }
 
-    void Resolver();
     void Preparar();
     void Abrir();
     void Comparar();
@@ -311,7 +307,6 @@ struct TrabajoCopia::Estado
     EtapaParalela::Resultado Trabajar(qint64 indice, QByteArray entrada);
     void Destino(EtapaParalela::Resultado &&r);
     void PrepararArchivo(qsizetype indice);
-    void ConsultarTodos();
     void AnadirContenido(Pendiente *pendiente, QByteArray contenido);
     void EmpezarLectura(Pendiente *pendiente, const QString &ruta);
     qint64 NuevaUnidad(const Unidad &unidad);
@@ -342,95 +337,6 @@ TrabajoCopia::~TrabajoCopia() = default;
 
 // --- The selection ---------------------------------------------------------------------------
 
-void TrabajoCopia::Estado::Resolver()
-{
-    const QList<CatalogoCopia::EntradaEfectiva> entradas = p.catalogo->EntradasEfectivas();
-    QSet<QString> excluidosDisco;
-    QSet<QString> vistos;
-    auto anadir = [&](const QString &ruta, const QString &disco, qint64 tamano) {
-        if (!vistos.contains(ruta)) {
-            vistos.insert(ruta);
-            archivos.append({ruta, disco, tamano});
-        }
-    };
-
-    for (const CatalogoCopia::EntradaEfectiva &e : entradas) {
-        if (e.tipo == CatalogoCopia::TipoEntrada::Excluida)
-            continue;
-        if (e.raiz)
-            raices.append(e);
-        const bool opcional = e.carpeta && e.carpeta->MostrarSiNoExiste();
-        if (e.raiz && !QFileInfo(e.rutaDisco).isDir()) {
-            const QString texto
-                = QStringLiteral("La carpeta \"%1\" del catálogo no existe o no está disponible").arg(e.ruta);
-            if (opcional)
-                informe.Aviso(texto);
-            else
-                informe.Error(texto);
-        }
-        // Database pseudo-files named in the entry.
-        if (e.tipo == CatalogoCopia::TipoEntrada::Archivos) {
-            for (const QString &nombre : e.archivos) {
-                const bool marca = RutaCatalogo::TieneMarcaBaseDatos(nombre);
-                const QString ruta = RutaCatalogo::Unir(e.ruta, nombre);
-                if (marca && RutaAlmacenada::EsSqlServer(nombre)) {
-                    informe.Error(QStringLiteral("Error en %1: las bases de datos de SQL Server no se pueden copiar "
-                                                 "en este equipo")
-                                      .arg(ruta));
-                    continue;
-                }
-                QString sinMarca = nombre;
-                sinMarca.remove(QLatin1String("[:.ACCESS.:]"));
-                const QString disco = RutaCatalogo::Unir(e.rutaDisco, sinMarca);
-                struct stat st
-                {
-                };
-                if (::lstat(QFile::encodeName(disco).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-                    informe.Error(
-                        QStringLiteral("Error en %1: el archivo no existe").arg(RutaCatalogo::Unir(e.ruta, sinMarca)));
-                    continue;
-                }
-                if (marca)
-                    anadir(RutaCatalogo::Unir(e.ruta, sinMarca), disco, qint64(st.st_size));
-            }
-        }
-        // The data items of an application's management data.
-        if (e.datosGestion && p.aplicaciones) {
-            AplicacionIntegradaPtr aplicacion;
-            try {
-                aplicacion = p.aplicaciones->Aplicacion(e.rutaDisco);
-            } catch (const Error &) {
-            }
-            if (aplicacion) {
-                for (const ElementoAplicacionPtr &elemento : aplicacion->Elementos()) {
-                    if (!elemento || elemento->DocumentoExterno())
-                        continue;
-                    const bool excluido = e.excluidos.contains(elemento->Clave());
-                    if (aplicacion->EsSQLServer()) {
-                        if (!excluido)
-                            informe.Error(QStringLiteral("Error en %1: las bases de datos de SQL Server no se pueden "
-                                                         "copiar en este equipo")
-                                              .arg(RutaCatalogo::Unir(e.ruta, elemento->Clave())));
-                    } else if (excluido && !elemento->Archivo().isEmpty()) {
-                        excluidosDisco.insert(RutaCatalogo::Unir(e.rutaDisco, elemento->Archivo()));
-                    }
-                }
-            }
-        }
-    }
-
-    p.catalogo->RecorrerArchivos([&](const CatalogoCopia::ArchivoSeleccionado &a) {
-        if (!excluidosDisco.contains(a.rutaDisco))
-            anadir(a.ruta, a.rutaDisco, a.tamano);
-        return !informe.Cancelado();
-    });
-    informe.Seguir();
-    // In path order, the order in which the stored copy lists them: a restore
-    // then finds the files that share a piece next to each other.
-    std::sort(archivos.begin(), archivos.end(),
-        [](const ArchivoSeleccion &a, const ArchivoSeleccion &b) { return a.ruta < b.ruta; });
-}
-
 // --- Before the copy -------------------------------------------------------------------------
 
 void TrabajoCopia::Estado::Preparar()
@@ -441,8 +347,13 @@ void TrabajoCopia::Estado::Preparar()
     std::exception_ptr falloRecorrido;
     std::thread recorrido([&] {
         try {
-            Resolver();
-            ConsultarTodos();
+            RecorridoCopia camino(p.catalogo, p.aplicaciones, informe);
+            camino.Recorrer();
+            archivos = std::move(camino.archivos);
+            raices = std::move(camino.raices);
+            omisiones = std::move(camino.omisiones);
+            previos = std::move(camino.previos);
+            erroresPrevios = std::move(camino.errores);
         } catch (...) {
             falloRecorrido = std::current_exception();
         }
@@ -459,6 +370,14 @@ void TrabajoCopia::Estado::Preparar()
             falloServicio = std::current_exception();
         }
         recorrido.join();
+        // What the walk left out, each with its entry: an error for what the
+        // user meant to keep and could not be read, a warning for the rest.
+        for (const RecorridoCopia::Omision &o : std::as_const(omisiones)) {
+            if (o.grave)
+                informe.Error(QStringLiteral("Error en %1: %2").arg(o.ruta, o.motivo));
+            else
+                informe.Aviso(QStringLiteral("Aviso en %1: %2").arg(o.ruta, o.motivo));
+        }
         if (!falloServicio) {
             try {
                 clave = anticipada.Clave();
@@ -493,13 +412,14 @@ void TrabajoCopia::Estado::Comparar()
     QHash<QString, qsizetype> indices;
     QList<PeticionesMotor::Candidato> candidatos;
     for (qsizetype i = 0; i < archivos.size(); ++i) {
-        if (!previos[std::size_t(i)].regular) {
+        if (!previos[std::size_t(i)].Copiable()) {
             porCopiar << i;
             continue;
         }
         const QString almacenada = RutaAlmacenada::Codificar(archivos[i].ruta);
         indices.insert(almacenada, i);
-        candidatos.append({almacenada, previos[std::size_t(i)].tamano, previos[std::size_t(i)].instanteNs, idClave});
+        const Datos &d = previos[std::size_t(i)];
+        candidatos.append({almacenada, d.tamano, d.instanteNs, d.Huella(), idClave});
     }
     QStringList pendientes;
     for (qsizetype desde = 0; desde < candidatos.size(); desde += kReferencias) {
@@ -588,20 +508,34 @@ bool TrabajoCopia::Estado::Diferencia(Pendiente *pendiente, const CacheArchivos:
     LectorResumido nuevo(pendiente->disco);
     if (!nuevo.open(QIODevice::ReadOnly)) {
         pendiente->fallido = true;
-        pendiente->error = QStringLiteral("no se puede abrir: %1").arg(nuevo.errorArchivo());
+        pendiente->omitido = nuevo.NoRegular();
+        pendiente->error = nuevo.errorArchivo();
         return true;
     }
+    // A difference that cannot be made (the temporary folder full or gone,
+    // the base signature damaged) leaves that file to a full copy; the run
+    // goes on.
+    auto sinDiferencia = [&](const QString &motivo) {
+        informe.Info(QStringLiteral("No se pudo hacer la copia diferencial de %1 (%2): se copia completo")
+                         .arg(pendiente->ruta, motivo));
+        return false;
+    };
     QDir().mkpath(p.rutaTmp);
     auto delta = std::make_unique<QTemporaryFile>(QDir(p.rutaTmp).filePath(QStringLiteral("delta-XXXXXX")));
     if (!delta->open())
-        throw FalloFatal {QStringLiteral("No se puede crear un archivo temporal en \"%1\"").arg(p.rutaTmp)};
+        return sinDiferencia(
+            QStringLiteral("no se puede crear un archivo temporal en \"%1\": %2").arg(p.rutaTmp, delta->errorString()));
     const qint64 tamano = pendiente->datos.tamano;
-    MotorDelta::Delta(firma, nuevo, *delta, [&](qint64 hechos, qint64) {
-        informe.Actual(tamano > 0 ? 100.0 * double(hechos) / double(tamano) : 100.0);
-        informe.Seguir();
-    });
+    try {
+        MotorDelta::Delta(firma, nuevo, *delta, [&](qint64 hechos, qint64) {
+            informe.Actual(tamano > 0 ? 100.0 * double(hechos) / double(tamano) : 100.0);
+            informe.Seguir();
+        });
+    } catch (const Error &e) {
+        return sinDiferencia(e.Descripcion());
+    }
     if (!delta->flush())
-        throw FalloFatal {QStringLiteral("No se puede escribir en \"%1\"").arg(p.rutaTmp)};
+        return sinDiferencia(QStringLiteral("no se puede escribir en \"%1\": %2").arg(p.rutaTmp, delta->errorString()));
     const qint64 largo = delta->size();
     // The difference is worth it only below the catalogue's share of the file.
     if (double(largo) * 100.0 >= double(p.porcentajeDiferencial) * double(nuevo.Leidos()))
@@ -614,34 +548,12 @@ bool TrabajoCopia::Estado::Diferencia(Pendiente *pendiente, const CacheArchivos:
     if (largo < kUmbralPaquete) {
         AnadirContenido(pendiente, delta->readAll());
         pendiente->cerrado = true;
+        informe.Actual(100);
     } else {
         deltaActual = std::move(delta);
         EmpezarLectura(pendiente, deltaActual->fileName());
     }
     return true;
-}
-
-// The state of every file, asked for on a few threads at once: for a large
-// selection that is mostly unchanged this is most of the work.
-void TrabajoCopia::Estado::ConsultarTodos()
-{
-    const qsizetype n = archivos.size();
-    previos.assign(std::size_t(n), Datos {});
-    erroresPrevios.assign(std::size_t(n), 0);
-    const int hilos = int(std::clamp<qsizetype>(n / 2000, 1, 4));
-    std::vector<std::thread> consultas;
-    for (int h = 0; h < hilos; ++h) {
-        consultas.emplace_back([this, h, hilos, n] {
-            for (qsizetype i = h; i < n; i += hilos) {
-                if (!Consultar(archivos[i].disco, &previos[std::size_t(i)], &erroresPrevios[std::size_t(i)]))
-                    previos[std::size_t(i)].regular = false;
-                else if (!previos[std::size_t(i)].regular)
-                    erroresPrevios[std::size_t(i)] = 0;
-            }
-        });
-    }
-    for (std::thread &t : consultas)
-        t.join();
 }
 
 void TrabajoCopia::Estado::PrepararArchivo(qsizetype indice)
@@ -658,26 +570,31 @@ void TrabajoCopia::Estado::PrepararArchivo(qsizetype indice)
 
     pe->datos = previos[std::size_t(indice)];
     const int error = erroresPrevios[std::size_t(indice)];
-    if (!pe->datos.regular) {
+    if (!pe->datos.Copiable()) {
+        // Swapped for a socket or a device since the walk: a warning.
         pe->fallido = true;
+        pe->omitido = error == 0;
         pe->error = error == ENOENT ? QStringLiteral("el archivo ya no existe")
             : error != 0            ? QStringLiteral("no se puede consultar: %1").arg(Sistema(error))
-                                    : QStringLiteral("no es un archivo normal");
+                                    : QStringLiteral("ya no es un archivo normal; no se copia");
         pe->cerrado = true;
         Guardar(std::move(pendiente));
         return;
     }
 
-    // Unchanged: the same size, modification moment and key as its newest version.
+    // Unchanged: the same size, modification moment and key as its newest
+    // version, for versions recorded with the moment to the second only
+    // (the service compares the others, change moment and inode included).
     if (anterior != servicio.cend() && anterior->tamanoReal == pe->datos.tamano && anterior->idClave == idClave
-        && (anterior->instanteNs ? *anterior->instanteNs == pe->datos.instanteNs
-                                 : anterior->fhModificado == TextoLocal(pe->datos.instanteNs))) {
+        && !anterior->instanteNs && anterior->fhModificado == TextoLocal(pe->datos.instanteNs)) {
         bytesHechos += pe->datos.tamano;
         Referenciar(pe->almacenada, anterior->idVersion, pe->ruta, false);
         return;
     }
 
     pe->tipo = kCompleta;
+    // Every file copied shows its own percentage from 0, small ones too.
+    informe.Actual(0);
     // Differential: a base signature for the newest full version, made under
     // this key, and not too many differences on it yet.
     if (p.diferencial && p.cache && pe->datos.tamano >= kUmbralPaquete && anterior != servicio.cend()
@@ -701,13 +618,18 @@ void TrabajoCopia::Estado::PrepararArchivo(qsizetype indice)
         }
     }
 
-    pe->conFirma = p.diferencial && p.cache && pe->datos.tamano >= kUmbralPaquete;
+    pe->conFirma = pe->datos.regular && p.diferencial && p.cache && pe->datos.tamano >= kUmbralPaquete;
     Guardar(std::move(pendiente));
-    if (pe->datos.tamano < kUmbralPaquete) {
+    if (!pe->datos.regular || pe->datos.tamano < kUmbralPaquete) {
+        // A link keeps its target's text as its content, a FIFO none.
         QByteArray contenido;
         QString motivo;
-        if (!LeerEntero(pe->disco, pe->datos.tamano, &contenido, &motivo)) {
+        const Lectura lectura = pe->datos.enlace ? LeerEnlace(pe->disco, &contenido, &motivo)
+            : pe->datos.fifo                     ? Lectura::Leido
+                                                 : LeerEntero(pe->disco, pe->datos.tamano, &contenido, &motivo);
+        if (lectura != Lectura::Leido) {
             pe->fallido = true;
+            pe->omitido = lectura == Lectura::NoRegular;
             pe->error = motivo;
             pe->cerrado = true;
             return;
@@ -720,6 +642,7 @@ void TrabajoCopia::Estado::PrepararArchivo(qsizetype indice)
         if (!contenido.isEmpty())
             AnadirContenido(pe, std::move(contenido));
         pe->cerrado = true;
+        informe.Actual(100);
         return;
     }
     pe->resumen = std::make_unique<ResumenContenido>();
@@ -736,6 +659,7 @@ void TrabajoCopia::Estado::PrepararArchivo(qsizetype indice)
         EmpezarLectura(pe, pe->disco);
     } catch (const Error &e) {
         pe->fallido = true;
+        pe->omitido = e.Numero() == ErroresDatos::NoRegular;
         pe->error = e.Descripcion();
         pe->cerrado = true;
     }
@@ -964,8 +888,12 @@ void TrabajoCopia::Estado::Terminar(std::unique_ptr<Pendiente> pe)
     PeticionesMotor::ArchivoCopia registro;
     registro.ruta = pe->almacenada;
     if (pe->fallido) {
-        informe.Error(QStringLiteral("Error en %1: %2").arg(pe->ruta, pe->error));
-        ++fallidos;
+        if (pe->omitido) {
+            informe.Aviso(QStringLiteral("Aviso en %1: %2").arg(pe->ruta, pe->error));
+        } else {
+            informe.Error(QStringLiteral("Error en %1: %2").arg(pe->ruta, pe->error));
+            ++fallidos;
+        }
         // The stored copy keeps naming what it had, so no retention takes it.
         if (pe->idAnterior > 0)
             Referenciar(pe->almacenada, pe->idAnterior, pe->ruta, true);
@@ -987,6 +915,7 @@ void TrabajoCopia::Estado::Terminar(std::unique_ptr<Pendiente> pe)
     registro.fhCreacion = TextoLocal(pe->datos.creacionNs);
     registro.atributos = pe->datos.modo;
     registro.hash = pe->hash;
+    registro.huella = pe->datos.Huella();
     lote.emplace_back(registro, std::move(pe));
     bytesLote += registro.tamanoReal;
     // Files are recorded (and reported done) in batches: of many files, or
@@ -1155,6 +1084,8 @@ void TrabajoCopia::Estado::Copiar()
 {
     for (const ArchivoSeleccion &a : std::as_const(archivos))
         totalBytes += a.tamano;
+    if (p.trasRecorrido)
+        p.trasRecorrido();
     Comparar();
     if (!porCopiar.isEmpty()) {
         paquete.datos.reserve(kPieza);
@@ -1183,60 +1114,17 @@ void TrabajoCopia::Estado::Copiar()
 
 QList<QString> TrabajoCopia::Estado::CandidatosRetencion()
 {
-    QList<QString> candidatos;
-    if (p.politicaRetencion != 2 && p.politicaRetencion != 3)
-        return candidatos;
-    if (!p.retencionBorradosSistema && !p.retencionQuitadosGrupo)
-        return candidatos;
-    // A root folder that gave no file at all may be a share that is not
-    // mounted: nothing below it is taken as deleted.
-    QList<QString> raicesVacias;
-    for (const CatalogoCopia::EntradaEfectiva &raiz : std::as_const(raices)) {
-        bool alguno = false;
-        for (const ArchivoSeleccion &a : std::as_const(archivos)) {
-            if (RutaCatalogo::EstaDebajo(a.ruta, raiz.ruta)) {
-                alguno = true;
-                break;
-            }
-        }
-        if (!alguno)
-            raicesVacias << raiz.ruta;
-    }
-    // The files the catalogue has versions of and this copy (closed by now)
-    // does not record, with the closed copies that have gone without them.
-    const QHash<QString, PeticionesMotor::Version> ausentes
-        = peticiones->UltimasVersiones(p.nombre, p.politicaRetencion == 3, nullptr, idBackup);
-    for (auto it = ausentes.cbegin(); it != ausentes.cend(); ++it) {
-        if (registradas.contains(it.key()))
-            continue;
-        QString ruta;
-        if (!RutaAlmacenada::Decodificar(it.key(), &ruta))
-            continue;
-        const QString disco = RutaAlmacenada::RutaDisco(ruta);
-        struct stat st
-        {
-        };
-        bool candidato = false;
-        if (::lstat(QFile::encodeName(disco).constData(), &st) == 0) {
-            // Still on disk: out of the selection, unless the selection still
-            // takes it and the walk could not read it.
-            candidato = p.retencionQuitadosGrupo && !p.catalogo->ArchivoIncluido(ruta);
-        } else if (errno == ENOENT && p.retencionBorradosSistema) {
-            candidato = true;
-            for (const QString &vacia : std::as_const(raicesVacias)) {
-                if (RutaCatalogo::EstaDebajo(ruta, vacia))
-                    candidato = false;
-            }
-        }
-        if (!candidato)
-            continue;
-        // Policy 3: gone from as many copies as the catalogue allows (this
-        // one, closed already, included).
-        if (p.politicaRetencion == 3 && it->copiasAusente < p.copiasRetencion)
-            continue;
-        candidatos << it.key();
-    }
-    return candidatos;
+    RetencionCopia::Reglas reglas;
+    reglas.catalogo = p.nombre;
+    reglas.politica = p.politicaRetencion;
+    reglas.copias = p.copiasRetencion;
+    reglas.borradosSistema = p.retencionBorradosSistema;
+    reglas.quitadosGrupo = p.retencionQuitadosGrupo;
+    QStringList rutas;
+    rutas.reserve(archivos.size());
+    for (const ArchivoSeleccion &a : std::as_const(archivos))
+        rutas << a.ruta;
+    return RetencionCopia::Candidatos(reglas, *p.catalogo, raices, rutas, registradas, *peticiones, idBackup);
 }
 
 // --- The run ---------------------------------------------------------------------------------
@@ -1282,6 +1170,18 @@ TrabajoCopia::Resultado TrabajoCopia::Ejecutar()
         incompleta = true;
     }
     s.resultado.cancelado = cancelado;
+    // After a fatal stop the files whose data is all on the service are
+    // still recorded (a quota or a refused piece stops new data, not the
+    // records), so the stored copy names everything it holds.
+    try {
+        if (incompleta && s.resultado.iniciada) {
+            s.VaciarLote();
+            s.VaciarReferencias();
+        }
+    } catch (const FalloFatal &) {
+        // Each file that could not be recorded has its own entry already.
+    } catch (const Error &) {
+    }
     // A batch still on its way is answered, so what it recorded is counted.
     try {
         s.CompletarLote();

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace nuvex {
@@ -17,11 +18,13 @@ namespace nuvex {
 class AplicacionesIntegradas;
 class CacheArchivos;
 
-// One backup run of a catalogue, on the engine's worker thread.
+// One backup run of a catalogue, on the engine's worker thread. The walk of
+// the selection is RecorridoCopia's, the retention rules RetencionCopia's.
 //
 // The selection is walked into files; each file is compared with its newest
-// version on the service: unchanged (same size, modification moment and
-// key) it only names that version; otherwise it is copied whole or, with the
+// version on the service: unchanged (same size, modification and change
+// moments, inode and key) it only names that version; otherwise it is
+// copied whole or, with the
 // differential method and a signature of its last full version in the cache,
 // as a librsync difference against that version, unless the difference is
 // not small enough, the file had too many differences already or the cipher
@@ -56,6 +59,10 @@ public:
         std::shared_ptr<AplicacionesIntegradas> aplicaciones;
         ClientePeticionesPtr cliente;
         int hilos = 0;
+        // Run on the job's thread once the walk has examined every file and
+        // before the first one is read: the moment a file swapped by someone
+        // else must not fool the copy (the tests swap files there).
+        std::function<void()> trasRecorrido;
     };
     struct Resultado
     {

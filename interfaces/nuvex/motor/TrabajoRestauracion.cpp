@@ -3,6 +3,7 @@
 #include "nuvex/base/Error.h"
 #include "nuvex/base/MomentoTexto.h"
 #include "nuvex/canal/ErrorComunicacion.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
 #include "nuvex/datos/ClaveDerivada.h"
 #include "nuvex/datos/CodecPiezas.h"
 #include "nuvex/datos/ErroresDatos.h"
@@ -10,6 +11,7 @@
 #include "nuvex/datos/MotorDelta.h"
 #include "nuvex/datos/ResumenContenido.h"
 #include "nuvex/motor/ClaveAnticipada.h"
+#include "nuvex/motor/ComunTrabajos.h"
 #include "nuvex/motor/DestinoRestauracion.h"
 #include "nuvex/motor/EscritoresRestauracion.h"
 #include "nuvex/motor/PeticionesMotor.h"
@@ -22,10 +24,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <deque>
 #include <list>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -42,17 +46,16 @@ constexpr std::size_t kRecientes = 6;
 // Threads that write small files, and files handed to them at most.
 constexpr int kEscritores = 4;
 constexpr int kEscritosEnCurso = 256;
-const QString kCompleta = QStringLiteral("Completa");
-const QString kDiferencial = QStringLiteral("Diferencial");
-
-struct FalloFatal
-{
-    QString texto;
-};
+// Bytes of the pieces the writers hold at most: with files of a piece each,
+// a count alone would let a gigabyte wait to be written.
+constexpr qint64 kBytesEnEscritura = qint64(48) * 1024 * 1024;
+const QString &kCompleta = ComunTrabajos::Completa;
+const QString &kDiferencial = ComunTrabajos::Diferencial;
+using FalloFatal = ComunTrabajos::FalloFatal;
 
 bool EsFatal(int numero)
 {
-    return numero == ErrorComunicacion::SinConexion || numero == 10;
+    return ComunTrabajos::SinServicio(numero);
 }
 
 // One line of a version's piece list.
@@ -92,6 +95,11 @@ struct Plan
     PeticionesMotor::VersionCadena version; // the one the copy recorded
     PeticionesMotor::VersionCadena base; // its full version, for a difference
     bool diferencial = false;
+    // A link (its data is its target's text) or a FIFO (no data), as the
+    // type bits of its recorded mode say.
+    bool enlace = false;
+    bool fifo = false;
+    QByteArray destinoEnlace;
     // Open while it is written.
     DestinoRestauracion::Carpeta carpeta;
     std::optional<DestinoRestauracion::Temporal> temporal;
@@ -201,6 +209,7 @@ struct TrabajoRestauracion::Estado
 
     void Preparar();
     void PedirLote();
+    QList<QStringList> CarpetasDelCatalogo();
     bool Fuente(QByteArray &pieza);
     EtapaParalela::Resultado Trabajar(qint64 indice, QByteArray entrada);
     void Destino(EtapaParalela::Resultado &&r);
@@ -211,6 +220,12 @@ struct TrabajoRestauracion::Estado
     void Fallar(Plan *plan, const QString &error);
     void Revisar(Plan *plan);
     void Finalizar(Plan *plan);
+    void FinalizarEspecial(Plan *plan);
+    void ComprobarDatos(Plan *plan);
+    // Reports a file that failed (true) or does nothing.
+    bool Fallido(Plan *plan);
+    // Reports the file put in its place, or why it could not be.
+    void Concluir(Plan *plan, bool colocado, const QString &motivo);
     void Quitar(Plan *plan);
     void Atributos(const Plan *plan, std::optional<unsigned> *modo, std::optional<qint64> *instante) const;
     void RecogerEscritos(bool esperar);
@@ -244,7 +259,37 @@ void TrabajoRestauracion::Estado::Preparar()
     codec = std::make_unique<CodecPiezas>(clave, CodecPiezas::Algoritmo::Aes256Gcm);
     const bool base = p.opciones && p.opciones->RestaurarEnCarpetaBase();
     destino = std::make_unique<DestinoRestauracion>(base ? p.opciones->CarpetaBase().trimmed() : QStringLiteral("/"));
-    escritores = std::make_unique<EscritoresRestauracion>(*destino, kEscritores, kEscritosEnCurso);
+    if (!base)
+        destino->setEnlacesHasta(CarpetasDelCatalogo());
+    escritores = std::make_unique<EscritoresRestauracion>(*destino, kEscritores, kEscritosEnCurso, kBytesEnEscritura);
+}
+
+QList<QStringList> TrabajoRestauracion::Estado::CarpetasDelCatalogo()
+{
+    // The catalogue as the service keeps it: its folders now are the best
+    // account of the folders the copy was made from. Without it no link is
+    // followed anywhere.
+    QList<QStringList> carpetas;
+    if (!p.catalogo || !CatalogoCopia::EsNombreValido(p.catalogo->Nombre()))
+        return carpetas;
+    try {
+        puente.Llamar([&] {
+            CatalogoCopia catalogo;
+            catalogo.setNombre(p.catalogo->Nombre());
+            catalogo.setCliente(p.cliente);
+            if (!catalogo.Cargar())
+                return;
+            for (const CatalogoCopia::EntradaEfectiva &e : catalogo.EntradasEfectivas()) {
+                QStringList componentes;
+                if (e.raiz && e.tipo != CatalogoCopia::TipoEntrada::Excluida
+                    && RutaAlmacenada::Componentes(RutaAlmacenada::RutaDisco(e.ruta), &componentes, nullptr))
+                    carpetas << componentes;
+            }
+        });
+    } catch (const Error &) {
+        carpetas.clear();
+    }
+    return carpetas;
 }
 
 void TrabajoRestauracion::Estado::PedirLote()
@@ -344,6 +389,12 @@ void TrabajoRestauracion::Estado::Planificar(const PeticionesMotor::Cadena &cade
         if (plan->version.tipo != kDiferencial)
             return error(QStringLiteral("el servicio no dio las versiones del archivo"));
     }
+    const mode_t clase = mode_t(plan->version.atributos) & S_IFMT;
+    plan->enlace = S_ISLNK(clase);
+    plan->fifo = S_ISFIFO(clase);
+    if ((clase != 0 && !plan->enlace && !plan->fifo && !S_ISREG(clase))
+        || ((plan->enlace || plan->fifo) && plan->diferencial))
+        return error(QStringLiteral("el tipo de archivo registrado no es válido"));
     for (const PeticionesMotor::VersionCadena &v : cadena.versiones) {
         if (v.idClave != idClave)
             return error(QStringLiteral("se cifró con otra clave criptográfica; con la clave actual no se puede "
@@ -358,6 +409,12 @@ void TrabajoRestauracion::Estado::Planificar(const PeticionesMotor::Cadena &cade
         break;
     case DestinoRestauracion::Estado::Otro:
         return error(QStringLiteral("%1 existe y no es un archivo normal").arg(plan->destino));
+    case DestinoRestauracion::Estado::Especial:
+        // A link or a FIFO gives way to one (the entry itself is replaced,
+        // never what a link names); a regular file never replaces them.
+        if (!plan->enlace && !plan->fifo)
+            return error(QStringLiteral("%1 existe y no es un archivo normal").arg(plan->destino));
+        [[fallthrough]];
     case DestinoRestauracion::Estado::Archivo:
         if (p.opciones && p.opciones->AvisarSobrescribir()) {
             bool sobrescribir = false;
@@ -594,6 +651,17 @@ void TrabajoRestauracion::Estado::Escribir(const Escritura &e, const QByteArray 
                     Fallar(pl, QStringLiteral("no se puede escribir en \"%1\"").arg(p.rutaTmp));
                 break;
             case Salida::Final:
+                if (pl->enlace) {
+                    if (pl->destinoEnlace.size() + largo > PATH_MAX) {
+                        Fallar(pl, QStringLiteral("el enlace registrado no es válido"));
+                        break;
+                    }
+                    pl->destinoEnlace.append(inicio, largo);
+                    pl->resumen->Agregar(QByteArrayView(inicio, largo));
+                    pl->escritos += largo;
+                    bytesHechos += largo;
+                    break;
+                }
                 if (escritores && !pl->temporal && pl->cerrado && pl->pendientes == 0 && pl->escritos == 0
                     && largo == pl->version.tamanoReal) {
                     // The whole file in one piece: one of the writers puts it in place.
@@ -734,35 +802,75 @@ void TrabajoRestauracion::Estado::Finalizar(Plan *pl)
             }
         }
     }
+    if (!pl->fallido && (pl->enlace || pl->fifo)) {
+        FinalizarEspecial(pl);
+        return;
+    }
     if (!pl->fallido && !pl->temporal) {
         // An empty file has no piece: its temporary file is made now.
         if (!AbrirCarpeta(pl->carpetas, &pl->carpeta, &motivo)
             || !(pl->temporal = DestinoRestauracion::CrearTemporal(pl->carpeta, pl->nombre, &motivo)))
             Fallar(pl, motivo);
     }
-    if (!pl->fallido) {
-        if (pl->escritos != pl->version.tamanoReal)
-            Fallar(pl, QStringLiteral("los datos restaurados no tienen el tamaño registrado"));
-        else if (!pl->version.hash.isEmpty() && pl->resumen && pl->resumen->Final() != pl->version.hash)
-            Fallar(pl, QStringLiteral("los datos restaurados no coinciden con los copiados"));
-    }
-    if (pl->fallido) {
-        if (pl->temporal)
-            DestinoRestauracion::Descartar(pl->carpeta, *pl->temporal);
-        informe.Error(QStringLiteral("Error en %1: %2").arg(pl->ruta, pl->error));
-        ++fallidos;
+    if (!pl->fallido)
+        ComprobarDatos(pl);
+    if (pl->fallido && pl->temporal)
+        DestinoRestauracion::Descartar(pl->carpeta, *pl->temporal);
+    if (Fallido(pl))
         return;
-    }
     std::optional<unsigned> modo;
     std::optional<qint64> instante;
     Atributos(pl, &modo, &instante);
-    if (!DestinoRestauracion::Colocar(pl->carpeta, *pl->temporal, pl->nombre, modo, instante, &motivo)) {
+    Concluir(pl, DestinoRestauracion::Colocar(pl->carpeta, *pl->temporal, pl->nombre, modo, instante, &motivo), motivo);
+}
+
+void TrabajoRestauracion::Estado::ComprobarDatos(Plan *pl)
+{
+    if (pl->escritos != pl->version.tamanoReal)
+        Fallar(pl, QStringLiteral("los datos restaurados no tienen el tamaño registrado"));
+    else if (!pl->version.hash.isEmpty() && pl->resumen && pl->resumen->Final() != pl->version.hash)
+        Fallar(pl, QStringLiteral("los datos restaurados no coinciden con los copiados"));
+}
+
+bool TrabajoRestauracion::Estado::Fallido(Plan *pl)
+{
+    if (!pl->fallido)
+        return false;
+    informe.Error(QStringLiteral("Error en %1: %2").arg(pl->ruta, pl->error));
+    ++fallidos;
+    return true;
+}
+
+void TrabajoRestauracion::Estado::Concluir(Plan *pl, bool colocado, const QString &motivo)
+{
+    if (!colocado) {
         informe.Error(QStringLiteral("Error en %1: %2").arg(pl->destino, motivo));
         ++fallidos;
         return;
     }
     ++restaurados;
     informe.Completo(QStringLiteral("Restaurado: %1").arg(pl->destino));
+}
+
+void TrabajoRestauracion::Estado::FinalizarEspecial(Plan *pl)
+{
+    QString motivo;
+    // Fallar keeps the first reason.
+    ComprobarDatos(pl);
+    if (pl->enlace && (pl->destinoEnlace.isEmpty() || pl->destinoEnlace.contains('\0')))
+        Fallar(pl, QStringLiteral("el enlace registrado no es válido"));
+    if (pl->fifo && pl->escritos != 0)
+        Fallar(pl, QStringLiteral("el tipo de archivo registrado no es válido"));
+    if (!pl->fallido && !AbrirCarpeta(pl->carpetas, &pl->carpeta, &motivo))
+        Fallar(pl, motivo);
+    if (Fallido(pl))
+        return;
+    std::optional<unsigned> modo;
+    std::optional<qint64> instante;
+    Atributos(pl, &modo, &instante);
+    const std::optional<QByteArray> enlace = pl->enlace ? std::optional<QByteArray>(pl->destinoEnlace) : std::nullopt;
+    Concluir(
+        pl, DestinoRestauracion::ColocarEspecial(pl->carpeta, pl->nombre, enlace, modo, instante, &motivo), motivo);
 }
 
 TrabajoRestauracion::Resultado TrabajoRestauracion::Ejecutar()

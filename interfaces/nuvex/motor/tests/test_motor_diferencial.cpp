@@ -78,6 +78,23 @@ const Caso kCasos[] = {
         [](EntornoMotor &, nuvex::CatalogoCopia &c) { c.setCopiasDiferenciales(0); }, {}},
     {"clave_nueva", "Copia completa", {},
         [](EntornoMotor &e, nuvex::ConfiguracionPtr &c) { c = e.NuevaConfiguracion(QStringLiteral("Otra_Clave_99")); }},
+    {"temporal_imposible", "Copia completa", {},
+        [](EntornoMotor &e, nuvex::ConfiguracionPtr &) {
+            // No difference can be written: the temporary folder is a file now.
+            const QString tmp = e.Ruta(QStringLiteral("tmp"));
+            ASSERT_TRUE(QDir(tmp).removeRecursively());
+            Escribir(tmp, "no es una carpeta");
+        }},
+    {"firma_danada", "Copia completa", {},
+        [](EntornoMotor &e, nuvex::ConfiguracionPtr &) {
+            nuvex::CacheArchivos cache;
+            cache.setBD(e.Bd());
+            cache.setRutaCache(e.Ruta(QStringLiteral("cache")));
+            const auto filas = cache.Entradas(QStringLiteral("Caso"));
+            ASSERT_FALSE(filas.isEmpty());
+            for (const nuvex::CacheArchivos::Entrada &f : filas)
+                Escribir(cache.RutaFirma(f.firma), "esto no es una firma");
+        }},
     {"cache_vaciada", "Copia completa", {},
         [](EntornoMotor &e, nuvex::ConfiguracionPtr &) {
             nuvex::CacheArchivos cache;
@@ -98,6 +115,8 @@ TEST_P(MotorSegundaCopia, TipoDeCopia)
     const QString ruta = e.Datos() + QStringLiteral("/datos.bin");
     QByteArray datos = BytesAleatorios(4 * MiB, 5);
     Escribir(ruta, datos);
+    // Another file of the run, changed as well: recorded whatever happens to the first.
+    Escribir(e.Datos() + QStringLiteral("/otro.txt"), "uno");
     const auto catalogo = e.Catalogo(QStringLiteral("Caso"), {e.Datos()});
     if (caso.ajustar)
         caso.ajustar(e, *catalogo);
@@ -107,9 +126,11 @@ TEST_P(MotorSegundaCopia, TipoDeCopia)
         caso.entre(e, configuracion);
     datos.replace(MiB, caso.cambio, BytesAleatorios(caso.cambio, 6));
     Escribir(ruta, datos);
+    Escribir(e.Datos() + QStringLiteral("/otro.txt"), "dos");
     const Relato segunda = e.Copiar(catalogo, configuracion);
     ASSERT_TRUE(segunda.resultado) << segunda.Errores();
     EXPECT_TRUE(segunda.Dice(128, QLatin1String(caso.esperado) + QStringLiteral(": ") + ruta));
+    EXPECT_TRUE(segunda.Dice(128, QStringLiteral("Copia completa: ") + e.Datos() + QStringLiteral("/otro.txt")));
 
     const qint64 id = e.UltimaCopia(QStringLiteral("Caso"));
     const QString base = e.Ruta(QStringLiteral("r"));

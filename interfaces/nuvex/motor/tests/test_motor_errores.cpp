@@ -284,3 +284,39 @@ TEST(MotorErrores, SinServicioNoInventaCuota)
 }
 
 } // namespace
+
+namespace {
+
+// A fatal stop (here the quota, full at the second large file's piece)
+// still records every file whose data reached the service before it. One
+// worker: the pieces go in order.
+TEST(MotorErrores, UnaParadaFatalRegistraLoQueYaSeEnvio)
+{
+    EntornoMotor e;
+    {
+        salvix::test::CuentasPrueba cuentas(e.Repositorio());
+        QString error;
+        ASSERT_TRUE(
+            cuentas.CrearOActualizarCuenta(EntornoMotor::Usuario, EntornoMotor::ClaveServicio, 5 * 1000 * 1000, &error))
+            << error.toStdString();
+    }
+    Escribir(e.Datos() + QStringLiteral("/a.bin"), BytesAleatorios(3 * MiB, 77));
+    Escribir(e.Datos() + QStringLiteral("/b.bin"), BytesAleatorios(3 * MiB, 78));
+    auto motor = e.Motor();
+    motor->setHilos(1);
+    motor->setCatalogo(e.Catalogo(QStringLiteral("Cuota"), {e.Datos()}));
+    Relato r;
+    EntornoMotor::Escuchar(*motor, r);
+    EXPECT_FALSE(motor->ProcesarCopia());
+    EXPECT_TRUE(r.Dice(16, QStringLiteral("[50]"))) << r.Errores();
+    const auto copias = e.Copias();
+    ASSERT_EQ(copias.size(), 1u);
+    EXPECT_EQ(copias[0].resultado, 2);
+    QStringList guardados;
+    for (const nuvex::ArchivoCatalogoPtr &a :
+        e.Contenido(copias[0].idBackup, QStringLiteral("Cuota"))->ArchivosMarcados())
+        guardados << a->Ruta();
+    EXPECT_EQ(guardados, QStringList {e.Datos() + QStringLiteral("/a.bin")});
+}
+
+} // namespace

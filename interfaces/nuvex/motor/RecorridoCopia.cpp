@@ -1,0 +1,148 @@
+#include "nuvex/motor/RecorridoCopia.h"
+
+#include "nuvex/aplicaciones/AplicacionesIntegradas.h"
+#include "nuvex/base/Error.h"
+#include "nuvex/base/NombreDisco.h"
+#include "nuvex/catalogo/RutaCatalogo.h"
+#include "nuvex/motor/RutaAlmacenada.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <thread>
+
+namespace nuvex {
+
+RecorridoCopia::RecorridoCopia(
+    CatalogoCopiaPtr catalogo, std::shared_ptr<AplicacionesIntegradas> aplicaciones, InformeMotor &informe)
+    : m_catalogo(std::move(catalogo))
+    , m_aplicaciones(std::move(aplicaciones))
+    , m_informe(informe)
+{
+}
+
+void RecorridoCopia::Recorrer()
+{
+    Resolver();
+    ConsultarTodos();
+}
+
+void RecorridoCopia::Resolver()
+{
+    const QList<CatalogoCopia::EntradaEfectiva> entradas = m_catalogo->EntradasEfectivas();
+    QSet<QString> excluidosDisco;
+    QSet<QString> vistos;
+    auto anadir = [&](const QString &ruta, const QString &disco, qint64 tamano) {
+        if (!vistos.contains(ruta)) {
+            vistos.insert(ruta);
+            archivos.append({ruta, disco, tamano});
+        }
+    };
+
+    for (const CatalogoCopia::EntradaEfectiva &e : entradas) {
+        if (e.tipo == CatalogoCopia::TipoEntrada::Excluida)
+            continue;
+        if (e.raiz)
+            raices.append(e);
+        const bool opcional = e.carpeta && e.carpeta->MostrarSiNoExiste();
+        if (e.raiz && !QFileInfo(e.rutaDisco).isDir()) {
+            const QString texto
+                = QStringLiteral("La carpeta \"%1\" del catálogo no existe o no está disponible").arg(e.ruta);
+            if (opcional)
+                m_informe.Aviso(texto);
+            else
+                m_informe.Error(texto);
+        }
+        // Database pseudo-files named in the entry.
+        if (e.tipo == CatalogoCopia::TipoEntrada::Archivos) {
+            for (const QString &nombre : e.archivos) {
+                const bool marca = RutaCatalogo::TieneMarcaBaseDatos(nombre);
+                const QString ruta = RutaCatalogo::Unir(e.ruta, nombre);
+                if (marca && RutaAlmacenada::EsSqlServer(nombre)) {
+                    m_informe.Error(QStringLiteral("Error en %1: las bases de datos de SQL Server no se pueden copiar "
+                                                   "en este equipo")
+                                        .arg(ruta));
+                    continue;
+                }
+                QString sinMarca = nombre;
+                sinMarca.remove(QLatin1String("[:.ACCESS.:]"));
+                const QString disco = RutaCatalogo::Unir(e.rutaDisco, sinMarca);
+                struct stat st
+                {
+                };
+                if (::lstat(NombreDisco::Bytes(disco).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+                    m_informe.Error(
+                        QStringLiteral("Error en %1: el archivo no existe").arg(RutaCatalogo::Unir(e.ruta, sinMarca)));
+                    continue;
+                }
+                if (marca)
+                    anadir(RutaCatalogo::Unir(e.ruta, sinMarca), disco, qint64(st.st_size));
+            }
+        }
+        // The data items of an application's management data.
+        if (e.datosGestion && m_aplicaciones) {
+            AplicacionIntegradaPtr aplicacion;
+            try {
+                aplicacion = m_aplicaciones->Aplicacion(e.rutaDisco);
+            } catch (const Error &) {
+            }
+            if (aplicacion) {
+                for (const ElementoAplicacionPtr &elemento : aplicacion->Elementos()) {
+                    if (!elemento || elemento->DocumentoExterno())
+                        continue;
+                    const bool excluido = e.excluidos.contains(elemento->Clave());
+                    if (aplicacion->EsSQLServer()) {
+                        if (!excluido)
+                            m_informe.Error(QStringLiteral("Error en %1: las bases de datos de SQL Server no se pueden "
+                                                           "copiar en este equipo")
+                                                .arg(RutaCatalogo::Unir(e.ruta, elemento->Clave())));
+                    } else if (excluido && !elemento->Archivo().isEmpty()) {
+                        excluidosDisco.insert(RutaCatalogo::Unir(e.rutaDisco, elemento->Archivo()));
+                    }
+                }
+            }
+        }
+    }
+
+    m_catalogo->RecorrerSeleccion(
+        [&](const CatalogoCopia::ArchivoSeleccionado &a) {
+            if (!excluidosDisco.contains(a.rutaDisco))
+                anadir(a.ruta, a.rutaDisco, a.tamano);
+            return !m_informe.Cancelado();
+        },
+        [&](const CatalogoCopia::Omision &o) {
+            if (!excluidosDisco.contains(o.rutaDisco))
+                omisiones.append({o.rutaDisco, o.motivo, o.grave});
+        });
+    m_informe.Seguir();
+    // In path order, the order in which the stored copy lists them: a restore
+    // then finds the files that share a piece next to each other.
+    std::sort(archivos.begin(), archivos.end(), [](const Archivo &a, const Archivo &b) { return a.ruta < b.ruta; });
+}
+
+// The state of every file, asked for on a few threads at once: for a large
+// selection that is mostly unchanged this is most of the work.
+void RecorridoCopia::ConsultarTodos()
+{
+    const qsizetype n = archivos.size();
+    previos.assign(std::size_t(n), DatosArchivo {});
+    errores.assign(std::size_t(n), 0);
+    const int hilos = int(std::clamp<qsizetype>(n / 2000, 1, 4));
+    std::vector<std::thread> consultas;
+    for (int h = 0; h < hilos; ++h) {
+        consultas.emplace_back([this, h, hilos, n] {
+            for (qsizetype i = h; i < n; i += hilos) {
+                if (!DatosArchivo::Consultar(archivos[i].disco, &previos[std::size_t(i)], &errores[std::size_t(i)]))
+                    previos[std::size_t(i)] = DatosArchivo {};
+                else if (!previos[std::size_t(i)].Copiable())
+                    errores[std::size_t(i)] = 0;
+            }
+        });
+    }
+    for (std::thread &t : consultas)
+        t.join();
+}
+
+} // namespace nuvex

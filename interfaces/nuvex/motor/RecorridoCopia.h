@@ -1,0 +1,61 @@
+#pragma once
+
+#include "nuvex/catalogo/CatalogoCopia.h"
+#include "nuvex/motor/DatosArchivo.h"
+#include "nuvex/motor/InformeMotor.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace nuvex {
+
+class AplicacionesIntegradas;
+
+// The walk of a backup: the files the catalogue's selection takes now (the
+// links and FIFOs too, and the data items of applications), each once and in
+// path order, what the file system says of each, and what the walk left out,
+// to be told once it is over. Runs on a thread of its own while the service
+// answers; it reports on the run's entries only what the catalogue itself
+// lacks (a missing root folder, a database that cannot be copied here).
+class RecorridoCopia
+{
+public:
+    struct Archivo
+    {
+        QString ruta; // catalogue path
+        QString disco;
+        qint64 tamano = 0;
+    };
+    struct Omision
+    {
+        QString ruta;
+        QString motivo;
+        bool grave = false; // an error; else a warning
+    };
+
+    RecorridoCopia(
+        CatalogoCopiaPtr catalogo, std::shared_ptr<AplicacionesIntegradas> aplicaciones, InformeMotor &informe);
+
+    // Raises InformeMotor::Cancelacion when the run is cancelled.
+    void Recorrer();
+
+    QList<Archivo> archivos;
+    QList<CatalogoCopia::EntradaEfectiva> raices;
+    QList<Omision> omisiones;
+    // By the index of `archivos`: the state of each, and the errno when it could not be read.
+    std::vector<DatosArchivo> previos;
+    std::vector<int> errores;
+
+private:
+    void Resolver();
+    void ConsultarTodos();
+
+    CatalogoCopiaPtr m_catalogo;
+    std::shared_ptr<AplicacionesIntegradas> m_aplicaciones;
+    InformeMotor &m_informe;
+};
+
+} // namespace nuvex
