@@ -216,13 +216,15 @@ void PrimerasFases(Herramienta &h, const QString &trabajo)
 }
 
 // Edits the set, backs it up with every tool and undoes the edits; false
-// when the set could not be edited or put back.
+// when the set could not be edited or put back. A set whose edit stopped
+// half-way stays marked as unfinished, so the next run makes it again.
 bool FaseCambios(std::vector<Herramienta> &herramientas, const ConjuntoDatos &conjunto)
 {
     QTextStream &out = Salida();
     CambiosConjunto cambios;
     QString error;
-    if (!conjunto.Invalidar() || !cambios.Aplicar(conjunto.Carpeta(), SemillaCambios, &error)) {
+    const bool aplicados = conjunto.Invalidar() && cambios.Aplicar(conjunto.Carpeta(), SemillaCambios, &error);
+    if (!aplicados) {
         out << "No se pudieron hacer los cambios: " << error << "\n";
     } else {
         out << "Cambios: " << cambios.Archivos() << " archivos, " << cambios.Bytes() << " bytes\n";
@@ -232,11 +234,11 @@ bool FaseCambios(std::vector<Herramienta> &herramientas, const ConjuntoDatos &co
                 h.mCambios = MedirFase(h, "cambios", h.cambios);
         }
     }
-    if (!cambios.Deshacer(&error) || !conjunto.Confirmar()) {
+    if (!cambios.Deshacer(&error)) {
         out << "No se pudieron deshacer los cambios (el conjunto se creará de nuevo): " << error << "\n";
         return false;
     }
-    return cambios.Archivos() > 0;
+    return aplicados && conjunto.Confirmar();
 }
 
 } // namespace
