@@ -40,11 +40,11 @@ public:
         size_t i = 0, j = 0;
         while (i < a.size() || j < b.size()) {
             if (j == b.size() || (i < a.size() && a[i] < b[j])) {
-                Diferencia(QStringLiteral("falta %1").arg(Nombre(Ruta(relativa, a[i++]))));
+                Diferencia(QStringLiteral("falta %1").arg(Nombre(RecorridoArbol::Unir(relativa, a[i++]))));
             } else if (i == a.size() || b[j] < a[i]) {
-                Diferencia(QStringLiteral("sobra %1").arg(Nombre(Ruta(relativa, b[j++]))));
+                Diferencia(QStringLiteral("sobra %1").arg(Nombre(RecorridoArbol::Unir(relativa, b[j++]))));
             } else {
-                Entrada(fa, fb, a[i], Ruta(relativa, a[i]));
+                Entrada(fa, fb, a[i], RecorridoArbol::Unir(relativa, a[i]));
                 ++i;
                 ++j;
             }
@@ -52,12 +52,6 @@ public:
     }
 
 private:
-    static QByteArray Ruta(const QByteArray &relativa, const std::string &nombre)
-    {
-        return relativa.isEmpty() ? QByteArray::fromStdString(nombre)
-                                  : relativa + '/' + QByteArray::fromStdString(nombre);
-    }
-
     static QString Nombre(const QByteArray &relativa)
     {
         return relativa.isEmpty() ? QStringLiteral(".") : RecorridoArbol::Legible(relativa);

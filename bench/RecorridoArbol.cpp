@@ -54,8 +54,7 @@ bool RecorrerCarpeta(int carpeta, const QByteArray &relativa, const RecorridoArb
         struct stat st
         {
         };
-        const QByteArray ruta = relativa.isEmpty() ? QByteArray::fromStdString(nombre)
-                                                   : relativa + '/' + QByteArray::fromStdString(nombre);
+        const QByteArray ruta = RecorridoArbol::Unir(relativa, nombre);
         if (::fstatat(carpeta, nombre.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (error && error->isEmpty())
                 *error = QStringLiteral("no se puede consultar %1").arg(RecorridoArbol::Legible(ruta));
@@ -127,6 +126,12 @@ int RecorridoArbol::AbrirCarpeta(int carpeta, const char *nombre)
 int RecorridoArbol::AbrirArchivo(int carpeta, const char *nombre)
 {
     return ::openat(carpeta, nombre, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+QByteArray RecorridoArbol::Unir(const QByteArray &relativa, const std::string &nombre)
+{
+    const QByteArray n = QByteArray::fromStdString(nombre);
+    return relativa.isEmpty() ? n : relativa + '/' + n;
 }
 
 bool RecorridoArbol::Borrar(int carpeta, const char *nombre)

@@ -40,6 +40,8 @@ public:
     // Opens the regular file `nombre` inside `carpeta` for reading without
     // following a link and without blocking on a FIFO; -1 when it cannot.
     static int AbrirArchivo(int carpeta, const char *nombre);
+    // The path below the root of the entry `nombre` in the folder `relativa`.
+    static QByteArray Unir(const QByteArray &relativa, const std::string &nombre);
     // Removes the entry `nombre` inside `carpeta` (AT_FDCWD: a path) with all
     // it holds, whatever its depth and its names' bytes; true when it is gone
     // (or was never there).
