@@ -1,5 +1,6 @@
 #include "client/core/MainMod.h"
 #include "client/setup/VentanasPreparacion.h"
+#include "client/workspace/frmDelete.h"
 #include "client/workspace/frm_Principal.h"
 #include "server/ServicioLocal.h"
 
@@ -8,5 +9,6 @@ int main(int argc, char **argv)
     // The endpoint `local` of master.ini is the service embedded in bqz.
     servicio::ServicioLocal::Instalar();
     VentanasPreparacion::Registrar();
+    frmDelete::Registrar();
     return MainMod::Main(argc, argv, [] { return std::unique_ptr<QWidget>(frm_Principal::Abrir().release()); });
 }

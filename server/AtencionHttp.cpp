@@ -37,12 +37,13 @@ RespuestaHttp AtencionHttp::Atender(const PeticionHttp &p)
     if (p.ruta == app + QStringLiteral("/peticion")) {
         if (p.metodo != "POST")
             return {405, kTexto, {}};
-        return {200, kJson, m_servicio.AtenderPeticion(p.cuerpo)};
+        return {200, kJson, m_servicio.AtenderPeticion(p.cuerpo, p.origen)};
     }
     const QString piezas = app + QStringLiteral("/piezas/");
     if (p.ruta.startsWith(piezas)) {
         const QString id = p.ruta.mid(piezas.size());
-        const Credenciales c = LeerCredenciales(p.sesion, p.autorizacion);
+        Credenciales c = LeerCredenciales(p.sesion, p.autorizacion);
+        c.origen = p.origen;
         if (p.metodo == "PUT")
             return Desde(m_servicio.PonerPieza(c, id, p.cuerpo), kJson);
         if (p.metodo == "GET")

@@ -17,6 +17,7 @@ struct PeticionHttp
     QByteArray sesion; // header X-Salvix-Sesion
     QByteArray autorizacion; // header Authorization (Basic)
     QByteArray cuerpo;
+    QString origen; // the client's network address
 };
 
 struct RespuestaHttp

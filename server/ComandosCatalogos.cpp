@@ -3,6 +3,7 @@
 #include "dao/Database.h"
 #include "server/Contexto.h"
 #include "server/ErrorPeticion.h"
+#include "server/LimiteTextos.h"
 #include "server/Parametros.h"
 #include "server/ReglasNombres.h"
 
@@ -32,6 +33,14 @@ QString NombreDeTarea(const QString &tarea)
             return QUrl::fromPercentEncoding(linea.mid(7).toUtf8());
     }
     return {};
+}
+
+// The bytes of the text a save replaces (0 when there is none): `consulta`
+// answers the column "bytes" for the account and the name.
+qint64 BytesAnteriores(Contexto &ctx, const char *consulta, const QString &nombre)
+{
+    auto rs = ctx.bd.AbrirRecordset(QString::fromLatin1(consulta), {ctx.cuenta, nombre});
+    return rs->Fin() ? 0 : rs->Campo(QStringLiteral("bytes")).toLongLong();
 }
 } // namespace
 
@@ -76,6 +85,10 @@ QJsonObject ComandosCatalogos::Gcat(Contexto &ctx, const Parametros &p)
     const bool existe = ExisteCatalogo(ctx, nombre);
     if (nuevo && existe)
         throw ErrorPeticion(kErrorNombreEnUso, QStringLiteral("Ya existe un catálogo con ese nombre"));
+    LimiteTextos::Comprobar(ctx, LimiteTextos::Clase::Catalogos, LimiteTextos::Bytes(definicion),
+        BytesAnteriores(ctx,
+            "SELECT length(CAST(definicion AS BLOB)) AS bytes FROM catalogos WHERE id_cuenta = ? AND nombre = ?",
+            nombre));
     if (existe) {
         ctx.bd.Ejecutar(
             QStringLiteral("UPDATE catalogos SET definicion = ?, modificado = ? WHERE id_cuenta = ? AND nombre = ?"),
@@ -121,6 +134,10 @@ QJsonObject ComandosCatalogos::Gt(Contexto &ctx, const Parametros &p)
             throw ErrorPeticion(kErrorParametro, QStringLiteral("La tarea no lleva un nombre de catálogo válido"));
         if (!ExisteCatalogo(ctx, nombre))
             throw ErrorPeticion(kErrorNoEncontrado, QStringLiteral("No existe el catálogo de la tarea"));
+        LimiteTextos::Comprobar(ctx, LimiteTextos::Clase::Catalogos, LimiteTextos::Bytes(tarea),
+            BytesAnteriores(ctx,
+                "SELECT length(CAST(texto AS BLOB)) AS bytes FROM programaciones WHERE id_cuenta = ? AND nombre = ?",
+                nombre));
         ctx.bd.Ejecutar(
             QStringLiteral("INSERT INTO programaciones (id_cuenta, nombre, texto, modificado) VALUES (?, ?, ?, ?)"
                            " ON CONFLICT (id_cuenta, nombre) DO UPDATE SET texto = excluded.texto,"

@@ -5,6 +5,7 @@
 #include "server/ClaveHash.h"
 #include "server/Contexto.h"
 #include "server/ErrorPeticion.h"
+#include "server/LimiteTextos.h"
 #include "server/Parametros.h"
 
 namespace servicio {
@@ -125,6 +126,7 @@ QJsonObject ComandosCuenta::Fst(Contexto &ctx, const Parametros &p)
     const QString datos = p.Texto(QStringLiteral("datos_frmsoporte"));
     if (datos.trimmed().isEmpty() || datos.size() > kLongitudConsulta)
         throw ErrorPeticion(kErrorParametro, QStringLiteral("La consulta está vacía o es demasiado larga"));
+    LimiteTextos::Comprobar(ctx, LimiteTextos::Clase::Consultas, LimiteTextos::Bytes(datos));
     ctx.bd.Ejecutar(QStringLiteral("INSERT INTO consultas (id_cuenta, fecha, texto) VALUES (?, ?, ?)"),
         {ctx.cuenta, ctx.AhoraTexto(), datos});
     return {};

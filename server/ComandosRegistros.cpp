@@ -3,10 +3,13 @@
 #include "dao/Database.h"
 #include "server/Contexto.h"
 #include "server/ErrorPeticion.h"
+#include "server/LimiteTextos.h"
 #include "server/Parametros.h"
 #include "server/TextoRegistro.h"
 
 #include <QStringList>
+
+#include <vector>
 
 namespace servicio {
 
@@ -22,51 +25,62 @@ QString CampoLista(QString texto)
     return texto.isEmpty() ? QStringLiteral(" ") : texto;
 }
 
-void GuardarSubidos(Contexto &ctx, const QString &datoslog)
+struct RegistroSubido
 {
-    const QStringList registros = TextoRegistro::Separar(datoslog);
-    for (int i = 0; i < registros.size(); ++i) {
+    QString texto;
+    CabeceraRegistro cabecera;
+};
+
+std::vector<RegistroSubido> LeerSubidos(const QString &datoslog)
+{
+    const QStringList textos = TextoRegistro::Separar(datoslog);
+    std::vector<RegistroSubido> registros;
+    registros.reserve(size_t(textos.size()));
+    for (int i = 0; i < textos.size(); ++i) {
         QString motivo;
-        const std::optional<CabeceraRegistro> cabecera = TextoRegistro::Leer(registros[i], &motivo);
+        std::optional<CabeceraRegistro> cabecera = TextoRegistro::Leer(textos[i], &motivo);
         if (!cabecera)
             throw ErrorPeticion(
                 kErrorParametro, QStringLiteral("Registro local %1 no válido: %2").arg(i + 1).arg(motivo));
+        registros.push_back({textos[i], std::move(*cabecera)});
+    }
+    return registros;
+}
+
+void GuardarSubidos(Contexto &ctx, const std::vector<RegistroSubido> &registros)
+{
+    qint64 anadidos = 0;
+    for (const RegistroSubido &r : registros) {
         // An upload whose answer was lost comes again: keep one copy of it.
+        // The moment is part of the text, so the look-up walks the index of
+        // the account's moments and compares only the records of that one.
         if (!ctx.bd
-                 .AbrirRecordset(QStringLiteral("SELECT 1 AS si FROM registros WHERE id_cuenta = ? AND origen = 'local'"
-                                                " AND texto = ?"),
-                     {ctx.cuenta, registros[i]})
+                 .AbrirRecordset(QStringLiteral("SELECT 1 AS si FROM registros WHERE id_cuenta = ? AND fecha = ?"
+                                                " AND origen = 'local' AND texto = ?"),
+                     {ctx.cuenta, r.cabecera.fecha, r.texto})
                  ->Fin())
             continue;
         ctx.bd.Ejecutar(
             QStringLiteral("INSERT INTO registros (id_cuenta, codigo, descripcion, usuario, equipo, fecha,"
                            " entradas, origen, id_backup, texto) VALUES (?, ?, ?, ?, ?, ?, ?, 'local', NULL, ?)"),
-            {ctx.cuenta, cabecera->codigo, cabecera->descripcion, cabecera->usuario, cabecera->equipo, cabecera->fecha,
-                cabecera->entradas, registros[i]});
+            {ctx.cuenta, r.cabecera.codigo, r.cabecera.descripcion, r.cabecera.usuario, r.cabecera.equipo,
+                r.cabecera.fecha, r.cabecera.entradas, r.texto});
+        anadidos += LimiteTextos::Bytes(r.texto);
     }
+    // Checked once the upload is in (the repeated records add nothing); the
+    // transaction takes the whole upload back when it passes the ceiling.
+    if (anadidos > 0)
+        LimiteTextos::ComprobarGuardados(ctx, LimiteTextos::Clase::Registros);
 }
-} // namespace
 
-QJsonObject ComandosRegistros::Ccl(Contexto &ctx, const Parametros &p)
+QJsonObject ListarRegistros(Contexto &ctx, const QString &desde, const QString &hasta, const QString &niveles)
 {
-    const QString desde = p.Dia(QStringLiteral("fecha_desde"));
-    const QString hasta = p.Dia(QStringLiteral("fecha_hasta"));
-    QStringList niveles;
-    if (p.Bandera(QStringLiteral("log_mostrar_info")))
-        niveles << QStringLiteral("1");
-    if (p.Bandera(QStringLiteral("log_mostrar_avisos")))
-        niveles << QStringLiteral("2");
-    if (p.Bandera(QStringLiteral("log_mostrar_errores")))
-        niveles << QStringLiteral("3");
-    if (p.Tiene(QStringLiteral("datoslog")))
-        GuardarSubidos(ctx, p.Texto(QStringLiteral("datoslog")));
-
     QString lista;
     auto rs = ctx.bd.AbrirRecordset(
         QStringLiteral("SELECT id, codigo, descripcion, usuario, equipo, fecha, entradas, origen, id_backup"
                        " FROM registros WHERE id_cuenta = ? AND substr(fecha, 1, 10) BETWEEN ? AND ?"
                        " AND instr(?, substr(codigo, 1, 1)) > 0 ORDER BY fecha, id"),
-        {ctx.cuenta, desde, hasta, niveles.join(QString())});
+        {ctx.cuenta, desde, hasta, niveles});
     for (; !rs->Fin(); rs->MoverSiguiente()) {
         const QVariant idBackup = rs->Campo(QStringLiteral("id_backup"));
         const QStringList campos {
@@ -84,6 +98,27 @@ QJsonObject ComandosRegistros::Ccl(Contexto &ctx, const Parametros &p)
         lista += campos.join(QStringLiteral("\r\n")) + kSeparadorRegistros;
     }
     return {{QStringLiteral("listacablog"), lista}};
+}
+} // namespace
+
+TrabajoPeticion ComandosRegistros::PrepararCcl(const Parametros &p)
+{
+    const QString desde = p.Dia(QStringLiteral("fecha_desde"));
+    const QString hasta = p.Dia(QStringLiteral("fecha_hasta"));
+    QString niveles;
+    if (p.Bandera(QStringLiteral("log_mostrar_info")))
+        niveles += QLatin1Char('1');
+    if (p.Bandera(QStringLiteral("log_mostrar_avisos")))
+        niveles += QLatin1Char('2');
+    if (p.Bandera(QStringLiteral("log_mostrar_errores")))
+        niveles += QLatin1Char('3');
+    std::vector<RegistroSubido> subidos;
+    if (p.Tiene(QStringLiteral("datoslog")))
+        subidos = LeerSubidos(p.Texto(QStringLiteral("datoslog")));
+    return [desde, hasta, niveles, subidos = std::move(subidos)](Contexto &ctx) {
+        GuardarSubidos(ctx, subidos);
+        return ListarRegistros(ctx, desde, hasta, niveles);
+    };
 }
 
 QJsonObject ComandosRegistros::Cl(Contexto &ctx, const Parametros &p)

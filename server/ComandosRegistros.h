@@ -1,10 +1,11 @@
 #pragma once
 
+#include "server/Contexto.h"
+
 #include <QJsonObject>
 
 namespace servicio {
 
-struct Contexto;
 class Parametros;
 
 // The account's event log: upload of the workstation's local records and
@@ -12,7 +13,10 @@ class Parametros;
 class ComandosRegistros
 {
 public:
-    static QJsonObject Ccl(Contexto &ctx, const Parametros &p);
+    // An upload may carry thousands of records: they are split and read
+    // here, before the request takes the service-wide lock; the work
+    // answered stores them and lists the log.
+    static TrabajoPeticion PrepararCcl(const Parametros &p);
     static QJsonObject Cl(Contexto &ctx, const Parametros &p);
 };
 

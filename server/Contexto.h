@@ -3,7 +3,10 @@
 #include "server/Extremo.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
+
+#include <functional>
 
 namespace dao {
 class Database;
@@ -30,5 +33,9 @@ struct Contexto
 
     QString AhoraTexto() const { return ahora.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 };
+
+// The database part of a request whose parameters were read and checked
+// beforehand, outside the service-wide lock.
+using TrabajoPeticion = std::function<QJsonObject(Contexto &)>;
 
 } // namespace servicio

@@ -9,6 +9,7 @@
 #include "server/ComandosRegistros.h"
 #include "server/Contexto.h"
 #include "server/ErrorPeticion.h"
+#include "server/LimiteIntentos.h"
 #include "server/Parametros.h"
 #include "server/Repositorio.h"
 #include "server/Transaccion.h"
@@ -26,6 +27,7 @@ namespace servicio {
 
 namespace {
 using Manejador = QJsonObject (*)(Contexto &, const Parametros &);
+using Preparador = TrabajoPeticion (*)(const Parametros &);
 
 struct Orden
 {
@@ -35,6 +37,9 @@ struct Orden
     // Validation and password change are answered only to the password
     // itself, never to a session token (which might have been taken).
     bool exigeClave = false;
+    // Instead of `manejador`: reads the parameters outside the lock and
+    // answers the database work.
+    Preparador preparar = nullptr;
 };
 
 const Orden kOrdenes[] = {
@@ -60,7 +65,7 @@ const Orden kOrdenes[] = {
     {"DAR", &ComandosCopias::Dar, false},
     {"EAR", &ComandosCopias::Ear, true},
     {"LVC", &ComandosCopias::Lvc, false},
-    {"CCL", &ComandosRegistros::Ccl, true},
+    {"CCL", nullptr, true, false, &ComandosRegistros::PrepararCcl},
     {"CL", &ComandosRegistros::Cl, false},
 };
 
@@ -172,6 +177,7 @@ struct Servicio::Impl
     Extremo alternativo;
     qint64 caducidad = kCaducidadSesion;
     std::function<QDateTime()> reloj;
+    LimiteIntentos intentos;
 };
 
 Servicio::Impl::Identidad Servicio::Impl::Autenticar(const Credenciales &c)
@@ -207,12 +213,20 @@ Servicio::Impl::Identidad Servicio::Impl::Autenticar(const Credenciales &c)
     }
     if (c.usuario.trimmed().isEmpty() || c.clave.isEmpty())
         throw ErrorPeticion(kErrorAutenticacion, QStringLiteral("Falta el usuario o la clave"));
+    const QString usuario = ClaveUsuario(c.usuario);
+    const bool frenar = !c.origen.isEmpty();
+    if (frenar) {
+        const qint64 espera = intentos.Espera(usuario, c.origen, ahora);
+        if (espera > 0)
+            throw ErrorPeticion(kErrorAutenticacion,
+                QStringLiteral("Demasiados intentos fallidos; vuelva a intentarlo dentro de %1 segundos").arg(espera));
+    }
     QString hash;
     Identidad quien;
     {
         std::lock_guard<std::mutex> guarda(cerrojo);
         auto rs = repositorio.Bd().AbrirRecordset(
-            QStringLiteral("SELECT id, hash_clave FROM cuentas WHERE usuario_clave = ?"), {ClaveUsuario(c.usuario)});
+            QStringLiteral("SELECT id, hash_clave FROM cuentas WHERE usuario_clave = ?"), {usuario});
         if (!rs->Fin()) {
             quien.cuenta = rs->Campo(QStringLiteral("id")).toLongLong();
             hash = rs->Campo(QStringLiteral("hash_clave")).toString();
@@ -220,12 +234,18 @@ Servicio::Impl::Identidad Servicio::Impl::Autenticar(const Credenciales &c)
     }
     // The slow check runs outside the lock, so logging on does not hold up
     // the requests of other workstations.
-    if (hash.isEmpty()) {
+    bool valida = false;
+    if (hash.isEmpty())
         ClaveHash::VerificacionFicticia(c.clave);
+    else
+        valida = ClaveHash::Verificar(c.clave, hash);
+    if (!valida) {
+        if (frenar)
+            intentos.Fallo(usuario, c.origen, ahora);
         throw ErrorPeticion(kErrorAutenticacion, QStringLiteral("Usuario o clave incorrectos"));
     }
-    if (!ClaveHash::Verificar(c.clave, hash))
-        throw ErrorPeticion(kErrorAutenticacion, QStringLiteral("Usuario o clave incorrectos"));
+    if (frenar)
+        intentos.Exito(usuario, c.origen, ahora);
     quien.porClave = true;
     return quien;
 }
@@ -332,6 +352,11 @@ void Servicio::PonerReloj(std::function<QDateTime()> reloj)
 
 QByteArray Servicio::AtenderPeticion(const QByteArray &cuerpo)
 {
+    return AtenderPeticion(cuerpo, QString());
+}
+
+QByteArray Servicio::AtenderPeticion(const QByteArray &cuerpo, const QString &origen)
+{
     QString comando;
     try {
         if (cuerpo.size() > kMaximoPeticion)
@@ -363,6 +388,7 @@ QByteArray Servicio::AtenderPeticion(const QByteArray &cuerpo)
             }
         }
         Credenciales credenciales;
+        credenciales.origen = origen;
         for (auto [nombre, destino] : {std::pair {"sesion", &credenciales.sesion},
                  std::pair {"usuario", &credenciales.usuario}, std::pair {"clave", &credenciales.clave}}) {
             const QJsonValue valor = peticion.value(QLatin1String(nombre));
@@ -377,9 +403,12 @@ QByteArray Servicio::AtenderPeticion(const QByteArray &cuerpo)
             credenciales.sesion.clear();
         const Impl::Identidad quien = d->Autenticar(credenciales);
         const Parametros lista(std::move(valores));
+        const TrabajoPeticion trabajo = orden->preparar
+            ? orden->preparar(lista)
+            : TrabajoPeticion([&](Contexto &ctx) { return orden->manejador(ctx, lista); });
         QJsonObject campos;
         QString sesion;
-        d->EnTransaccion(quien, orden->escribe, &sesion, [&](Contexto &ctx) { campos = orden->manejador(ctx, lista); });
+        d->EnTransaccion(quien, orden->escribe, &sesion, [&](Contexto &ctx) { campos = trabajo(ctx); });
         QJsonObject respuesta {{QStringLiteral("ok"), true}, {QStringLiteral("campos"), campos}};
         if (!sesion.isEmpty())
             respuesta.insert(QStringLiteral("sesion"), sesion);

@@ -18,6 +18,10 @@ struct Credenciales
     QString sesion;
     QString usuario;
     QString clave;
+    // The network address the request came from; empty for a caller in the
+    // same process (the embedded endpoint), whose password attempts no
+    // remote guesser can make and which are therefore not slowed.
+    QString origen = {};
 };
 
 // The service over one repository folder: the request handler of the
@@ -38,6 +42,9 @@ public:
     // A request body (JSON: comando, usuario + clave or sesion, parametros)
     // -> the answer body (JSON: ok, campos, sesion | ok, errnum, errdesc).
     QByteArray AtenderPeticion(const QByteArray &cuerpo);
+    // The same for a request that came from the network address `origen`:
+    // failed passwords from it slow its next attempts (LimiteIntentos).
+    QByteArray AtenderPeticion(const QByteArray &cuerpo, const QString &origen);
 
     // Binary pieces (PUT/GET/HEAD /<AppSM>/piezas/<id>). Status 200 (stored
     // already / found), 201 (stored now), 400 (bad identifier, empty piece), 401 (not
@@ -76,7 +83,8 @@ public:
     QString AppSM() const;
     // Idle seconds after which a session token expires.
     void PonerCaducidadSesion(qint64 segundos);
-    // The clock of the service (sessions, moments of copies and records).
+    // The clock of the service (sessions, moments of copies and records, the
+    // waits after failed passwords).
     void PonerReloj(std::function<QDateTime()> reloj);
 
 private:

@@ -2,12 +2,12 @@
 #include "server/AtencionHttp.h"
 #include "server/OpcionesServidor.h"
 #include "server/Servicio.h"
+#include "server/ServidorProtegido.h"
 
 #include <QCoreApplication>
 #include <QString>
 
 #include <httplib.h>
-#include <openssl/ssl.h>
 
 #include <csignal>
 #include <cstdio>
@@ -85,6 +85,7 @@ servicio::PeticionHttp Convertir(const httplib::Request &req, const std::string 
     p.sesion = QByteArray::fromStdString(req.get_header_value("X-Salvix-Sesion"));
     p.autorizacion = QByteArray::fromStdString(req.get_header_value("Authorization"));
     p.cuerpo = QByteArray(cuerpo.data(), qsizetype(cuerpo.size()));
+    p.origen = QString::fromStdString(req.remote_addr);
     return p;
 }
 
@@ -107,18 +108,14 @@ int Servir(const servicio::OpcionesServidor &o)
     pthread_sigmask(SIG_BLOCK, &senales, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::unique_ptr<httplib::Server> servidor;
-    if (o.certificado.isEmpty()) {
-        servidor = std::make_unique<httplib::Server>();
-    } else {
-        auto seguro = std::make_unique<httplib::SSLServer>(
-            o.certificado.toLocal8Bit().constData(), o.clave.toLocal8Bit().constData());
-        if (!seguro->is_valid()) {
-            Error(QStringLiteral("no se pudo cargar el certificado o su clave"));
+    auto servidor = std::make_unique<servicio::ServidorProtegido>();
+    if (!o.certificado.isEmpty()) {
+        std::string error;
+        if (!servidor->UsarTls(
+                o.certificado.toLocal8Bit().toStdString(), o.clave.toLocal8Bit().toStdString(), &error)) {
+            Error(QString::fromStdString(error));
             return 1;
         }
-        SSL_CTX_set_min_proto_version(seguro->ssl_context(), TLS1_2_VERSION);
-        servidor = std::move(seguro);
     }
     servicio::Servicio servicio(o.repositorio, o.appSM);
     QString errorRepositorio;
@@ -128,9 +125,6 @@ int Servir(const servicio::OpcionesServidor &o)
     }
     servicio::AtencionHttp atencion(servicio);
     servidor->set_payload_max_length(size_t(servicio::Servicio::kMaximoPeticion));
-    servidor->set_keep_alive_max_count(1000);
-    servidor->set_read_timeout(30, 0);
-    servidor->set_write_timeout(30, 0);
     const auto sinCuerpo
         = [&atencion](const httplib::Request &req, httplib::Response &res) { Responder(atencion, req, {}, res); };
     // Bodies are read here whatever their declared type: the library would

@@ -2,18 +2,18 @@
 
 #include "client/core/MainMod.h"
 #include "client/core/MostrarErrorPeticion.h"
-#include "client/core/Puntero.h"
+#include "client/core/PunteroOcupado.h"
 #include "client/core/SubidaRegistrosLocales.h"
 #include "client/core/VistaInforme.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesHosts.h"
 #include "nuvex/base/Error.h"
+#include "nuvex/catalogo/ListadoCopia.h"
 #include "nuvex/catalogo/RutaCatalogo.h"
 
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include "nuvex/catalogo/ListadoCopia.h"
 
 #include <QStringList>
 #include <QTreeWidget>
@@ -31,16 +31,6 @@ const QString kFinRegistro = QStringLiteral("\r\n\r\n");
 
 // VB's "object variable not set", the run-time error of a missing client.
 constexpr int kErrorSinObjeto = 91;
-
-// The hourglass from construction to every way out.
-class PunteroOcupado
-{
-public:
-    PunteroOcupado() { Puntero::Ocupado(); }
-    ~PunteroOcupado() { Puntero::Normal(); }
-    PunteroOcupado(const PunteroOcupado &) = delete;
-    PunteroOcupado &operator=(const PunteroOcupado &) = delete;
-};
 
 nuvex::ClientePeticiones &Cliente()
 {
@@ -166,14 +156,22 @@ void CargarListaCopias(const QDate &desde, const QDate &hasta, QTreeWidget *list
     }
 }
 
-nuvex::CatalogoCopiaPtr ObtenerCatalogoCopia(const QString &idBackup)
+nuvex::CatalogoCopiaPtr ObtenerCatalogoCopia(const QString &idBackup, bool *rechazada)
 {
+    if (rechazada)
+        *rechazada = false;
     PunteroOcupado puntero;
     try {
         nuvex::ClientePeticiones &cliente = Cliente();
         cliente.AgregarParametro(QStringLiteral("id_backup"), idBackup);
         cliente.setComando(QStringLiteral("OCB"));
-        cliente.Ejecutar();
+        if (!cliente.Ejecutar()) {
+            // An empty catalogue would pass for an empty stored copy.
+            if (rechazada)
+                *rechazada = true;
+            MostrarErrorPeticion(cliente, TitularErrorEnComunicacion());
+            return nullptr;
+        }
         const nuvex::ListaParametrosPtr respuesta = cliente.Respuesta();
         const QString catalogo = respuesta ? respuesta->Valor(QStringLiteral("catalogo")) : QString();
         const QString frontera = respuesta ? respuesta->Valor(QStringLiteral("frontera")) : QString();

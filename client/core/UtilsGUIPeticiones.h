@@ -47,10 +47,10 @@ void CargarComboCatalogos(QComboBox *combo, const QString &nombreBuscado);
 // short or a result that is no byte ends the filling; rows already in stay.
 void CargarListaCopias(const QDate &desde, const QDate &hasta, QTreeWidget *lista);
 
-// OCB: the recorded files of a stored copy. A refused request gives whatever
-// the answer's fields give (an empty catalogue); no object after a failure
-// of its own (no request client).
-nuvex::CatalogoCopiaPtr ObtenerCatalogoCopia(const QString &idBackup);
+// OCB: the recorded files of a stored copy. A refused request is reported
+// and answers no object with `*rechazada` set; a failure of its own (no
+// request client) answers no object, unreported, with `*rechazada` clear.
+nuvex::CatalogoCopiaPtr ObtenerCatalogoCopia(const QString &idBackup, bool *rechazada = nullptr);
 
 // CCL: clears the list and fills it with the event log of the period and
 // the levels asked for. The pending local records of `bd` go with the

@@ -66,6 +66,10 @@ public:
     };
 
     explicit EditorCatalogo(Entorno entorno);
+    // The window's database, folder and applications change after the
+    // editor is made (the load, the first activation, the tracker).
+    void EstablecerEntorno(Entorno entorno) { m_entorno = std::move(entorno); }
+    const Entorno &EntornoActual() const { return m_entorno; }
 
     // --- The settings and their checks (no state) --------------------------
     // The catalogue's settings into the controls; a stored code that matches

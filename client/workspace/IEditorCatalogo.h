@@ -22,4 +22,7 @@ public:
     virtual void EliminarCatalogo() = 0;
     // The inner tab strip's Click, which the load sequence runs once.
     virtual void PestanaInterna() = 0;
+    // The unsaved flag, which the save button and mnu_guardar show on the
+    // copy tab and which "Copiar ahora" and the exit read on any tab.
+    virtual bool SinGuardar() const = 0;
 };

@@ -194,6 +194,17 @@ void ListarSeleccion(const nuvex::CarpetaCatalogo &carpeta, Filas &filas)
     }
 }
 
+// Every column at least as wide as its caption, whose font may be wider
+// than the design's.
+void AnchoMinimoTitulos(QTreeWidget *lista)
+{
+    const QFontMetrics letra(lista->header()->font());
+    for (int i = 0; i < lista->columnCount(); ++i) {
+        const int titulo = letra.horizontalAdvance(lista->headerItem()->text(i)) + 12;
+        lista->setColumnWidth(i, std::max(lista->columnWidth(i), titulo));
+    }
+}
+
 // True for a folder whose emptying could reach what is not the cache's.
 bool EsCarpetaPeligrosa(const QString &ruta)
 {
@@ -235,6 +246,7 @@ void ColumnasContenidoCatalogo(QTreeWidget *lista, int modo)
         VistaInforme::AgregarColumna(lista, QStringLiteral("tamanodescarga"), QStringLiteral("Tamaño Descarga"), 100);
         lista->headerItem()->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
     }
+    AnchoMinimoTitulos(lista);
 }
 
 void MostrarContenidoCatalogo(const nuvex::CatalogoCopiaPtr &catalogo, QTreeWidget *lista, int modo)
@@ -266,12 +278,9 @@ void ColumnasRegistros(QTreeWidget *lista)
     lista->setHeaderLabels({QStringLiteral("Id. Registro"), QStringLiteral("Fecha y Hora"),
         QStringLiteral("Descripción"), QStringLiteral("Usuario"), QStringLiteral("Equipo")});
     const int anchos[] = {1000, 1600, 5000, 1900, 1900};
-    const QFontMetrics letra(lista->header()->font());
-    for (int i = 0; i < 5; ++i) {
-        // Never narrower than its caption, whose font may be wider than the design's.
-        const int titulo = letra.horizontalAdvance(lista->headerItem()->text(i)) + 12;
-        lista->setColumnWidth(i, std::max(Twips::APixelesX(anchos[i]), titulo));
-    }
+    for (int i = 0; i < 5; ++i)
+        lista->setColumnWidth(i, Twips::APixelesX(anchos[i]));
+    AnchoMinimoTitulos(lista);
 }
 
 QString TextoCuota(const QString &usada, const QString &total)

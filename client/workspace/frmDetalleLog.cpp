@@ -132,6 +132,15 @@ frmDetalleLog::frmDetalleLog()
     connect(guardar, &QPushButton::clicked, this, &frmDetalleLog::GuardarComo);
 }
 
+void frmDetalleLog::Abrir(nuvex::RegistroPtr registro, const QString &id)
+{
+    frmDetalleLog *visor = Instancia();
+    visor->log = registro ? std::move(registro) : std::make_shared<nuvex::Registro>();
+    visor->Id = id;
+    visor->Mostrar();
+    visor->Cargar();
+}
+
 void frmDetalleLog::Mostrar()
 {
     show();
@@ -173,6 +182,12 @@ void frmDetalleLog::Cargar()
         ++m_entradas;
         m_errores += c.error ? 1 : 0;
         m_avisos += c.aviso ? 1 : 0;
+    }
+    // The design widths are for a smaller font: a date must read whole.
+    for (int columna : {0, 1}) {
+        const int diseno = m_lista->columnWidth(columna);
+        m_lista->resizeColumnToContents(columna);
+        m_lista->setColumnWidth(columna, std::max(diseno, m_lista->columnWidth(columna)));
     }
     m_estado->setText(QStringLiteral("Registro de fecha ") + Momento(log->FechaHora())
         + QStringLiteral("  Núm. registros: ") + QString::number(m_entradas) + QStringLiteral("  Núm. Errores: ")

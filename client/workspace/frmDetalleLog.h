@@ -27,6 +27,9 @@ class frmDetalleLog : public QWidget
 public:
     // The open viewer, or a new one when none is open.
     static frmDetalleLog *Instancia();
+    // The whole opening of the callers: the record (an empty one for none)
+    // and its id, shown, raised and loaded.
+    static void Abrir(nuvex::RegistroPtr registro, const QString &id);
 
     // Shown and brought to the front.
     void Mostrar();

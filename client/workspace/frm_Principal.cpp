@@ -11,6 +11,10 @@
 #include "client/core/UtilsGUIPeticiones.h"
 #include "client/core/VistaInforme.h"
 #include "client/workspace/IconosPrincipal.h"
+#include "client/workspace/ManejadorCopiarAhora.h"
+#include "client/workspace/ManejadorCopiasGuardadas.h"
+#include "client/workspace/ManejadorRegistros.h"
+#include "client/workspace/PestanaCopia.h"
 #include "client/workspace/TiraPestanas.h"
 #include "client/workspace/UtilsGUIListas.h"
 #include "common/Utilidades.h"
@@ -249,6 +253,10 @@ frm_Principal::frm_Principal(QWidget *parent)
     g_instancia = this;
     CrearControles();
     CrearMenus();
+    // The panels' handlers, owned by the window.
+    new ManejadorCopiarAhora(*this);
+    new ManejadorCopiasGuardadas(*this);
+    new ManejadorRegistros(*this);
     const QIcon icono(MainMod::CarpetaProgramas() + QStringLiteral("/img/salvix.png"));
     if (!icono.isNull())
         setWindowIcon(icono);
@@ -272,6 +280,7 @@ frm_Principal *frm_Principal::Instancia()
 std::unique_ptr<frm_Principal> frm_Principal::Abrir()
 {
     auto ventana = std::make_unique<frm_Principal>();
+    ventana->EstablecerEditor(std::make_unique<PestanaCopia>(*ventana));
     if (!ventana->Form_Load())
         return nullptr;
     ventana->show();
@@ -671,7 +680,9 @@ void frm_Principal::HabilitarBoton(int indice, bool habilitado)
 
 bool frm_Principal::HayCambiosSinGuardar() const
 {
-    return BotonHabilitado(2);
+    // The editor's flag outlives the tab switch, which takes the save button
+    // off on the other tabs: an exit from there must not drop the edits.
+    return m_editor ? m_editor->SinGuardar() : BotonHabilitado(2);
 }
 
 void frm_Principal::GuardarEstadoBotones(int pestana)
@@ -820,8 +831,12 @@ void frm_Principal::MenuOpciones()
         nuevasAplicas = ajustes->property("NuevasAplicas").toBool();
     }
     UtilsGUI::MostrarCuota();
-    if (nuevasAplicas)
-        UtilsGUI::CargarComboCatalogos(Combo1, QString());
+    if (!nuevasAplicas)
+        return;
+    // The tracker opened from the settings may have registered or removed
+    // applications: the holder is read again with the catalogues.
+    AplicasInt = Utilidades::ObtenerAplicasInt(*BD);
+    UtilsGUI::CargarComboCatalogos(Combo1, QString());
 }
 
 void frm_Principal::MenuAyudaOnline()

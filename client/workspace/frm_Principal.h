@@ -49,12 +49,14 @@ class cScrollBars;
 // The panels' handlers attach from outside:
 // - the copy tab's catalogue editor implements IEditorCatalogo and is
 //   handed to EstablecerEditor before Form_Load; it wires Combo1, Text1,
-//   Command4, TabStrip2, SelectorArchivos1, ListView3 and the frames it puts
+//   TabStrip2, SelectorArchivos1, ListView3 and the frames it puts
 //   into PictScrClient (among them "Label9", which the load fills) itself;
-// - the stored-copy and event-log handlers connect to the controls of
-//   Picture2, Picture5 and Picture6 and the popup mnu_lista_backup, write
-//   VistaRestaurar and TextoEstadoRestaurar, and call Form_Resize after they
-//   loaded a stored copy.
+// - "Copiar ahora" (Command4), the stored-copy and the event-log handlers
+//   (ManejadorCopiarAhora, ManejadorCopiasGuardadas, ManejadorRegistros,
+//   made with the window) connect to the controls of Picture2, Picture5 and
+//   Picture6 and the popup mnu_lista_backup, write VistaRestaurar and
+//   TextoEstadoRestaurar, and call Form_Resize after they loaded a stored
+//   copy.
 class frm_Principal : public QMainWindow, private controles::IEventosScrollBars
 {
     Q_OBJECT
@@ -64,8 +66,8 @@ public:
 
     // The window that is open, or nullptr.
     static frm_Principal *Instancia();
-    // Makes the window, loads it and shows it; nullptr when the load ended
-    // the process.
+    // Makes the window with its copy tab's editor (PestanaCopia), loads it
+    // and shows it; nullptr when the load ended the process.
     static std::unique_ptr<frm_Principal> Abrir();
 
     // The load sequence. False when bqz.mdb did not open: the message naming
@@ -87,7 +89,8 @@ public:
     // window's own state while a command runs).
     bool BotonHabilitado(int indice) const;
     void HabilitarBoton(int indice, bool habilitado);
-    // The unsaved-changes mark: the save button enabled.
+    // The unsaved-changes mark: the editor's flag, on every tab (the save
+    // button enabled while no editor is attached).
     bool HayCambiosSinGuardar() const;
     // True for a text that reads as a date: "yyyy-MM-dd HH:mm:ss" (as
     // FHEjecutado is written), other ISO forms, or a day-first date with or
@@ -97,6 +100,10 @@ public:
     // The copy tab's editor (nullptr until one is attached).
     void EstablecerEditor(std::unique_ptr<IEditorCatalogo> editor);
     IEditorCatalogo *Editor() const { return m_editor.get(); }
+
+    // Runs a command, logging what it raises: the window goes on after a
+    // failed command, as after one that ended.
+    void Ejecutar(const char *nombre, const std::function<void()> &orden);
 
     // --- Members shared with the other windows and the helpers -----------
     std::shared_ptr<dao::Database> BD;
@@ -207,8 +214,6 @@ private:
     void CrearMenus();
 
     void EjecutarBoton(int indice);
-    // Runs a command, logging what it raises.
-    void Ejecutar(const char *nombre, const std::function<void()> &orden);
     void MenuRastrearAplicaciones();
     void MenuOpciones();
     void MenuAyudaOnline();

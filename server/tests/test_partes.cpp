@@ -8,8 +8,11 @@
 #include "plataforma/Rutas.h"
 #include "server/AtencionHttp.h"
 #include "server/ClaveHash.h"
+#include "server/ContadorOrigenes.h"
 #include "server/Frontera.h"
+#include "server/LimiteIntentos.h"
 #include "server/OpcionesServidor.h"
+#include "server/PlazoTransferencia.h"
 #include "server/Repositorio.h"
 #include "server/TextoRegistro.h"
 #include "testsupport/Archivos.h"
@@ -182,6 +185,72 @@ struct CasoOpciones
     QStringList argumentos;
     bool valida;
 };
+
+TEST(ServicioLimiteIntentos, WaitGrowsWithFailuresUpToItsCeiling)
+{
+    const struct
+    {
+        int fallos;
+        qint64 espera;
+    } casos[] = {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 2}, {5, 4}, {8, 32}, {9, 60}, {10, 60}, {1000, 60}};
+    for (const auto &c : casos)
+        EXPECT_EQ(LimiteIntentos::EsperaTras(c.fallos), c.espera) << c.fallos << " failures";
+
+    // Failures long past are forgotten, so an old run of mistakes does not
+    // slow a user down days later.
+    LimiteIntentos limite;
+    for (int i = 0; i < 10; ++i)
+        limite.Fallo(QStringLiteral("ana"), QStringLiteral("192.0.2.1"), 1000);
+    EXPECT_EQ(limite.Espera(QStringLiteral("ana"), QStringLiteral("192.0.2.1"), 1000), 60);
+    EXPECT_EQ(limite.Espera(QStringLiteral("ana"), QStringLiteral("192.0.2.1"), 1030), 30);
+    EXPECT_EQ(limite.Espera(QStringLiteral("ana"), QStringLiteral("192.0.2.1"), 1000 + LimiteIntentos::kOlvido), 0);
+    limite.Fallo(QStringLiteral("ana"), QStringLiteral("192.0.2.1"), 1000 + LimiteIntentos::kOlvido);
+    EXPECT_EQ(limite.Espera(QStringLiteral("ana"), QStringLiteral("192.0.2.1"), 1000 + LimiteIntentos::kOlvido), 0);
+}
+
+TEST(ServicioPlazoTransferencia, AllowanceGrowsWithTheBytesMoved)
+{
+    constexpr qint64 kMargen = PlazoTransferencia::kMargenMs;
+    constexpr qint64 kRitmo = PlazoTransferencia::kBytesPorSegundo;
+    const struct
+    {
+        const char *nombre;
+        qint64 bytes;
+        qint64 transcurrido;
+        bool aTiempo;
+    } casos[] = {
+        {"silent within the allowance", 0, kMargen - 1, true},
+        {"silent past it", 0, kMargen, false},
+        {"a trickled head", 40 * 20, kMargen + 100, false},
+        {"a 5 MiB piece at the modest rate", 5 * 1024 * 1024, kMargen + 5 * 1024 * 1024 / kRitmo * 1000 - 1, true},
+        {"the piece slower than that", 5 * 1024 * 1024, kMargen + 5 * 1024 * 1024 / kRitmo * 1000 + 1, false},
+    };
+    for (const auto &c : casos) {
+        PlazoTransferencia plazo;
+        plazo.Empezar(5000);
+        plazo.Contar(c.bytes);
+        EXPECT_EQ(plazo.RestanteMs(5000 + c.transcurrido) > 0, c.aTiempo) << c.nombre;
+    }
+}
+
+TEST(ServicioContadorOrigenes, EachAddressHoldsAtMostItsLimit)
+{
+    ContadorOrigenes contador(2);
+    const QString a = QStringLiteral("192.0.2.1");
+    const QString b = QStringLiteral("2001:db8::1");
+    EXPECT_TRUE(contador.Entrar(a));
+    EXPECT_TRUE(contador.Entrar(a));
+    EXPECT_FALSE(contador.Entrar(a));
+    EXPECT_TRUE(contador.Entrar(b));
+    EXPECT_EQ(contador.Abiertas(a), 2);
+    contador.Salir(a);
+    EXPECT_TRUE(contador.Entrar(a));
+    contador.Salir(b);
+    contador.Salir(b); // more ends than starts count nothing below zero
+    EXPECT_EQ(contador.Abiertas(b), 0);
+    EXPECT_TRUE(contador.Entrar(b));
+    EXPECT_EQ(contador.Abiertas(b), 1);
+}
 
 TEST(ServicioOpciones, ReadsTheCommandLine)
 {

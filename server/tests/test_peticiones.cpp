@@ -2,6 +2,8 @@
 // the server program drive it.
 #include "ClienteServicio.h"
 
+#include "server/LimiteIntentos.h"
+#include "server/LimiteTextos.h"
 #include "server/Servicio.h"
 #include "server/TextoRegistro.h"
 #include "testsupport/CarpetaTemporal.h"
@@ -196,6 +198,63 @@ TEST_F(ServicioPrueba, LoginConClaveCorrectaEIncorrecta)
             }
         }
     }
+}
+
+// Password attempts from the network: `desde` is the address a server
+// program would hand on.
+TEST_F(ServicioPrueba, PasswordGuessingIsSlowedPerAccountAndAddress)
+{
+    auto intento = [&](const QString &usuario, const QString &clave, const QString &desde) {
+        return ClienteServicio::Leer(
+            servicio->AtenderPeticion(ClienteServicio::Cuerpo(QStringLiteral("CON"), {}, usuario, clave, {}), desde));
+    };
+    const QString casa = QStringLiteral("192.0.2.10");
+    const QString intruso = QStringLiteral("198.51.100.7");
+    const QString nuevo = QStringLiteral("203.0.113.5");
+    ASSERT_TRUE(intento(QStringLiteral("ana"), kClaveAna, casa).ok);
+
+    // Ten wrong guesses, each as soon as the service lets it in.
+    int refusedUnchecked = 0;
+    QDateTime inicio = ahora;
+    for (int fallos = 0; fallos < 10;) {
+        const Respuesta r = intento(QStringLiteral("ana"), QStringLiteral("adivina-%1").arg(fallos), intruso);
+        ASSERT_FALSE(r.ok);
+        ASSERT_EQ(r.errnum, 10);
+        if (r.errdesc.startsWith(QStringLiteral("Demasiados intentos"))) {
+            ++refusedUnchecked;
+            ahora = ahora.addSecs(1);
+        } else {
+            ++fallos;
+        }
+    }
+    EXPECT_GT(refusedUnchecked, 0);
+    EXPECT_GE(inicio.secsTo(ahora), 60) << "ten guesses took only " << inicio.secsTo(ahora) << " s";
+
+    // After ten failures the guesser waits the longest: even the right
+    // password is refused unchecked, from its address and for the account
+    // from a workstation that never logged on to it.
+    Respuesta r = intento(QStringLiteral("ana"), kClaveAna, intruso);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.errdesc.startsWith(QStringLiteral("Demasiados intentos"))) << qPrintable(r.errdesc);
+    EXPECT_FALSE(intento(QStringLiteral("ANA "), kClaveAna, nuevo).ok);
+    // Another account from that address waits as well (a guesser trying
+    // many user codes); another account from elsewhere does not.
+    EXPECT_FALSE(intento(QStringLiteral("beto"), kClaveBeto, intruso).ok);
+    EXPECT_TRUE(intento(QStringLiteral("beto"), kClaveBeto, nuevo).ok);
+    // The user's own workstation is never locked out by someone else's guesses.
+    EXPECT_TRUE(intento(QStringLiteral("ana"), kClaveAna, casa).ok);
+
+    // Sessions are not slowed, and the embedded endpoint (no address) neither.
+    EXPECT_TRUE(ana->Pedir(QStringLiteral("CON")).ok);
+
+    // The wait ends: a success then starts the count afresh.
+    ahora = ahora.addSecs(servicio::LimiteIntentos::kEsperaMaxima);
+    EXPECT_TRUE(intento(QStringLiteral("ana"), kClaveAna, intruso).ok);
+    for (int i = 0; i < servicio::LimiteIntentos::kFallosLibres; ++i)
+        EXPECT_EQ(intento(QStringLiteral("ana"), QStringLiteral("mala"), intruso).errdesc,
+            QStringLiteral("Usuario o clave incorrectos"));
+    EXPECT_TRUE(
+        intento(QStringLiteral("ana"), kClaveAna, intruso).errdesc.startsWith(QStringLiteral("Demasiados intentos")));
 }
 
 TEST_F(ServicioPrueba, RequestWithoutAccountIsRefused)
@@ -747,6 +806,88 @@ TEST_F(ServicioPrueba, EventLogUploadListAndDetail)
     }
     r = ccl({});
     EXPECT_FALSE(r.Campo("listacablog").contains(QStringLiteral("Cambio en la clave de paso")));
+}
+
+TEST_F(ServicioPrueba, EventLogUploadOfThousandsOfRecordsKeepsOneCopyOfEach)
+{
+    // Many records share a moment; each is still told apart by its text.
+    constexpr int kRegistros = 8000;
+    QString datoslog;
+    for (int i = 0; i < kRegistros; ++i) {
+        const QString fecha = QStringLiteral("2024-05-%1 10:%2:00")
+                                  .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                                  .arg(i % 4, 2, 10, QLatin1Char('0'));
+        datoslog += Registro(QStringLiteral("1006"), fecha, QStringLiteral("Edición %1").arg(i)) + "\r\n\r\n";
+    }
+    const Lista ccl {{"fecha_desde", "2024-05-01"}, {"fecha_hasta", "2024-05-31"}, {"log_mostrar_info", "1"},
+        {"log_mostrar_avisos", "0"}, {"log_mostrar_errores", "0"}};
+    for (int vez = 0; vez < 2; ++vez) {
+        const Respuesta r = ana->Pedir(QStringLiteral("CCL"), ccl + Lista {{"datoslog", datoslog}});
+        ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+        EXPECT_EQ(r.Campo("listacablog").count(QStringLiteral("\r\n\r\n")), kRegistros) << "upload " << vez + 1;
+    }
+    EXPECT_TRUE(beto->Pedir(QStringLiteral("CCL"), ccl).Campo("listacablog").isEmpty());
+}
+
+// Texts besides the pieces have a ceiling per account; a refused save
+// stores nothing, and what shrinks the account's texts is always taken.
+TEST_F(ServicioPrueba, StoredTextsHaveAPerAccountCeiling)
+{
+    using servicio::LimiteTextos;
+    constexpr qint64 kMiB = 1024 * 1024;
+    const QString grande(7 * kMiB, QLatin1Char('d'));
+    int guardados = 0;
+    Respuesta r;
+    for (int i = 0; i < 10; ++i) {
+        r = ana->Pedir(QStringLiteral("GCAT"),
+            {{"nombre_catalogo", QStringLiteral("C%1").arg(i)}, {"nuevo", "1"}, {"definicion", grande}});
+        if (!r.ok)
+            break;
+        ++guardados;
+    }
+    EXPECT_EQ(guardados, LimiteTextos::Limite(LimiteTextos::Clase::Catalogos) / (7 * kMiB));
+    EXPECT_EQ(r.errnum, 50) << qPrintable(r.errdesc);
+    EXPECT_EQ(ana->Pedir(QStringLiteral("CLC")).Campo("listacats").split(QLatin1Char('\n')).size(), guardados);
+    // A schedule counts as well; a smaller definition in place of a big one
+    // is taken, and then there is room again.
+    const QString tarea = QStringLiteral("nombre=C0\n") + QString(5 * kMiB, QLatin1Char('t'));
+    EXPECT_EQ(ana->Pedir(QStringLiteral("GT"), {{"tarea", tarea}}).errnum, 50);
+    EXPECT_TRUE(
+        ana->Pedir(QStringLiteral("GCAT"), {{"nombre_catalogo", "C0"}, {"nuevo", "0"}, {"definicion", "x"}}).ok);
+    EXPECT_TRUE(ana->Pedir(QStringLiteral("GT"), {{"tarea", tarea}}).ok);
+    // The ceiling is the account's own.
+    EXPECT_TRUE(
+        beto->Pedir(QStringLiteral("GCAT"), {{"nombre_catalogo", "C0"}, {"nuevo", "1"}, {"definicion", grande}}).ok);
+
+    const QString consulta(60 * 1024, QLatin1Char('c'));
+    int consultas = 0;
+    while ((r = ana->Pedir(QStringLiteral("FST"), {{"datos_frmsoporte", consulta}})).ok && consultas < 100)
+        ++consultas;
+    EXPECT_EQ(consultas, LimiteTextos::Limite(LimiteTextos::Clase::Consultas) / (60 * 1024));
+    EXPECT_EQ(r.errnum, 50);
+
+    // Uploaded records: the upload that passes the ceiling is kept whole
+    // out, so the workstation still holds it.
+    const QString entrada = QStringLiteral("1\t2024-05-10 10:00:00\t") + QString(kMiB, QLatin1Char('e'));
+    const Lista ccl {{"fecha_desde", "2024-05-01"}, {"fecha_hasta", "2024-05-31"}, {"log_mostrar_info", "1"},
+        {"log_mostrar_avisos", "1"}, {"log_mostrar_errores", "1"}};
+    int subidas = 0;
+    for (int lote = 0; lote < 20; ++lote) {
+        QString datoslog;
+        for (int i = 0; i < 7; ++i)
+            datoslog += Registro(QStringLiteral("1006"), QStringLiteral("2024-05-10 10:00:00"),
+                            QStringLiteral("R%1-%2").arg(lote).arg(i), QStringLiteral("ana"), QStringLiteral("PC-1"),
+                            {entrada})
+                + "\r\n\r\n";
+        r = ana->Pedir(QStringLiteral("CCL"), ccl + Lista {{"datoslog", datoslog}});
+        if (!r.ok)
+            break;
+        ++subidas;
+    }
+    EXPECT_EQ(r.errnum, 50);
+    EXPECT_EQ(subidas, LimiteTextos::Limite(LimiteTextos::Clase::Registros) / (7 * kMiB));
+    EXPECT_EQ(
+        ana->Pedir(QStringLiteral("CCL"), ccl).Campo("listacablog").count(QStringLiteral("\r\n\r\n")), subidas * 7);
 }
 
 // --- the engine's requests -------------------------------------------------------

@@ -18,13 +18,16 @@
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 using prueba::ClienteServicio;
 using prueba::Lista;
@@ -326,6 +329,61 @@ TEST_P(ServidorPrueba, HostileRequestsLeaveTheServerAnswering)
     const Respuesta r = Pedir(QStringLiteral("CLC"), {}, sesion);
     EXPECT_TRUE(r.ok) << qPrintable(r.errdesc);
     EXPECT_TRUE(Pedir(QStringLiteral("CON")).ok);
+}
+
+// One address holds a bounded number of connections, and a connection that
+// sends too slowly (or nothing, or never starts its TLS handshake) is ended
+// within the time a request may take, while other clients are answered.
+TEST_P(ServidorPrueba, MisbehavingConnectionsAreBoundedPerAddressAndInTime)
+{
+    auto abrir = [this](const char *origen) {
+        auto s = std::make_unique<QSslSocket>();
+        s->setPeerVerifyMode(QSslSocket::VerifyNone);
+        EXPECT_TRUE(s->bind(QHostAddress(QString::fromLatin1(origen))));
+        if (Seguro())
+            s->connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(puerto));
+        else
+            s->connectToHost(QStringLiteral("127.0.0.1"), quint16(puerto));
+        EXPECT_TRUE(Seguro() ? s->waitForEncrypted(10000) : s->waitForConnected(10000)) << origen;
+        return s;
+    };
+    // Silent connections from one address, up to its limit: a plain TCP
+    // connection that never starts the handshake, under HTTPS.
+    std::vector<std::unique_ptr<QTcpSocket>> callados;
+    for (int i = 0; i < 16; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        ASSERT_TRUE(s->bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+        s->connectToHost(QStringLiteral("127.0.0.1"), quint16(puerto));
+        ASSERT_TRUE(s->waitForConnected(10000));
+        callados.push_back(std::move(s));
+    }
+    // The server takes them up before the next one comes.
+    EXPECT_TRUE(Pedir(QStringLiteral("CON")).ok);
+    QTcpSocket demas;
+    ASSERT_TRUE(demas.bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+    demas.connectToHost(QStringLiteral("127.0.0.1"), quint16(puerto));
+    ASSERT_TRUE(demas.waitForConnected(10000));
+    EXPECT_TRUE(demas.state() == QAbstractSocket::UnconnectedState || demas.waitForDisconnected(10000))
+        << "the connection past the address's limit stays open";
+    int abiertos = 0;
+    for (const auto &s : callados)
+        abiertos += s->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    EXPECT_EQ(abiertos, 16) << "the silent ones were ended with the one past the limit, not on their own time";
+
+    // A request trickled a header line a second, from another address.
+    const std::unique_ptr<QSslSocket> goteo = abrir("127.0.0.3");
+    goteo->write("POST /salvix/peticion HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    int lineas = 0;
+    for (; lineas < 60 && goteo->state() == QAbstractSocket::ConnectedState; ++lineas) {
+        goteo->write(QByteArray("X-Goteo-") + QByteArray::number(lineas) + ": a\r\n");
+        goteo->flush();
+        goteo->waitForDisconnected(1000);
+    }
+    EXPECT_NE(goteo->state(), QAbstractSocket::ConnectedState) << "a request trickled for " << lineas << " s";
+    EXPECT_TRUE(Pedir(QStringLiteral("CON")).ok);
+    // By then the silent ones have run out of time as well.
+    for (const auto &s : callados)
+        EXPECT_TRUE(s->state() == QAbstractSocket::UnconnectedState || s->waitForDisconnected(30000));
 }
 
 INSTANTIATE_TEST_SUITE_P(ServicioRed, ServidorPrueba, ::testing::Values(false, true),

@@ -20,7 +20,7 @@ namespace salvix::test {
 plataforma::Mensajes::Respuesta MensajesAnotados::Mostrar(const Mensaje &mensaje)
 {
     mostrados.append(mensaje);
-    return RespuestaPorDefecto(mensaje);
+    return respuestas.isEmpty() ? RespuestaPorDefecto(mensaje) : respuestas.takeFirst();
 }
 
 QStringList MensajesAnotados::Textos() const

@@ -14,12 +14,14 @@
 
 namespace salvix::test {
 
-// The messages shown during a test; each is answered with its default button.
+// The messages shown during a test; each is answered with the next of
+// `respuestas` while there is one, else with its default button.
 class MensajesAnotados : public plataforma::Mensajes
 {
 public:
     Respuesta Mostrar(const Mensaje &mensaje) override;
     QList<Mensaje> mostrados;
+    QList<Respuesta> respuestas;
     QStringList Textos() const;
 };
 

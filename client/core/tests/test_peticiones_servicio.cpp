@@ -303,13 +303,20 @@ TEST_F(Peticiones, ElCatalogoDeUnaCopiaTraeSusArchivosConNombresAcentuadosYBlanc
     EXPECT_NE(cancion->Campo2(), informe->Campo2());
 }
 
-TEST_F(Peticiones, UnCatalogoDeCopiaRechazadoEstaVacioYSinMensaje)
+// A refusal must not pass for an empty stored copy: the caller hears of it.
+TEST_F(Peticiones, UnCatalogoDeCopiaRechazadoMuestraElErrorYNoDaCatalogo)
 {
-    const nuvex::CatalogoCopiaPtr catalogo = UtilsGUI::ObtenerCatalogoCopia(QStringLiteral("999"));
-    ASSERT_TRUE(catalogo);
-    EXPECT_EQ(catalogo->NumArchivos(), 0);
-    EXPECT_TRUE(Mensajes().isEmpty());
+    bool rechazada = false;
+    EXPECT_FALSE(UtilsGUI::ObtenerCatalogoCopia(QStringLiteral("999"), &rechazada));
+    EXPECT_TRUE(rechazada);
+    ASSERT_EQ(Mensajes().size(), 1);
+    EXPECT_TRUE(Mensajes()[0].startsWith("Ha ocurrido un error en la comunicación con el servidor\r\n\r\n[40]: "));
     EXPECT_FALSE(Puntero::EsOcupado());
+
+    MainMod::objCom.reset();
+    EXPECT_FALSE(UtilsGUI::ObtenerCatalogoCopia(QStringLiteral("1"), &rechazada));
+    EXPECT_FALSE(rechazada);
+    EXPECT_EQ(Mensajes().size(), 1);
 }
 
 // --- CCL ------------------------------------------------------------------------

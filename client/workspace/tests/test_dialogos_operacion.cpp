@@ -1,8 +1,11 @@
-// The copy-now confirmation and the restore-options dialog, driven as a user
-// drives them: their results after exec() for every way out.
+// The copy-now confirmation, the restore-options dialog and the deletion
+// list, driven as a user drives them: their results after exec() for every
+// way out.
 
 #include "client/workspace/frmCopiaAhora.h"
 #include "client/workspace/frmDecisionesDeRestaurarcion.h"
+#include "client/workspace/frmDelete.h"
+#include "plataforma/AbridorUrl.h"
 #include "plataforma/Mensajes.h"
 #include "testsupport/CarpetaTemporal.h"
 
@@ -14,6 +17,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -197,4 +202,45 @@ TEST_F(OpcionesRestauracion, CancelEscAndCloseBoxHandBackNothing)
         EXPECT_FALSE(d.isVisible());
         EXPECT_EQ(objOpcionesRestauracion, nullptr);
     }
+}
+
+class AbridorAnotado : public plataforma::AbridorUrl
+{
+public:
+    bool Entregar(const QUrl &url) override
+    {
+        entregadas << url.toString();
+        return true;
+    }
+    QStringList entregadas;
+};
+
+TEST(Eliminacion, ContinuarOnlyByItsButtonAndAyudaOpensItsPage)
+{
+    auto abridor = std::make_shared<AbridorAnotado>();
+    plataforma::AbridorUrl::Establecer(abridor);
+    const Salida salidas[] = {Salida::Boton, Salida::Cancelar, Salida::Esc, Salida::CajaCierre};
+    for (Salida s : salidas) {
+        SCOPED_TRACE(int(s));
+        frmDelete d;
+        d.Continuar = true;
+        Ejecutar(d, [&] {
+            EXPECT_FALSE(d.Continuar);
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Eliminar archivos"));
+            EXPECT_EQ(Hijo<QLabel>(d, "Label1")->text(),
+                QStringLiteral("Atención: los archivos que aparecen en esta lista serán eliminados en todas las copias "
+                               "del catálogo. Esta operación no se puede deshacer."));
+            EXPECT_EQ(Hijo<QTreeWidget>(d, "ListView1")->topLevelItemCount(), 0);
+            QTest::mouseClick(Hijo<QPushButton>(d, "cmdAyuda"), Qt::LeftButton);
+            EXPECT_TRUE(d.isVisible());
+            Salir(d, s, "cmdContinuar", "cmdCancelar");
+        });
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.Continuar, s == Salida::Boton);
+        EXPECT_EQ(d.property("Continuar").toBool(), s == Salida::Boton);
+    }
+    ASSERT_EQ(abridor->entregadas.size(), 4);
+    EXPECT_TRUE(abridor->entregadas[0].endsWith(QStringLiteral("/delete_archivos")))
+        << abridor->entregadas[0].toStdString();
+    plataforma::AbridorUrl::Establecer(nullptr);
 }

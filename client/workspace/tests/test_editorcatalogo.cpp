@@ -1,5 +1,7 @@
 // The catalogue editor without its widgets, on the embedded service and a
 // real bqz.mdb.
+#include "DatosCatalogoPrueba.h"
+
 #include "client/core/MainMod.h"
 #include "client/workspace/EditorCatalogo.h"
 #include "dao/Database.h"
@@ -21,6 +23,8 @@ void PrintTo(const QString &texto, std::ostream *salida)
 }
 
 namespace {
+
+using Datos = espacio::prueba::DatosCatalogoPrueba;
 
 using Ajustes = EditorCatalogo::Ajustes;
 using Respuesta = plataforma::Mensajes::Respuesta;
@@ -62,13 +66,7 @@ protected:
         QDir().mkpath(carpeta.ruta(QStringLiteral("cache")));
         config->setRutaCatalogos(carpeta.ruta(QStringLiteral("catalogos")));
         config->setRutaCache(carpeta.ruta(QStringLiteral("cache")));
-        config->setMetodoCopia(QStringLiteral("incremental"));
-        config->setAlgoritmo(QStringLiteral("3DES"));
-        config->setPorcentajeDiferencial(40);
-        config->setMaximoCopias(12);
-        config->setCopiasDiferenciales(6);
-        config->setPoliticaRetencion(3);
-        config->setCopiasRetencion(0);
+        Datos::EstablecerValoresNuevos(*config);
         MainMod::objConfig = config;
         const QString ruta = carpeta.ruta(QStringLiteral("bqz.mdb"));
         dao::Database::CrearPlantilla(ruta);
@@ -110,16 +108,9 @@ protected:
         a.notificar = editor->Catalogo()->NotificarAplicaciones();
         return a;
     }
-    // The schedules the service holds, "name=text".
-    QStringList ProgramacionesServicio()
+    QStringList ProgramacionesServicio() const
     {
-        const auto repo = dao::Database::Abrir(carpeta.ruta(QStringLiteral("repositorio/repositorio.db")), true);
-        QStringList textos;
-        const auto rs
-            = repo->AbrirRecordset(QStringLiteral("select nombre, texto from programaciones order by nombre"));
-        for (rs->MoverPrimero(); !rs->Fin(); rs->MoverSiguiente())
-            textos << rs->Campo("nombre").toString() + "=" + rs->Campo("texto").toString();
-        return textos;
+        return Datos::ProgramacionesServicio(carpeta.ruta(QStringLiteral("repositorio")));
     }
     // Clears the service's schedule of a catalogue through its own request.
     void VaciarProgramacionServicio(const QString &catalogo)
@@ -129,29 +120,13 @@ protected:
         cliente->AgregarParametro(QStringLiteral("catalogo"), catalogo);
         ASSERT_TRUE(cliente->Ejecutar());
     }
-    QStringList Registros()
-    {
-        QStringList r;
-        const auto rs = bd->AbrirRecordset(QStringLiteral("select codigo, descripcion from log order by id"));
-        for (rs->MoverPrimero(); !rs->Fin(); rs->MoverSiguiente())
-            r << rs->Campo("codigo").toString() + " " + rs->Campo("descripcion").toString();
-        return r;
-    }
+    QStringList Registros() const { return Datos::Registros(*bd); }
     qint64 FilasTareas()
     {
         return bd->AbrirRecordset(QStringLiteral("select count(*) as n from tareas"))->Campo("n").toLongLong();
     }
     QStringList Textos() const { return mensajes->Textos(); }
-    static nuvex::TareaProgramadaPtr Semanal()
-    {
-        auto t = std::make_shared<nuvex::TareaProgramada>();
-        t->setPeriodicidad(nuvex::TareaProgramada::PeriodicidadSemanal);
-        t->setIntervaloSemanas(1);
-        t->setDiasSemana(1);
-        t->setHoraInicio(QStringLiteral("21:30"));
-        t->setActiva(true);
-        return t;
-    }
+    static nuvex::TareaProgramadaPtr Semanal() { return Datos::Semanal(); }
 
     salvix::test::CarpetaTemporal carpeta;
     std::shared_ptr<MensajesGuionados> mensajes = std::make_shared<MensajesGuionados>();

@@ -16,9 +16,9 @@
 #include "common/Utilidades.h"
 #include "dao/Database.h"
 #include "nuvex/aplicaciones/AplicacionIntegrada.h"
-#include "nuvex/motor/CacheArchivos.h"
-#include "nuvex/catalogo/CarpetaCatalogo.h"
 #include "nuvex/base/Error.h"
+#include "nuvex/catalogo/CarpetaCatalogo.h"
+#include "nuvex/motor/CacheArchivos.h"
 #include "plataforma/AbridorUrl.h"
 #include "plataforma/LanzadorProcesos.h"
 #include "plataforma/RelojFijo.h"
@@ -94,6 +94,7 @@ public:
         throw nuvex::Error(7, QStringLiteral("falla a propósito"));
     }
     void PestanaInterna() override { ++pestanasInternas; }
+    bool SinGuardar() const override { return m_ventana.BotonHabilitado(2); }
 
     QStringList cargas;
     QList<bool> nuevos;
@@ -522,6 +523,26 @@ TEST_F(Principal, ElDialogoDeUnaOrdenAtiendeClicsYLaVentanaNo)
     EXPECT_TRUE(editor->nuevos.isEmpty()) << "Ctrl+N did nothing while the command ran";
     EXPECT_TRUE(ventana->centralWidget()->isEnabled());
     EXPECT_TRUE(ventana->mnu_nuevo->isEnabled()) << "the shortcut's command is back";
+}
+
+TEST_F(Principal, AjustesConAplicacionesNuevasReleenLasAplicaciones)
+{
+    AbrirYActivar();
+    Dialogos::Registrar(QStringLiteral("frmOpciones"), [this](QWidget *propietario) {
+        auto ajustes = std::make_unique<QDialog>(propietario);
+        // What the tracker opened from the settings did meanwhile.
+        nuvex::AplicacionIntegrada nueva;
+        nueva.setBD(ventana->BD);
+        nueva.setNombre(QStringLiteral("Nominas"));
+        nueva.setRutaDatos(QStringLiteral("/srv/nominas"));
+        nueva.Insertar();
+        ajustes->setProperty("NuevasAplicas", true);
+        return ajustes;
+    });
+    Dialogos::Responder([](QDialog &) -> std::optional<int> { return QDialog::Accepted; });
+    ASSERT_FALSE(ventana->AplicasInt->Aplicaciones()->Existe(QStringLiteral("/srv/nominas")));
+    QTest::mouseClick(BotonBarra(4), Qt::LeftButton);
+    EXPECT_TRUE(ventana->AplicasInt->Aplicaciones()->Existe(QStringLiteral("/srv/nominas")));
 }
 
 TEST_F(Principal, MenusYBotonesAbrenSusVentanasYAyudas)

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
@@ -13,9 +14,10 @@
 namespace espacio::prueba {
 
 // For the life of the object, the message boxes, the URL opener and the
-// clock are test doubles: messages are recorded and answered with their
-// default button, addresses are recorded and never opened, and the clock
-// stands at the moment given. The system's own come back at destruction.
+// clock are test doubles: messages are recorded and answered with the next
+// queued answer, else their default button, addresses are recorded and never
+// opened, and the clock stands at the moment given. The system's own come
+// back at destruction.
 class CosturasPrueba
 {
 public:
@@ -23,7 +25,9 @@ public:
     {
     public:
         Respuesta Mostrar(const Mensaje &mensaje) override;
+        QStringList Textos() const;
         QList<Mensaje> mostrados;
+        QList<Respuesta> respuestas;
     };
 
     class AbridorGrabado : public plataforma::AbridorUrl

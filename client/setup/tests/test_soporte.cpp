@@ -1,0 +1,218 @@
+#include "InstalacionPrueba.h"
+
+#include "client/core/MainMod.h"
+#include "client/core/MostrarErrorPeticion.h"
+#include "client/setup/ConsultaSoporte.h"
+#include "client/setup/frmSoporteTecnico.h"
+#include "dao/Database.h"
+#include "dao/Recordset.h"
+#include "server/Repositorio.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using salvix::test::InstalacionPrueba;
+using Mensaje = plataforma::Mensajes::Mensaje;
+using Icono = plataforma::Mensajes::Icono;
+
+const QString Treinta = QStringLiteral("El programa no arranca nunca.."); // 30 characters
+
+// The support requests the service kept, oldest first, as it received them.
+QStringList ConsultasRecibidas(const InstalacionPrueba &inst)
+{
+    servicio::Repositorio repositorio(inst.Repositorio());
+    auto rs = repositorio.Bd().AbrirRecordset(QStringLiteral("SELECT texto FROM consultas ORDER BY id"));
+    QStringList textos;
+    for (; !rs->Fin(); rs->MoverSiguiente())
+        textos << rs->Campo(QStringLiteral("texto")).toString();
+    return textos;
+}
+
+// The five checks, one failing at a time, in their fixed order: each case
+// also satisfies every check before the one it breaks.
+TEST(ConsultaSoporte, ComprobacionesEnOrden)
+{
+    const QString atencion = QStringLiteral("A la atención de");
+    const QString sinAtencion = QStringLiteral("Es necesario escribir algo en el campo \"A la atención de\"");
+    const QString sinObservaciones
+        = QStringLiteral("Es necesario indicar los detalles de su consulta en el campo \"Observaciones del usuario\"");
+    const QString sinContacto = QStringLiteral("Es necesario indicar un teléfono o una dirección de email");
+    const QString emailMalo = QStringLiteral("El campo email no es una dirección de correo electrónico válida. Por "
+                                             "favor, revise esta información y vuelva a intentarlo.");
+    const QString corto = QStringLiteral("El contenido del campo \"Observaciones\" es demasiado pequeño. Por favor, "
+                                         "escriba con más detalle los motivos de su consulta.");
+    const struct
+    {
+        const char *caso;
+        ConsultaSoporte::Campos campos;
+        QString mensaje;
+    } casos[] = {
+        {"todo vacio", {}, sinAtencion},
+        {"atencion en blanco", {"600", "", "", "", "   ", Treinta}, sinAtencion},
+        {"observaciones en blanco", {"600", "", "", "", atencion, " \n "}, sinObservaciones},
+        {"sin telefono ni email", {" ", "900", " ", "d", atencion, Treinta}, sinContacto},
+        {"email sin dominio final", {"600", "", "e@x", "", atencion, Treinta}, emailMalo},
+        {"observaciones de 29", {"600", "", "", "", atencion, QStringLiteral("  ") + Treinta.left(29) + "  "}, corto},
+        {"email malo antes que corto", {"", "", "e@x", "", atencion, QStringLiteral("corto")}, emailMalo},
+        {"observaciones de 30", {"600", "", "", "", atencion, QStringLiteral("\t") + Treinta + " "}, QString()},
+        {"solo telefono", {"600", "", "", "", atencion, Treinta}, QString()},
+        {"email con blancos", {"", "", " e@x.es ", "", atencion, Treinta}, QString()},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        EXPECT_EQ(ConsultaSoporte::Comprobar(c.campos), c.mensaje);
+    }
+}
+
+// The six fields stay apart on the wire: CRLF between them, LF only inside
+// the observations, and a line end pasted into a single-line field dropped.
+TEST(ConsultaSoporte, DatosEnmarcados)
+{
+    EXPECT_EQ(ConsultaSoporte::Datos({"1", "2", " e@x.es ", "d", "a", "l1\r\nl2"}),
+        QStringLiteral("1\r\n2\r\n e@x.es \r\nd\r\na\r\nl1\nl2"));
+    EXPECT_EQ(ConsultaSoporte::Datos({"6\r00\n1", "", "", "", "", "a\rb\r\n\r\nc\n"}),
+        QStringLiteral("6001\r\n\r\n\r\n\r\n\r\na\nb\n\nc\n"));
+    EXPECT_EQ(ConsultaSoporte::Datos({"\r\n", "f\n", "e\r", "\nd", "x\r\ny", ""}),
+        QStringLiteral("\r\nf\r\ne\r\nd\r\nxy\r\n"));
+}
+
+// A workstation logged on to the embedded service.
+class Soporte : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        inst.CrearCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"));
+        Conectar(InstalacionPrueba::HostLocal());
+    }
+    void Conectar(const InstalacionPrueba::Host &host)
+    {
+        inst.GuardarCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"), host);
+        ASSERT_TRUE(MainMod::CargarConfiguracion());
+        MainMod::Config2Com();
+        ASSERT_TRUE(MainMod::objCom);
+    }
+    void Rellenar(const ConsultaSoporte::Campos &c)
+    {
+        const QList<QPair<const char *, QString>> cajas {{"Text1", c.telefono}, {"Text5", c.fax}, {"Text2", c.email},
+            {"Text3", c.departamento}, {"Text4", c.atencion}};
+        for (const auto &[nombre, texto] : cajas) {
+            auto *caja = dialogo.findChild<QLineEdit *>(QString::fromLatin1(nombre));
+            ASSERT_NE(caja, nullptr) << nombre;
+            caja->setText(texto);
+        }
+        dialogo.findChild<QPlainTextEdit *>(QStringLiteral("Text6"))->setPlainText(c.observaciones);
+    }
+    void Enviar() { QTest::mouseClick(dialogo.findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton); }
+
+    InstalacionPrueba inst;
+    frmSoporteTecnico dialogo;
+};
+
+TEST_F(Soporte, EnvioLlegaTalCualYCierra)
+{
+    dialogo.show();
+    Rellenar({"1", "2", " e@x.es ", "d", "a", QStringLiteral("l1\r\nl2 y bastante texto para pasar de treinta")});
+    Enviar();
+    ASSERT_EQ(inst.mensajes->mostrados.size(), 1);
+    EXPECT_EQ(inst.mensajes->mostrados[0].texto, ConsultaSoporte::MensajeEnviada);
+    EXPECT_EQ(inst.mensajes->mostrados[0].icono, Icono::Informacion);
+    EXPECT_EQ(inst.mensajes->mostrados[0].titulo, QStringLiteral("Salvix"));
+    EXPECT_FALSE(dialogo.isVisible());
+    EXPECT_EQ(dialogo.result(), QDialog::Accepted);
+    EXPECT_EQ(ConsultasRecibidas(inst),
+        QStringList {QStringLiteral("1\r\n2\r\n e@x.es \r\nd\r\na\r\nl1\nl2 y bastante texto para pasar de treinta")});
+
+    // Shown again, every box is empty.
+    dialogo.show();
+    EXPECT_EQ(dialogo.Campos().telefono, QString());
+    EXPECT_EQ(dialogo.Campos().atencion, QString());
+    EXPECT_EQ(dialogo.Campos().observaciones, QString());
+}
+
+TEST_F(Soporte, UnaLineaEnElTelefonoNoSeEnvia)
+{
+    dialogo.show();
+    Rellenar({"600\r\n700", "", "", "", "Juan", Treinta});
+    Enviar();
+    EXPECT_EQ(ConsultasRecibidas(inst), QStringList {QStringLiteral("600700\r\n\r\n\r\n\r\nJuan\r\n") + Treinta});
+}
+
+TEST_F(Soporte, ComprobacionFallidaAvisaYNoEnvia)
+{
+    dialogo.show();
+    const ConsultaSoporte::Campos campos {"600", "", "e@x", "", "Juan", Treinta};
+    Rellenar(campos);
+    Enviar();
+    ASSERT_EQ(inst.mensajes->mostrados.size(), 1);
+    EXPECT_EQ(inst.mensajes->mostrados[0].texto, ConsultaSoporte::Comprobar(campos));
+    EXPECT_EQ(inst.mensajes->mostrados[0].icono, Icono::Aviso);
+    EXPECT_TRUE(dialogo.isVisible());
+    EXPECT_EQ(dialogo.Campos().email, QStringLiteral("e@x"));
+    EXPECT_TRUE(ConsultasRecibidas(inst).isEmpty());
+}
+
+// With the service out of reach the error names the client's last error and
+// the dialog keeps the input; a later send goes out again, with that input.
+TEST_F(Soporte, ServicioParadoGuardaLaEntradaYPermiteReenviar)
+{
+    Conectar(InstalacionPrueba::HostInalcanzable());
+    dialogo.show();
+    const ConsultaSoporte::Campos campos {"600", "", " e@x.es ", "IT", "Juan", Treinta + "\nmás"};
+    Rellenar(campos);
+    Enviar();
+    ASSERT_EQ(inst.mensajes->mostrados.size(), 1);
+    const Mensaje error = inst.mensajes->mostrados[0];
+    EXPECT_EQ(error.texto, TextoErrorPeticion(*MainMod::objCom, ConsultaSoporte::TitularError));
+    EXPECT_TRUE(error.texto.startsWith(
+        QStringLiteral("Ha ocurrido un error tratando de conectar con el servidor\r\n\r\n[91]: ")))
+        << error.texto.toStdString();
+    EXPECT_EQ(error.icono, Icono::Error);
+    EXPECT_TRUE(dialogo.isVisible());
+    EXPECT_EQ(dialogo.Campos().email, campos.email);
+    EXPECT_EQ(dialogo.Campos().observaciones, campos.observaciones);
+
+    Enviar();
+    ASSERT_EQ(inst.mensajes->mostrados.size(), 2);
+    EXPECT_EQ(inst.mensajes->mostrados[1].texto, error.texto);
+
+    // The service is back: the same input goes out once.
+    Conectar(InstalacionPrueba::HostLocal());
+    Enviar();
+    EXPECT_EQ(inst.mensajes->mostrados.last().texto, ConsultaSoporte::MensajeEnviada);
+    EXPECT_EQ(ConsultasRecibidas(inst), QStringList {ConsultaSoporte::Datos(campos)});
+    EXPECT_FALSE(dialogo.isVisible());
+}
+
+TEST_F(Soporte, EnterEnUnaCajaNoEnvia)
+{
+    dialogo.show();
+    Rellenar({"600", "", "", "", "Juan", Treinta});
+    QTest::keyClick(dialogo.findChild<QLineEdit *>(QStringLiteral("Text4")), Qt::Key_Return);
+    EXPECT_TRUE(dialogo.isVisible());
+    EXPECT_TRUE(ConsultasRecibidas(inst).isEmpty());
+    auto *enviar = dialogo.findChild<QPushButton *>(QStringLiteral("Command2"));
+    enviar->setFocus();
+    QTest::keyClick(enviar, Qt::Key_Space);
+    EXPECT_FALSE(dialogo.isVisible());
+    EXPECT_EQ(ConsultasRecibidas(inst).size(), 1);
+}
+
+TEST_F(Soporte, EscapeCierraSinEnviar)
+{
+    dialogo.show();
+    Rellenar({"600", "", "", "", "Juan", Treinta});
+    QTest::keyClick(dialogo.findChild<QLineEdit *>(QStringLiteral("Text1")), Qt::Key_Escape);
+    EXPECT_FALSE(dialogo.isVisible());
+    EXPECT_EQ(dialogo.result(), QDialog::Rejected);
+    EXPECT_TRUE(inst.mensajes->mostrados.isEmpty());
+    EXPECT_TRUE(ConsultasRecibidas(inst).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#include "server/LimiteIntentos.h"
+
+#include <algorithm>
+
+namespace servicio {
+
+namespace {
+// A workstation that has not logged on for this long is no longer trusted
+// past the account's wait.
+constexpr qint64 kConfianza = 90 * 24 * 60 * 60;
+// Bounds the memory a guesser with many addresses or user codes can take.
+constexpr qsizetype kMaximoEntradas = 100'000;
+} // namespace
+
+qint64 LimiteIntentos::EsperaTras(int fallos)
+{
+    if (fallos < kFallosLibres)
+        return 0;
+    const int pasos = std::min(fallos - kFallosLibres, 16);
+    return std::min<qint64>(qint64(1) << pasos, kEsperaMaxima);
+}
+
+QString LimiteIntentos::Par(const QString &usuario, const QString &origen)
+{
+    return usuario + QLatin1Char('\n') + origen;
+}
+
+qint64 LimiteIntentos::EsperaDe(const QHash<QString, Fallos> &tabla, const QString &clave, qint64 ahora) const
+{
+    const auto it = tabla.constFind(clave);
+    if (it == tabla.constEnd() || ahora - it->ultimo >= kOlvido)
+        return 0;
+    return std::max<qint64>(0, it->ultimo + EsperaTras(it->seguidos) - ahora);
+}
+
+qint64 LimiteIntentos::Espera(const QString &usuario, const QString &origen, qint64 ahora) const
+{
+    std::lock_guard<std::mutex> guarda(m_cerrojo);
+    qint64 espera = EsperaDe(m_porOrigen, origen, ahora);
+    const auto conocido = m_conocidos.constFind(Par(usuario, origen));
+    if (conocido == m_conocidos.constEnd() || ahora - *conocido > kConfianza)
+        espera = std::max(espera, EsperaDe(m_porCuenta, usuario, ahora));
+    return espera;
+}
+
+void LimiteIntentos::Anotar(QHash<QString, Fallos> &tabla, const QString &clave, qint64 ahora)
+{
+    Fallos &f = tabla[clave];
+    if (ahora - f.ultimo >= kOlvido)
+        f.seguidos = 0;
+    ++f.seguidos;
+    f.ultimo = ahora;
+}
+
+void LimiteIntentos::Fallo(const QString &usuario, const QString &origen, qint64 ahora)
+{
+    std::lock_guard<std::mutex> guarda(m_cerrojo);
+    Olvidar(ahora);
+    Anotar(m_porOrigen, origen, ahora);
+    Anotar(m_porCuenta, usuario, ahora);
+}
+
+void LimiteIntentos::Exito(const QString &usuario, const QString &origen, qint64 ahora)
+{
+    std::lock_guard<std::mutex> guarda(m_cerrojo);
+    Olvidar(ahora);
+    m_porOrigen.remove(origen);
+    m_porCuenta.remove(usuario);
+    m_conocidos.insert(Par(usuario, origen), ahora);
+}
+
+void LimiteIntentos::Olvidar(qint64 ahora)
+{
+    const bool llenas = m_porCuenta.size() > kMaximoEntradas / 2 || m_porOrigen.size() > kMaximoEntradas / 2
+        || m_conocidos.size() > kMaximoEntradas;
+    if (!llenas && ahora - m_ultimaLimpieza < kOlvido)
+        return;
+    m_ultimaLimpieza = ahora;
+    for (QHash<QString, Fallos> *tabla : {&m_porCuenta, &m_porOrigen})
+        tabla->removeIf([ahora](const auto &e) { return ahora - e.value().ultimo >= kOlvido; });
+    m_conocidos.removeIf([ahora](const auto &e) { return ahora - e.value() > kConfianza; });
+    // Still full of recent entries: someone tries very many user codes or
+    // addresses. The account table goes first: a guesser spraying user codes
+    // stays slowed by its own address.
+    for (QHash<QString, Fallos> *tabla : {&m_porCuenta, &m_porOrigen}) {
+        if (tabla->size() > kMaximoEntradas / 2)
+            tabla->clear();
+    }
+    if (m_conocidos.size() > kMaximoEntradas)
+        m_conocidos.clear();
+}
+
+} // namespace servicio
