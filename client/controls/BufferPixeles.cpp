@@ -27,4 +27,12 @@ void BufferPixeles::FijarPixel(int x, int y, uint32_t color)
     m_pixeles[static_cast<size_t>(y) * static_cast<size_t>(m_ancho) + static_cast<size_t>(x)] = color;
 }
 
+std::span<uint32_t> BufferPixeles::Fila(int y)
+{
+    if (y < 0 || y >= m_alto)
+        return {};
+    return std::span(m_pixeles).subspan(
+        static_cast<size_t>(y) * static_cast<size_t>(m_ancho), static_cast<size_t>(m_ancho));
+}
+
 } // namespace controles

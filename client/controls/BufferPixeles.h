@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace controles {
@@ -23,6 +24,8 @@ public:
     // Sets the colour at (x, y); points outside the picture are ignored.
     void FijarPixel(int x, int y, uint32_t color);
     const std::vector<uint32_t> &Pixeles() const { return m_pixeles; }
+    // Row y's colours, for filling a picture row by row; empty outside the picture.
+    std::span<uint32_t> Fila(int y);
 
     bool operator==(const BufferPixeles &otro) const = default;
 

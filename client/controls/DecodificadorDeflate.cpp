@@ -143,7 +143,7 @@ int DecodificadorDeflate::BuildDynamicTables(TablaCodigos &literales, TablaCodig
     return distancias.BuildCodeTable(todas.subspan(static_cast<size_t>(numLiterales)));
 }
 
-void DecodificadorDeflate::InitInflate(const std::vector<uint8_t> &entrada, int64_t room)
+void DecodificadorDeflate::InitInflate(std::span<const uint8_t> entrada, int64_t room)
 {
     m_lector = LectorBits(entrada);
     m_room = room;
@@ -258,7 +258,14 @@ DecodificadorDeflate::Paso DecodificadorDeflate::BloqueComprimido(
 
 int DecodificadorDeflate::Inflate(std::vector<uint8_t> &datos, int64_t tamanoEsperado, AlLlenarse alLlenarse)
 {
-    InitInflate(datos, std::max<int64_t>(tamanoEsperado, 0) + MargenRoom);
+    // The input is read whole before the output takes its place.
+    return Inflate(std::span<const uint8_t>(datos), datos, tamanoEsperado, alLlenarse);
+}
+
+int DecodificadorDeflate::Inflate(
+    std::span<const uint8_t> entrada, std::vector<uint8_t> &salida, int64_t tamanoEsperado, AlLlenarse alLlenarse)
+{
+    InitInflate(entrada, std::max<int64_t>(tamanoEsperado, 0) + MargenRoom);
     m_alLlenarse = alLlenarse;
     TablaCodigos dinLiterales;
     TablaCodigos dinDistancias;
@@ -295,7 +302,7 @@ int DecodificadorDeflate::Inflate(std::vector<uint8_t> &datos, int64_t tamanoEsp
 
     int resultado = Fallido;
     if (paso == Paso::Terminar) {
-        datos = std::move(m_salida);
+        salida = std::move(m_salida);
         resultado = m_resultado;
     }
     m_salida = {};

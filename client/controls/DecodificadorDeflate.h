@@ -4,6 +4,7 @@
 #include "client/controls/TablaCodigos.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace controles {
@@ -45,6 +46,10 @@ public:
     // Answers Decodificado, Fallido, or LongitudAlmacenadaErronea when a stored block failed its length check and
     // nothing failed after it.
     int Inflate(std::vector<uint8_t> &datos, int64_t tamanoEsperado, AlLlenarse alLlenarse = AlLlenarse::Fallar);
+    // The same for a stream that stays where it is (a picture's image data, which is large): the decoded bytes go
+    // to `salida`, which is left as it was where the other form leaves the data array.
+    int Inflate(std::span<const uint8_t> entrada, std::vector<uint8_t> &salida, int64_t tamanoEsperado,
+        AlLlenarse alLlenarse = AlLlenarse::Fallar);
 
     Fallo UltimoFallo() const { return m_fallo; }
     // True for the failures that end the caller's load.
@@ -58,7 +63,7 @@ private:
     enum class Paso { Seguir, Terminar, Abortar };
 
     // Sets up a call: the input, the room, the output buffer (reserved once) and the positions.
-    void InitInflate(const std::vector<uint8_t> &entrada, int64_t room);
+    void InitInflate(std::span<const uint8_t> entrada, int64_t room);
     Paso BloqueAlmacenado();
     Paso BloqueComprimido(const TablaCodigos &literales, const TablaCodigos &distancias);
     int BuildFixedTables();

@@ -111,48 +111,68 @@ uint8_t DesfiltradoPNG::Paeth(int izquierda, int arriba, int arribaIzquierda)
 
 void DesfiltradoPNG::DeshacerFiltro(int tipo, uint8_t *fila, const uint8_t *anterior, int64_t n, int bytesPixel)
 {
-    for (int64_t i = 0; i < n; ++i) {
-        const int izquierda = i >= bytesPixel ? fila[i - bytesPixel] : 0;
-        const int arriba = anterior[i];
-        const int arribaIzquierda = i >= bytesPixel ? anterior[i - bytesPixel] : 0;
-        int prediccion = 0;
-        switch (tipo) {
-        case 1:
-            prediccion = izquierda;
-            break;
-        case 2:
-            prediccion = arriba;
-            break;
-        case 3:
-            prediccion = (izquierda + arriba) / 2;
-            break;
-        case 4:
-            prediccion = Paeth(izquierda, arriba, arribaIzquierda);
-            break;
-        default:
-            break;
-        }
-        fila[i] = static_cast<uint8_t>(fila[i] + prediccion);
+    // One loop per filter, the first pixel (which has nothing to its left) apart, so that the byte loops carry no
+    // test.
+    const int64_t primeros = std::min<int64_t>(bytesPixel, n);
+    switch (tipo) {
+    case 1:
+        for (int64_t i = bytesPixel; i < n; ++i)
+            fila[i] = static_cast<uint8_t>(fila[i] + fila[i - bytesPixel]);
+        break;
+    case 2:
+        for (int64_t i = 0; i < n; ++i)
+            fila[i] = static_cast<uint8_t>(fila[i] + anterior[i]);
+        break;
+    case 3:
+        for (int64_t i = 0; i < primeros; ++i)
+            fila[i] = static_cast<uint8_t>(fila[i] + anterior[i] / 2);
+        for (int64_t i = primeros; i < n; ++i)
+            fila[i] = static_cast<uint8_t>(fila[i] + (fila[i - bytesPixel] + anterior[i]) / 2);
+        break;
+    case 4:
+        for (int64_t i = 0; i < primeros; ++i)
+            fila[i] = static_cast<uint8_t>(fila[i] + Paeth(0, anterior[i], 0));
+        for (int64_t i = primeros; i < n; ++i)
+            fila[i]
+                = static_cast<uint8_t>(fila[i] + Paeth(fila[i - bytesPixel], anterior[i], anterior[i - bytesPixel]));
+        break;
+    default:
+        break;
     }
 }
 
 std::optional<std::vector<uint8_t>> DesfiltradoPNG::Unfilter(
     const std::vector<uint8_t> &datos, int bitsPixel, int ancho, int alto)
 {
+    if (ancho < 1 || alto < 1 || static_cast<int64_t>(datos.size()) < RowBytes(bitsPixel, ancho) * alto)
+        return std::nullopt;
+    std::vector<uint8_t> filas(
+        datos.begin(), datos.begin() + static_cast<std::ptrdiff_t>(RowBytes(bitsPixel, ancho) * alto));
+    if (!UnfilterEnSitio(filas, bitsPixel, ancho, alto))
+        return std::nullopt;
+    return filas;
+}
+
+bool DesfiltradoPNG::UnfilterEnSitio(std::vector<uint8_t> &datos, int bitsPixel, int ancho, int alto)
+{
     const int64_t linea = RowBytes(bitsPixel, ancho);
     const int64_t fila = linea - 1;
     if (ancho < 1 || alto < 1 || static_cast<int64_t>(datos.size()) < linea * alto)
-        return std::nullopt;
-    std::vector<uint8_t> salida(static_cast<size_t>(fila * alto));
+        return false;
     const std::vector<uint8_t> ceros(static_cast<size_t>(fila), 0);
     const int bpp = BytesPorPixelFiltro(bitsPixel);
+    // Row y moves y bytes towards the start (its filter byte and those of the rows above drop out); the rows above
+    // it are already in place, and the row is moved before it is written, so no byte is read after it was
+    // overwritten.
     for (int64_t y = 0; y < alto; ++y) {
         const uint8_t *origen = datos.data() + y * linea;
-        uint8_t *destino = salida.data() + y * fila;
-        std::memcpy(destino, origen + 1, static_cast<size_t>(fila));
-        DeshacerFiltro(origen[0], destino, y == 0 ? ceros.data() : destino - fila, fila, bpp);
+        uint8_t *destino = datos.data() + y * fila;
+        const uint8_t filtro = origen[0];
+        std::memmove(destino, origen + 1, static_cast<size_t>(fila));
+        DeshacerFiltro(filtro, destino, y == 0 ? ceros.data() : destino - fila, fila, bpp);
     }
-    return salida;
+    datos.resize(static_cast<size_t>(fila * alto));
+    return true;
 }
 
 std::optional<std::vector<uint8_t>> DesfiltradoPNG::Deinterlace(

@@ -31,6 +31,9 @@ public:
     // The scanlines of a non-interlaced picture, filters undone: `alto` packed rows, top-down, no padding.
     static std::optional<std::vector<uint8_t>> Unfilter(
         const std::vector<uint8_t> &datos, int bitsPixel, int ancho, int alto);
+    // The same in the data's own room, which then holds the rows and nothing else; false, and the data untouched,
+    // when they do not hold every scanline.
+    static bool UnfilterEnSitio(std::vector<uint8_t> &datos, int bitsPixel, int ancho, int alto);
     // The seven passes of an interlaced picture, filters undone and pixels put in place: `ancho` x `alto` pixels of
     // one byte each when the pixels have fewer than 8 bits (the sample's value), else bitsPixel / 8 bytes each.
     static std::optional<std::vector<uint8_t>> Deinterlace(

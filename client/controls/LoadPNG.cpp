@@ -1,5 +1,6 @@
 #include "LoadPNG.h"
 
+#include "client/controls/ConversorColorPNG.h"
 #include "client/controls/DesfiltradoPNG.h"
 #include "client/controls/MuestrasPNG.h"
 #include "client/controls/TransparenciaPNG.h"
@@ -354,7 +355,13 @@ bool LoadPNG::ReadTime(std::span<const uint8_t> datos)
 
 int LoadPNG::Inflate(std::vector<uint8_t> &datos, int64_t tamanoEsperado, DecodificadorDeflate::AlLlenarse alLlenarse)
 {
-    const int resultado = m_deflate.Inflate(datos, tamanoEsperado, alLlenarse);
+    return Inflate(std::span<const uint8_t>(datos), datos, tamanoEsperado, alLlenarse);
+}
+
+int LoadPNG::Inflate(std::span<const uint8_t> entrada, std::vector<uint8_t> &salida, int64_t tamanoEsperado,
+    DecodificadorDeflate::AlLlenarse alLlenarse)
+{
+    const int resultado = m_deflate.Inflate(entrada, salida, tamanoEsperado, alLlenarse);
     // The loader's one message, through the programs' message seam (a box where there is a display), whether or not
     // a picture box is set.
     if (m_deflate.UltimoFallo() == DecodificadorDeflate::Fallo::CreacionArbol)
@@ -399,9 +406,13 @@ bool LoadPNG::DecodeImage(int64_t tamanoArchivo)
     if (!ValidarProporcion(std::max(esperado, int64_t {4} * m_width * m_height), tamanoArchivo))
         return false;
 
-    // The zlib header is skipped, and its Adler-32 left in place, unchecked.
-    std::vector<uint8_t> datos(m_imagen.size() > 2 ? m_imagen.begin() + 2 : m_imagen.end(), m_imagen.end());
-    Inflate(datos, esperado, DecodificadorDeflate::AlLlenarse::Fallar);
+    // The zlib header is skipped, and its Adler-32 left in place, unchecked. The image data are decoded where they
+    // lie and dropped once decoded.
+    const std::span<const uint8_t> comprimidos(m_imagen);
+    std::vector<uint8_t> datos;
+    Inflate(comprimidos.size() > 2 ? comprimidos.subspan(2) : comprimidos.last(0), datos, esperado,
+        DecodificadorDeflate::AlLlenarse::Fallar);
+    m_imagen = {};
     const auto fallo = m_deflate.UltimoFallo();
     // After a code-table failure the data are still compressed: they are never taken as pixels.
     if (DecodificadorDeflate::EsFalloElevado(fallo) || fallo == DecodificadorDeflate::Fallo::CreacionArbol)
@@ -410,16 +421,58 @@ bool LoadPNG::DecodeImage(int64_t tamanoArchivo)
         return Fallar(ErrorFueraDeIntervalo,
             QStringLiteral("Subscript out of range: the image data ends before the picture is complete"));
 
-    auto filas = entrelazado ? DesfiltradoPNG::Deinterlace(datos, bitsPixel, m_width, m_height)
-                             : DesfiltradoPNG::Unfilter(datos, bitsPixel, m_width, m_height);
-    if (!filas)
+    if (entrelazado) {
+        auto filas = DesfiltradoPNG::Deinterlace(datos, bitsPixel, m_width, m_height);
+        if (!filas)
+            return Fallar(
+                ErrorFueraDeIntervalo, QStringLiteral("Subscript out of range: the scanlines are incomplete"));
+        datos = std::move(*filas);
+    } else if (!DesfiltradoPNG::UnfilterEnSitio(datos, bitsPixel, m_width, m_height)) {
         return Fallar(ErrorFueraDeIntervalo, QStringLiteral("Subscript out of range: the scanlines are incomplete"));
-    std::vector<uint8_t> buffer = std::move(*filas);
+    }
+    if (ConversorColorPNG::Admite(m_colorType))
+        return ConvertirColor(datos);
     int bits = m_bitdepht;
     bool arribaPrimero = true;
-    if (!Convertir(buffer, bits, arribaPrimero))
+    if (!Convertir(datos, bits, arribaPrimero))
         return false;
-    return Dibujar(buffer, bits, arribaPrimero);
+    return Dibujar(datos, bits, arribaPrimero);
+}
+
+bool LoadPNG::ConvertirColor(const std::vector<uint8_t> &muestras)
+{
+    using Modo = ConversorColorPNG::Modo;
+    const int d = m_bitdepht;
+    if (d == 16)
+        m_profundidadTrabajo = 8;
+    Modo modo = Modo::Opaco;
+    std::vector<uint16_t> clave;
+    if (m_colorType == 2) {
+        if (m_transparencia && m_setTrans) {
+            modo = Modo::Clave;
+            clave = ClaveTransparente(3);
+            // An 8-bit picture compares the low byte of each two-byte key sample.
+            if (d == 8)
+                for (uint16_t &muestra : clave)
+                    muestra &= 0xFFu;
+        }
+    } else {
+        m_alfa = true;
+        if (m_setAlpha)
+            modo = Modo::Mezcla;
+    }
+    std::optional<BufferPixeles> captura;
+    const ConversorColorPNG::Fondo fondo = modo == Modo::Opaco ? ConversorColorPNG::Fondo {} : PrepararFondo(captura);
+    auto mapa = ConversorColorPNG::Convertir(muestras, m_width, m_height, m_colorType, d, modo, fondo, clave);
+    if (!mapa)
+        return Fallar(ErrorFueraDeIntervalo, QStringLiteral("Subscript out of range: pixels are incomplete"));
+    // The bitmap's header as the row stages leave it: a blended picture comes as 24-bit rows bottom row first,
+    // opaque truecolour as 24-bit rows top row first, an opaque picture with alpha as 32-bit rows bottom row first.
+    const bool mezclada = modo != Modo::Opaco;
+    const int bits = mezclada || m_colorType == 2 ? 24 : 32;
+    if (!m_bitmap.AdoptarBitmapRGB(std::move(*mapa), bits, !mezclada && m_colorType == 2))
+        return Fallar(ErrorFueraDeIntervalo, QStringLiteral("Subscript out of range: bitmap rows are incomplete"));
+    return DibujarPendiente();
 }
 
 std::vector<uint16_t> LoadPNG::ClaveTransparente(int muestras) const
@@ -572,37 +625,50 @@ bool LoadPNG::IndexedToBGRA(std::vector<uint8_t> &buffer, int bits, const std::v
     return true;
 }
 
+ConversorColorPNG::Fondo LoadPNG::PrepararFondo(std::optional<BufferPixeles> &captura)
+{
+    const int w = m_width;
+    const int h = m_height;
+    if (!m_fondoCaja) {
+        const int32_t color = m_fondoPropio != 0 ? m_fondoPropio : m_bkgdColor;
+        return {nullptr, static_cast<uint32_t>(color)};
+    }
+    const QSize tpp = m_fondoCaja->TwipsPorPixel();
+    const QSize exterior = m_fondoCaja->TamanoExterior();
+    QSize nuevo = exterior;
+    if (exterior.width() < w)
+        nuevo.setWidth(CBitmap::TwipsToPixels(QSize(w * tpp.width() + 100, 1), tpp).width());
+    if (exterior.height() < h)
+        nuevo.setHeight(CBitmap::TwipsToPixels(QSize(1, h * tpp.height() + 100), tpp).height());
+    if (nuevo != exterior)
+        m_fondoCaja->FijarTamanoExterior(nuevo);
+    // Without the box's pixels the background is black.
+    captura = m_fondoCaja->CapturarPixeles(QRect(m_x, m_y, w, h));
+    if (captura && captura->Ancho() == w && captura->Alto() == h)
+        return {&*captura, 0};
+    return {};
+}
+
 bool LoadPNG::Composite(std::vector<uint8_t> &bgraAbajoArriba)
 {
     const int w = m_width;
     const int h = m_height;
     const int64_t stride = MuestrasPNG::Stride(24, w);
     std::vector<uint8_t> fondo(static_cast<size_t>(stride * h), 0);
-    if (m_fondoCaja) {
-        const QSize tpp = m_fondoCaja->TwipsPorPixel();
-        const QSize exterior = m_fondoCaja->TamanoExterior();
-        QSize nuevo = exterior;
-        if (exterior.width() < w)
-            nuevo.setWidth(CBitmap::TwipsToPixels(QSize(w * tpp.width() + 100, 1), tpp).width());
-        if (exterior.height() < h)
-            nuevo.setHeight(CBitmap::TwipsToPixels(QSize(1, h * tpp.height() + 100), tpp).height());
-        if (nuevo != exterior)
-            m_fondoCaja->FijarTamanoExterior(nuevo);
-        // Without the box's pixels the background stays black.
-        const auto captura = m_fondoCaja->CapturarPixeles(QRect(m_x, m_y, w, h));
-        if (captura && captura->Ancho() == w && captura->Alto() == h)
-            for (int i = 0; i < h; ++i) {
-                uint8_t *fila = fondo.data() + i * stride;
-                for (int a = 0; a < w; ++a) {
-                    const uint32_t color = captura->Pixel(a, h - 1 - i);
-                    fila[3 * a] = static_cast<uint8_t>(color >> 16);
-                    fila[3 * a + 1] = static_cast<uint8_t>(color >> 8);
-                    fila[3 * a + 2] = static_cast<uint8_t>(color);
-                }
+    std::optional<BufferPixeles> captura;
+    const ConversorColorPNG::Fondo origen = PrepararFondo(captura);
+    if (origen.captura) {
+        for (int i = 0; i < h; ++i) {
+            uint8_t *fila = fondo.data() + i * stride;
+            for (int a = 0; a < w; ++a) {
+                const uint32_t color = origen.captura->Pixel(a, h - 1 - i);
+                fila[3 * a] = static_cast<uint8_t>(color >> 16);
+                fila[3 * a + 1] = static_cast<uint8_t>(color >> 8);
+                fila[3 * a + 2] = static_cast<uint8_t>(color);
             }
-    } else {
-        const int32_t color = m_fondoPropio != 0 ? m_fondoPropio : m_bkgdColor;
-        TransparenciaPNG::FillBackground(fondo, static_cast<uint32_t>(color), stride);
+        }
+    } else if (!m_fondoCaja) {
+        TransparenciaPNG::FillBackground(fondo, origen.color, stride);
     }
     auto r = TransparenciaPNG::Mezclar(bgraAbajoArriba, fondo, w, h);
     if (!r)
@@ -644,6 +710,11 @@ bool LoadPNG::Dibujar(const std::vector<uint8_t> &buffer, int bits, bool arribaP
     }
     if (!creado)
         return Fallar(ErrorFueraDeIntervalo, QStringLiteral("Subscript out of range: bitmap rows are incomplete"));
+    return DibujarPendiente();
+}
+
+bool LoadPNG::DibujarPendiente()
+{
     if (!m_bitmap.DrawBitmap(m_width, m_height, m_picBox, true, m_x, m_y, m_setToBG))
         return Fallar(ErrorSinObjeto, QStringLiteral("Object variable not set: there is no picture box to draw into"));
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/controls/CBitmap.h"
+#include "client/controls/ConversorColorPNG.h"
 #include "client/controls/DecodificadorDeflate.h"
 #include "client/controls/ErrorPNG.h"
 #include "client/controls/ICajaImagen.h"
@@ -96,9 +97,17 @@ private:
     bool ValidarCabecera();
     bool ValidarProporcion(int64_t trabajo, int64_t tamanoArchivo);
     int Inflate(std::vector<uint8_t> &datos, int64_t tamanoEsperado, DecodificadorDeflate::AlLlenarse alLlenarse);
+    int Inflate(std::span<const uint8_t> entrada, std::vector<uint8_t> &salida, int64_t tamanoEsperado,
+        DecodificadorDeflate::AlLlenarse alLlenarse);
+    // Truecolour and grey-alpha pictures, from the restored rows to the drawn picture in one pass.
+    bool ConvertirColor(const std::vector<uint8_t> &muestras);
     bool Convertir(std::vector<uint8_t> &buffer, int &bits, bool &arribaPrimero);
     bool IndexedToBGRA(std::vector<uint8_t> &buffer, int bits, const std::vector<uint8_t> *transparentes);
     bool Composite(std::vector<uint8_t> &bgraAbajoArriba);
+    // The background of transparent pixels: the background box (grown to the picture first, its pixels kept in
+    // `captura`), black when the box gives no pixels of the picture's size, or the own or bKGD colour without a box.
+    ConversorColorPNG::Fondo PrepararFondo(std::optional<BufferPixeles> &captura);
+    bool DibujarPendiente();
     bool Dibujar(const std::vector<uint8_t> &buffer, int bits, bool arribaPrimero);
     std::vector<uint16_t> ClaveTransparente(int muestras) const;
 
