@@ -148,10 +148,12 @@ void DecodificadorDeflate::InitInflate(std::span<const uint8_t> entrada, int64_t
     m_lector = LectorBits(entrada);
     m_room = room;
     m_capacidad = std::min<int64_t>(room + 1, ExpansionMaxima * static_cast<int64_t>(entrada.size()) + ExpansionMaxima);
-    // Reserved once and never grown; bytes are read back only after they were written, so nothing is filled in.
+    // Sized once and never grown; the bytes are written through their position and the vector cut to what was
+    // written at the end, so that a symbol costs no vector bookkeeping.
     m_salida.clear();
     m_salida.shrink_to_fit();
-    m_salida.reserve(static_cast<size_t>(m_capacidad));
+    m_salida.resize(static_cast<size_t>(m_capacidad));
+    m_escritos = 0;
     m_resultado = Decodificado;
     m_fallo = Fallo::Ninguno;
 }
@@ -171,7 +173,7 @@ DecodificadorDeflate::Paso DecodificadorDeflate::BloqueAlmacenado()
     m_lector.Avanzar(4);
     if (len != (~nlen & 0xFFFFu))
         m_resultado = LongitudAlmacenadaErronea;
-    const int64_t pos = static_cast<int64_t>(m_salida.size());
+    const int64_t pos = m_escritos;
     if (len > m_lector.Restantes() || pos + static_cast<int64_t>(len) - 1 > m_room
         || pos + static_cast<int64_t>(len) > m_capacidad) {
         m_fallo = Fallo::BloqueNoValido;
@@ -179,7 +181,8 @@ DecodificadorDeflate::Paso DecodificadorDeflate::BloqueAlmacenado()
         return Paso::Terminar;
     }
     const auto desde = entrada.begin() + static_cast<std::ptrdiff_t>(m_lector.Posicion());
-    m_salida.insert(m_salida.end(), desde, desde + len);
+    std::copy(desde, desde + len, m_salida.begin() + static_cast<std::ptrdiff_t>(pos));
+    m_escritos += len;
     m_lector.Avanzar(len);
     return Paso::Seguir;
 }
@@ -188,12 +191,10 @@ DecodificadorDeflate::Paso DecodificadorDeflate::BloqueComprimido(
     const TablaCodigos &literales, const TablaCodigos &distancias)
 {
     // Output positions past the room: a copy, or a literal in Cortar mode, ends the decoding with the room full.
-    const auto lleno = [this]() {
-        return static_cast<int64_t>(m_salida.size()) > m_room || static_cast<int64_t>(m_salida.size()) >= m_capacidad;
-    };
+    const auto lleno = [this]() { return m_escritos > m_room || m_escritos >= m_capacidad; };
     const auto terminarLleno = [this]() {
-        if (static_cast<int64_t>(m_salida.size()) > m_room)
-            m_salida.resize(static_cast<size_t>(m_room));
+        if (m_escritos > m_room)
+            m_escritos = m_room;
         return Paso::Terminar;
     };
     for (;;) {
@@ -207,7 +208,7 @@ DecodificadorDeflate::Paso DecodificadorDeflate::BloqueComprimido(
                 m_fallo = Fallo::SinEspacio;
                 return Paso::Abortar;
             }
-            m_salida.push_back(static_cast<uint8_t>(simbolo));
+            m_salida[static_cast<size_t>(m_escritos++)] = static_cast<uint8_t>(simbolo);
             continue;
         }
         if (simbolo == 256)
@@ -231,11 +232,11 @@ DecodificadorDeflate::Paso DecodificadorDeflate::BloqueComprimido(
         if (!LeerBits(ExtraDistancia[static_cast<size_t>(d)], extra))
             return Paso::Abortar;
         const int64_t distancia = BaseDistancia[static_cast<size_t>(d)] + extra;
-        const int64_t inicio = static_cast<int64_t>(m_salida.size());
+        const int64_t inicio = m_escritos;
         if (distancia <= inicio && inicio + longitud <= m_room && inicio + longitud <= m_capacidad) {
             // The whole copy fits: in one go, still byte by byte forward, so that a copy shorter in distance than in
             // length repeats the last bytes.
-            m_salida.resize(static_cast<size_t>(inicio + longitud));
+            m_escritos = inicio + longitud;
             uint8_t *destino = m_salida.data() + inicio;
             const uint8_t *origen = destino - distancia;
             for (int64_t k = 0; k < longitud; ++k)
@@ -246,12 +247,13 @@ DecodificadorDeflate::Paso DecodificadorDeflate::BloqueComprimido(
         for (int64_t k = 0; k < longitud; ++k) {
             if (lleno())
                 return terminarLleno();
-            const int64_t pos = static_cast<int64_t>(m_salida.size());
+            const int64_t pos = m_escritos;
             if (distancia > pos) {
                 m_fallo = Fallo::DistanciaNoValida;
                 return Paso::Abortar;
             }
-            m_salida.push_back(m_salida[static_cast<size_t>(pos - distancia)]);
+            m_salida[static_cast<size_t>(pos)] = m_salida[static_cast<size_t>(pos - distancia)];
+            ++m_escritos;
         }
     }
 }
@@ -302,6 +304,7 @@ int DecodificadorDeflate::Inflate(
 
     int resultado = Fallido;
     if (paso == Paso::Terminar) {
+        m_salida.resize(static_cast<size_t>(m_escritos));
         salida = std::move(m_salida);
         resultado = m_resultado;
     }

@@ -79,6 +79,7 @@ private:
     // State of the call under way.
     LectorBits m_lector {{}};
     std::vector<uint8_t> m_salida;
+    int64_t m_escritos = 0;
     int64_t m_room = 0;
     int64_t m_capacidad = 0;
     int m_resultado = Decodificado;

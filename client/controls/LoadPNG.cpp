@@ -235,6 +235,9 @@ void LoadPNG::LeerArchivo(std::span<const uint8_t> archivo)
             m_paleta.assign(datos.begin(), datos.end());
             m_paletaLeida = true;
         } else if (EsTipo(tipo, "IDAT")) {
+            // The image data of all IDAT chunks together never exceed the file: room for them is made once (a
+            // reserve that is not larger than the room does nothing).
+            m_imagen.reserve(archivo.size());
             m_imagen.insert(m_imagen.end(), datos.begin(), datos.end());
         } else if (EsTipo(tipo, "IEND")) {
             break;
