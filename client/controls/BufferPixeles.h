@@ -14,6 +14,9 @@ public:
     BufferPixeles() = default;
     // A picture of the given size filled with `relleno`; a size below 1 gives an empty picture.
     BufferPixeles(int ancho, int alto, uint32_t relleno = 0);
+    // A picture of the given size whose colours are the first ancho x alto of `pixeles` (missing ones are 0), so
+    // that a picture made in its own buffer needs no copy.
+    BufferPixeles(int ancho, int alto, std::vector<uint32_t> pixeles);
 
     int Ancho() const { return m_ancho; }
     int Alto() const { return m_alto; }

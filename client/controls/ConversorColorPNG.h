@@ -3,15 +3,15 @@
 #include "client/controls/BufferPixeles.h"
 
 #include <cstdint>
-#include <optional>
 #include <span>
+#include <vector>
 
 namespace controles {
 
-// Truecolour and grey-with-alpha pictures straight into the loader's pixel buffer, row by row: each pixel comes out
-// as the whole-array stages would make it (the high byte of 16-bit samples, the colour key, the blend over the
-// background, the bitmap's colour), without the whole-picture copies in between, which cost more than the decoding
-// itself on a large picture.
+// Truecolour and grey-with-alpha pictures straight into the loader's pixel buffer: each pixel comes out as the
+// whole-array stages would make it (the high byte of 16-bit samples, the colour key, the blend over the background,
+// the bitmap's colour), without the whole-picture copies in between, which cost more than the decoding itself on a
+// large picture.
 class ConversorColorPNG
 {
 public:
@@ -29,12 +29,17 @@ public:
 
     // True for the colour types this conversion takes: 2 (truecolour), 4 (grey, alpha) and 6 (truecolour, alpha).
     static bool Admite(int tipoColor);
+    // Bytes of the samples of ancho x alto pixels, and the words of room that ConvertirEnSitio needs for them.
+    static int64_t BytesMuestras(int ancho, int alto, int tipoColor, int profundidad);
+    static int64_t PalabrasEnSitio(int ancho, int alto, int tipoColor, int profundidad);
 
-    // `muestras` holds ancho x alto pixels top row first, no padding, samples of `profundidad` (8 or 16) bits,
-    // big-endian. A key of 16-bit samples compares whole; for 8-bit samples it holds the values the samples are
-    // compared with, and a key of fewer than three samples matches nothing. Nothing when the samples are too few or
-    // the type, depth or size is not one this conversion takes.
-    static std::optional<BufferPixeles> Convertir(std::span<const uint8_t> muestras, int ancho, int alto, int tipoColor,
+    // `memoria` holds from its first byte ancho x alto pixels top row first, no padding, samples of `profundidad`
+    // (8 or 16) bits, big-endian; afterwards its first ancho x alto words are the pixels' colours, made where the
+    // samples were. A key of 16-bit samples compares whole; for 8-bit samples it holds the values the samples are
+    // compared with, and a key of fewer than three samples matches nothing. False, and nothing changed, when the
+    // room is smaller than PalabrasEnSitio or the type, depth, mode, background or size is not one this conversion
+    // takes.
+    [[nodiscard]] static bool ConvertirEnSitio(std::vector<uint32_t> &memoria, int ancho, int alto, int tipoColor,
         int profundidad, Modo modo, const Fondo &fondo, std::span<const uint16_t> clave = {});
 };
 

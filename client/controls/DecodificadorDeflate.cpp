@@ -143,16 +143,20 @@ int DecodificadorDeflate::BuildDynamicTables(TablaCodigos &literales, TablaCodig
     return distancias.BuildCodeTable(todas.subspan(static_cast<size_t>(numLiterales)));
 }
 
-void DecodificadorDeflate::InitInflate(std::span<const uint8_t> entrada, int64_t room)
+int64_t DecodificadorDeflate::Capacidad(int64_t bytesEntrada, int64_t tamanoEsperado)
+{
+    const int64_t room = std::max<int64_t>(tamanoEsperado, 0) + MargenRoom;
+    return std::min<int64_t>(room + 1, ExpansionMaxima * std::max<int64_t>(bytesEntrada, 0) + ExpansionMaxima);
+}
+
+void DecodificadorDeflate::InitInflate(std::span<const uint8_t> entrada, int64_t room, std::span<uint8_t> destino)
 {
     m_lector = LectorBits(entrada);
     m_room = room;
-    m_capacidad = std::min<int64_t>(room + 1, ExpansionMaxima * static_cast<int64_t>(entrada.size()) + ExpansionMaxima);
-    // Sized once and never grown; the bytes are written through their position and the vector cut to what was
-    // written at the end, so that a symbol costs no vector bookkeeping.
-    m_salida.clear();
-    m_salida.shrink_to_fit();
-    m_salida.resize(static_cast<size_t>(m_capacidad));
+    // Bytes are written through their position and read back only after they were written.
+    m_destino = destino.data();
+    m_capacidad = std::min<int64_t>(
+        Capacidad(static_cast<int64_t>(entrada.size()), room - MargenRoom), static_cast<int64_t>(destino.size()));
     m_escritos = 0;
     m_resultado = Decodificado;
     m_fallo = Fallo::Ninguno;
@@ -181,7 +185,7 @@ DecodificadorDeflate::Paso DecodificadorDeflate::BloqueAlmacenado()
         return Paso::Terminar;
     }
     const auto desde = entrada.begin() + static_cast<std::ptrdiff_t>(m_lector.Posicion());
-    std::copy(desde, desde + len, m_salida.begin() + static_cast<std::ptrdiff_t>(pos));
+    std::copy(desde, desde + len, m_destino + pos);
     m_escritos += len;
     m_lector.Avanzar(len);
     return Paso::Seguir;
@@ -208,7 +212,7 @@ DecodificadorDeflate::Paso DecodificadorDeflate::BloqueComprimido(
                 m_fallo = Fallo::SinEspacio;
                 return Paso::Abortar;
             }
-            m_salida[static_cast<size_t>(m_escritos++)] = static_cast<uint8_t>(simbolo);
+            m_destino[m_escritos++] = static_cast<uint8_t>(simbolo);
             continue;
         }
         if (simbolo == 256)
@@ -237,7 +241,7 @@ DecodificadorDeflate::Paso DecodificadorDeflate::BloqueComprimido(
             // The whole copy fits: in one go, still byte by byte forward, so that a copy shorter in distance than in
             // length repeats the last bytes.
             m_escritos = inicio + longitud;
-            uint8_t *destino = m_salida.data() + inicio;
+            uint8_t *destino = m_destino + inicio;
             const uint8_t *origen = destino - distancia;
             for (int64_t k = 0; k < longitud; ++k)
                 destino[k] = origen[k];
@@ -252,7 +256,7 @@ DecodificadorDeflate::Paso DecodificadorDeflate::BloqueComprimido(
                 m_fallo = Fallo::DistanciaNoValida;
                 return Paso::Abortar;
             }
-            m_salida[static_cast<size_t>(pos)] = m_salida[static_cast<size_t>(pos - distancia)];
+            m_destino[pos] = m_destino[pos - distancia];
             ++m_escritos;
         }
     }
@@ -267,7 +271,22 @@ int DecodificadorDeflate::Inflate(std::vector<uint8_t> &datos, int64_t tamanoEsp
 int DecodificadorDeflate::Inflate(
     std::span<const uint8_t> entrada, std::vector<uint8_t> &salida, int64_t tamanoEsperado, AlLlenarse alLlenarse)
 {
-    InitInflate(entrada, std::max<int64_t>(tamanoEsperado, 0) + MargenRoom);
+    // Room sized once and never grown, cut to what was written.
+    std::vector<uint8_t> room(static_cast<size_t>(Capacidad(static_cast<int64_t>(entrada.size()), tamanoEsperado)));
+    int64_t escritos = 0;
+    const int resultado = Inflate(entrada, room, escritos, tamanoEsperado, alLlenarse);
+    if (escritos >= 0) {
+        room.resize(static_cast<size_t>(escritos));
+        salida = std::move(room);
+    }
+    return resultado;
+}
+
+int DecodificadorDeflate::Inflate(std::span<const uint8_t> entrada, std::span<uint8_t> destino, int64_t &escritos,
+    int64_t tamanoEsperado, AlLlenarse alLlenarse)
+{
+    escritos = -1;
+    InitInflate(entrada, std::max<int64_t>(tamanoEsperado, 0) + MargenRoom, destino);
     m_alLlenarse = alLlenarse;
     TablaCodigos dinLiterales;
     TablaCodigos dinDistancias;
@@ -304,11 +323,10 @@ int DecodificadorDeflate::Inflate(
 
     int resultado = Fallido;
     if (paso == Paso::Terminar) {
-        m_salida.resize(static_cast<size_t>(m_escritos));
-        salida = std::move(m_salida);
+        escritos = m_escritos;
         resultado = m_resultado;
     }
-    m_salida = {};
+    m_destino = nullptr;
     m_lector = LectorBits({});
     return resultado;
 }

@@ -155,6 +155,14 @@ std::optional<std::vector<uint8_t>> DesfiltradoPNG::Unfilter(
 
 bool DesfiltradoPNG::UnfilterEnSitio(std::vector<uint8_t> &datos, int bitsPixel, int ancho, int alto)
 {
+    if (!UnfilterEnSitio(std::span<uint8_t>(datos), bitsPixel, ancho, alto))
+        return false;
+    datos.resize(static_cast<size_t>((RowBytes(bitsPixel, ancho) - 1) * alto));
+    return true;
+}
+
+bool DesfiltradoPNG::UnfilterEnSitio(std::span<uint8_t> datos, int bitsPixel, int ancho, int alto)
+{
     const int64_t linea = RowBytes(bitsPixel, ancho);
     const int64_t fila = linea - 1;
     if (ancho < 1 || alto < 1 || static_cast<int64_t>(datos.size()) < linea * alto)
@@ -171,7 +179,6 @@ bool DesfiltradoPNG::UnfilterEnSitio(std::vector<uint8_t> &datos, int bitsPixel,
         std::memmove(destino, origen + 1, static_cast<size_t>(fila));
         DeshacerFiltro(filtro, destino, y == 0 ? ceros.data() : destino - fila, fila, bpp);
     }
-    datos.resize(static_cast<size_t>(fila * alto));
     return true;
 }
 

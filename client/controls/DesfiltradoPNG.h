@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace controles {
@@ -34,6 +35,8 @@ public:
     // The same in the data's own room, which then holds the rows and nothing else; false, and the data untouched,
     // when they do not hold every scanline.
     static bool UnfilterEnSitio(std::vector<uint8_t> &datos, int bitsPixel, int ancho, int alto);
+    // The same in room the caller holds: the rows end up at its start, and what lies past them is not defined.
+    static bool UnfilterEnSitio(std::span<uint8_t> datos, int bitsPixel, int ancho, int alto);
     // The seven passes of an interlaced picture, filters undone and pixels put in place: `ancho` x `alto` pixels of
     // one byte each when the pixels have fewer than 8 bits (the sample's value), else bitsPixel / 8 bytes each.
     static std::optional<std::vector<uint8_t>> Deinterlace(

@@ -364,7 +364,18 @@ int LoadPNG::Inflate(std::vector<uint8_t> &datos, int64_t tamanoEsperado, Decodi
 int LoadPNG::Inflate(std::span<const uint8_t> entrada, std::vector<uint8_t> &salida, int64_t tamanoEsperado,
     DecodificadorDeflate::AlLlenarse alLlenarse)
 {
-    const int resultado = m_deflate.Inflate(entrada, salida, tamanoEsperado, alLlenarse);
+    return AvisarFallo(m_deflate.Inflate(entrada, salida, tamanoEsperado, alLlenarse));
+}
+
+int LoadPNG::Inflate(
+    std::span<const uint8_t> entrada, std::span<uint8_t> destino, int64_t &escritos, int64_t tamanoEsperado)
+{
+    return AvisarFallo(
+        m_deflate.Inflate(entrada, destino, escritos, tamanoEsperado, DecodificadorDeflate::AlLlenarse::Fallar));
+}
+
+int LoadPNG::AvisarFallo(int resultado)
+{
     // The loader's one message, through the programs' message seam (a box where there is a display), whether or not
     // a picture box is set.
     if (m_deflate.UltimoFallo() == DecodificadorDeflate::Fallo::CreacionArbol)
@@ -411,18 +422,15 @@ bool LoadPNG::DecodeImage(int64_t tamanoArchivo)
 
     // The zlib header is skipped, and its Adler-32 left in place, unchecked. The image data are decoded where they
     // lie and dropped once decoded.
-    const std::span<const uint8_t> comprimidos(m_imagen);
+    const std::span<const uint8_t> todos(m_imagen);
+    const auto comprimidos = todos.size() > 2 ? todos.subspan(2) : todos.last(0);
+    if (!entrelazado && ConversorColorPNG::Admite(m_colorType))
+        return DecodificarColor(comprimidos, bitsPixel, esperado);
     std::vector<uint8_t> datos;
-    Inflate(comprimidos.size() > 2 ? comprimidos.subspan(2) : comprimidos.last(0), datos, esperado,
-        DecodificadorDeflate::AlLlenarse::Fallar);
+    Inflate(comprimidos, datos, esperado, DecodificadorDeflate::AlLlenarse::Fallar);
     m_imagen = {};
-    const auto fallo = m_deflate.UltimoFallo();
-    // After a code-table failure the data are still compressed: they are never taken as pixels.
-    if (DecodificadorDeflate::EsFalloElevado(fallo) || fallo == DecodificadorDeflate::Fallo::CreacionArbol)
-        return Fallar(ErrorFueraDeIntervalo, DescripcionFallo(fallo));
-    if (static_cast<int64_t>(datos.size()) < esperado)
-        return Fallar(ErrorFueraDeIntervalo,
-            QStringLiteral("Subscript out of range: the image data ends before the picture is complete"));
+    if (!ComprobarInflado(static_cast<int64_t>(datos.size()), esperado))
+        return false;
 
     if (entrelazado) {
         auto filas = DesfiltradoPNG::Deinterlace(datos, bitsPixel, m_width, m_height);
@@ -433,8 +441,15 @@ bool LoadPNG::DecodeImage(int64_t tamanoArchivo)
     } else if (!DesfiltradoPNG::UnfilterEnSitio(datos, bitsPixel, m_width, m_height)) {
         return Fallar(ErrorFueraDeIntervalo, QStringLiteral("Subscript out of range: the scanlines are incomplete"));
     }
-    if (ConversorColorPNG::Admite(m_colorType))
-        return ConvertirColor(datos);
+    if (ConversorColorPNG::Admite(m_colorType)) {
+        // Interlaced truecolour: the pixels, already in place, move into a picture's room once.
+        std::vector<uint32_t> memoria(
+            static_cast<size_t>(ConversorColorPNG::PalabrasEnSitio(m_width, m_height, m_colorType, m_bitdepht)));
+        std::memcpy(memoria.data(), datos.data(),
+            std::min(datos.size(),
+                static_cast<size_t>(ConversorColorPNG::BytesMuestras(m_width, m_height, m_colorType, m_bitdepht))));
+        return ConvertirColor(std::move(memoria));
+    }
     int bits = m_bitdepht;
     bool arribaPrimero = true;
     if (!Convertir(datos, bits, arribaPrimero))
@@ -442,7 +457,37 @@ bool LoadPNG::DecodeImage(int64_t tamanoArchivo)
     return Dibujar(datos, bits, arribaPrimero);
 }
 
-bool LoadPNG::ConvertirColor(const std::vector<uint8_t> &muestras)
+bool LoadPNG::ComprobarInflado(int64_t escritos, int64_t esperado)
+{
+    const auto fallo = m_deflate.UltimoFallo();
+    // After a code-table failure the data are still compressed: they are never taken as pixels.
+    if (DecodificadorDeflate::EsFalloElevado(fallo) || fallo == DecodificadorDeflate::Fallo::CreacionArbol)
+        return Fallar(ErrorFueraDeIntervalo, DescripcionFallo(fallo));
+    if (escritos < esperado)
+        return Fallar(ErrorFueraDeIntervalo,
+            QStringLiteral("Subscript out of range: the image data ends before the picture is complete"));
+    return true;
+}
+
+bool LoadPNG::DecodificarColor(std::span<const uint8_t> comprimidos, int bitsPixel, int64_t esperado)
+{
+    // The picture's own room takes the decoded scanlines, their filters are undone there and each pixel's colour is
+    // made where its samples were: the picture is never copied.
+    const int64_t palabras = std::max(ConversorColorPNG::PalabrasEnSitio(m_width, m_height, m_colorType, m_bitdepht),
+        (DecodificadorDeflate::Capacidad(static_cast<int64_t>(comprimidos.size()), esperado) + 3) / 4);
+    std::vector<uint32_t> memoria(static_cast<size_t>(palabras));
+    const std::span<uint8_t> bytes(reinterpret_cast<uint8_t *>(memoria.data()), memoria.size() * sizeof(uint32_t));
+    int64_t escritos = -1;
+    Inflate(comprimidos, bytes, escritos, esperado);
+    m_imagen = {};
+    if (!ComprobarInflado(escritos, esperado))
+        return false;
+    if (!DesfiltradoPNG::UnfilterEnSitio(bytes.first(static_cast<size_t>(escritos)), bitsPixel, m_width, m_height))
+        return Fallar(ErrorFueraDeIntervalo, QStringLiteral("Subscript out of range: the scanlines are incomplete"));
+    return ConvertirColor(std::move(memoria));
+}
+
+bool LoadPNG::ConvertirColor(std::vector<uint32_t> memoria)
 {
     using Modo = ConversorColorPNG::Modo;
     const int d = m_bitdepht;
@@ -466,14 +511,14 @@ bool LoadPNG::ConvertirColor(const std::vector<uint8_t> &muestras)
     }
     std::optional<BufferPixeles> captura;
     const ConversorColorPNG::Fondo fondo = modo == Modo::Opaco ? ConversorColorPNG::Fondo {} : PrepararFondo(captura);
-    auto mapa = ConversorColorPNG::Convertir(muestras, m_width, m_height, m_colorType, d, modo, fondo, clave);
-    if (!mapa)
+    if (!ConversorColorPNG::ConvertirEnSitio(memoria, m_width, m_height, m_colorType, d, modo, fondo, clave))
         return Fallar(ErrorFueraDeIntervalo, QStringLiteral("Subscript out of range: pixels are incomplete"));
     // The bitmap's header as the row stages leave it: a blended picture comes as 24-bit rows bottom row first,
     // opaque truecolour as 24-bit rows top row first, an opaque picture with alpha as 32-bit rows bottom row first.
     const bool mezclada = modo != Modo::Opaco;
     const int bits = mezclada || m_colorType == 2 ? 24 : 32;
-    if (!m_bitmap.AdoptarBitmapRGB(std::move(*mapa), bits, !mezclada && m_colorType == 2))
+    if (!m_bitmap.AdoptarBitmapRGB(
+            BufferPixeles(m_width, m_height, std::move(memoria)), bits, !mezclada && m_colorType == 2))
         return Fallar(ErrorFueraDeIntervalo, QStringLiteral("Subscript out of range: bitmap rows are incomplete"));
     return DibujarPendiente();
 }

@@ -99,8 +99,16 @@ private:
     int Inflate(std::vector<uint8_t> &datos, int64_t tamanoEsperado, DecodificadorDeflate::AlLlenarse alLlenarse);
     int Inflate(std::span<const uint8_t> entrada, std::vector<uint8_t> &salida, int64_t tamanoEsperado,
         DecodificadorDeflate::AlLlenarse alLlenarse);
-    // Truecolour and grey-alpha pictures, from the restored rows to the drawn picture in one pass.
-    bool ConvertirColor(const std::vector<uint8_t> &muestras);
+    int Inflate(
+        std::span<const uint8_t> entrada, std::span<uint8_t> destino, int64_t &escritos, int64_t tamanoEsperado);
+    // Shows the loader's one message when the decoding failed on a code table; answers `resultado`.
+    int AvisarFallo(int resultado);
+    // Fails the load when the image data did not decode to `esperado` bytes.
+    bool ComprobarInflado(int64_t escritos, int64_t esperado);
+    // Non-interlaced truecolour and grey-alpha pictures, decoded, restored and converted in the picture's own room.
+    bool DecodificarColor(std::span<const uint8_t> comprimidos, int bitsPixel, int64_t esperado);
+    // Those pictures from their samples (at the start of `memoria`) to the drawn picture.
+    bool ConvertirColor(std::vector<uint32_t> memoria);
     bool Convertir(std::vector<uint8_t> &buffer, int &bits, bool &arribaPrimero);
     bool IndexedToBGRA(std::vector<uint8_t> &buffer, int bits, const std::vector<uint8_t> *transparentes);
     bool Composite(std::vector<uint8_t> &bgraAbajoArriba);
