@@ -126,7 +126,6 @@ void LoadPNG::LimpiarCarga()
     m_fondoLeido = false;
     m_profundidadTrabajo = 0;
     m_entradasPaleta = 0;
-    m_imagen.clear();
     // An earlier file's header, palette, transparency, background or texts must never show up in this one.
     m_paleta.clear();
     m_width = m_height = m_bitdepht = m_colorType = m_compression = m_filter = m_interlacing = 0;
@@ -185,20 +184,20 @@ int LoadPNG::OpenPNG(const QString &ruta)
         // A regular file never blocks; the flag goes so that reads behave as usual.
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         // The file as it was when opened: what it grew by since is not read.
-        const QByteArray bytes = datos.st_size > 0 ? archivo.read(datos.st_size) : QByteArray();
+        QByteArray bytes = datos.st_size > 0 ? archivo.read(datos.st_size) : QByteArray();
         if (archivo.error() != QFileDevice::NoError) {
             Fallar(ErrorAcceso, QStringLiteral("Path/File access error: ") + archivo.errorString());
             return 0;
         }
         archivo.close();
-        LeerArchivo(std::span(reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size())));
+        LeerArchivo(std::span(reinterpret_cast<uint8_t *>(bytes.data()), static_cast<size_t>(bytes.size())));
     } catch (const std::bad_alloc &) {
         Fallar(ErrorMemoria, QStringLiteral("Out of memory"));
     }
     return 0;
 }
 
-void LoadPNG::LeerArchivo(std::span<const uint8_t> archivo)
+void LoadPNG::LeerArchivo(std::span<uint8_t> archivo)
 {
     const int64_t tamano = static_cast<int64_t>(archivo.size());
     if (archivo.size() < Firma.size() || !std::equal(Firma.begin(), Firma.end(), archivo.begin())) {
@@ -207,6 +206,8 @@ void LoadPNG::LeerArchivo(std::span<const uint8_t> archivo)
     }
 
     int64_t pos = static_cast<int64_t>(Firma.size());
+    uint8_t *imagen = nullptr;
+    size_t bytesImagen = 0;
     for (;;) {
         if (tamano - pos < 8) {
             m_errorNumber = FragmentoCortado;
@@ -235,10 +236,12 @@ void LoadPNG::LeerArchivo(std::span<const uint8_t> archivo)
             m_paleta.assign(datos.begin(), datos.end());
             m_paletaLeida = true;
         } else if (EsTipo(tipo, "IDAT")) {
-            // The image data of all IDAT chunks together never exceed the file: room for them is made once (a
-            // reserve that is not larger than the room does nothing).
-            m_imagen.reserve(archivo.size());
-            m_imagen.insert(m_imagen.end(), datos.begin(), datos.end());
+            // The image data of all IDAT chunks are joined in the file's own buffer, behind the first one's: each
+            // moves only towards the start, over chunks already read, and never over one still to be read.
+            if (!imagen)
+                imagen = archivo.data() + inicio;
+            std::memmove(imagen + bytesImagen, datos.data(), datos.size());
+            bytesImagen += datos.size();
         } else if (EsTipo(tipo, "IEND")) {
             break;
         } else if (EsTipo(tipo, "bKGD")) {
@@ -262,11 +265,11 @@ void LoadPNG::LeerArchivo(std::span<const uint8_t> archivo)
         }
     }
 
-    if (m_imagen.empty()) {
+    if (bytesImagen == 0) {
         m_errorNumber = SinDatosImagen;
         return;
     }
-    DecodeImage(tamano);
+    DecodeImage(std::span<const uint8_t>(imagen, bytesImagen), tamano);
 }
 
 void LoadPNG::ReadHeader(std::span<const uint8_t> datos)
@@ -408,7 +411,7 @@ bool LoadPNG::ValidarProporcion(int64_t trabajo, int64_t tamanoArchivo)
     return true;
 }
 
-bool LoadPNG::DecodeImage(int64_t tamanoArchivo)
+bool LoadPNG::DecodeImage(std::span<const uint8_t> imagen, int64_t tamanoArchivo)
 {
     m_alfa = false;
     if (!ValidarCabecera())
@@ -421,14 +424,12 @@ bool LoadPNG::DecodeImage(int64_t tamanoArchivo)
         return false;
 
     // The zlib header is skipped, and its Adler-32 left in place, unchecked. The image data are decoded where they
-    // lie and dropped once decoded.
-    const std::span<const uint8_t> todos(m_imagen);
-    const auto comprimidos = todos.size() > 2 ? todos.subspan(2) : todos.last(0);
+    // lie.
+    const auto comprimidos = imagen.size() > 2 ? imagen.subspan(2) : imagen.last(0);
     if (!entrelazado && ConversorColorPNG::Admite(m_colorType))
         return DecodificarColor(comprimidos, bitsPixel, esperado);
     std::vector<uint8_t> datos;
     Inflate(comprimidos, datos, esperado, DecodificadorDeflate::AlLlenarse::Fallar);
-    m_imagen = {};
     if (!ComprobarInflado(static_cast<int64_t>(datos.size()), esperado))
         return false;
 
@@ -479,7 +480,6 @@ bool LoadPNG::DecodificarColor(std::span<const uint8_t> comprimidos, int bitsPix
     const std::span<uint8_t> bytes(reinterpret_cast<uint8_t *>(memoria.data()), memoria.size() * sizeof(uint32_t));
     int64_t escritos = -1;
     Inflate(comprimidos, bytes, escritos, esperado);
-    m_imagen = {};
     if (!ComprobarInflado(escritos, esperado))
         return false;
     if (!DesfiltradoPNG::UnfilterEnSitio(bytes.first(static_cast<size_t>(escritos)), bitsPixel, m_width, m_height))

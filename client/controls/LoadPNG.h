@@ -88,12 +88,13 @@ public:
 private:
     void LimpiarCarga();
     bool Fallar(int numero, const QString &descripcion);
-    void LeerArchivo(std::span<const uint8_t> archivo);
+    // Walks the chunks of the file; the buffer is changed (the image data are joined in it).
+    void LeerArchivo(std::span<uint8_t> archivo);
     void ReadHeader(std::span<const uint8_t> datos);
     void ReadBackground();
     bool ReadCompressedText(std::span<const uint8_t> datos);
     bool ReadTime(std::span<const uint8_t> datos);
-    bool DecodeImage(int64_t tamanoArchivo);
+    bool DecodeImage(std::span<const uint8_t> imagen, int64_t tamanoArchivo);
     bool ValidarCabecera();
     bool ValidarProporcion(int64_t trabajo, int64_t tamanoArchivo);
     int Inflate(std::vector<uint8_t> &datos, int64_t tamanoEsperado, DecodificadorDeflate::AlLlenarse alLlenarse);
@@ -120,7 +121,6 @@ private:
     std::vector<uint16_t> ClaveTransparente(int muestras) const;
 
     // What the file gave.
-    std::vector<uint8_t> m_imagen;
     std::vector<uint8_t> m_paleta;
     int m_profundidadTrabajo = 0;
     int m_width = 0;
