@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace controles {
 
@@ -238,13 +239,17 @@ DecodificadorDeflate::Paso DecodificadorDeflate::BloqueComprimido(
         const int64_t distancia = BaseDistancia[static_cast<size_t>(d)] + extra;
         const int64_t inicio = m_escritos;
         if (distancia <= inicio && inicio + longitud <= m_room && inicio + longitud <= m_capacidad) {
-            // The whole copy fits: in one go, still byte by byte forward, so that a copy shorter in distance than in
-            // length repeats the last bytes.
+            // The whole copy fits: in one go. A copy shorter in distance than in length repeats the last bytes, so it
+            // goes byte by byte forward; any other copy reads only bytes it does not write.
             m_escritos = inicio + longitud;
             uint8_t *destino = m_destino + inicio;
             const uint8_t *origen = destino - distancia;
-            for (int64_t k = 0; k < longitud; ++k)
-                destino[k] = origen[k];
+            if (distancia >= longitud) {
+                std::memcpy(destino, origen, static_cast<size_t>(longitud));
+            } else {
+                for (int64_t k = 0; k < longitud; ++k)
+                    destino[k] = origen[k];
+            }
             continue;
         }
         // Byte by byte, so that a copy shorter in distance than in length repeats the last bytes.
