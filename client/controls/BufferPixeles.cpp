@@ -13,14 +13,14 @@ BufferPixeles::BufferPixeles(int ancho, int alto, uint32_t relleno)
     m_pixeles.assign(static_cast<size_t>(ancho) * static_cast<size_t>(alto), relleno);
 }
 
-BufferPixeles::BufferPixeles(int ancho, int alto, std::vector<uint32_t> pixeles)
+BufferPixeles::BufferPixeles(int ancho, int alto, Almacen pixeles)
 {
     if (ancho < 1 || alto < 1)
         return;
     m_ancho = ancho;
     m_alto = alto;
     m_pixeles = std::move(pixeles);
-    m_pixeles.resize(static_cast<size_t>(ancho) * static_cast<size_t>(alto));
+    m_pixeles.resize(static_cast<size_t>(ancho) * static_cast<size_t>(alto), 0);
 }
 
 uint32_t BufferPixeles::Pixel(int x, int y) const

@@ -56,7 +56,7 @@ uint32_t ColorPixel(
 // Pixel i's samples lie at PasoPixel x i and its colour goes to word i: with samples of 4 bytes or more a pixel's
 // colour overwrites only samples already read, going forward; with fewer, going backward.
 template <int Canales, int Bytes>
-void ConvertirTodo(std::vector<uint32_t> &memoria, int ancho, int alto, ConversorColorPNG::Modo modo,
+void ConvertirTodo(BufferPixeles::Almacen &memoria, int ancho, int alto, ConversorColorPNG::Modo modo,
     const ConversorColorPNG::Fondo &fondo, std::span<const uint16_t> clave)
 {
     constexpr int64_t PasoPixel = Canales * Bytes;
@@ -94,7 +94,7 @@ int64_t ConversorColorPNG::PalabrasEnSitio(int ancho, int alto, int tipoColor, i
     return std::max<int64_t>(int64_t {ancho} * alto, (BytesMuestras(ancho, alto, tipoColor, profundidad) + 3) / 4);
 }
 
-bool ConversorColorPNG::ConvertirEnSitio(std::vector<uint32_t> &memoria, int ancho, int alto, int tipoColor,
+bool ConversorColorPNG::ConvertirEnSitio(BufferPixeles::Almacen &memoria, int ancho, int alto, int tipoColor,
     int profundidad, Modo modo, const Fondo &fondo, std::span<const uint16_t> clave)
 {
     if (!Admite(tipoColor) || (profundidad != 8 && profundidad != 16) || ancho < 1 || alto < 1)

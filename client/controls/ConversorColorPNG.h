@@ -39,7 +39,7 @@ public:
     // compared with, and a key of fewer than three samples matches nothing. False, and nothing changed, when the
     // room is smaller than PalabrasEnSitio or the type, depth, mode, background or size is not one this conversion
     // takes.
-    [[nodiscard]] static bool ConvertirEnSitio(std::vector<uint32_t> &memoria, int ancho, int alto, int tipoColor,
+    [[nodiscard]] static bool ConvertirEnSitio(BufferPixeles::Almacen &memoria, int ancho, int alto, int tipoColor,
         int profundidad, Modo modo, const Fondo &fondo, std::span<const uint16_t> clave = {});
 };
 

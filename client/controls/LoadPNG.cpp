@@ -444,7 +444,7 @@ bool LoadPNG::DecodeImage(std::span<const uint8_t> imagen, int64_t tamanoArchivo
     }
     if (ConversorColorPNG::Admite(m_colorType)) {
         // Interlaced truecolour: the pixels, already in place, move into a picture's room once.
-        std::vector<uint32_t> memoria(
+        BufferPixeles::Almacen memoria(
             static_cast<size_t>(ConversorColorPNG::PalabrasEnSitio(m_width, m_height, m_colorType, m_bitdepht)));
         std::memcpy(memoria.data(), datos.data(),
             std::min(datos.size(),
@@ -476,7 +476,7 @@ bool LoadPNG::DecodificarColor(std::span<const uint8_t> comprimidos, int bitsPix
     // made where its samples were: the picture is never copied.
     const int64_t palabras = std::max(ConversorColorPNG::PalabrasEnSitio(m_width, m_height, m_colorType, m_bitdepht),
         (DecodificadorDeflate::Capacidad(static_cast<int64_t>(comprimidos.size()), esperado) + 3) / 4);
-    std::vector<uint32_t> memoria(static_cast<size_t>(palabras));
+    BufferPixeles::Almacen memoria(static_cast<size_t>(palabras));
     const std::span<uint8_t> bytes(reinterpret_cast<uint8_t *>(memoria.data()), memoria.size() * sizeof(uint32_t));
     int64_t escritos = -1;
     Inflate(comprimidos, bytes, escritos, esperado);
@@ -487,7 +487,7 @@ bool LoadPNG::DecodificarColor(std::span<const uint8_t> comprimidos, int bitsPix
     return ConvertirColor(std::move(memoria));
 }
 
-bool LoadPNG::ConvertirColor(std::vector<uint32_t> memoria)
+bool LoadPNG::ConvertirColor(BufferPixeles::Almacen memoria)
 {
     using Modo = ConversorColorPNG::Modo;
     const int d = m_bitdepht;

@@ -109,7 +109,7 @@ private:
     // Non-interlaced truecolour and grey-alpha pictures, decoded, restored and converted in the picture's own room.
     bool DecodificarColor(std::span<const uint8_t> comprimidos, int bitsPixel, int64_t esperado);
     // Those pictures from their samples (at the start of `memoria`) to the drawn picture.
-    bool ConvertirColor(std::vector<uint32_t> memoria);
+    bool ConvertirColor(BufferPixeles::Almacen memoria);
     bool Convertir(std::vector<uint8_t> &buffer, int &bits, bool &arribaPrimero);
     bool IndexedToBGRA(std::vector<uint8_t> &buffer, int bits, const std::vector<uint8_t> *transparentes);
     bool Composite(std::vector<uint8_t> &bgraAbajoArriba);
