@@ -111,32 +111,43 @@ uint8_t DesfiltradoPNG::Paeth(int izquierda, int arriba, int arribaIzquierda)
 
 void DesfiltradoPNG::DeshacerFiltro(int tipo, uint8_t *fila, const uint8_t *anterior, int64_t n, int bytesPixel)
 {
+    DeshacerFiltroDesde(tipo, fila, fila, anterior, n, bytesPixel);
+}
+
+void DesfiltradoPNG::DeshacerFiltroDesde(
+    int tipo, uint8_t *destino, const uint8_t *origen, const uint8_t *anterior, int64_t n, int bytesPixel)
+{
     // One loop per filter, the first pixel (which has nothing to its left) apart, so that the byte loops carry no
-    // test.
+    // test. Every loop goes forward and reads origen[i] before it writes destino[i], so a row moving towards the
+    // start of its own buffer overwrites only bytes already read.
     const int64_t primeros = std::min<int64_t>(bytesPixel, n);
     switch (tipo) {
     case 1:
-        for (int64_t i = bytesPixel; i < n; ++i)
-            fila[i] = static_cast<uint8_t>(fila[i] + fila[i - bytesPixel]);
+        for (int64_t i = 0; i < primeros; ++i)
+            destino[i] = origen[i];
+        for (int64_t i = primeros; i < n; ++i)
+            destino[i] = static_cast<uint8_t>(origen[i] + destino[i - bytesPixel]);
         break;
     case 2:
         for (int64_t i = 0; i < n; ++i)
-            fila[i] = static_cast<uint8_t>(fila[i] + anterior[i]);
+            destino[i] = static_cast<uint8_t>(origen[i] + anterior[i]);
         break;
     case 3:
         for (int64_t i = 0; i < primeros; ++i)
-            fila[i] = static_cast<uint8_t>(fila[i] + anterior[i] / 2);
+            destino[i] = static_cast<uint8_t>(origen[i] + anterior[i] / 2);
         for (int64_t i = primeros; i < n; ++i)
-            fila[i] = static_cast<uint8_t>(fila[i] + (fila[i - bytesPixel] + anterior[i]) / 2);
+            destino[i] = static_cast<uint8_t>(origen[i] + (destino[i - bytesPixel] + anterior[i]) / 2);
         break;
     case 4:
         for (int64_t i = 0; i < primeros; ++i)
-            fila[i] = static_cast<uint8_t>(fila[i] + Paeth(0, anterior[i], 0));
+            destino[i] = static_cast<uint8_t>(origen[i] + Paeth(0, anterior[i], 0));
         for (int64_t i = primeros; i < n; ++i)
-            fila[i]
-                = static_cast<uint8_t>(fila[i] + Paeth(fila[i - bytesPixel], anterior[i], anterior[i - bytesPixel]));
+            destino[i] = static_cast<uint8_t>(
+                origen[i] + Paeth(destino[i - bytesPixel], anterior[i], anterior[i - bytesPixel]));
         break;
     default:
+        if (destino != origen)
+            std::memmove(destino, origen, static_cast<size_t>(n));
         break;
     }
 }
@@ -169,15 +180,12 @@ bool DesfiltradoPNG::UnfilterEnSitio(std::span<uint8_t> datos, int bitsPixel, in
         return false;
     const std::vector<uint8_t> ceros(static_cast<size_t>(fila), 0);
     const int bpp = BytesPorPixelFiltro(bitsPixel);
-    // Row y moves y bytes towards the start (its filter byte and those of the rows above drop out); the rows above
-    // it are already in place, and the row is moved before it is written, so no byte is read after it was
-    // overwritten.
+    // Row y moves y + 1 bytes towards the start as it is restored (its filter byte and those of the rows above drop
+    // out); the rows above it are already in place and are never written again.
     for (int64_t y = 0; y < alto; ++y) {
         const uint8_t *origen = datos.data() + y * linea;
         uint8_t *destino = datos.data() + y * fila;
-        const uint8_t filtro = origen[0];
-        std::memmove(destino, origen + 1, static_cast<size_t>(fila));
-        DeshacerFiltro(filtro, destino, y == 0 ? ceros.data() : destino - fila, fila, bpp);
+        DeshacerFiltroDesde(origen[0], destino, origen + 1, y == 0 ? ceros.data() : destino - fila, fila, bpp);
     }
     return true;
 }

@@ -47,6 +47,10 @@ public:
     static uint8_t Paeth(int izquierda, int arriba, int arribaIzquierda);
     // Undoes filter `tipo` (values above 4 mean none) on `fila` of `n` bytes, given the restored row above.
     static void DeshacerFiltro(int tipo, uint8_t *fila, const uint8_t *anterior, int64_t n, int bytesPixel);
+    // The same from the filtered bytes at `origen` into `destino`, which is `origen` or lies before it in the same
+    // buffer.
+    static void DeshacerFiltroDesde(
+        int tipo, uint8_t *destino, const uint8_t *origen, const uint8_t *anterior, int64_t n, int bytesPixel);
 };
 
 } // namespace controles
