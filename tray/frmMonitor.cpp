@@ -145,7 +145,7 @@ bool frmMonitor::Cargar()
         if (m_bandeja->Disponible())
             OcultarEnBandeja();
         else
-            MostrarVentana();
+            MostrarVentana(false);
         Rellenar(m_monitor.Consultar());
         return true;
     } catch (const std::exception &e) {
@@ -241,12 +241,17 @@ void frmMonitor::OcultarEnBandeja()
     m_enBandeja = true;
 }
 
-void frmMonitor::MostrarVentana()
+void frmMonitor::MostrarVentana(bool activar)
 {
     setWindowState(windowState() & ~Qt::WindowMinimized);
+    // The monitor starts with the session or from the first-run wizard, which opens the log-on right after it:
+    // appearing must not take the keyboard from the window the user is typing in.
+    setAttribute(Qt::WA_ShowWithoutActivating, !activar);
     show();
-    raise();
-    activateWindow();
+    if (activar) {
+        raise();
+        activateWindow();
+    }
     ActivarTemporizador();
     m_enBandeja = false;
     m_lista->setFocus();

@@ -69,7 +69,9 @@ protected:
 private:
     void CrearColumnas();
     void Rellenar(const QList<MonitorTareas::Fila> &filas);
-    void MostrarVentana();
+    // activar: brought to the front with the keyboard focus (the user asked for it); else shown beside the
+    // window the user works in.
+    void MostrarVentana(bool activar = true);
     void ActivarTemporizador();
     void Pulsado(PuertoBandeja::Boton boton);
 

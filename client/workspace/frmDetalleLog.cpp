@@ -4,6 +4,7 @@
 #include "common/Utilidades.h"
 #include "plataforma/AbridorUrl.h"
 #include "plataforma/DialogosArchivo.h"
+#include "selector/RegistroProgreso.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
@@ -23,9 +23,11 @@ namespace {
 
 QPointer<frmDetalleLog> g_visor;
 
+// The general date text of the operation monitors, which show the same entries while they happen: the desktop's
+// locale is no guide here (under the C locale it wrote English month names among the Spanish texts).
 QString Momento(const QDateTime &momento)
 {
-    return momento.isValid() ? QLocale().toString(momento, QLocale::ShortFormat) : QString();
+    return archpick::RegistroProgreso::FechaGeneral(momento);
 }
 
 QLabel *Valor(QWidget *padre, const char *nombre)

@@ -156,4 +156,23 @@ TEST(TrayCicloSinBandeja, LaVentanaSeMuestraYSeMinimiza)
     EXPECT_EQ(fin.count(), 0);
 }
 
+// Started beside a window the user types in (the wizard's log-on), the monitor
+// without a tray shows up without asking for the keyboard (the offscreen
+// platform activates every shown window, so the request itself is what can be
+// seen here); opening it on purpose from the menu brings it to the front.
+TEST(TrayCicloSinBandeja, AlCargarNoPideElTeclado)
+{
+    MonitorPrueba m(false);
+    m.inst.AgregarTarea(QStringLiteral("Diario"));
+    ASSERT_TRUE(m.ventana->Cargar());
+    EXPECT_TRUE(m.ventana->isVisible());
+    EXPECT_TRUE(m.ventana->testAttribute(Qt::WA_ShowWithoutActivating));
+
+    m.ventana->hide();
+    Accion(*m.ventana, "mnu_monitor")->trigger();
+    EXPECT_TRUE(m.ventana->isVisible());
+    EXPECT_FALSE(m.ventana->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(m.ventana.get()));
+}
+
 } // namespace

@@ -202,8 +202,12 @@ TEST_F(Visor, CadaTipoTieneSuIconoTextoYCuenta)
 
 TEST_F(Visor, CabeceraEstadoYSustitucion)
 {
+    // Whatever the desktop's locale, the moment reads as in the operation monitors.
+    const QLocale antes;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     frmDetalleLog *v = Abrir(Registro({1, 16, 32, 8, 128}), QStringLiteral("42"));
-    const QString momento = QLocale().toString(Ahora, QLocale::ShortFormat);
+    QLocale::setDefault(antes);
+    const QString momento = Ahora.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     EXPECT_EQ(v->findChild<QStatusBar *>()->findChild<QLabel *>()->text(),
         "Registro de fecha " + momento + "  Núm. registros: 5  Núm. Errores: 2  Núm. Avisos: 1");
     EXPECT_EQ(v->findChild<QLabel *>(QStringLiteral("LblId"))->text(), "42");
