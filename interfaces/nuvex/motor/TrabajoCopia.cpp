@@ -237,6 +237,7 @@ struct TrabajoCopia::Estado
     QHash<QString, PeticionesMotor::Version> servicio;
     QHash<QString, CacheArchivos::Entrada> cache;
     QList<ArchivoSeleccion> archivos;
+    QList<RecorridoCopia::Carpeta> carpetas;
     // The files left to copy (indices into archivos), once the service
     // recorded those unchanged.
     QList<qsizetype> porCopiar;
@@ -324,6 +325,7 @@ struct TrabajoCopia::Estado
     void VaciarReferencias();
     bool Diferencia(Pendiente *pendiente, const CacheArchivos::Entrada &fila);
     void Progreso();
+    void RegistrarCarpetas();
     QList<QString> CandidatosRetencion();
     QString TextoLog(const QString &codigo) const;
 };
@@ -350,6 +352,7 @@ void TrabajoCopia::Estado::Preparar()
             RecorridoCopia camino(p.catalogo, p.aplicaciones, informe);
             camino.Recorrer();
             archivos = std::move(camino.archivos);
+            carpetas = std::move(camino.carpetas);
             raices = std::move(camino.raices);
             omisiones = std::move(camino.omisiones);
             previos = std::move(camino.previos);
@@ -1146,6 +1149,25 @@ QString TrabajoCopia::Estado::TextoLog(const QString &codigo) const
     return log.Serializado();
 }
 
+// The folders walked, recorded once the files are: a cancelled or stopped
+// run records them too, since its files come back with them.
+void TrabajoCopia::Estado::RegistrarCarpetas()
+{
+    constexpr qsizetype kPorPeticion = 20000;
+    try {
+        for (qsizetype desde = 0; desde < carpetas.size(); desde += kPorPeticion) {
+            QList<PeticionesMotor::CarpetaCopia> lote;
+            for (const RecorridoCopia::Carpeta &c : carpetas.mid(desde, kPorPeticion))
+                lote.append({RutaAlmacenada::Codificar(c.ruta), c.modo, c.instanteNs});
+            peticiones->RegistrarCarpetas(idBackup, lote);
+        }
+    } catch (const Error &e) {
+        informe.Error(QStringLiteral("No se pudieron registrar las carpetas de la copia [%1]: %2")
+                          .arg(e.Numero())
+                          .arg(e.Descripcion()));
+    }
+}
+
 TrabajoCopia::Resultado TrabajoCopia::Ejecutar()
 {
     Estado &s = *d;
@@ -1193,6 +1215,7 @@ TrabajoCopia::Resultado TrabajoCopia::Ejecutar()
     }
 
     if (s.resultado.iniciada) {
+        s.RegistrarCarpetas();
         const bool sinErrores = !cancelado && !incompleta && s.informe.Errores() == 0;
         const int codigo = cancelado || incompleta ? 2 : sinErrores ? 0 : 1;
         if (cancelado)
