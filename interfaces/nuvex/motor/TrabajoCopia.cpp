@@ -15,6 +15,7 @@
 #include "nuvex/datos/LectorResumido.h"
 #include "nuvex/datos/MotorDelta.h"
 #include "nuvex/datos/ResumenContenido.h"
+#include "nuvex/motor/ActualizacionCache.h"
 #include "nuvex/motor/CacheArchivos.h"
 #include "nuvex/motor/ClaveAnticipada.h"
 #include "nuvex/motor/ComunTrabajos.h"
@@ -284,8 +285,8 @@ struct TrabajoCopia::Estado
     qint64 entregado = -1; // the last piece whose result came back
     qint64 bytesLote = 0;
     QSet<QString> registradas;
-    QList<CacheArchivos::Entrada> filasCache;
-    QStringList filasObsoletas;
+    // The cache rows of the files recorded (differential copies only).
+    std::unique_ptr<ActualizacionCache> actualizacion;
     qint64 totalBytes = 0;
     qint64 bytesHechos = 0;
     int completos = 0;
@@ -398,6 +399,8 @@ void TrabajoCopia::Estado::Preparar()
     idClave = clave->Id();
     textoAlgoritmo = CodecPiezas::TextoAlgoritmo(p.algoritmo);
     codec = std::make_unique<CodecPiezas>(clave, p.algoritmo, CodecPiezas::CompresionAdaptable);
+    if (p.cache && p.diferencial)
+        actualizacion = std::make_unique<ActualizacionCache>(p.cache, p.nombre, idClave, cache);
 }
 
 void TrabajoCopia::Estado::Abrir()
@@ -984,55 +987,14 @@ void TrabajoCopia::Estado::CompletarEnviado(LoteEnviado &enviado)
         (diferencial ? diferenciales : completos) += 1;
         informe.Completo(QStringLiteral("%1: %2").arg(
             diferencial ? QStringLiteral("Copia diferencial") : QStringLiteral("Copia completa"), pe->ruta));
-        if (!p.cache || !p.diferencial)
+        if (!actualizacion)
             continue;
-        CacheArchivos::Entrada fila;
-        fila.catalogo = p.nombre;
-        fila.ruta = pe->almacenada;
-        fila.tamano = pe->tamanoLeido;
-        fila.instanteNs = pe->datos.instanteNs;
-        fila.hash = pe->hash;
-        fila.idVersion = versiones[qsizetype(i)];
-        if (diferencial) {
-            const auto anterior = cache.constFind(pe->almacenada);
-            fila.versionBase = pe->versionBase;
-            fila.contador = pe->contador;
-            fila.idClave = anterior != cache.cend() ? anterior->idClave : idClave;
-            fila.firma = anterior != cache.cend() ? anterior->firma : QString();
-        } else {
-            fila.versionBase = versiones[qsizetype(i)];
-            fila.contador = 0;
-            fila.idClave = idClave;
-            const QString nombre = CacheArchivos::NombreFirma(p.nombre, pe->almacenada);
-            bool guardada = false;
-            try {
-                if (pe->firmaTemporal && pe->conFirma) {
-                    // The base of later differences must survive a crash whole.
-                    pe->firmaTemporal->flush();
-                    ::fsync(pe->firmaTemporal->handle());
-                    pe->firmaTemporal->setAutoRemove(false);
-                    pe->firmaTemporal->close();
-                    guardada = ::rename(QFile::encodeName(pe->firmaTemporal->fileName()).constData(),
-                                   QFile::encodeName(p.cache->RutaFirma(nombre)).constData())
-                        == 0;
-                    if (!guardada)
-                        QFile::remove(pe->firmaTemporal->fileName());
-                } else if (!pe->firmaTemporal && pe->conFirma) {
-                    p.cache->EscribirFirma(nombre, pe->firma);
-                    guardada = true;
-                }
-            } catch (const Error &) {
-                guardada = false;
-            }
-            if (!guardada) {
-                // No base for differences: an older row must not stay behind.
-                if (cache.contains(pe->almacenada))
-                    filasObsoletas << pe->almacenada;
-                continue;
-            }
-            fila.firma = nombre;
-        }
-        filasCache << fila;
+        if (diferencial)
+            actualizacion->Diferencial(pe->almacenada, pe->tamanoLeido, pe->datos.instanteNs, pe->hash,
+                versiones[qsizetype(i)], pe->versionBase, pe->contador);
+        else
+            actualizacion->Completa(pe->almacenada, pe->tamanoLeido, pe->datos.instanteNs, pe->hash,
+                versiones[qsizetype(i)], pe->conFirma, pe->firmaTemporal.get(), pe->firma);
     }
     lote.clear();
 }
@@ -1253,18 +1215,8 @@ TrabajoCopia::Resultado TrabajoCopia::Ejecutar()
                                 .arg(e.Numero())
                                 .arg(e.Descripcion()));
         }
-        if (s.p.cache && (!s.filasCache.isEmpty() || !s.filasObsoletas.isEmpty())) {
-            try {
-                s.puente.Llamar([&] {
-                    s.p.cache->Quitar(s.p.nombre, s.filasObsoletas);
-                    s.p.cache->Guardar(s.filasCache);
-                });
-            } catch (const Error &e) {
-                s.informe.Aviso(QStringLiteral("No se pudo actualizar la caché de archivos [%1]: %2")
-                                    .arg(e.Numero())
-                                    .arg(e.Descripcion()));
-            }
-        }
+        if (s.actualizacion)
+            s.actualizacion->Guardar(s.puente, s.informe);
     }
     s.informe.Total(100);
     s.resultado.ok = !cancelado && !incompleta && s.informe.Errores() == 0;
