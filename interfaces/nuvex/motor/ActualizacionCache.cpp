@@ -21,8 +21,8 @@ ActualizacionCache::ActualizacionCache(std::shared_ptr<CacheArchivos> cache, QSt
 {
 }
 
-void ActualizacionCache::Diferencial(const QString &almacenada, qint64 tamano, qint64 instanteNs, const QString &hash,
-    qint64 idVersion, qint64 versionBase, qint32 contador)
+CacheArchivos::Entrada ActualizacionCache::Fila(
+    const QString &almacenada, qint64 tamano, qint64 instanteNs, const QString &hash, qint64 idVersion) const
 {
     CacheArchivos::Entrada fila;
     fila.catalogo = m_catalogo;
@@ -31,6 +31,13 @@ void ActualizacionCache::Diferencial(const QString &almacenada, qint64 tamano, q
     fila.instanteNs = instanteNs;
     fila.hash = hash;
     fila.idVersion = idVersion;
+    return fila;
+}
+
+void ActualizacionCache::Diferencial(const QString &almacenada, qint64 tamano, qint64 instanteNs, const QString &hash,
+    qint64 idVersion, qint64 versionBase, qint32 contador)
+{
+    CacheArchivos::Entrada fila = Fila(almacenada, tamano, instanteNs, hash, idVersion);
     const auto anterior = m_anteriores.constFind(almacenada);
     fila.versionBase = versionBase;
     fila.contador = contador;
@@ -69,13 +76,7 @@ void ActualizacionCache::Completa(const QString &almacenada, qint64 tamano, qint
             m_obsoletas << almacenada;
         return;
     }
-    CacheArchivos::Entrada fila;
-    fila.catalogo = m_catalogo;
-    fila.ruta = almacenada;
-    fila.tamano = tamano;
-    fila.instanteNs = instanteNs;
-    fila.hash = hash;
-    fila.idVersion = idVersion;
+    CacheArchivos::Entrada fila = Fila(almacenada, tamano, instanteNs, hash, idVersion);
     fila.versionBase = idVersion;
     fila.contador = 0;
     fila.idClave = m_idClave;

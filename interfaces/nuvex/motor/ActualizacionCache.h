@@ -44,6 +44,9 @@ public:
     void Guardar(PuenteLlamante &puente, InformeMotor &informe);
 
 private:
+    CacheArchivos::Entrada Fila(
+        const QString &almacenada, qint64 tamano, qint64 instanteNs, const QString &hash, qint64 idVersion) const;
+
     std::shared_ptr<CacheArchivos> m_cache;
     QString m_catalogo;
     QString m_idClave;
