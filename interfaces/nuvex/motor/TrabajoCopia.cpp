@@ -21,6 +21,7 @@
 #include "nuvex/motor/ComunTrabajos.h"
 #include "nuvex/motor/DatosArchivo.h"
 #include "nuvex/motor/RecorridoCopia.h"
+#include "nuvex/motor/RegistroReferencias.h"
 #include "nuvex/motor/RetencionCopia.h"
 #include "nuvex/motor/RutaAlmacenada.h"
 
@@ -280,8 +281,7 @@ struct TrabajoCopia::Estado
     };
     std::deque<std::unique_ptr<LoteEnviado>> enCamino;
     // Files that name an existing version, recorded together.
-    QList<QPair<QString, qint64>> referencias;
-    QList<QPair<QString, bool>> rutasReferencias; // catalogue path, failed copy
+    std::unique_ptr<RegistroReferencias> referencias;
     qint64 entregado = -1; // the last piece whose result came back
     qint64 bytesLote = 0;
     QSet<QString> registradas;
@@ -408,6 +408,14 @@ void TrabajoCopia::Estado::Abrir()
     idBackup = peticiones->IniciarCopia(p.nombre, &resultado.cuota);
     resultado.idBackup = idBackup;
     resultado.iniciada = true;
+    referencias = std::make_unique<RegistroReferencias>(
+        *peticiones, informe, idBackup, [this](const QString &almacenada, const QString &ruta, bool fallido) {
+            registradas.insert(almacenada);
+            if (!fallido) {
+                ++sinCambios;
+                informe.Completo(QStringLiteral("Sin cambios: %1").arg(ruta));
+            }
+        });
 }
 
 // The service records at once every file that has not changed since its
@@ -1001,43 +1009,13 @@ void TrabajoCopia::Estado::CompletarEnviado(LoteEnviado &enviado)
 
 void TrabajoCopia::Estado::Referenciar(const QString &almacenada, qint64 idVersion, const QString &ruta, bool fallido)
 {
-    referencias.append({almacenada, idVersion});
-    rutasReferencias.append({ruta, fallido});
-    if (referencias.size() >= kReferencias)
-        VaciarReferencias();
+    referencias->Anadir(almacenada, idVersion, ruta, fallido);
 }
 
 void TrabajoCopia::Estado::VaciarReferencias()
 {
-    if (referencias.isEmpty())
-        return;
-    try {
-        peticiones->Referenciar(idBackup, referencias);
-    } catch (const Error &e) {
-        for (const auto &[ruta, fallido] : std::as_const(rutasReferencias)) {
-            if (!fallido)
-                informe.Error(QStringLiteral("Error en %1: no se pudo registrar en la copia [%2]: %3")
-                                  .arg(ruta)
-                                  .arg(e.Numero())
-                                  .arg(e.Descripcion()));
-        }
-        referencias.clear();
-        rutasReferencias.clear();
-        if (EsFatal(e.Numero()))
-            throw FalloFatal {QStringLiteral("Se perdió la comunicación con el servicio [%1]: %2")
-                                  .arg(e.Numero())
-                                  .arg(e.Descripcion())};
-        return;
-    }
-    for (qsizetype i = 0; i < referencias.size(); ++i) {
-        registradas.insert(referencias[i].first);
-        if (rutasReferencias[i].second)
-            continue;
-        ++sinCambios;
-        informe.Completo(QStringLiteral("Sin cambios: %1").arg(rutasReferencias[i].first));
-    }
-    referencias.clear();
-    rutasReferencias.clear();
+    if (referencias)
+        referencias->Vaciar();
 }
 
 void TrabajoCopia::Estado::Progreso()
