@@ -21,6 +21,7 @@
 #include "nuvex/motor/ComunTrabajos.h"
 #include "nuvex/motor/DatosArchivo.h"
 #include "nuvex/motor/RecorridoCopia.h"
+#include "nuvex/motor/RegistroLotes.h"
 #include "nuvex/motor/RegistroReferencias.h"
 #include "nuvex/motor/RetencionCopia.h"
 #include "nuvex/motor/RutaAlmacenada.h"
@@ -59,9 +60,6 @@ constexpr qint64 kPieza = CodecPiezas::TamanoMaximoPieza;
 // Files below it are always copied whole: a difference would save next to
 // nothing and cost a signature file in the cache for each of them.
 constexpr qint64 kUmbralPaquete = qint64(1) * 1024 * 1024;
-// Files recorded per request.
-constexpr std::size_t kLote = 500;
-constexpr qint64 kBytesLote = qint64(32) * 1024 * 1024;
 // Unchanged files recorded per request.
 constexpr qsizetype kReferencias = 20000;
 const QString &kCompleta = ComunTrabajos::Completa;
@@ -271,19 +269,11 @@ struct TrabajoCopia::Estado
     qint64 seccionLectura = 0;
 
     // Results.
-    std::vector<std::pair<PeticionesMotor::ArchivoCopia, std::unique_ptr<Pendiente>>> lote;
-    // Batches on their way to the service, answered in the order they went.
-    struct LoteEnviado
-    {
-        std::vector<std::pair<PeticionesMotor::ArchivoCopia, std::unique_ptr<Pendiente>>> lote;
-        QList<qint64> versiones;
-        std::shared_ptr<PuenteLlamante::Encargo> encargo;
-    };
-    std::deque<std::unique_ptr<LoteEnviado>> enCamino;
+    // New versions, recorded in batches.
+    std::unique_ptr<RegistroLotes<Pendiente>> lotes;
     // Files that name an existing version, recorded together.
     std::unique_ptr<RegistroReferencias> referencias;
     qint64 entregado = -1; // the last piece whose result came back
-    qint64 bytesLote = 0;
     QSet<QString> registradas;
     // The cache rows of the files recorded (differential copies only).
     std::unique_ptr<ActualizacionCache> actualizacion;
@@ -321,7 +311,7 @@ struct TrabajoCopia::Estado
     // Takes the answers of the batches sent: those in already, or (`todos`)
     // every one, waiting for them.
     void CompletarLote(bool todos = true);
-    void CompletarEnviado(LoteEnviado &enviado);
+    void Registrado(const PeticionesMotor::ArchivoCopia &registro, std::unique_ptr<Pendiente> pe, qint64 idVersion);
     void Referenciar(const QString &almacenada, qint64 idVersion, const QString &ruta, bool fallido);
     void VaciarReferencias();
     bool Diferencia(Pendiente *pendiente, const CacheArchivos::Entrada &fila);
@@ -408,6 +398,15 @@ void TrabajoCopia::Estado::Abrir()
     idBackup = peticiones->IniciarCopia(p.nombre, &resultado.cuota);
     resultado.idBackup = idBackup;
     resultado.iniciada = true;
+    lotes = std::make_unique<RegistroLotes<Pendiente>>(
+        *peticiones, puente, idBackup,
+        [this](const PeticionesMotor::ArchivoCopia &registro, std::unique_ptr<Pendiente> pe, qint64 idVersion) {
+            Registrado(registro, std::move(pe), idVersion);
+        },
+        [this](std::unique_ptr<Pendiente> pe, const QString &motivo) {
+            informe.Error(QStringLiteral("Error en %1: %2").arg(pe->ruta, motivo));
+            ++fallidos;
+        });
     referencias = std::make_unique<RegistroReferencias>(
         *peticiones, informe, idBackup, [this](const QString &almacenada, const QString &ruta, bool fallido) {
             registradas.insert(almacenada);
@@ -930,81 +929,38 @@ void TrabajoCopia::Estado::Terminar(std::unique_ptr<Pendiente> pe)
     registro.atributos = pe->datos.modo;
     registro.hash = pe->hash;
     registro.huella = pe->datos.Huella();
-    lote.emplace_back(registro, std::move(pe));
-    bytesLote += registro.tamanoReal;
-    // Files are recorded (and reported done) in batches: of many files, or
-    // of much data, so large files do not wait for others to be reported.
-    if (lote.size() >= kLote || bytesLote >= kBytesLote)
-        VaciarLote();
+    // Files are recorded (and reported done) in batches.
+    lotes->Anadir(std::move(registro), std::move(pe));
 }
 
 void TrabajoCopia::Estado::VaciarLote()
 {
-    // The batch goes while the copy carries on; the answers are taken as
-    // they come in.
-    CompletarLote(false);
-    bytesLote = 0;
-    if (lote.empty())
-        return;
-    auto enviado = std::make_unique<LoteEnviado>();
-    enviado->lote = std::move(lote);
-    lote.clear();
-    QList<PeticionesMotor::ArchivoCopia> registros;
-    for (const auto &[registro, pendiente] : std::as_const(enviado->lote))
-        registros << registro;
-    LoteEnviado *destino = enviado.get();
-    enviado->encargo = puente.Encargar([this, destino, registros = std::move(registros)] {
-        destino->versiones = peticiones->Registrar(idBackup, registros);
-    });
-    enCamino.push_back(std::move(enviado));
+    if (lotes)
+        lotes->Vaciar();
 }
 
 void TrabajoCopia::Estado::CompletarLote(bool todos)
 {
-    while (!enCamino.empty() && (todos || enCamino.front()->encargo->Hecho())) {
-        std::unique_ptr<LoteEnviado> enviado = std::move(enCamino.front());
-        enCamino.pop_front();
-        CompletarEnviado(*enviado);
-    }
+    if (lotes)
+        lotes->Completar(todos);
 }
 
-void TrabajoCopia::Estado::CompletarEnviado(LoteEnviado &enviado)
+void TrabajoCopia::Estado::Registrado(
+    const PeticionesMotor::ArchivoCopia &registro, std::unique_ptr<Pendiente> pe, qint64 idVersion)
 {
-    auto &lote = enviado.lote;
-    QList<qint64> versiones;
-    try {
-        enviado.encargo->Esperar();
-        versiones = enviado.versiones;
-    } catch (const Error &e) {
-        const QString texto
-            = QStringLiteral("no se pudo registrar en la copia [%1]: %2").arg(e.Numero()).arg(e.Descripcion());
-        for (const auto &[registro, pendiente] : std::as_const(lote))
-            informe.Error(QStringLiteral("Error en %1: %2").arg(pendiente->ruta, texto));
-        fallidos += int(lote.size());
-        lote.clear();
-        if (EsFatal(e.Numero()))
-            throw FalloFatal {QStringLiteral("Se perdió la comunicación con el servicio [%1]: %2")
-                                  .arg(e.Numero())
-                                  .arg(e.Descripcion())};
+    registradas.insert(registro.ruta);
+    const bool diferencial = pe->tipo == kDiferencial;
+    (diferencial ? diferenciales : completos) += 1;
+    informe.Completo(QStringLiteral("%1: %2").arg(
+        diferencial ? QStringLiteral("Copia diferencial") : QStringLiteral("Copia completa"), pe->ruta));
+    if (!actualizacion)
         return;
-    }
-    for (std::size_t i = 0; i < lote.size(); ++i) {
-        auto &[registro, pe] = lote[i];
-        registradas.insert(registro.ruta);
-        const bool diferencial = pe->tipo == kDiferencial;
-        (diferencial ? diferenciales : completos) += 1;
-        informe.Completo(QStringLiteral("%1: %2").arg(
-            diferencial ? QStringLiteral("Copia diferencial") : QStringLiteral("Copia completa"), pe->ruta));
-        if (!actualizacion)
-            continue;
-        if (diferencial)
-            actualizacion->Diferencial(pe->almacenada, pe->tamanoLeido, pe->datos.instanteNs, pe->hash,
-                versiones[qsizetype(i)], pe->versionBase, pe->contador);
-        else
-            actualizacion->Completa(pe->almacenada, pe->tamanoLeido, pe->datos.instanteNs, pe->hash,
-                versiones[qsizetype(i)], pe->conFirma, pe->firmaTemporal.get(), pe->firma);
-    }
-    lote.clear();
+    if (diferencial)
+        actualizacion->Diferencial(
+            pe->almacenada, pe->tamanoLeido, pe->datos.instanteNs, pe->hash, idVersion, pe->versionBase, pe->contador);
+    else
+        actualizacion->Completa(pe->almacenada, pe->tamanoLeido, pe->datos.instanteNs, pe->hash, idVersion,
+            pe->conFirma, pe->firmaTemporal.get(), pe->firma);
 }
 
 void TrabajoCopia::Estado::Referenciar(const QString &almacenada, qint64 idVersion, const QString &ruta, bool fallido)
