@@ -1,12 +1,10 @@
 #include "ArbolArchivos.h"
 
-#include <QDir>
-#include <QFile>
-#include <QMap>
+#include "RecorridoArbol.h"
 
-#include <climits>
+#include <QFile>
+
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,196 +14,251 @@ namespace salvix::banco {
 
 namespace {
 
-// One entry of a tree, links not followed.
-struct Entrada
+class Comparador
 {
-    char tipo = '?'; // d f l p s c b
-    unsigned modo = 0;
-    qint64 instanteNs = 0;
-    QByteArray destino; // of a link
-};
+public:
+    ArbolArchivos::Comparacion c;
 
-char Tipo(mode_t modo)
-{
-    return S_ISDIR(modo) ? 'd'
-        : S_ISREG(modo)  ? 'f'
-        : S_ISLNK(modo)  ? 'l'
-        : S_ISFIFO(modo) ? 'p'
-        : S_ISSOCK(modo) ? 's'
-        : S_ISCHR(modo)  ? 'c'
-                         : 'b';
-}
+    void Diferencia(const QString &texto)
+    {
+        ++c.numeroDiferencias;
+        if (c.diferencias.size() < ArbolArchivos::MaximoDiferencias)
+            c.diferencias << texto;
+    }
 
-void Recorrer(const QByteArray &raiz, const QByteArray &relativa, QMap<QByteArray, Entrada> *arbol)
-{
-    DIR *dir = ::opendir((relativa.isEmpty() ? raiz : raiz + '/' + relativa).constData());
-    if (!dir)
-        return;
-    std::vector<QByteArray> carpetas;
-    while (const dirent *d = ::readdir(dir)) {
-        const QByteArray nombre(d->d_name);
-        if (nombre == "." || nombre == "..")
-            continue;
-        const QByteArray ruta = relativa.isEmpty() ? nombre : relativa + '/' + nombre;
-        struct stat st
+    void Carpetas(int fa, int fb, const QByteArray &relativa)
+    {
+        std::vector<std::string> a, b;
+        if (!RecorridoArbol::Nombres(fa, &a)) {
+            Diferencia(QStringLiteral("no se puede leer la carpeta original %1").arg(Nombre(relativa)));
+            return;
+        }
+        if (!RecorridoArbol::Nombres(fb, &b)) {
+            Diferencia(QStringLiteral("no se puede leer la carpeta restaurada %1").arg(Nombre(relativa)));
+            return;
+        }
+        size_t i = 0, j = 0;
+        while (i < a.size() || j < b.size()) {
+            if (j == b.size() || (i < a.size() && a[i] < b[j])) {
+                Diferencia(QStringLiteral("falta %1").arg(Nombre(RecorridoArbol::Unir(relativa, a[i++]))));
+            } else if (i == a.size() || b[j] < a[i]) {
+                Diferencia(QStringLiteral("sobra %1").arg(Nombre(RecorridoArbol::Unir(relativa, b[j++]))));
+            } else {
+                Entrada(fa, fb, a[i], RecorridoArbol::Unir(relativa, a[i]));
+                ++i;
+                ++j;
+            }
+        }
+    }
+
+private:
+    static QString Nombre(const QByteArray &relativa)
+    {
+        return relativa.isEmpty() ? QStringLiteral(".") : RecorridoArbol::Legible(relativa);
+    }
+
+    static QString Tipo(mode_t modo)
+    {
+        switch (modo & S_IFMT) {
+        case S_IFDIR:
+            return QStringLiteral("carpeta");
+        case S_IFREG:
+            return QStringLiteral("archivo");
+        case S_IFLNK:
+            return QStringLiteral("enlace");
+        case S_IFIFO:
+            return QStringLiteral("FIFO");
+        case S_IFSOCK:
+            return QStringLiteral("socket");
+        default:
+            return QStringLiteral("dispositivo");
+        }
+    }
+
+    static QString Permisos(mode_t modo) { return QStringLiteral("%1").arg(modo & 07777, 4, 8, QLatin1Char('0')); }
+
+    static bool Destino(int carpeta, const char *nombre, const struct stat &st, QByteArray *destino)
+    {
+        destino->resize(qsizetype(st.st_size) + 1);
+        const ssize_t n = ::readlinkat(carpeta, nombre, destino->data(), size_t(destino->size()));
+        if (n < 0 || n >= destino->size())
+            return false;
+        destino->resize(n);
+        return true;
+    }
+
+    // Compares two regular files' bytes; counts them when equal.
+    bool MismosBytes(int fa, int fb)
+    {
+        std::vector<char> &ba = m_a, &bb = m_b;
+        qint64 total = 0;
+        for (;;) {
+            const ssize_t na = ::read(fa, ba.data(), ba.size());
+            if (na < 0)
+                return false;
+            ssize_t nb = 0;
+            while (nb < na) {
+                const ssize_t n = ::read(fb, bb.data() + nb, size_t(na - nb));
+                if (n <= 0)
+                    return false;
+                nb += n;
+            }
+            if (std::memcmp(ba.data(), bb.data(), size_t(na)) != 0)
+                return false;
+            total += na;
+            if (na == 0) {
+                char resto;
+                if (::read(fb, &resto, 1) != 0)
+                    return false;
+                c.bytes += total;
+                return true;
+            }
+        }
+    }
+
+    void Archivos(
+        int fa, int fb, const std::string &nombre, const QString &texto, const struct stat &sa, const struct stat &sb)
+    {
+        if (sa.st_size != sb.st_size) {
+            Diferencia(QStringLiteral("tamaño distinto en %1: %2 bytes en el original, %3 en la copia")
+                           .arg(texto)
+                           .arg(sa.st_size)
+                           .arg(sb.st_size));
+            return;
+        }
+        if (sa.st_mtim.tv_sec != sb.st_mtim.tv_sec || sa.st_mtim.tv_nsec != sb.st_mtim.tv_nsec)
+            Diferencia(QStringLiteral("fecha distinta en %1").arg(texto));
+        const int a = RecorridoArbol::AbrirArchivo(fa, nombre.c_str());
+        const int b = RecorridoArbol::AbrirArchivo(fb, nombre.c_str());
+        if (a < 0 || b < 0)
+            Diferencia(QStringLiteral("no se puede leer %1 en el %2")
+                           .arg(texto, a < 0 ? QStringLiteral("original") : QStringLiteral("restaurado")));
+        else if (!MismosBytes(a, b))
+            Diferencia(QStringLiteral("contenido distinto en %1").arg(texto));
+        else
+            ++c.archivos;
+        if (a >= 0)
+            ::close(a);
+        if (b >= 0)
+            ::close(b);
+    }
+
+    void Entrada(int fa, int fb, const std::string &nombre, const QByteArray &relativa)
+    {
+        const QString texto = Nombre(relativa);
+        struct stat sa
         {
         };
-        if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        Entrada e;
-        e.tipo = Tipo(st.st_mode);
-        e.modo = e.tipo == 'l' ? 0 : unsigned(st.st_mode & 07777);
-        e.instanteNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        if (e.tipo == 'l') {
-            QByteArray destino(PATH_MAX, Qt::Uninitialized);
-            const ssize_t n = ::readlinkat(::dirfd(dir), d->d_name, destino.data(), size_t(destino.size()));
-            destino.truncate(n < 0 ? 0 : n);
-            e.destino = destino;
+        struct stat sb
+        {
+        };
+        if (::fstatat(fa, nombre.c_str(), &sa, AT_SYMLINK_NOFOLLOW) != 0
+            || ::fstatat(fb, nombre.c_str(), &sb, AT_SYMLINK_NOFOLLOW) != 0) {
+            Diferencia(QStringLiteral("no se puede consultar %1").arg(texto));
+            return;
         }
-        arbol->insert(ruta, e);
-        if (e.tipo == 'd')
-            carpetas.push_back(ruta);
-    }
-    ::closedir(dir);
-    for (const QByteArray &c : carpetas)
-        Recorrer(raiz, c, arbol);
-}
-
-QMap<QByteArray, Entrada> Arbol(const QString &raiz)
-{
-    QMap<QByteArray, Entrada> arbol;
-    Recorrer(QFile::encodeName(raiz), QByteArray(), &arbol);
-    return arbol;
-}
-
-// A path for the report, its odd bytes as \xHH.
-QString Legible(const QByteArray &ruta)
-{
-    QString texto;
-    for (const char c : ruta) {
-        const uchar u = uchar(c);
-        texto += u >= 0x20 && u < 0x7F ? QString(QLatin1Char(c))
-                                       : QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
-    }
-    return texto;
-}
-
-bool MismosBytes(const QByteArray &a, const QByteArray &b, qint64 *bytes)
-{
-    const int fa = ::open(a.constData(), O_RDONLY | O_NOFOLLOW);
-    const int fb = ::open(b.constData(), O_RDONLY | O_NOFOLLOW);
-    bool iguales = fa >= 0 && fb >= 0;
-    std::vector<char> ba(1 << 20), bb(1 << 20);
-    while (iguales) {
-        const ssize_t na = ::read(fa, ba.data(), ba.size());
-        ssize_t nb = 0;
-        while (nb < na) {
-            const ssize_t n = ::read(fb, bb.data() + nb, size_t(na - nb));
-            if (n <= 0)
-                break;
-            nb += n;
+        if ((sa.st_mode & S_IFMT) != (sb.st_mode & S_IFMT)) {
+            Diferencia(QStringLiteral("tipo distinto en %1: %2 en el original, %3 en la copia")
+                           .arg(texto, Tipo(sa.st_mode), Tipo(sb.st_mode)));
+            return;
         }
-        if (na < 0 || nb != na || std::memcmp(ba.data(), bb.data(), size_t(na)) != 0) {
-            iguales = false;
-            break;
+        // A link's own permission bits mean nothing on this system.
+        if (!S_ISLNK(sa.st_mode) && (sa.st_mode & 07777) != (sb.st_mode & 07777)) {
+            Diferencia(QStringLiteral("permisos distintos en %1: %2 en el original, %3 en la copia")
+                           .arg(texto, Permisos(sa.st_mode), Permisos(sb.st_mode)));
         }
-        *bytes += na;
-        if (na == 0) {
-            char c;
-            iguales = ::read(fb, &c, 1) == 0;
-            break;
+        if (S_ISREG(sa.st_mode)) {
+            Archivos(fa, fb, nombre, texto, sa, sb);
+        } else if (S_ISLNK(sa.st_mode)) {
+            QByteArray da, db;
+            if (!Destino(fa, nombre.c_str(), sa, &da) || !Destino(fb, nombre.c_str(), sb, &db))
+                Diferencia(QStringLiteral("no se puede leer el enlace %1").arg(texto));
+            else if (da != db)
+                Diferencia(QStringLiteral("destino distinto en %1: «%2» en el original, «%3» en la copia")
+                               .arg(texto, RecorridoArbol::Legible(da), RecorridoArbol::Legible(db)));
+            else
+                ++c.enlaces;
+        } else if (S_ISDIR(sa.st_mode)) {
+            const int a = RecorridoArbol::AbrirCarpeta(fa, nombre.c_str());
+            const int b = RecorridoArbol::AbrirCarpeta(fb, nombre.c_str());
+            if (a < 0 || b < 0) {
+                Diferencia(QStringLiteral("no se puede abrir la carpeta %1 en el %2")
+                               .arg(texto, a < 0 ? QStringLiteral("original") : QStringLiteral("restaurado")));
+            } else {
+                ++c.carpetas;
+                Carpetas(a, b, relativa);
+            }
+            if (a >= 0)
+                ::close(a);
+            if (b >= 0)
+                ::close(b);
+        } else {
+            if ((S_ISCHR(sa.st_mode) || S_ISBLK(sa.st_mode)) && sa.st_rdev != sb.st_rdev)
+                Diferencia(QStringLiteral("dispositivo distinto en %1").arg(texto));
+            else
+                ++c.otros;
         }
     }
-    if (fa >= 0)
-        ::close(fa);
-    if (fb >= 0)
-        ::close(fb);
-    return iguales;
-}
 
-// The regular files below `raiz`, as paths on disk.
-std::vector<QByteArray> Regulares(const QString &raiz)
-{
-    std::vector<QByteArray> rutas;
-    const QByteArray base = QFile::encodeName(raiz);
-    const QMap<QByteArray, Entrada> arbol = Arbol(raiz);
-    for (auto it = arbol.cbegin(); it != arbol.cend(); ++it) {
-        if (it->tipo == 'f')
-            rutas.push_back(base + '/' + it.key());
-    }
-    return rutas;
-}
+    std::vector<char> m_a = std::vector<char>(1 << 20), m_b = std::vector<char>(1 << 20);
+};
 
 } // namespace
 
 ArbolArchivos::Comparacion ArbolArchivos::Comparar(const QString &original, const QString &copia)
 {
-    Comparacion c;
-    const QMap<QByteArray, Entrada> a = Arbol(original);
-    const QMap<QByteArray, Entrada> b = Arbol(copia);
-    for (auto it = a.cbegin(); it != a.cend(); ++it) {
-        if (!b.contains(it.key())) {
-            c.diferencia = QStringLiteral("falta %1").arg(Legible(it.key()));
-            return c;
-        }
-    }
-    for (auto it = b.cbegin(); it != b.cend(); ++it) {
-        if (!a.contains(it.key())) {
-            c.diferencia = QStringLiteral("sobra %1").arg(Legible(it.key()));
-            return c;
-        }
-    }
-    const QByteArray baseA = QFile::encodeName(original);
-    const QByteArray baseB = QFile::encodeName(copia);
-    for (auto it = a.cbegin(); it != a.cend(); ++it) {
-        const Entrada &ea = *it;
-        const Entrada &eb = b[it.key()];
-        const QString r = Legible(it.key());
-        if (ea.tipo != eb.tipo) {
-            c.diferencia = QStringLiteral("tipo distinto en %1 (%2, %3)")
-                               .arg(r)
-                               .arg(QLatin1Char(ea.tipo))
-                               .arg(QLatin1Char(eb.tipo));
-            return c;
-        }
-        if (ea.modo != eb.modo) {
-            c.diferencia
-                = QStringLiteral("permisos distintos en %1 (%2, %3)").arg(r).arg(ea.modo, 0, 8).arg(eb.modo, 0, 8);
-            return c;
-        }
-        if (ea.tipo == 'l' && ea.destino != eb.destino) {
-            c.diferencia = QStringLiteral("enlace distinto en %1").arg(r);
-            return c;
-        }
-        if (ea.tipo == 'f') {
-            if (ea.instanteNs != eb.instanteNs) {
-                c.diferencia = QStringLiteral("fecha distinta en %1").arg(r);
-                return c;
-            }
-            if (!MismosBytes(baseA + '/' + it.key(), baseB + '/' + it.key(), &c.bytes)) {
-                c.diferencia = QStringLiteral("contenido distinto en %1").arg(r);
-                return c;
-            }
-        }
-        ++c.archivos;
-    }
-    c.iguales = true;
-    return c;
+    Comparador comparador;
+    const int a = RecorridoArbol::AbrirCarpeta(AT_FDCWD, QFile::encodeName(original).constData());
+    const int b = RecorridoArbol::AbrirCarpeta(AT_FDCWD, QFile::encodeName(copia).constData());
+    if (a < 0)
+        comparador.Diferencia(QStringLiteral("no se puede abrir la carpeta original %1").arg(original));
+    else if (b < 0)
+        comparador.Diferencia(QStringLiteral("no se puede abrir la carpeta restaurada %1").arg(copia));
+    else
+        comparador.Carpetas(a, b, QByteArray());
+    if (a >= 0)
+        ::close(a);
+    if (b >= 0)
+        ::close(b);
+    comparador.c.iguales = comparador.c.numeroDiferencias == 0;
+    return comparador.c;
 }
 
 qint64 ArbolArchivos::Leer(const QString &raiz)
 {
     qint64 total = 0;
     std::vector<char> b(1 << 20);
-    for (const QByteArray &r : Regulares(raiz)) {
-        const int f = ::open(r.constData(), O_RDONLY);
-        if (f < 0)
-            continue;
-        for (ssize_t n; (n = ::read(f, b.data(), b.size())) > 0;)
-            total += n;
-        ::close(f);
-    }
-    return total;
+    bool bien = RecorridoArbol::Recorrer(
+        QFile::encodeName(raiz),
+        [&](const RecorridoArbol::Entrada &e) {
+            if (!S_ISREG(e.st.st_mode))
+                return;
+            const int f = RecorridoArbol::AbrirArchivo(e.carpeta, e.nombre);
+            if (f < 0) {
+                bien = false;
+                return;
+            }
+            ssize_t n;
+            while ((n = ::read(f, b.data(), b.size())) > 0)
+                total += n;
+            bien = bien && n == 0;
+            ::close(f);
+        },
+        nullptr);
+    return bien ? total : -1;
+}
+
+qint64 ArbolArchivos::Tamano(const QString &raiz)
+{
+    qint64 total = 0;
+    const bool bien = RecorridoArbol::Recorrer(
+        QFile::encodeName(raiz),
+        [&](const RecorridoArbol::Entrada &e) {
+            if (S_ISREG(e.st.st_mode))
+                total += e.st.st_size;
+        },
+        nullptr);
+    return bien ? total : -1;
 }
 
 } // namespace salvix::banco

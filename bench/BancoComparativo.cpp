@@ -1,7 +1,9 @@
 #include "BancoComparativo.h"
 
 #include "ArbolArchivos.h"
+#include "CambiosConjunto.h"
 #include "MedidaProceso.h"
+#include "RecorridoArbol.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,15 +13,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <fcntl.h>
 #include <limits>
-#include <random>
 #include <unistd.h>
 #include <vector>
 
 namespace salvix::banco {
 
 namespace {
+
+// The seed of the `cambios` edits, the same run after run.
+constexpr quint64 SemillaCambios = 20240503;
 
 struct Medida
 {
@@ -29,12 +33,22 @@ struct Medida
     double memoriaMB = 0;
 };
 
+// How one tool is driven: the program and environment of each phase. An empty
+// program list means the tool is not there.
 struct Herramienta
 {
     QString nombre;
-    Medida completa;
-    Medida sinCambios;
-    Medida restauracion;
+    QString programa;
+    QProcessEnvironment entorno;
+    QString repositorio; // the folder whose size is the tool's stored bytes
+    QString restaurado; // the restore's target folder
+    QList<QStringList> preparar;
+    QStringList completa, sinCambios, restauracion, cambios;
+    bool restaurarDentro = false; // the restore runs inside `restaurado`
+    bool disponible = false;
+
+    Medida mCompleta, mSinCambios, mRestauracion, mCambios;
+    qint64 almacen = -1;
 };
 
 QTextStream &Salida()
@@ -61,6 +75,12 @@ Medida Medir(const QString &que, const QString &programa, const QStringList &arg
     return m;
 }
 
+Medida MedirFase(const Herramienta &h, const char *fase, const QStringList &argumentos, bool enRestaurado = false)
+{
+    return Medir(h.nombre + QLatin1Char(' ') + QLatin1String(fase), h.programa, argumentos, h.entorno,
+        enRestaurado ? h.restaurado : QString());
+}
+
 QString ClaveAleatoria()
 {
     QString clave = QStringLiteral("B");
@@ -71,36 +91,7 @@ QString ClaveAleatoria()
 
 bool Vaciar(const QString &carpeta)
 {
-    QDir d(carpeta);
-    if (d.exists() && !d.removeRecursively())
-        return false;
-    return QDir().mkpath(carpeta);
-}
-
-// A file of `mib` MiB that compresses about as ordinary data does: stretches
-// of random bytes between stretches of repeated text.
-bool CrearGrande(const QString &ruta, qint64 mib)
-{
-    QFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    std::mt19937_64 azar(20240501);
-    QByteArray bloque(1024 * 1024, Qt::Uninitialized);
-    const QByteArray texto = QByteArrayLiteral("Registro de movimientos de la cuenta 0001, importe 125,50 EUR. ");
-    for (qint64 i = 0; i < mib; ++i) {
-        if (i % 2 == 0) {
-            for (qsizetype j = 0; j + 8 <= bloque.size(); j += 8) {
-                const quint64 v = azar();
-                std::memcpy(bloque.data() + j, &v, 8);
-            }
-        } else {
-            for (qsizetype j = 0; j < bloque.size(); ++j)
-                bloque[j] = texto[j % texto.size()];
-        }
-        if (f.write(bloque) != bloque.size())
-            return false;
-    }
-    return f.flush();
+    return RecorridoArbol::Borrar(AT_FDCWD, QFile::encodeName(carpeta).constData()) && QDir().mkpath(carpeta);
 }
 
 QString Celda(const Medida &m)
@@ -113,16 +104,31 @@ QString Celda(const Medida &m)
         .arg(m.bien ? QString() : QStringLiteral(" (fallo)"));
 }
 
-double Ratio(const Medida &nuestra, const std::vector<const Medida *> &pares)
+QString CeldaAlmacen(qint64 bytes)
+{
+    return bytes < 0 ? QStringLiteral("-") : QStringLiteral("%1 MB").arg(double(bytes) / 1e6, 0, 'f', 1);
+}
+
+double Ratio(double nuestro, bool bien, const std::vector<double> &pares)
 {
     double mejor = std::numeric_limits<double>::infinity();
-    for (const Medida *m : pares) {
-        if (m->hecha && m->bien)
-            mejor = std::min(mejor, m->segundos);
+    for (const double v : pares) {
+        if (v > 0)
+            mejor = std::min(mejor, v);
     }
-    if (!nuestra.bien || !std::isfinite(mejor) || mejor <= 0)
+    if (!bien || !std::isfinite(mejor))
         return std::numeric_limits<double>::quiet_NaN();
-    return nuestra.segundos / mejor;
+    return nuestro / mejor;
+}
+
+double RatioFase(const Herramienta &nuestra, const std::vector<Herramienta> &pares, Medida Herramienta::*fase)
+{
+    std::vector<double> tiempos;
+    for (const Herramienta &h : pares) {
+        if ((h.*fase).bien)
+            tiempos.push_back((h.*fase).segundos);
+    }
+    return Ratio((nuestra.*fase).segundos, (nuestra.*fase).bien, tiempos);
 }
 
 QString TextoRatio(double r)
@@ -130,31 +136,133 @@ QString TextoRatio(double r)
     return std::isnan(r) ? QStringLiteral("nd") : QString::number(r, 'f', 2);
 }
 
+Herramienta Salvix(const QString &trabajo, const QString &programa, const QString &origen, const QString &clave)
+{
+    const QDir t(trabajo);
+    Herramienta h;
+    h.nombre = QStringLiteral("salvix");
+    h.programa = programa;
+    h.disponible = true;
+    const QString carpeta = t.filePath(QStringLiteral("salvix"));
+    h.repositorio = QDir(carpeta).filePath(QStringLiteral("repositorio"));
+    h.restaurado = t.filePath(QStringLiteral("restaurado-salvix"));
+    h.entorno = QProcessEnvironment::systemEnvironment();
+    h.entorno.insert(QStringLiteral("SALVIX_BANCO_CLAVE"), clave);
+    h.entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QStringList comun {QStringLiteral("--trabajo"), carpeta, QStringLiteral("--origen"), origen};
+    const QStringList copia = QStringList {QStringLiteral("--fase"), QStringLiteral("copia")} + comun;
+    h.preparar = {QStringList {QStringLiteral("--fase"), QStringLiteral("preparar")} + comun};
+    h.completa = h.sinCambios = h.cambios = copia;
+    h.restauracion = QStringList {QStringLiteral("--fase"), QStringLiteral("restauracion"), QStringLiteral("--destino"),
+                         h.restaurado}
+        + comun;
+    return h;
+}
+
+// A peer program: its own folder in the work folder, with its repository in
+// repo/ and its restore in restaurado-<nombre>.
+Herramienta Par(const QString &nombre, const QString &trabajo)
+{
+    const QDir t(trabajo);
+    Herramienta h;
+    h.nombre = nombre;
+    h.programa = nombre;
+    h.disponible = !QStandardPaths::findExecutable(h.programa).isEmpty();
+    h.repositorio = QDir(t.filePath(nombre)).filePath(QStringLiteral("repo"));
+    h.restaurado = t.filePath(QStringLiteral("restaurado-") + nombre);
+    h.entorno = QProcessEnvironment::systemEnvironment();
+    return h;
+}
+
+Herramienta Restic(const QString &trabajo, const QString &origen, const QString &clave)
+{
+    Herramienta h = Par(QStringLiteral("restic"), trabajo);
+    h.entorno.insert(QStringLiteral("RESTIC_REPOSITORY"), h.repositorio);
+    h.entorno.insert(QStringLiteral("RESTIC_PASSWORD"), clave);
+    h.entorno.insert(QStringLiteral("RESTIC_CACHE_DIR"), QDir(trabajo).filePath(QStringLiteral("restic/cache")));
+    h.preparar = {{QStringLiteral("init")}};
+    h.completa = h.sinCambios = h.cambios = QStringList {QStringLiteral("backup"), QStringLiteral("--quiet"), origen};
+    h.restauracion
+        = QStringList {QStringLiteral("restore"), QStringLiteral("latest"), QStringLiteral("--target"), h.restaurado};
+    return h;
+}
+
+Herramienta Borg(const QString &trabajo, const QString &origen, const QString &clave)
+{
+    Herramienta h = Par(QStringLiteral("borg"), trabajo);
+    h.entorno.insert(QStringLiteral("BORG_REPO"), h.repositorio);
+    h.entorno.insert(QStringLiteral("BORG_PASSPHRASE"), clave);
+    h.entorno.insert(QStringLiteral("BORG_BASE_DIR"), QDir(trabajo).filePath(QStringLiteral("borg/base")));
+    h.preparar = {{QStringLiteral("init"), QStringLiteral("--encryption=repokey")}};
+    h.completa = QStringList {QStringLiteral("create"), QStringLiteral("::uno"), origen};
+    h.sinCambios = QStringList {QStringLiteral("create"), QStringLiteral("::dos"), origen};
+    h.cambios = QStringList {QStringLiteral("create"), QStringLiteral("::tres"), origen};
+    h.restauracion = QStringList {QStringLiteral("extract"), QStringLiteral("::dos")};
+    h.restaurarDentro = true;
+    return h;
+}
+
+void PrimerasFases(Herramienta &h, const QString &trabajo)
+{
+    if (!h.disponible)
+        return;
+    Vaciar(QDir(trabajo).filePath(h.nombre));
+    Vaciar(h.restaurado);
+    for (const QStringList &p : h.preparar)
+        MedirFase(h, "preparar", p);
+    h.mCompleta = MedirFase(h, "completa", h.completa);
+    h.mSinCambios = MedirFase(h, "sin cambios", h.sinCambios);
+    h.mRestauracion = MedirFase(h, "restauración", h.restauracion, h.restaurarDentro);
+}
+
+// Edits the set, backs it up with every tool and undoes the edits; false
+// when the set could not be edited or put back. A set whose edit stopped
+// half-way stays marked as unfinished, so the next run makes it again.
+bool FaseCambios(std::vector<Herramienta> &herramientas, const ConjuntoDatos &conjunto)
+{
+    QTextStream &out = Salida();
+    CambiosConjunto cambios;
+    QString error;
+    const bool aplicados = conjunto.Invalidar() && cambios.Aplicar(conjunto.Carpeta(), SemillaCambios, &error);
+    if (!aplicados) {
+        out << "No se pudieron hacer los cambios: " << error << "\n";
+    } else {
+        out << "Cambios: " << cambios.Archivos() << " archivos, " << cambios.Bytes() << " bytes\n";
+        out.flush();
+        for (Herramienta &h : herramientas) {
+            if (h.disponible && h.mCompleta.bien)
+                h.mCambios = MedirFase(h, "cambios", h.cambios);
+        }
+    }
+    if (!cambios.Deshacer(&error)) {
+        out << "No se pudieron deshacer los cambios (el conjunto se creará de nuevo): " << error << "\n";
+        return false;
+    }
+    return aplicados && conjunto.Confirmar();
+}
+
 } // namespace
 
 int BancoComparativo::Ejecutar(const Opciones &o)
 {
     QTextStream &out = Salida();
-    const QDir trabajo(o.trabajo);
     if (!QDir().mkpath(o.trabajo)) {
         out << "No se puede crear la carpeta de trabajo " << o.trabajo << "\n";
         return 2;
     }
-    QString origen = QDir(o.origen).absolutePath();
-    if (o.grandeMiB > 0) {
-        origen = trabajo.filePath(QStringLiteral("origen-grande"));
-        Vaciar(origen);
-        out << "Creando un archivo de " << o.grandeMiB << " MiB en " << origen << "\n";
-        out.flush();
-        if (!CrearGrande(QDir(origen).filePath(QStringLiteral("archivo.bin")), o.grandeMiB)) {
-            out << "No se pudo crear el archivo grande\n";
-            return 2;
-        }
-    }
-    if (!QDir(origen).exists()) {
-        out << "La carpeta de origen no existe: " << origen << "\n";
+    const QString trabajo = QDir(o.trabajo).absolutePath();
+    ConjuntoDatos conjunto(o.conjunto, o.datos);
+    out << "Preparando el conjunto " << o.conjunto.Descripcion() << " en " << conjunto.Carpeta() << "\n";
+    out.flush();
+    bool reutilizado = false;
+    QString error;
+    if (!conjunto.Preparar(&reutilizado, &error)) {
+        out << "No se pudo preparar el conjunto: " << error << "\n";
         return 2;
     }
+    if (reutilizado)
+        out << "  (ya estaba hecho: se reutiliza)\n";
+    const QString origen = conjunto.Carpeta();
 
     if (QStandardPaths::findExecutable(QStringLiteral("restic")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("borg")).isEmpty()) {
@@ -168,76 +276,36 @@ int BancoComparativo::Ejecutar(const Opciones &o)
     out.flush();
 
     const QString clave = ClaveAleatoria();
-    QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
+    std::vector<Herramienta> herramientas {
+        Salvix(trabajo, o.programa, origen, clave), Restic(trabajo, origen, clave), Borg(trabajo, origen, clave)};
+    Herramienta &salvix = herramientas.front();
 
-    // --- Salvix ---
-    Herramienta salvix {QStringLiteral("salvix"), {}, {}, {}};
-    const QString ts = trabajo.filePath(QStringLiteral("salvix"));
-    const QString restauradoSalvix = trabajo.filePath(QStringLiteral("restaurado-salvix"));
-    Vaciar(ts);
-    Vaciar(restauradoSalvix);
-    QProcessEnvironment es = base;
-    es.insert(QStringLiteral("SALVIX_BANCO_CLAVE"), clave);
-    es.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const QStringList comun {QStringLiteral("--trabajo"), ts, QStringLiteral("--origen"), origen};
-    Medir(QStringLiteral("preparar"), o.programa,
-        QStringList {QStringLiteral("--fase"), QStringLiteral("preparar")} + comun, es);
-    salvix.completa = Medir(QStringLiteral("salvix completa"), o.programa,
-        QStringList {QStringLiteral("--fase"), QStringLiteral("copia")} + comun, es);
-    salvix.sinCambios = Medir(QStringLiteral("salvix sin cambios"), o.programa,
-        QStringList {QStringLiteral("--fase"), QStringLiteral("copia")} + comun, es);
-    salvix.restauracion = Medir(QStringLiteral("salvix restauración"), o.programa,
-        QStringList {
-            QStringLiteral("--fase"), QStringLiteral("restauracion"), QStringLiteral("--destino"), restauradoSalvix}
-            + comun,
-        es);
-    const ArbolArchivos::Comparacion comparacion = ArbolArchivos::Comparar(origen, restauradoSalvix + origen);
-    out << "Verificación de la restauración: "
-        << (comparacion.iguales ? QStringLiteral("%1 entradas (archivos, carpetas, enlaces) y %2 bytes idénticos, fechas y permisos incluidos")
-                                      .arg(comparacion.archivos)
-                                      .arg(comparacion.bytes)
-                                : comparacion.diferencia)
-        << "\n";
-
-    // --- restic ---
-    Herramienta restic {QStringLiteral("restic"), {}, {}, {}};
-    const QString tr = trabajo.filePath(QStringLiteral("restic"));
-    const QString restauradoRestic = trabajo.filePath(QStringLiteral("restaurado-restic"));
-    Vaciar(tr);
-    Vaciar(restauradoRestic);
-    QProcessEnvironment er = base;
-    er.insert(QStringLiteral("RESTIC_REPOSITORY"), QDir(tr).filePath(QStringLiteral("repo")));
-    er.insert(QStringLiteral("RESTIC_PASSWORD"), clave);
-    er.insert(QStringLiteral("RESTIC_CACHE_DIR"), QDir(tr).filePath(QStringLiteral("cache")));
-    if (!QStandardPaths::findExecutable(QStringLiteral("restic")).isEmpty()) {
-        Medir(QStringLiteral("restic init"), QStringLiteral("restic"), {QStringLiteral("init")}, er);
-        restic.completa = Medir(QStringLiteral("restic completa"), QStringLiteral("restic"),
-            {QStringLiteral("backup"), QStringLiteral("--quiet"), origen}, er);
-        restic.sinCambios = Medir(QStringLiteral("restic sin cambios"), QStringLiteral("restic"),
-            {QStringLiteral("backup"), QStringLiteral("--quiet"), origen}, er);
-        restic.restauracion = Medir(QStringLiteral("restic restauración"), QStringLiteral("restic"),
-            {QStringLiteral("restore"), QStringLiteral("latest"), QStringLiteral("--target"), restauradoRestic}, er);
+    PrimerasFases(salvix, trabajo);
+    const ArbolArchivos::Comparacion comparacion = ArbolArchivos::Comparar(origen, salvix.restaurado + origen);
+    if (comparacion.iguales) {
+        out << QStringLiteral("Verificación de la restauración: idénticos %1 archivos (%2 bytes, fechas incluidas), "
+                              "%3 carpetas, %4 enlaces y %5 especiales")
+                   .arg(comparacion.archivos)
+                   .arg(comparacion.bytes)
+                   .arg(comparacion.carpetas)
+                   .arg(comparacion.enlaces)
+                   .arg(comparacion.otros)
+            << "\n";
+    } else {
+        out << "Verificación de la restauración: " << comparacion.numeroDiferencias << " diferencias\n";
+        for (const QString &d : comparacion.diferencias)
+            out << "  " << d << "\n";
+        if (comparacion.numeroDiferencias > comparacion.diferencias.size())
+            out << "  ...\n";
     }
+    out.flush();
+    for (size_t i = 1; i < herramientas.size(); ++i)
+        PrimerasFases(herramientas[i], trabajo);
 
-    // --- borg ---
-    Herramienta borg {QStringLiteral("borg"), {}, {}, {}};
-    const QString tb = trabajo.filePath(QStringLiteral("borg"));
-    const QString restauradoBorg = trabajo.filePath(QStringLiteral("restaurado-borg"));
-    Vaciar(tb);
-    Vaciar(restauradoBorg);
-    QProcessEnvironment eb = base;
-    eb.insert(QStringLiteral("BORG_REPO"), QDir(tb).filePath(QStringLiteral("repo")));
-    eb.insert(QStringLiteral("BORG_PASSPHRASE"), clave);
-    eb.insert(QStringLiteral("BORG_BASE_DIR"), QDir(tb).filePath(QStringLiteral("base")));
-    if (!QStandardPaths::findExecutable(QStringLiteral("borg")).isEmpty()) {
-        Medir(QStringLiteral("borg init"), QStringLiteral("borg"),
-            {QStringLiteral("init"), QStringLiteral("--encryption=repokey")}, eb);
-        borg.completa = Medir(QStringLiteral("borg completa"), QStringLiteral("borg"),
-            {QStringLiteral("create"), QStringLiteral("::uno"), origen}, eb);
-        borg.sinCambios = Medir(QStringLiteral("borg sin cambios"), QStringLiteral("borg"),
-            {QStringLiteral("create"), QStringLiteral("::dos"), origen}, eb);
-        borg.restauracion = Medir(QStringLiteral("borg restauración"), QStringLiteral("borg"),
-            {QStringLiteral("extract"), QStringLiteral("::dos")}, eb, restauradoBorg);
+    const bool cambiado = FaseCambios(herramientas, conjunto);
+    for (Herramienta &h : herramientas) {
+        if (h.disponible && h.mCompleta.bien)
+            h.almacen = ArbolArchivos::Tamano(h.repositorio);
     }
 
     out << "\n";
@@ -250,24 +318,35 @@ int BancoComparativo::Ejecutar(const Opciones &o)
     {
         const char *nombre;
         Medida Herramienta::*medida;
-    } fases[] = {{"completa", &Herramienta::completa}, {"sin_cambios", &Herramienta::sinCambios},
-        {"restauracion", &Herramienta::restauracion}};
+    } fases[] = {{"completa", &Herramienta::mCompleta}, {"sin_cambios", &Herramienta::mSinCambios},
+        {"restauracion", &Herramienta::mRestauracion}, {"cambios", &Herramienta::mCambios}};
     for (const auto &f : fases) {
-        out << QStringLiteral("%1%2%3%4\n")
-                   .arg(QLatin1String(f.nombre), -16)
-                   .arg(Celda(salvix.*f.medida), -24)
-                   .arg(Celda(restic.*f.medida), -24)
-                   .arg(Celda(borg.*f.medida), -24);
+        out << QStringLiteral("%1").arg(QLatin1String(f.nombre), -16);
+        for (const Herramienta &h : herramientas)
+            out << QStringLiteral("%1").arg(Celda(h.*f.medida), -24);
+        out << "\n";
     }
-    const double memoria
-        = std::max({salvix.completa.memoriaMB, salvix.sinCambios.memoriaMB, salvix.restauracion.memoriaMB});
-    const bool verificado = comparacion.iguales && salvix.restauracion.bien;
-    out << "ratios: completa=" << TextoRatio(Ratio(salvix.completa, {&restic.completa, &borg.completa}))
-        << " sin_cambios=" << TextoRatio(Ratio(salvix.sinCambios, {&restic.sinCambios, &borg.sinCambios}))
-        << " restauracion=" << TextoRatio(Ratio(salvix.restauracion, {&restic.restauracion, &borg.restauracion}))
-        << " memoria_mb=" << QString::number(memoria, 'f', 0) << " verificado=" << (verificado ? "si" : "no") << "\n";
+    out << QStringLiteral("%1").arg(QStringLiteral("almacen"), -16);
+    for (const Herramienta &h : herramientas)
+        out << QStringLiteral("%1").arg(CeldaAlmacen(h.almacen), -24);
+    out << "\n";
+
+    const std::vector<Herramienta> pares(herramientas.begin() + 1, herramientas.end());
+    const double memoria = std::max({salvix.mCompleta.memoriaMB, salvix.mSinCambios.memoriaMB,
+        salvix.mRestauracion.memoriaMB, salvix.mCambios.memoriaMB});
+    std::vector<double> almacenes;
+    for (const Herramienta &h : pares)
+        almacenes.push_back(double(h.almacen));
+    const bool verificado = comparacion.iguales && salvix.mRestauracion.bien;
+    out << "ratios: completa=" << TextoRatio(RatioFase(salvix, pares, &Herramienta::mCompleta))
+        << " sin_cambios=" << TextoRatio(RatioFase(salvix, pares, &Herramienta::mSinCambios))
+        << " restauracion=" << TextoRatio(RatioFase(salvix, pares, &Herramienta::mRestauracion))
+        << " cambios=" << TextoRatio(RatioFase(salvix, pares, &Herramienta::mCambios))
+        << " memoria_mb=" << QString::number(memoria, 'f', 0)
+        << " almacen=" << TextoRatio(Ratio(double(salvix.almacen), salvix.almacen >= 0, almacenes))
+        << " verificado=" << (verificado ? "si" : "no") << "\n";
     out.flush();
-    return verificado ? 0 : 1;
+    return verificado && cambiado ? 0 : 1;
 }
 
 } // namespace salvix::banco

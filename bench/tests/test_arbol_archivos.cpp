@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -58,7 +59,7 @@ TEST(BancoArbol, CualquierCambioEsUnaDiferencia)
                 ::unlink(B(c + QStringLiteral("/enlace")).constData());
                 ::symlink("otro", B(c + QStringLiteral("/enlace")).constData());
             },
-            "enlace distinto"},
+            "destino distinto"},
         {"enlace_seguido",
             [](const QString &c) {
                 ::unlink(B(c + QStringLiteral("/enlace")).constData());
@@ -98,11 +99,14 @@ TEST(BancoArbol, CualquierCambioEsUnaDiferencia)
         Arbol(copia);
         cambio.aplicar(copia);
         const ArbolArchivos::Comparacion c = ArbolArchivos::Comparar(original, copia);
-        EXPECT_EQ(c.iguales, cambio.diferencia == nullptr) << c.diferencia.toStdString();
+        const std::string vistas = c.diferencias.join(QStringLiteral("; ")).toStdString();
+        EXPECT_EQ(c.iguales, cambio.diferencia == nullptr) << vistas;
         if (cambio.diferencia)
-            EXPECT_TRUE(c.diferencia.startsWith(QLatin1String(cambio.diferencia))) << c.diferencia.toStdString();
+            EXPECT_TRUE(std::any_of(c.diferencias.cbegin(), c.diferencias.cend(), [&](const QString &d) {
+                return d.startsWith(QLatin1String(cambio.diferencia));
+            })) << vistas;
         else
-            EXPECT_EQ(c.archivos, 5); // vacia, sub, sub/a.txt, the odd name and the link
+            EXPECT_EQ(c.carpetas + c.archivos + c.enlaces, 5); // vacia, sub, sub/a.txt, the odd name and the link
         for (const QString &raiz : {original, copia}) {
             ::unlink((B(raiz) + "/mal\xff.txt").constData());
             ::unlink((B(raiz) + "/mal\xef\xbf\xbd.txt").constData());

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "client/controls/AsignadorSinValor.h"
+
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace controles {
@@ -10,9 +13,15 @@ namespace controles {
 class BufferPixeles
 {
 public:
+    // The colours' storage; a buffer made to be written whole gets no zeros first.
+    using Almacen = std::vector<uint32_t, AsignadorSinValor<uint32_t>>;
+
     BufferPixeles() = default;
     // A picture of the given size filled with `relleno`; a size below 1 gives an empty picture.
     BufferPixeles(int ancho, int alto, uint32_t relleno = 0);
+    // A picture of the given size whose colours are the first ancho x alto of `pixeles` (missing ones are 0), so
+    // that a picture made in its own buffer needs no copy.
+    BufferPixeles(int ancho, int alto, Almacen pixeles);
 
     int Ancho() const { return m_ancho; }
     int Alto() const { return m_alto; }
@@ -22,14 +31,16 @@ public:
     uint32_t Pixel(int x, int y) const;
     // Sets the colour at (x, y); points outside the picture are ignored.
     void FijarPixel(int x, int y, uint32_t color);
-    const std::vector<uint32_t> &Pixeles() const { return m_pixeles; }
+    const Almacen &Pixeles() const { return m_pixeles; }
+    // Row y's colours, for filling a picture row by row; empty outside the picture.
+    std::span<uint32_t> Fila(int y);
 
     bool operator==(const BufferPixeles &otro) const = default;
 
 private:
     int m_ancho = 0;
     int m_alto = 0;
-    std::vector<uint32_t> m_pixeles;
+    Almacen m_pixeles;
 };
 
 } // namespace controles

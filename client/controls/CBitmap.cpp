@@ -112,6 +112,25 @@ void CBitmap::SetPalette256(const std::vector<uint8_t> &paleta)
     Copiar(m_bits8.bmiColors, paleta);
 }
 
+DescripcionBitmap &CBitmap::FijarCabecera(int bits, int ancho, int alto, bool arribaPrimero, int entradas)
+{
+    DescripcionBitmap &d = DescripcionDe(bits);
+    d.bmiHeader.biWidth = ancho;
+    d.bmiHeader.biHeight = arribaPrimero ? -alto : alto;
+    d.bmiHeader.biBitCount = static_cast<int16_t>(bits);
+    d.bmiHeader.biClrUsed = bits <= 8 ? static_cast<uint32_t>(std::max(entradas, 0)) : 0;
+    return d;
+}
+
+bool CBitmap::AdoptarBitmapRGB(BufferPixeles mapa, int bits, bool arribaPrimero)
+{
+    if (mapa.Vacio() || (bits != 24 && bits != 32))
+        return false;
+    FijarCabecera(bits, mapa.Ancho(), mapa.Alto(), arribaPrimero, 0);
+    m_pendiente = std::move(mapa);
+    return true;
+}
+
 bool CBitmap::Crear(int bits, const std::vector<uint8_t> &filas, int ancho, int alto, bool arribaPrimero, int entradas)
 {
     if (ancho < 1 || alto < 1)
@@ -120,11 +139,7 @@ bool CBitmap::Crear(int bits, const std::vector<uint8_t> &filas, int ancho, int 
     if (static_cast<int64_t>(filas.size()) < stride * alto)
         return false;
 
-    DescripcionBitmap &d = DescripcionDe(bits);
-    d.bmiHeader.biWidth = ancho;
-    d.bmiHeader.biHeight = arribaPrimero ? -alto : alto;
-    d.bmiHeader.biBitCount = static_cast<int16_t>(bits);
-    d.bmiHeader.biClrUsed = bits <= 8 ? static_cast<uint32_t>(std::max(entradas, 0)) : 0;
+    const DescripcionBitmap &d = FijarCabecera(bits, ancho, alto, arribaPrimero, entradas);
 
     size_t usadas = d.bmiColors.size();
     if (d.bmiHeader.biClrUsed > 0)

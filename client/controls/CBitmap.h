@@ -46,6 +46,11 @@ public:
     [[nodiscard]] bool CreateBitmapRGB(
         const std::vector<uint8_t> &filas, int ancho, int alto, bool arribaPrimero, int conmutador);
 
+    // Sets the header of 24 or 32 bits as CreateBitmapRGB does for rows in that order and takes `mapa`, made
+    // elsewhere from the same rows, as the pending bitmap; false, and nothing made, for an empty picture or any
+    // other depth.
+    [[nodiscard]] bool AdoptarBitmapRGB(BufferPixeles mapa, int bits, bool arribaPrimero);
+
     // Draws the pending bitmap (if any) into `caja` at `x`, `y`: clears the box, sizes it to the picture unless
     // `setToBG` (a box with a border grows by it, so that its inside holds the picture), draws and keeps the drawing
     // as the box's picture. No bitmap is pending afterwards. False when there is no box.
@@ -61,6 +66,7 @@ public:
 
 private:
     DescripcionBitmap &DescripcionDe(int bits);
+    DescripcionBitmap &FijarCabecera(int bits, int ancho, int alto, bool arribaPrimero, int entradas);
     bool Crear(int bits, const std::vector<uint8_t> &filas, int ancho, int alto, bool arribaPrimero, int entradas);
     static void Copiar(std::vector<CuadroRGB> &destino, const std::vector<uint8_t> &paleta);
 

@@ -95,12 +95,13 @@ void CajaImagen::ConservarDibujo()
 QImage CajaImagen::AImagen(const BufferPixeles &mapa)
 {
     QImage imagen(mapa.Ancho(), mapa.Alto(), QImage::Format_RGB32);
-    for (int y = 0; y < mapa.Alto(); ++y) {
+    // Row by row into the scan lines: red and blue change places and the alpha byte is set.
+    const uint32_t *origen = mapa.Pixeles().data();
+    for (int y = 0; y < mapa.Alto(); ++y, origen += mapa.Ancho()) {
         auto *fila = reinterpret_cast<QRgb *>(imagen.scanLine(y));
         for (int x = 0; x < mapa.Ancho(); ++x) {
-            const uint32_t c = mapa.Pixel(x, y);
-            fila[x] = qRgb(
-                static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+            const uint32_t c = origen[x];
+            fila[x] = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
         }
     }
     return imagen;

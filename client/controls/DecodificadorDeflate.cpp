@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace controles {
 
@@ -143,15 +144,21 @@ int DecodificadorDeflate::BuildDynamicTables(TablaCodigos &literales, TablaCodig
     return distancias.BuildCodeTable(todas.subspan(static_cast<size_t>(numLiterales)));
 }
 
-void DecodificadorDeflate::InitInflate(const std::vector<uint8_t> &entrada, int64_t room)
+int64_t DecodificadorDeflate::Capacidad(int64_t bytesEntrada, int64_t tamanoEsperado)
+{
+    const int64_t room = std::max<int64_t>(tamanoEsperado, 0) + MargenRoom;
+    return std::min<int64_t>(room + 1, ExpansionMaxima * std::max<int64_t>(bytesEntrada, 0) + ExpansionMaxima);
+}
+
+void DecodificadorDeflate::InitInflate(std::span<const uint8_t> entrada, int64_t room, std::span<uint8_t> destino)
 {
     m_lector = LectorBits(entrada);
     m_room = room;
-    m_capacidad = std::min<int64_t>(room + 1, ExpansionMaxima * static_cast<int64_t>(entrada.size()) + ExpansionMaxima);
-    // Reserved once and never grown; bytes are read back only after they were written, so nothing is filled in.
-    m_salida.clear();
-    m_salida.shrink_to_fit();
-    m_salida.reserve(static_cast<size_t>(m_capacidad));
+    // Bytes are written through their position and read back only after they were written.
+    m_destino = destino.data();
+    m_capacidad = std::min<int64_t>(
+        Capacidad(static_cast<int64_t>(entrada.size()), room - MargenRoom), static_cast<int64_t>(destino.size()));
+    m_escritos = 0;
     m_resultado = Decodificado;
     m_fallo = Fallo::Ninguno;
 }
@@ -171,7 +178,7 @@ DecodificadorDeflate::Paso DecodificadorDeflate::BloqueAlmacenado()
     m_lector.Avanzar(4);
     if (len != (~nlen & 0xFFFFu))
         m_resultado = LongitudAlmacenadaErronea;
-    const int64_t pos = static_cast<int64_t>(m_salida.size());
+    const int64_t pos = m_escritos;
     if (len > m_lector.Restantes() || pos + static_cast<int64_t>(len) - 1 > m_room
         || pos + static_cast<int64_t>(len) > m_capacidad) {
         m_fallo = Fallo::BloqueNoValido;
@@ -179,7 +186,8 @@ DecodificadorDeflate::Paso DecodificadorDeflate::BloqueAlmacenado()
         return Paso::Terminar;
     }
     const auto desde = entrada.begin() + static_cast<std::ptrdiff_t>(m_lector.Posicion());
-    m_salida.insert(m_salida.end(), desde, desde + len);
+    std::copy(desde, desde + len, m_destino + pos);
+    m_escritos += len;
     m_lector.Avanzar(len);
     return Paso::Seguir;
 }
@@ -188,12 +196,10 @@ DecodificadorDeflate::Paso DecodificadorDeflate::BloqueComprimido(
     const TablaCodigos &literales, const TablaCodigos &distancias)
 {
     // Output positions past the room: a copy, or a literal in Cortar mode, ends the decoding with the room full.
-    const auto lleno = [this]() {
-        return static_cast<int64_t>(m_salida.size()) > m_room || static_cast<int64_t>(m_salida.size()) >= m_capacidad;
-    };
+    const auto lleno = [this]() { return m_escritos > m_room || m_escritos >= m_capacidad; };
     const auto terminarLleno = [this]() {
-        if (static_cast<int64_t>(m_salida.size()) > m_room)
-            m_salida.resize(static_cast<size_t>(m_room));
+        if (m_escritos > m_room)
+            m_escritos = m_room;
         return Paso::Terminar;
     };
     for (;;) {
@@ -207,7 +213,7 @@ DecodificadorDeflate::Paso DecodificadorDeflate::BloqueComprimido(
                 m_fallo = Fallo::SinEspacio;
                 return Paso::Abortar;
             }
-            m_salida.push_back(static_cast<uint8_t>(simbolo));
+            m_destino[m_escritos++] = static_cast<uint8_t>(simbolo);
             continue;
         }
         if (simbolo == 256)
@@ -231,34 +237,61 @@ DecodificadorDeflate::Paso DecodificadorDeflate::BloqueComprimido(
         if (!LeerBits(ExtraDistancia[static_cast<size_t>(d)], extra))
             return Paso::Abortar;
         const int64_t distancia = BaseDistancia[static_cast<size_t>(d)] + extra;
-        const int64_t inicio = static_cast<int64_t>(m_salida.size());
+        const int64_t inicio = m_escritos;
         if (distancia <= inicio && inicio + longitud <= m_room && inicio + longitud <= m_capacidad) {
-            // The whole copy fits: in one go, still byte by byte forward, so that a copy shorter in distance than in
-            // length repeats the last bytes.
-            m_salida.resize(static_cast<size_t>(inicio + longitud));
-            uint8_t *destino = m_salida.data() + inicio;
+            // The whole copy fits: in one go. A copy shorter in distance than in length repeats the last bytes, so it
+            // goes byte by byte forward; any other copy reads only bytes it does not write.
+            m_escritos = inicio + longitud;
+            uint8_t *destino = m_destino + inicio;
             const uint8_t *origen = destino - distancia;
-            for (int64_t k = 0; k < longitud; ++k)
-                destino[k] = origen[k];
+            if (distancia >= longitud) {
+                std::memcpy(destino, origen, static_cast<size_t>(longitud));
+            } else {
+                for (int64_t k = 0; k < longitud; ++k)
+                    destino[k] = origen[k];
+            }
             continue;
         }
         // Byte by byte, so that a copy shorter in distance than in length repeats the last bytes.
         for (int64_t k = 0; k < longitud; ++k) {
             if (lleno())
                 return terminarLleno();
-            const int64_t pos = static_cast<int64_t>(m_salida.size());
+            const int64_t pos = m_escritos;
             if (distancia > pos) {
                 m_fallo = Fallo::DistanciaNoValida;
                 return Paso::Abortar;
             }
-            m_salida.push_back(m_salida[static_cast<size_t>(pos - distancia)]);
+            m_destino[pos] = m_destino[pos - distancia];
+            ++m_escritos;
         }
     }
 }
 
 int DecodificadorDeflate::Inflate(std::vector<uint8_t> &datos, int64_t tamanoEsperado, AlLlenarse alLlenarse)
 {
-    InitInflate(datos, std::max<int64_t>(tamanoEsperado, 0) + MargenRoom);
+    // The input is read whole before the output takes its place.
+    return Inflate(std::span<const uint8_t>(datos), datos, tamanoEsperado, alLlenarse);
+}
+
+int DecodificadorDeflate::Inflate(
+    std::span<const uint8_t> entrada, std::vector<uint8_t> &salida, int64_t tamanoEsperado, AlLlenarse alLlenarse)
+{
+    // Room sized once and never grown, cut to what was written.
+    std::vector<uint8_t> room(static_cast<size_t>(Capacidad(static_cast<int64_t>(entrada.size()), tamanoEsperado)));
+    int64_t escritos = 0;
+    const int resultado = Inflate(entrada, room, escritos, tamanoEsperado, alLlenarse);
+    if (escritos >= 0) {
+        room.resize(static_cast<size_t>(escritos));
+        salida = std::move(room);
+    }
+    return resultado;
+}
+
+int DecodificadorDeflate::Inflate(std::span<const uint8_t> entrada, std::span<uint8_t> destino, int64_t &escritos,
+    int64_t tamanoEsperado, AlLlenarse alLlenarse)
+{
+    escritos = -1;
+    InitInflate(entrada, std::max<int64_t>(tamanoEsperado, 0) + MargenRoom, destino);
     m_alLlenarse = alLlenarse;
     TablaCodigos dinLiterales;
     TablaCodigos dinDistancias;
@@ -295,10 +328,10 @@ int DecodificadorDeflate::Inflate(std::vector<uint8_t> &datos, int64_t tamanoEsp
 
     int resultado = Fallido;
     if (paso == Paso::Terminar) {
-        datos = std::move(m_salida);
+        escritos = m_escritos;
         resultado = m_resultado;
     }
-    m_salida = {};
+    m_destino = nullptr;
     m_lector = LectorBits({});
     return resultado;
 }

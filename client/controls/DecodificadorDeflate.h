@@ -4,6 +4,7 @@
 #include "client/controls/TablaCodigos.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace controles {
@@ -45,6 +46,17 @@ public:
     // Answers Decodificado, Fallido, or LongitudAlmacenadaErronea when a stored block failed its length check and
     // nothing failed after it.
     int Inflate(std::vector<uint8_t> &datos, int64_t tamanoEsperado, AlLlenarse alLlenarse = AlLlenarse::Fallar);
+    // The same for a stream that stays where it is (a picture's image data, which is large): the decoded bytes go
+    // to `salida`, which is left as it was where the other form leaves the data array.
+    int Inflate(std::span<const uint8_t> entrada, std::vector<uint8_t> &salida, int64_t tamanoEsperado,
+        AlLlenarse alLlenarse = AlLlenarse::Fallar);
+    // The same into room the caller holds (a picture's own buffer, so that the decoded bytes need no copy): they are
+    // written from the start of `destino`, and `escritos` gives how many are handed back, or -1 where the other forms
+    // leave the data array as it was. Room of Capacidad bytes decodes as the other forms do; less room fills sooner.
+    int Inflate(std::span<const uint8_t> entrada, std::span<uint8_t> destino, int64_t &escritos, int64_t tamanoEsperado,
+        AlLlenarse alLlenarse = AlLlenarse::Fallar);
+    // The room the decoder uses for a stream of `bytesEntrada` bytes that should give `tamanoEsperado` bytes.
+    static int64_t Capacidad(int64_t bytesEntrada, int64_t tamanoEsperado);
 
     Fallo UltimoFallo() const { return m_fallo; }
     // True for the failures that end the caller's load.
@@ -57,8 +69,8 @@ private:
     // the data array left as it was.
     enum class Paso { Seguir, Terminar, Abortar };
 
-    // Sets up a call: the input, the room, the output buffer (reserved once) and the positions.
-    void InitInflate(const std::vector<uint8_t> &entrada, int64_t room);
+    // Sets up a call: the input, the room, the output buffer and the positions.
+    void InitInflate(std::span<const uint8_t> entrada, int64_t room, std::span<uint8_t> destino);
     Paso BloqueAlmacenado();
     Paso BloqueComprimido(const TablaCodigos &literales, const TablaCodigos &distancias);
     int BuildFixedTables();
@@ -73,7 +85,8 @@ private:
 
     // State of the call under way.
     LectorBits m_lector {{}};
-    std::vector<uint8_t> m_salida;
+    uint8_t *m_destino = nullptr;
+    int64_t m_escritos = 0;
     int64_t m_room = 0;
     int64_t m_capacidad = 0;
     int m_resultado = Decodificado;

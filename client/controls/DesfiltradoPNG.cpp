@@ -111,48 +111,83 @@ uint8_t DesfiltradoPNG::Paeth(int izquierda, int arriba, int arribaIzquierda)
 
 void DesfiltradoPNG::DeshacerFiltro(int tipo, uint8_t *fila, const uint8_t *anterior, int64_t n, int bytesPixel)
 {
-    for (int64_t i = 0; i < n; ++i) {
-        const int izquierda = i >= bytesPixel ? fila[i - bytesPixel] : 0;
-        const int arriba = anterior[i];
-        const int arribaIzquierda = i >= bytesPixel ? anterior[i - bytesPixel] : 0;
-        int prediccion = 0;
-        switch (tipo) {
-        case 1:
-            prediccion = izquierda;
-            break;
-        case 2:
-            prediccion = arriba;
-            break;
-        case 3:
-            prediccion = (izquierda + arriba) / 2;
-            break;
-        case 4:
-            prediccion = Paeth(izquierda, arriba, arribaIzquierda);
-            break;
-        default:
-            break;
-        }
-        fila[i] = static_cast<uint8_t>(fila[i] + prediccion);
+    DeshacerFiltroDesde(tipo, fila, fila, anterior, n, bytesPixel);
+}
+
+void DesfiltradoPNG::DeshacerFiltroDesde(
+    int tipo, uint8_t *destino, const uint8_t *origen, const uint8_t *anterior, int64_t n, int bytesPixel)
+{
+    // One loop per filter, the first pixel (which has nothing to its left) apart, so that the byte loops carry no
+    // test. Every loop goes forward and reads origen[i] before it writes destino[i], so a row moving towards the
+    // start of its own buffer overwrites only bytes already read.
+    const int64_t primeros = std::min<int64_t>(bytesPixel, n);
+    switch (tipo) {
+    case 1:
+        for (int64_t i = 0; i < primeros; ++i)
+            destino[i] = origen[i];
+        for (int64_t i = primeros; i < n; ++i)
+            destino[i] = static_cast<uint8_t>(origen[i] + destino[i - bytesPixel]);
+        break;
+    case 2:
+        for (int64_t i = 0; i < n; ++i)
+            destino[i] = static_cast<uint8_t>(origen[i] + anterior[i]);
+        break;
+    case 3:
+        for (int64_t i = 0; i < primeros; ++i)
+            destino[i] = static_cast<uint8_t>(origen[i] + anterior[i] / 2);
+        for (int64_t i = primeros; i < n; ++i)
+            destino[i] = static_cast<uint8_t>(origen[i] + (destino[i - bytesPixel] + anterior[i]) / 2);
+        break;
+    case 4:
+        for (int64_t i = 0; i < primeros; ++i)
+            destino[i] = static_cast<uint8_t>(origen[i] + Paeth(0, anterior[i], 0));
+        for (int64_t i = primeros; i < n; ++i)
+            destino[i] = static_cast<uint8_t>(
+                origen[i] + Paeth(destino[i - bytesPixel], anterior[i], anterior[i - bytesPixel]));
+        break;
+    default:
+        if (destino != origen)
+            std::memmove(destino, origen, static_cast<size_t>(n));
+        break;
     }
 }
 
 std::optional<std::vector<uint8_t>> DesfiltradoPNG::Unfilter(
     const std::vector<uint8_t> &datos, int bitsPixel, int ancho, int alto)
 {
+    if (ancho < 1 || alto < 1 || static_cast<int64_t>(datos.size()) < RowBytes(bitsPixel, ancho) * alto)
+        return std::nullopt;
+    std::vector<uint8_t> filas(
+        datos.begin(), datos.begin() + static_cast<std::ptrdiff_t>(RowBytes(bitsPixel, ancho) * alto));
+    if (!UnfilterEnSitio(filas, bitsPixel, ancho, alto))
+        return std::nullopt;
+    return filas;
+}
+
+bool DesfiltradoPNG::UnfilterEnSitio(std::vector<uint8_t> &datos, int bitsPixel, int ancho, int alto)
+{
+    if (!UnfilterEnSitio(std::span<uint8_t>(datos), bitsPixel, ancho, alto))
+        return false;
+    datos.resize(static_cast<size_t>((RowBytes(bitsPixel, ancho) - 1) * alto));
+    return true;
+}
+
+bool DesfiltradoPNG::UnfilterEnSitio(std::span<uint8_t> datos, int bitsPixel, int ancho, int alto)
+{
     const int64_t linea = RowBytes(bitsPixel, ancho);
     const int64_t fila = linea - 1;
     if (ancho < 1 || alto < 1 || static_cast<int64_t>(datos.size()) < linea * alto)
-        return std::nullopt;
-    std::vector<uint8_t> salida(static_cast<size_t>(fila * alto));
+        return false;
     const std::vector<uint8_t> ceros(static_cast<size_t>(fila), 0);
     const int bpp = BytesPorPixelFiltro(bitsPixel);
+    // Row y moves y + 1 bytes towards the start as it is restored (its filter byte and those of the rows above drop
+    // out); the rows above it are already in place and are never written again.
     for (int64_t y = 0; y < alto; ++y) {
         const uint8_t *origen = datos.data() + y * linea;
-        uint8_t *destino = salida.data() + y * fila;
-        std::memcpy(destino, origen + 1, static_cast<size_t>(fila));
-        DeshacerFiltro(origen[0], destino, y == 0 ? ceros.data() : destino - fila, fila, bpp);
+        uint8_t *destino = datos.data() + y * fila;
+        DeshacerFiltroDesde(origen[0], destino, origen + 1, y == 0 ? ceros.data() : destino - fila, fila, bpp);
     }
-    return salida;
+    return true;
 }
 
 std::optional<std::vector<uint8_t>> DesfiltradoPNG::Deinterlace(

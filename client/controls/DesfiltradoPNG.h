@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace controles {
@@ -31,6 +32,11 @@ public:
     // The scanlines of a non-interlaced picture, filters undone: `alto` packed rows, top-down, no padding.
     static std::optional<std::vector<uint8_t>> Unfilter(
         const std::vector<uint8_t> &datos, int bitsPixel, int ancho, int alto);
+    // The same in the data's own room, which then holds the rows and nothing else; false, and the data untouched,
+    // when they do not hold every scanline.
+    static bool UnfilterEnSitio(std::vector<uint8_t> &datos, int bitsPixel, int ancho, int alto);
+    // The same in room the caller holds: the rows end up at its start, and what lies past them is not defined.
+    static bool UnfilterEnSitio(std::span<uint8_t> datos, int bitsPixel, int ancho, int alto);
     // The seven passes of an interlaced picture, filters undone and pixels put in place: `ancho` x `alto` pixels of
     // one byte each when the pixels have fewer than 8 bits (the sample's value), else bitsPixel / 8 bytes each.
     static std::optional<std::vector<uint8_t>> Deinterlace(
@@ -41,6 +47,10 @@ public:
     static uint8_t Paeth(int izquierda, int arriba, int arribaIzquierda);
     // Undoes filter `tipo` (values above 4 mean none) on `fila` of `n` bytes, given the restored row above.
     static void DeshacerFiltro(int tipo, uint8_t *fila, const uint8_t *anterior, int64_t n, int bytesPixel);
+    // The same from the filtered bytes at `origen` into `destino`, which is `origen` or lies before it in the same
+    // buffer.
+    static void DeshacerFiltroDesde(
+        int tipo, uint8_t *destino, const uint8_t *origen, const uint8_t *anterior, int64_t n, int bytesPixel);
 };
 
 } // namespace controles

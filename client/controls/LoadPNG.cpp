@@ -1,5 +1,6 @@
 #include "LoadPNG.h"
 
+#include "client/controls/ConversorColorPNG.h"
 #include "client/controls/DesfiltradoPNG.h"
 #include "client/controls/MuestrasPNG.h"
 #include "client/controls/TransparenciaPNG.h"
@@ -125,7 +126,6 @@ void LoadPNG::LimpiarCarga()
     m_fondoLeido = false;
     m_profundidadTrabajo = 0;
     m_entradasPaleta = 0;
-    m_imagen.clear();
     // An earlier file's header, palette, transparency, background or texts must never show up in this one.
     m_paleta.clear();
     m_width = m_height = m_bitdepht = m_colorType = m_compression = m_filter = m_interlacing = 0;
@@ -184,20 +184,20 @@ int LoadPNG::OpenPNG(const QString &ruta)
         // A regular file never blocks; the flag goes so that reads behave as usual.
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         // The file as it was when opened: what it grew by since is not read.
-        const QByteArray bytes = datos.st_size > 0 ? archivo.read(datos.st_size) : QByteArray();
+        QByteArray bytes = datos.st_size > 0 ? archivo.read(datos.st_size) : QByteArray();
         if (archivo.error() != QFileDevice::NoError) {
             Fallar(ErrorAcceso, QStringLiteral("Path/File access error: ") + archivo.errorString());
             return 0;
         }
         archivo.close();
-        LeerArchivo(std::span(reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size())));
+        LeerArchivo(std::span(reinterpret_cast<uint8_t *>(bytes.data()), static_cast<size_t>(bytes.size())));
     } catch (const std::bad_alloc &) {
         Fallar(ErrorMemoria, QStringLiteral("Out of memory"));
     }
     return 0;
 }
 
-void LoadPNG::LeerArchivo(std::span<const uint8_t> archivo)
+void LoadPNG::LeerArchivo(std::span<uint8_t> archivo)
 {
     const int64_t tamano = static_cast<int64_t>(archivo.size());
     if (archivo.size() < Firma.size() || !std::equal(Firma.begin(), Firma.end(), archivo.begin())) {
@@ -206,6 +206,8 @@ void LoadPNG::LeerArchivo(std::span<const uint8_t> archivo)
     }
 
     int64_t pos = static_cast<int64_t>(Firma.size());
+    uint8_t *imagen = nullptr;
+    size_t bytesImagen = 0;
     for (;;) {
         if (tamano - pos < 8) {
             m_errorNumber = FragmentoCortado;
@@ -234,7 +236,12 @@ void LoadPNG::LeerArchivo(std::span<const uint8_t> archivo)
             m_paleta.assign(datos.begin(), datos.end());
             m_paletaLeida = true;
         } else if (EsTipo(tipo, "IDAT")) {
-            m_imagen.insert(m_imagen.end(), datos.begin(), datos.end());
+            // The image data of all IDAT chunks are joined in the file's own buffer, behind the first one's: each
+            // moves only towards the start, over chunks already read, and never over one still to be read.
+            if (!imagen)
+                imagen = archivo.data() + inicio;
+            std::memmove(imagen + bytesImagen, datos.data(), datos.size());
+            bytesImagen += datos.size();
         } else if (EsTipo(tipo, "IEND")) {
             break;
         } else if (EsTipo(tipo, "bKGD")) {
@@ -258,11 +265,11 @@ void LoadPNG::LeerArchivo(std::span<const uint8_t> archivo)
         }
     }
 
-    if (m_imagen.empty()) {
+    if (bytesImagen == 0) {
         m_errorNumber = SinDatosImagen;
         return;
     }
-    DecodeImage(tamano);
+    DecodeImage(std::span<const uint8_t>(imagen, bytesImagen), tamano);
 }
 
 void LoadPNG::ReadHeader(std::span<const uint8_t> datos)
@@ -354,7 +361,24 @@ bool LoadPNG::ReadTime(std::span<const uint8_t> datos)
 
 int LoadPNG::Inflate(std::vector<uint8_t> &datos, int64_t tamanoEsperado, DecodificadorDeflate::AlLlenarse alLlenarse)
 {
-    const int resultado = m_deflate.Inflate(datos, tamanoEsperado, alLlenarse);
+    return Inflate(std::span<const uint8_t>(datos), datos, tamanoEsperado, alLlenarse);
+}
+
+int LoadPNG::Inflate(std::span<const uint8_t> entrada, std::vector<uint8_t> &salida, int64_t tamanoEsperado,
+    DecodificadorDeflate::AlLlenarse alLlenarse)
+{
+    return AvisarFallo(m_deflate.Inflate(entrada, salida, tamanoEsperado, alLlenarse));
+}
+
+int LoadPNG::Inflate(
+    std::span<const uint8_t> entrada, std::span<uint8_t> destino, int64_t &escritos, int64_t tamanoEsperado)
+{
+    return AvisarFallo(
+        m_deflate.Inflate(entrada, destino, escritos, tamanoEsperado, DecodificadorDeflate::AlLlenarse::Fallar));
+}
+
+int LoadPNG::AvisarFallo(int resultado)
+{
     // The loader's one message, through the programs' message seam (a box where there is a display), whether or not
     // a picture box is set.
     if (m_deflate.UltimoFallo() == DecodificadorDeflate::Fallo::CreacionArbol)
@@ -387,7 +411,7 @@ bool LoadPNG::ValidarProporcion(int64_t trabajo, int64_t tamanoArchivo)
     return true;
 }
 
-bool LoadPNG::DecodeImage(int64_t tamanoArchivo)
+bool LoadPNG::DecodeImage(std::span<const uint8_t> imagen, int64_t tamanoArchivo)
 {
     m_alfa = false;
     if (!ValidarCabecera())
@@ -399,27 +423,104 @@ bool LoadPNG::DecodeImage(int64_t tamanoArchivo)
     if (!ValidarProporcion(std::max(esperado, int64_t {4} * m_width * m_height), tamanoArchivo))
         return false;
 
-    // The zlib header is skipped, and its Adler-32 left in place, unchecked.
-    std::vector<uint8_t> datos(m_imagen.size() > 2 ? m_imagen.begin() + 2 : m_imagen.end(), m_imagen.end());
-    Inflate(datos, esperado, DecodificadorDeflate::AlLlenarse::Fallar);
+    // The zlib header is skipped, and its Adler-32 left in place, unchecked. The image data are decoded where they
+    // lie.
+    const auto comprimidos = imagen.size() > 2 ? imagen.subspan(2) : imagen.last(0);
+    if (!entrelazado && ConversorColorPNG::Admite(m_colorType))
+        return DecodificarColor(comprimidos, bitsPixel, esperado);
+    std::vector<uint8_t> datos;
+    Inflate(comprimidos, datos, esperado, DecodificadorDeflate::AlLlenarse::Fallar);
+    if (!ComprobarInflado(static_cast<int64_t>(datos.size()), esperado))
+        return false;
+
+    if (entrelazado) {
+        auto filas = DesfiltradoPNG::Deinterlace(datos, bitsPixel, m_width, m_height);
+        if (!filas)
+            return Fallar(
+                ErrorFueraDeIntervalo, QStringLiteral("Subscript out of range: the scanlines are incomplete"));
+        datos = std::move(*filas);
+    } else if (!DesfiltradoPNG::UnfilterEnSitio(datos, bitsPixel, m_width, m_height)) {
+        return Fallar(ErrorFueraDeIntervalo, QStringLiteral("Subscript out of range: the scanlines are incomplete"));
+    }
+    if (ConversorColorPNG::Admite(m_colorType)) {
+        // Interlaced truecolour: the pixels, already in place, move into a picture's room once.
+        BufferPixeles::Almacen memoria(
+            static_cast<size_t>(ConversorColorPNG::PalabrasEnSitio(m_width, m_height, m_colorType, m_bitdepht)));
+        std::memcpy(memoria.data(), datos.data(),
+            std::min(datos.size(),
+                static_cast<size_t>(ConversorColorPNG::BytesMuestras(m_width, m_height, m_colorType, m_bitdepht))));
+        return ConvertirColor(std::move(memoria));
+    }
+    int bits = m_bitdepht;
+    bool arribaPrimero = true;
+    if (!Convertir(datos, bits, arribaPrimero))
+        return false;
+    return Dibujar(datos, bits, arribaPrimero);
+}
+
+bool LoadPNG::ComprobarInflado(int64_t escritos, int64_t esperado)
+{
     const auto fallo = m_deflate.UltimoFallo();
     // After a code-table failure the data are still compressed: they are never taken as pixels.
     if (DecodificadorDeflate::EsFalloElevado(fallo) || fallo == DecodificadorDeflate::Fallo::CreacionArbol)
         return Fallar(ErrorFueraDeIntervalo, DescripcionFallo(fallo));
-    if (static_cast<int64_t>(datos.size()) < esperado)
+    if (escritos < esperado)
         return Fallar(ErrorFueraDeIntervalo,
             QStringLiteral("Subscript out of range: the image data ends before the picture is complete"));
+    return true;
+}
 
-    auto filas = entrelazado ? DesfiltradoPNG::Deinterlace(datos, bitsPixel, m_width, m_height)
-                             : DesfiltradoPNG::Unfilter(datos, bitsPixel, m_width, m_height);
-    if (!filas)
-        return Fallar(ErrorFueraDeIntervalo, QStringLiteral("Subscript out of range: the scanlines are incomplete"));
-    std::vector<uint8_t> buffer = std::move(*filas);
-    int bits = m_bitdepht;
-    bool arribaPrimero = true;
-    if (!Convertir(buffer, bits, arribaPrimero))
+bool LoadPNG::DecodificarColor(std::span<const uint8_t> comprimidos, int bitsPixel, int64_t esperado)
+{
+    // The picture's own room takes the decoded scanlines, their filters are undone there and each pixel's colour is
+    // made where its samples were: the picture is never copied.
+    const int64_t palabras = std::max(ConversorColorPNG::PalabrasEnSitio(m_width, m_height, m_colorType, m_bitdepht),
+        (DecodificadorDeflate::Capacidad(static_cast<int64_t>(comprimidos.size()), esperado) + 3) / 4);
+    BufferPixeles::Almacen memoria(static_cast<size_t>(palabras));
+    const std::span<uint8_t> bytes(reinterpret_cast<uint8_t *>(memoria.data()), memoria.size() * sizeof(uint32_t));
+    int64_t escritos = -1;
+    Inflate(comprimidos, bytes, escritos, esperado);
+    if (!ComprobarInflado(escritos, esperado))
         return false;
-    return Dibujar(buffer, bits, arribaPrimero);
+    if (!DesfiltradoPNG::UnfilterEnSitio(bytes.first(static_cast<size_t>(escritos)), bitsPixel, m_width, m_height))
+        return Fallar(ErrorFueraDeIntervalo, QStringLiteral("Subscript out of range: the scanlines are incomplete"));
+    return ConvertirColor(std::move(memoria));
+}
+
+bool LoadPNG::ConvertirColor(BufferPixeles::Almacen memoria)
+{
+    using Modo = ConversorColorPNG::Modo;
+    const int d = m_bitdepht;
+    if (d == 16)
+        m_profundidadTrabajo = 8;
+    Modo modo = Modo::Opaco;
+    std::vector<uint16_t> clave;
+    if (m_colorType == 2) {
+        if (m_transparencia && m_setTrans) {
+            modo = Modo::Clave;
+            clave = ClaveTransparente(3);
+            // An 8-bit picture compares the low byte of each two-byte key sample.
+            if (d == 8)
+                for (uint16_t &muestra : clave)
+                    muestra &= 0xFFu;
+        }
+    } else {
+        m_alfa = true;
+        if (m_setAlpha)
+            modo = Modo::Mezcla;
+    }
+    std::optional<BufferPixeles> captura;
+    const ConversorColorPNG::Fondo fondo = modo == Modo::Opaco ? ConversorColorPNG::Fondo {} : PrepararFondo(captura);
+    if (!ConversorColorPNG::ConvertirEnSitio(memoria, m_width, m_height, m_colorType, d, modo, fondo, clave))
+        return Fallar(ErrorFueraDeIntervalo, QStringLiteral("Subscript out of range: pixels are incomplete"));
+    // The bitmap's header as the row stages leave it: a blended picture comes as 24-bit rows bottom row first,
+    // opaque truecolour as 24-bit rows top row first, an opaque picture with alpha as 32-bit rows bottom row first.
+    const bool mezclada = modo != Modo::Opaco;
+    const int bits = mezclada || m_colorType == 2 ? 24 : 32;
+    if (!m_bitmap.AdoptarBitmapRGB(
+            BufferPixeles(m_width, m_height, std::move(memoria)), bits, !mezclada && m_colorType == 2))
+        return Fallar(ErrorFueraDeIntervalo, QStringLiteral("Subscript out of range: bitmap rows are incomplete"));
+    return DibujarPendiente();
 }
 
 std::vector<uint16_t> LoadPNG::ClaveTransparente(int muestras) const
@@ -572,37 +673,50 @@ bool LoadPNG::IndexedToBGRA(std::vector<uint8_t> &buffer, int bits, const std::v
     return true;
 }
 
+ConversorColorPNG::Fondo LoadPNG::PrepararFondo(std::optional<BufferPixeles> &captura)
+{
+    const int w = m_width;
+    const int h = m_height;
+    if (!m_fondoCaja) {
+        const int32_t color = m_fondoPropio != 0 ? m_fondoPropio : m_bkgdColor;
+        return {nullptr, static_cast<uint32_t>(color)};
+    }
+    const QSize tpp = m_fondoCaja->TwipsPorPixel();
+    const QSize exterior = m_fondoCaja->TamanoExterior();
+    QSize nuevo = exterior;
+    if (exterior.width() < w)
+        nuevo.setWidth(CBitmap::TwipsToPixels(QSize(w * tpp.width() + 100, 1), tpp).width());
+    if (exterior.height() < h)
+        nuevo.setHeight(CBitmap::TwipsToPixels(QSize(1, h * tpp.height() + 100), tpp).height());
+    if (nuevo != exterior)
+        m_fondoCaja->FijarTamanoExterior(nuevo);
+    // Without the box's pixels the background is black.
+    captura = m_fondoCaja->CapturarPixeles(QRect(m_x, m_y, w, h));
+    if (captura && captura->Ancho() == w && captura->Alto() == h)
+        return {&*captura, 0};
+    return {};
+}
+
 bool LoadPNG::Composite(std::vector<uint8_t> &bgraAbajoArriba)
 {
     const int w = m_width;
     const int h = m_height;
     const int64_t stride = MuestrasPNG::Stride(24, w);
     std::vector<uint8_t> fondo(static_cast<size_t>(stride * h), 0);
-    if (m_fondoCaja) {
-        const QSize tpp = m_fondoCaja->TwipsPorPixel();
-        const QSize exterior = m_fondoCaja->TamanoExterior();
-        QSize nuevo = exterior;
-        if (exterior.width() < w)
-            nuevo.setWidth(CBitmap::TwipsToPixels(QSize(w * tpp.width() + 100, 1), tpp).width());
-        if (exterior.height() < h)
-            nuevo.setHeight(CBitmap::TwipsToPixels(QSize(1, h * tpp.height() + 100), tpp).height());
-        if (nuevo != exterior)
-            m_fondoCaja->FijarTamanoExterior(nuevo);
-        // Without the box's pixels the background stays black.
-        const auto captura = m_fondoCaja->CapturarPixeles(QRect(m_x, m_y, w, h));
-        if (captura && captura->Ancho() == w && captura->Alto() == h)
-            for (int i = 0; i < h; ++i) {
-                uint8_t *fila = fondo.data() + i * stride;
-                for (int a = 0; a < w; ++a) {
-                    const uint32_t color = captura->Pixel(a, h - 1 - i);
-                    fila[3 * a] = static_cast<uint8_t>(color >> 16);
-                    fila[3 * a + 1] = static_cast<uint8_t>(color >> 8);
-                    fila[3 * a + 2] = static_cast<uint8_t>(color);
-                }
+    std::optional<BufferPixeles> captura;
+    const ConversorColorPNG::Fondo origen = PrepararFondo(captura);
+    if (origen.captura) {
+        for (int i = 0; i < h; ++i) {
+            uint8_t *fila = fondo.data() + i * stride;
+            for (int a = 0; a < w; ++a) {
+                const uint32_t color = origen.captura->Pixel(a, h - 1 - i);
+                fila[3 * a] = static_cast<uint8_t>(color >> 16);
+                fila[3 * a + 1] = static_cast<uint8_t>(color >> 8);
+                fila[3 * a + 2] = static_cast<uint8_t>(color);
             }
-    } else {
-        const int32_t color = m_fondoPropio != 0 ? m_fondoPropio : m_bkgdColor;
-        TransparenciaPNG::FillBackground(fondo, static_cast<uint32_t>(color), stride);
+        }
+    } else if (!m_fondoCaja) {
+        TransparenciaPNG::FillBackground(fondo, origen.color, stride);
     }
     auto r = TransparenciaPNG::Mezclar(bgraAbajoArriba, fondo, w, h);
     if (!r)
@@ -644,6 +758,11 @@ bool LoadPNG::Dibujar(const std::vector<uint8_t> &buffer, int bits, bool arribaP
     }
     if (!creado)
         return Fallar(ErrorFueraDeIntervalo, QStringLiteral("Subscript out of range: bitmap rows are incomplete"));
+    return DibujarPendiente();
+}
+
+bool LoadPNG::DibujarPendiente()
+{
     if (!m_bitmap.DrawBitmap(m_width, m_height, m_picBox, true, m_x, m_y, m_setToBG))
         return Fallar(ErrorSinObjeto, QStringLiteral("Object variable not set: there is no picture box to draw into"));
     return true;

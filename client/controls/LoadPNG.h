@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/controls/CBitmap.h"
+#include "client/controls/ConversorColorPNG.h"
 #include "client/controls/DecodificadorDeflate.h"
 #include "client/controls/ErrorPNG.h"
 #include "client/controls/ICajaImagen.h"
@@ -87,23 +88,39 @@ public:
 private:
     void LimpiarCarga();
     bool Fallar(int numero, const QString &descripcion);
-    void LeerArchivo(std::span<const uint8_t> archivo);
+    // Walks the chunks of the file; the buffer is changed (the image data are joined in it).
+    void LeerArchivo(std::span<uint8_t> archivo);
     void ReadHeader(std::span<const uint8_t> datos);
     void ReadBackground();
     bool ReadCompressedText(std::span<const uint8_t> datos);
     bool ReadTime(std::span<const uint8_t> datos);
-    bool DecodeImage(int64_t tamanoArchivo);
+    bool DecodeImage(std::span<const uint8_t> imagen, int64_t tamanoArchivo);
     bool ValidarCabecera();
     bool ValidarProporcion(int64_t trabajo, int64_t tamanoArchivo);
     int Inflate(std::vector<uint8_t> &datos, int64_t tamanoEsperado, DecodificadorDeflate::AlLlenarse alLlenarse);
+    int Inflate(std::span<const uint8_t> entrada, std::vector<uint8_t> &salida, int64_t tamanoEsperado,
+        DecodificadorDeflate::AlLlenarse alLlenarse);
+    int Inflate(
+        std::span<const uint8_t> entrada, std::span<uint8_t> destino, int64_t &escritos, int64_t tamanoEsperado);
+    // Shows the loader's one message when the decoding failed on a code table; answers `resultado`.
+    int AvisarFallo(int resultado);
+    // Fails the load when the image data did not decode to `esperado` bytes.
+    bool ComprobarInflado(int64_t escritos, int64_t esperado);
+    // Non-interlaced truecolour and grey-alpha pictures, decoded, restored and converted in the picture's own room.
+    bool DecodificarColor(std::span<const uint8_t> comprimidos, int bitsPixel, int64_t esperado);
+    // Those pictures from their samples (at the start of `memoria`) to the drawn picture.
+    bool ConvertirColor(BufferPixeles::Almacen memoria);
     bool Convertir(std::vector<uint8_t> &buffer, int &bits, bool &arribaPrimero);
     bool IndexedToBGRA(std::vector<uint8_t> &buffer, int bits, const std::vector<uint8_t> *transparentes);
     bool Composite(std::vector<uint8_t> &bgraAbajoArriba);
+    // The background of transparent pixels: the background box (grown to the picture first, its pixels kept in
+    // `captura`), black when the box gives no pixels of the picture's size, or the own or bKGD colour without a box.
+    ConversorColorPNG::Fondo PrepararFondo(std::optional<BufferPixeles> &captura);
+    bool DibujarPendiente();
     bool Dibujar(const std::vector<uint8_t> &buffer, int bits, bool arribaPrimero);
     std::vector<uint16_t> ClaveTransparente(int muestras) const;
 
     // What the file gave.
-    std::vector<uint8_t> m_imagen;
     std::vector<uint8_t> m_paleta;
     int m_profundidadTrabajo = 0;
     int m_width = 0;

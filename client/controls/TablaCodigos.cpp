@@ -82,17 +82,4 @@ int TablaCodigos::BuildCodeTable(std::span<const uint8_t> longitudes)
     return 0;
 }
 
-TablaCodigos::Lectura TablaCodigos::Decodificar(LectorBits &lector, int &simbolo) const
-{
-    if (m_maxima == 0)
-        return Lectura::NoValido;
-    lector.NeedBits(m_maxima);
-    const uint16_t entrada = m_busqueda[lector.Ventana() & ((uint32_t {1} << m_maxima) - 1)];
-    if (entrada == 0)
-        return Lectura::NoValido;
-    simbolo = entrada & 0x0FFF;
-    // The code was found among bits that may lie past the end of the input: taking it fails then.
-    return lector.DropBits(entrada >> 12) ? Lectura::Simbolo : Lectura::Truncado;
-}
-
 } // namespace controles

@@ -20,8 +20,19 @@ public:
     // code is exactly complete, a negative number when it is over-subscribed and a positive one when it is
     // incomplete; only 0 leaves a usable table.
     int BuildCodeTable(std::span<const uint8_t> longitudes);
-    // Decodes the next symbol.
-    Lectura Decodificar(LectorBits &lector, int &simbolo) const;
+    // Decodes the next symbol. Inline, as the decoder calls it for every symbol.
+    Lectura Decodificar(LectorBits &lector, int &simbolo) const
+    {
+        if (m_maxima == 0)
+            return Lectura::NoValido;
+        lector.NeedBits(m_maxima);
+        const uint16_t entrada = m_busqueda[lector.Ventana() & ((uint32_t {1} << m_maxima) - 1)];
+        if (entrada == 0)
+            return Lectura::NoValido;
+        simbolo = entrada & 0x0FFF;
+        // The code was found among bits that may lie past the end of the input: taking it fails then.
+        return lector.DropBits(entrada >> 12) ? Lectura::Simbolo : Lectura::Truncado;
+    }
 
     int Minima() const { return m_minima; }
     int Maxima() const { return m_maxima; }

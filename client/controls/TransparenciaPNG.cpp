@@ -113,15 +113,6 @@ void TransparenciaPNG::FillBackground(std::vector<uint8_t> &bytes, uint32_t colo
         }
 }
 
-uint8_t TransparenciaPNG::MezclarCanal(uint8_t origen, uint8_t fondo, uint8_t alfa)
-{
-    if (alfa == 255)
-        return origen;
-    if (alfa == 0)
-        return fondo;
-    return static_cast<uint8_t>((origen * alfa + fondo * (255 - alfa) + 255) / 256);
-}
-
 std::optional<std::vector<uint8_t>> TransparenciaPNG::Mezclar(
     const std::vector<uint8_t> &origen, const std::vector<uint8_t> &fondo, int ancho, int alto)
 {

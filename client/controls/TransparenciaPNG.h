@@ -38,7 +38,14 @@ public:
     static std::optional<std::vector<uint8_t>> Mezclar(
         const std::vector<uint8_t> &origen, const std::vector<uint8_t> &fondo, int ancho, int alto);
     // One channel: the source at alpha 255, the background at 0, else (s x a + b x (255 - a) + 255) div 256.
-    static uint8_t MezclarCanal(uint8_t origen, uint8_t fondo, uint8_t alfa);
+    static uint8_t MezclarCanal(uint8_t origen, uint8_t fondo, uint8_t alfa)
+    {
+        if (alfa == 255)
+            return origen;
+        if (alfa == 0)
+            return fondo;
+        return static_cast<uint8_t>((origen * alfa + fondo * (255 - alfa) + 255) / 256);
+    }
 };
 
 } // namespace controles

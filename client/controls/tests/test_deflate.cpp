@@ -416,6 +416,19 @@ TEST(PngDeflateBloques, CasosEscritosAMano)
         EXPECT_EQ(decodificador.Inflate(datos, caso.esperado), caso.resultado);
         EXPECT_EQ(decodificador.UltimoFallo(), caso.fallo);
         EXPECT_EQ(datos, caso.salida(flujo));
+
+        // Into room of the caller's the same bytes come out, and none where the data array is left as it was.
+        std::vector<uint8_t> room(
+            static_cast<size_t>(DecodificadorDeflate::Capacidad(static_cast<int64_t>(flujo.size()), caso.esperado)),
+            0xEE);
+        int64_t escritos = 0;
+        EXPECT_EQ(decodificador.Inflate(flujo, room, escritos, caso.esperado), caso.resultado);
+        EXPECT_EQ(decodificador.UltimoFallo(), caso.fallo);
+        if (escritos < 0) {
+            EXPECT_EQ(caso.salida(flujo), flujo);
+        } else {
+            EXPECT_EQ(std::vector<uint8_t>(room.begin(), room.begin() + escritos), caso.salida(flujo));
+        }
     }
 }
 

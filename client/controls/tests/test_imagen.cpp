@@ -319,6 +319,8 @@ TEST(PngImagenSalida, ProfundidadesYPaletasDelMapa)
         {"paleta de 1 bit", 3, 1, false, 1, {}},
         {"paleta de 2 bits", 3, 2, false, 8, {}},
         {"color verdadero de 16 bits", 2, 16, false, 24, {}},
+        {"color verdadero de 8 bits", 2, 8, false, 24, {}},
+        {"color verdadero de 8 bits entrelazado", 2, 8, true, 24, {}},
     };
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nombre);
@@ -439,6 +441,10 @@ TEST(PngImagenTransparencia, ClavesDeGrisYDeColor)
         Cargador c(QSize(3, 2), 0x00ABCDEF);
         c.Abrir(CreadorPNG::Png(caso.imagen, o));
         ASSERT_FALSE(c.png.UltimoError().Hay()) << c.png.UltimoError().Descripcion.toStdString();
+        // Keyed truecolour is blended, as bitmap rows bottom row first.
+        if (caso.imagen.tipo == 2) {
+            EXPECT_EQ(c.png.Bitmap().Descripcion(24).bmiHeader.biHeight, caso.imagen.alto);
+        }
         const auto opacos = CreadorPNG::Esperado(caso.imagen, {}, {});
         for (int i = 0; i < caso.imagen.ancho * caso.imagen.alto; ++i) {
             const bool transparente
