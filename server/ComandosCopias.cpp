@@ -174,12 +174,8 @@ VersionRegistrada RegistrarArchivo(
         // The modification moment to the nanosecond (since 1970 UTC), when given.
         QVariant instante;
         if (p.Tiene(QStringLiteral("instante_modificado"))) {
-            // 19 digits for today's moments: read whole, not through Entero.
-            const QString texto = p.Texto(QStringLiteral("instante_modificado"));
-            static const QRegularExpression kNumero(QStringLiteral("^-?[0-9]{1,19}$"));
-            bool ok = false;
-            const qint64 valor = texto.toLongLong(&ok);
-            if (!kNumero.match(texto).hasMatch() || !ok)
+            qint64 valor = 0;
+            if (!Parametros::EsInstante(p.Texto(QStringLiteral("instante_modificado")), &valor))
                 Rechazar(kErrorParametro, QStringLiteral("Parámetro \"instante_modificado\" no es un número"));
             instante = valor;
         }
@@ -328,11 +324,8 @@ void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, cons
             n.creado = e.Tiene(QStringLiteral("fh_creacion")) ? e.Momento(QStringLiteral("fh_creacion")) : n.modificado;
             n.atributos = e.EnteroOpcional(QStringLiteral("atributos"), 0, kMaximoId, 0);
             if (e.Tiene(QStringLiteral("instante_modificado"))) {
-                const QString texto = e.Texto(QStringLiteral("instante_modificado"));
-                static const QRegularExpression kNumero(QStringLiteral("^-?[0-9]{1,19}$"));
-                bool ok = false;
-                const qint64 valor = texto.toLongLong(&ok);
-                if (!kNumero.match(texto).hasMatch() || !ok)
+                qint64 valor = 0;
+                if (!Parametros::EsInstante(e.Texto(QStringLiteral("instante_modificado")), &valor))
                     Rechazar(kErrorParametro, QStringLiteral("Parámetro \"instante_modificado\" no es un número"));
                 n.instante = valor;
             }

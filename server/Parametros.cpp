@@ -4,6 +4,7 @@
 #include "server/TextoRegistro.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
 namespace servicio {
 
@@ -13,6 +14,17 @@ namespace {
     throw ErrorPeticion(kErrorParametro, QStringLiteral("Parámetro \"%1\" %2").arg(nombre, motivo));
 }
 } // namespace
+
+bool Parametros::EsInstante(const QString &texto, qint64 *valor)
+{
+    static const QRegularExpression kNumero(QStringLiteral("^-?[0-9]{1,19}$"));
+    bool ok = false;
+    const qint64 numero = texto.toLongLong(&ok);
+    if (!kNumero.match(texto).hasMatch() || !ok)
+        return false;
+    *valor = numero;
+    return true;
+}
 
 bool Parametros::EsEntero(const QString &texto, qint64 minimo, qint64 maximo, qint64 *valor)
 {

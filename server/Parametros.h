@@ -32,6 +32,9 @@ public:
 
     // Plain digits within range, or nothing.
     static bool EsEntero(const QString &texto, qint64 minimo, qint64 maximo, qint64 *valor);
+    // A moment in nanoseconds since 1970 (19 digits for today's, a leading
+    // "-" allowed): read whole, not through EsEntero.
+    static bool EsInstante(const QString &texto, qint64 *valor);
     // A text with no control character (below 32, or 127).
     static bool SinControl(const QString &texto);
 

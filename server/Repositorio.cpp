@@ -64,6 +64,8 @@ const char *const kEsquema[] = {
     "CREATE TABLE IF NOT EXISTS archivos_copia (id_backup INTEGER NOT NULL, ruta TEXT NOT NULL,"
     " id_version INTEGER NOT NULL, PRIMARY KEY (id_backup, ruta))",
     "CREATE INDEX IF NOT EXISTS archivos_copia_version ON archivos_copia (id_version)",
+    "CREATE TABLE IF NOT EXISTS carpetas_copia (id_backup INTEGER NOT NULL, ruta TEXT NOT NULL,"
+    " atributos INTEGER NOT NULL, instante_ns INTEGER NOT NULL, PRIMARY KEY (id_backup, ruta))",
     "CREATE TABLE IF NOT EXISTS piezas (id_cuenta INTEGER NOT NULL, id_pieza TEXT NOT NULL,"
     " tamano INTEGER NOT NULL, subida INTEGER NOT NULL, PRIMARY KEY (id_cuenta, id_pieza))",
     "CREATE TABLE IF NOT EXISTS registros (id INTEGER PRIMARY KEY, id_cuenta INTEGER NOT NULL,"

@@ -28,6 +28,7 @@ int Retencion::AplicarMaximo(Contexto &ctx, const QString &catalogo, int maximo)
         sobrantes << rs->Campo(QStringLiteral("id_backup")).toLongLong();
     for (const qint64 id : sobrantes) {
         ctx.bd.Ejecutar(QStringLiteral("DELETE FROM archivos_copia WHERE id_backup = ?"), {id});
+        ctx.bd.Ejecutar(QStringLiteral("DELETE FROM carpetas_copia WHERE id_backup = ?"), {id});
         ctx.bd.Ejecutar(QStringLiteral("DELETE FROM copias WHERE id_backup = ?"), {id});
     }
     if (!sobrantes.isEmpty())

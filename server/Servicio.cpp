@@ -3,6 +3,7 @@
 #include "dao/Database.h"
 #include "server/AlmacenPiezas.h"
 #include "server/ClaveHash.h"
+#include "server/ComandosCarpetas.h"
 #include "server/ComandosCatalogos.h"
 #include "server/ComandosCopias.h"
 #include "server/ComandosCuenta.h"
@@ -65,6 +66,8 @@ const Orden kOrdenes[] = {
     {"DAR", &ComandosCopias::Dar, false},
     {"EAR", &ComandosCopias::Ear, true},
     {"LVC", &ComandosCopias::Lvc, false},
+    {"SCB", &ComandosCarpetas::Scb, true},
+    {"LCB", &ComandosCarpetas::Lcb, false},
     {"CCL", nullptr, true, false, &ComandosRegistros::PrepararCcl},
     {"CL", &ComandosRegistros::Cl, false},
 };

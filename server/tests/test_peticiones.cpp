@@ -2,6 +2,8 @@
 // the server program drive it.
 #include "ClienteServicio.h"
 
+#include "dao/Database.h"
+
 #include "server/LimiteIntentos.h"
 #include "server/LimiteTextos.h"
 #include "server/Servicio.h"
@@ -1295,3 +1297,54 @@ TEST_F(ServicioPrueba, ContractText)
 }
 
 } // namespace
+
+// The folders of a copy are a list of their own: recorded whole or not at
+// all while the copy is open, listed with their exact moments, the account's
+// only, and gone with the copy when retention deletes it.
+TEST_F(ServicioPrueba, FoldersOfACopyAreRecordedListedAndRetired)
+{
+    const QString id1 = Ibk(*ana, QStringLiteral("Carpetas"));
+    const QString lineas = QStringLiteral("493\t-1500000001\t/d\n1528\t1700000000123456789\t/d/vacía\\x09\t");
+    const Respuesta scb = ana->Pedir(QStringLiteral("SCB"), {{"id_backup", id1}, {"carpetas", lineas}});
+    ASSERT_TRUE(scb.ok) << qPrintable(scb.errdesc);
+    EXPECT_EQ(scb.Campo("registradas"), "2");
+
+    struct Caso
+    {
+        const char *nombre;
+        QString carpetas;
+        int errnum;
+    };
+    const Caso casos[] = {
+        {"mode past the permission bits", QStringLiteral("8192\t0\t/e"), 30},
+        {"moment not a number", QStringLiteral("493\tayer\t/e"), 30},
+        {"path missing", QStringLiteral("493\t0"), 30},
+        {"empty path", QStringLiteral("493\t0\t"), 30},
+        {"path twice in the list", QStringLiteral("493\t0\t/e\n493\t0\t/e"), 60},
+        {"path already recorded", QStringLiteral("493\t0\t/e\n493\t0\t/d"), 60},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        EXPECT_EQ(ana->Pedir(QStringLiteral("SCB"), {{"id_backup", id1}, {"carpetas", c.carpetas}}).errnum, c.errnum);
+    }
+    EXPECT_EQ(beto->Pedir(QStringLiteral("SCB"), {{"id_backup", id1}, {"carpetas", "493\t0\t/x"}}).errnum, 40);
+    EXPECT_EQ(beto->Pedir(QStringLiteral("LCB"), {{"id_backup", id1}}).errnum, 40);
+
+    // A refused list recorded nothing of itself.
+    const Respuesta lcb = ana->Pedir(QStringLiteral("LCB"), {{"id_backup", id1}});
+    ASSERT_TRUE(lcb.ok) << qPrintable(lcb.errdesc);
+    EXPECT_EQ(lcb.Campo("carpetas"), lineas);
+    ASSERT_TRUE(Fbk(*ana, id1, QStringLiteral("1")).ok);
+    EXPECT_EQ(ana->Pedir(QStringLiteral("SCB"), {{"id_backup", id1}, {"carpetas", "493\t0\t/x"}}).errnum, 30);
+
+    // A copy without folder records lists none; retention takes the records with the copy.
+    ahora = ahora.addDays(1);
+    const QString id2 = Ibk(*ana, QStringLiteral("Carpetas"));
+    const Respuesta vacia = ana->Pedir(QStringLiteral("LCB"), {{"id_backup", id2}});
+    ASSERT_TRUE(vacia.ok);
+    EXPECT_EQ(vacia.Campo("carpetas"), "");
+    ASSERT_TRUE(Fbk(*ana, id2, QStringLiteral("1")).ok);
+    EXPECT_EQ(ana->Pedir(QStringLiteral("LCB"), {{"id_backup", id1}}).errnum, 40);
+    auto bd = dao::Database::Abrir(carpeta.ruta(QStringLiteral("repo/repositorio.db")), true);
+    EXPECT_TRUE(bd->AbrirRecordset(QStringLiteral("SELECT 1 AS si FROM carpetas_copia"))->Fin());
+}

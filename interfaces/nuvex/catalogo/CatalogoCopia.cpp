@@ -735,6 +735,10 @@ bool CatalogoCopia::Caminar(const QString &clave, int profundidad, const Carpeta
         return true;
     if (!ed || !EsEntrada(disco))
         ++totales->carpetas;
+    // A backup records the folders it reads, so empty ones come back too.
+    if (visitar.especiales && !ed && listado.error == 0 && visitar.archivo
+        && !visitar.archivo({clave, disco, 0, Clase::Carpeta}))
+        return false;
     for (const QList<ExploradorCarpetas::Archivo> *lista : {&listado.archivos, &listado.especiales}) {
         for (const ExploradorCarpetas::Archivo &archivo : *lista) {
             if (entrada && !entrada->IncluyeArchivo(archivo.nombre))

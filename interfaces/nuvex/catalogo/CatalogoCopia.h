@@ -286,8 +286,8 @@ public:
     // fresh from disk, each once; stops when it answers False (and answers
     // False then). Data items of applications are the engine's to resolve.
     bool RecorrerArchivos(const std::function<bool(const ArchivoSeleccionado &)> &visitante) const;
-    // The same walk as a backup takes it: the links and FIFOs too, and every
-    // thing left out told to `alOmitir`.
+    // The same walk as a backup takes it: the links, FIFOs and walked
+    // folders too, and every thing left out told to `alOmitir`.
     bool RecorrerSeleccion(
         const std::function<bool(const ArchivoSeleccionado &)> &visitante, const AlOmitir &alOmitir) const;
 

@@ -23,7 +23,7 @@ namespace nuvex {
 class ExploradorCarpetas
 {
 public:
-    enum class Clase { Regular, Enlace, Fifo };
+    enum class Clase { Regular, Enlace, Fifo, Carpeta }; // Carpeta: a folder a backup walks
     struct Archivo
     {
         QString nombre;

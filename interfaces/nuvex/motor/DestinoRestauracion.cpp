@@ -243,23 +243,31 @@ bool DestinoRestauracion::ColocarEspecial(const Carpeta &carpeta, const QString 
     return bien;
 }
 
+namespace {
+// The mode and modification moment of an open file or folder, each when given.
+bool Atribuir(int fd, std::optional<mode_t> modo, std::optional<qint64> instanteNs, QString *motivo)
+{
+    if (modo && ::fchmod(fd, *modo) != 0) {
+        *motivo = QStringLiteral("no se pueden poner los permisos: %1").arg(Sistema(errno));
+        return false;
+    }
+    if (instanteNs) {
+        struct timespec tiempos[2];
+        Tiempos(*instanteNs, tiempos);
+        if (::futimens(fd, tiempos) != 0) {
+            *motivo = QStringLiteral("no se puede poner la fecha: %1").arg(Sistema(errno));
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
 bool DestinoRestauracion::Colocar(const Carpeta &carpeta, Temporal &temporal, const QString &nombre,
     std::optional<unsigned> modo, std::optional<qint64> instanteNs, QString *motivo)
 {
-    bool bien = true;
     // Only the permission bits: a restored file never becomes set-id.
-    if (::fchmod(temporal.fd, modo ? mode_t(*modo & 0777) : ModoNuevo()) != 0) {
-        *motivo = QStringLiteral("no se pueden poner los permisos: %1").arg(Sistema(errno));
-        bien = false;
-    }
-    if (bien && instanteNs) {
-        struct timespec tiempos[2];
-        Tiempos(*instanteNs, tiempos);
-        if (::futimens(temporal.fd, tiempos) != 0) {
-            *motivo = QStringLiteral("no se puede poner la fecha: %1").arg(Sistema(errno));
-            bien = false;
-        }
-    }
+    bool bien = Atribuir(temporal.fd, modo ? mode_t(*modo & 0777) : ModoNuevo(), instanteNs, motivo);
     if (::close(temporal.fd) != 0 && bien) {
         *motivo = QStringLiteral("no se puede escribir el archivo: %1").arg(Sistema(errno));
         bien = false;
@@ -275,6 +283,16 @@ bool DestinoRestauracion::Colocar(const Carpeta &carpeta, Temporal &temporal, co
         ::unlinkat(carpeta.Fd(), Nombre(temporal.nombre).constData(), 0);
     temporal.nombre.clear();
     return bien;
+}
+
+bool DestinoRestauracion::AtribuirCarpeta(
+    const Carpeta &carpeta, std::optional<unsigned> modo, std::optional<qint64> instanteNs, QString *motivo)
+{
+    // The set-group-id and sticky bits mean something on a folder (the group
+    // its files take, who may remove them); set-user-id does not.
+    if (modo)
+        return Atribuir(carpeta.Fd(), mode_t(*modo & 03777), instanteNs, motivo);
+    return Atribuir(carpeta.Fd(), std::nullopt, instanteNs, motivo);
 }
 
 void DestinoRestauracion::Descartar(const Carpeta &carpeta, Temporal &temporal)

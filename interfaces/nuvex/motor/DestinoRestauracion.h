@@ -82,6 +82,10 @@ public:
     // link or a FIFO already (never followed) but not a folder.
     static bool ColocarEspecial(const Carpeta &carpeta, const QString &nombre, const std::optional<QByteArray> &enlace,
         std::optional<unsigned> modo, std::optional<qint64> instanteNs, QString *motivo);
+    // Gives an open folder its mode (the permission, set-group-id and
+    // sticky bits) and its modification moment, each when given.
+    static bool AtribuirCarpeta(
+        const Carpeta &carpeta, std::optional<unsigned> modo, std::optional<qint64> instanteNs, QString *motivo);
     // Removes a temporary file that will not be used.
     static void Descartar(const Carpeta &carpeta, Temporal &temporal);
 

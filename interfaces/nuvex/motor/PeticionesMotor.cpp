@@ -287,6 +287,44 @@ QList<PeticionesMotor::Cadena> PeticionesMotor::Cadenas(qint64 idBackup, const Q
     return cadenas;
 }
 
+void PeticionesMotor::RegistrarCarpetas(qint64 idBackup, const QList<CarpetaCopia> &carpetas)
+{
+    QString lineas;
+    for (const CarpetaCopia &c : carpetas) {
+        if (!lineas.isEmpty())
+            lineas += QLatin1Char('\n');
+        lineas += QString::number(c.atributos) + QLatin1Char('\t') + QString::number(c.instanteNs) + QLatin1Char('\t')
+            + c.ruta;
+    }
+    const ListaParametros campos = Ejecutar(QStringLiteral("SCB"),
+        {{QStringLiteral("id_backup"), QString::number(idBackup)}, {QStringLiteral("carpetas"), lineas}});
+    if (Numero(campos.Valor(QStringLiteral("registradas")), -1) != carpetas.size())
+        RespuestaNoValida(QStringLiteral("SCB"), QStringLiteral("no registró todas las carpetas"));
+}
+
+QList<PeticionesMotor::CarpetaCopia> PeticionesMotor::Carpetas(qint64 idBackup)
+{
+    const ListaParametros campos
+        = Ejecutar(QStringLiteral("LCB"), {{QStringLiteral("id_backup"), QString::number(idBackup)}});
+    QList<CarpetaCopia> carpetas;
+    for (const QString &linea : LineasDe(campos.Valor(QStringLiteral("carpetas")))) {
+        const qsizetype primero = linea.indexOf(QLatin1Char('\t'));
+        const qsizetype segundo = primero < 0 ? -1 : linea.indexOf(QLatin1Char('\t'), primero + 1);
+        bool okModo = false;
+        bool okInstante = false;
+        CarpetaCopia c;
+        if (segundo > 0) {
+            c.atributos = linea.left(primero).toUInt(&okModo);
+            c.instanteNs = linea.mid(primero + 1, segundo - primero - 1).toLongLong(&okInstante);
+            c.ruta = linea.mid(segundo + 1);
+        }
+        if (!okModo || !okInstante || c.atributos > 07777 || c.ruta.isEmpty())
+            RespuestaNoValida(QStringLiteral("LCB"), QStringLiteral("una carpeta sin todos sus campos"));
+        carpetas << c;
+    }
+    return carpetas;
+}
+
 qint64 PeticionesMotor::Eliminar(const QString &catalogo, const QStringList &rutas, Cuota *cuota)
 {
     const ListaParametros campos = Ejecutar(QStringLiteral("EAR"),

@@ -75,6 +75,13 @@ public:
         std::optional<qint64> instanteNs;
         qint64 atributos = 0;
     };
+    // One folder of a stored copy.
+    struct CarpetaCopia
+    {
+        QString ruta; // stored form
+        unsigned atributos = 0; // permission bits
+        qint64 instanteNs = 0;
+    };
     struct Cadena
     {
         QString ruta;
@@ -114,6 +121,10 @@ public:
     // FBK: the log id.
     qint64 CerrarCopia(qint64 idBackup, int resultado, const QString &log, qint32 maximoCopias, Cuota *cuota);
     QList<Cadena> Cadenas(qint64 idBackup, const QStringList &rutas);
+    // SCB: the folders of an open copy, all recorded or none.
+    void RegistrarCarpetas(qint64 idBackup, const QList<CarpetaCopia> &carpetas);
+    // LCB: the folders a copy records (none for a copy made before they were).
+    QList<CarpetaCopia> Carpetas(qint64 idBackup);
     // EAR: the file records removed.
     qint64 Eliminar(const QString &catalogo, const QStringList &rutas, Cuota *cuota);
 

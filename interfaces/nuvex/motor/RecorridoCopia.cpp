@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 #include <sys/stat.h>
 #include <thread>
 
@@ -106,10 +107,14 @@ void RecorridoCopia::Resolver()
         }
     }
 
+    QSet<QString> carpetasVistas;
     m_catalogo->RecorrerSeleccion(
         [&](const CatalogoCopia::ArchivoSeleccionado &a) {
-            if (!excluidosDisco.contains(a.rutaDisco))
+            if (a.clase == ExploradorCarpetas::Clase::Carpeta) {
+                AnadirCarpeta(a.ruta, a.rutaDisco, &carpetasVistas);
+            } else if (!excluidosDisco.contains(a.rutaDisco)) {
                 anadir(a.ruta, a.rutaDisco, a.tamano);
+            }
             return !m_informe.Cancelado();
         },
         [&](const CatalogoCopia::Omision &o) {
@@ -120,6 +125,25 @@ void RecorridoCopia::Resolver()
     // In path order, the order in which the stored copy lists them: a restore
     // then finds the files that share a piece next to each other.
     std::sort(archivos.begin(), archivos.end(), [](const Archivo &a, const Archivo &b) { return a.ruta < b.ruta; });
+    std::sort(carpetas.begin(), carpetas.end(), [](const Carpeta &a, const Carpeta &b) { return a.ruta < b.ruta; });
+}
+
+// A folder's mode and moment are read as the walk passes, before any of its
+// files is read: reading never changes them.
+void RecorridoCopia::AnadirCarpeta(const QString &ruta, const QString &disco, QSet<QString> *vistas)
+{
+    if (vistas->contains(ruta))
+        return;
+    vistas->insert(ruta);
+    DatosArchivo datos;
+    int error = 0;
+    if (!DatosArchivo::Consultar(disco, &datos, &error)) {
+        omisiones.append({disco,
+            QStringLiteral("no se puede consultar la carpeta: %1").arg(QString::fromLocal8Bit(std::strerror(error))),
+            false});
+        return;
+    }
+    carpetas.append({ruta, datos.modo & 07777, datos.instanteNs});
 }
 
 // The state of every file, asked for on a few threads at once: for a large

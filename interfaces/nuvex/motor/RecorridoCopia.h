@@ -5,6 +5,7 @@
 #include "nuvex/motor/InformeMotor.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -15,8 +16,8 @@ namespace nuvex {
 class AplicacionesIntegradas;
 
 // The walk of a backup: the files the catalogue's selection takes now (the
-// links and FIFOs too, and the data items of applications), each once and in
-// path order, what the file system says of each, and what the walk left out,
+// links and FIFOs too, and the data items of applications) and the folders
+// it walks, each once and in path order, what the file system says of each, and what the walk left out,
 // to be told once it is over. Runs on a thread of its own while the service
 // answers; it reports on the run's entries only what the catalogue itself
 // lacks (a missing root folder, a database that cannot be copied here).
@@ -28,6 +29,13 @@ public:
         QString ruta; // catalogue path
         QString disco;
         qint64 tamano = 0;
+    };
+    // A folder the walk went through, with what the file system said of it.
+    struct Carpeta
+    {
+        QString ruta; // catalogue path
+        unsigned modo = 0; // permission bits
+        qint64 instanteNs = 0;
     };
     struct Omision
     {
@@ -43,6 +51,7 @@ public:
     void Recorrer();
 
     QList<Archivo> archivos;
+    QList<Carpeta> carpetas; // in path order, each once
     QList<CatalogoCopia::EntradaEfectiva> raices;
     QList<Omision> omisiones;
     // By the index of `archivos`: the state of each, and the errno when it could not be read.
@@ -52,6 +61,7 @@ public:
 private:
     void Resolver();
     void ConsultarTodos();
+    void AnadirCarpeta(const QString &ruta, const QString &disco, QSet<QString> *vistas);
 
     CatalogoCopiaPtr m_catalogo;
     std::shared_ptr<AplicacionesIntegradas> m_aplicaciones;

@@ -15,11 +15,14 @@
 #include "nuvex/datos/LectorResumido.h"
 #include "nuvex/datos/MotorDelta.h"
 #include "nuvex/datos/ResumenContenido.h"
+#include "nuvex/motor/ActualizacionCache.h"
 #include "nuvex/motor/CacheArchivos.h"
 #include "nuvex/motor/ClaveAnticipada.h"
 #include "nuvex/motor/ComunTrabajos.h"
 #include "nuvex/motor/DatosArchivo.h"
 #include "nuvex/motor/RecorridoCopia.h"
+#include "nuvex/motor/RegistroLotes.h"
+#include "nuvex/motor/RegistroReferencias.h"
 #include "nuvex/motor/RetencionCopia.h"
 #include "nuvex/motor/RutaAlmacenada.h"
 
@@ -57,9 +60,6 @@ constexpr qint64 kPieza = CodecPiezas::TamanoMaximoPieza;
 // Files below it are always copied whole: a difference would save next to
 // nothing and cost a signature file in the cache for each of them.
 constexpr qint64 kUmbralPaquete = qint64(1) * 1024 * 1024;
-// Files recorded per request.
-constexpr std::size_t kLote = 500;
-constexpr qint64 kBytesLote = qint64(32) * 1024 * 1024;
 // Unchanged files recorded per request.
 constexpr qsizetype kReferencias = 20000;
 const QString &kCompleta = ComunTrabajos::Completa;
@@ -237,6 +237,7 @@ struct TrabajoCopia::Estado
     QHash<QString, PeticionesMotor::Version> servicio;
     QHash<QString, CacheArchivos::Entrada> cache;
     QList<ArchivoSeleccion> archivos;
+    QList<RecorridoCopia::Carpeta> carpetas;
     // The files left to copy (indices into archivos), once the service
     // recorded those unchanged.
     QList<qsizetype> porCopiar;
@@ -268,23 +269,14 @@ struct TrabajoCopia::Estado
     qint64 seccionLectura = 0;
 
     // Results.
-    std::vector<std::pair<PeticionesMotor::ArchivoCopia, std::unique_ptr<Pendiente>>> lote;
-    // Batches on their way to the service, answered in the order they went.
-    struct LoteEnviado
-    {
-        std::vector<std::pair<PeticionesMotor::ArchivoCopia, std::unique_ptr<Pendiente>>> lote;
-        QList<qint64> versiones;
-        std::shared_ptr<PuenteLlamante::Encargo> encargo;
-    };
-    std::deque<std::unique_ptr<LoteEnviado>> enCamino;
+    // New versions, recorded in batches.
+    std::unique_ptr<RegistroLotes<Pendiente>> lotes;
     // Files that name an existing version, recorded together.
-    QList<QPair<QString, qint64>> referencias;
-    QList<QPair<QString, bool>> rutasReferencias; // catalogue path, failed copy
+    std::unique_ptr<RegistroReferencias> referencias;
     qint64 entregado = -1; // the last piece whose result came back
-    qint64 bytesLote = 0;
     QSet<QString> registradas;
-    QList<CacheArchivos::Entrada> filasCache;
-    QStringList filasObsoletas;
+    // The cache rows of the files recorded (differential copies only).
+    std::unique_ptr<ActualizacionCache> actualizacion;
     qint64 totalBytes = 0;
     qint64 bytesHechos = 0;
     int completos = 0;
@@ -319,11 +311,12 @@ struct TrabajoCopia::Estado
     // Takes the answers of the batches sent: those in already, or (`todos`)
     // every one, waiting for them.
     void CompletarLote(bool todos = true);
-    void CompletarEnviado(LoteEnviado &enviado);
+    void Registrado(const PeticionesMotor::ArchivoCopia &registro, std::unique_ptr<Pendiente> pe, qint64 idVersion);
     void Referenciar(const QString &almacenada, qint64 idVersion, const QString &ruta, bool fallido);
     void VaciarReferencias();
     bool Diferencia(Pendiente *pendiente, const CacheArchivos::Entrada &fila);
     void Progreso();
+    void RegistrarCarpetas();
     QList<QString> CandidatosRetencion();
     QString TextoLog(const QString &codigo) const;
 };
@@ -350,6 +343,7 @@ void TrabajoCopia::Estado::Preparar()
             RecorridoCopia camino(p.catalogo, p.aplicaciones, informe);
             camino.Recorrer();
             archivos = std::move(camino.archivos);
+            carpetas = std::move(camino.carpetas);
             raices = std::move(camino.raices);
             omisiones = std::move(camino.omisiones);
             previos = std::move(camino.previos);
@@ -395,6 +389,8 @@ void TrabajoCopia::Estado::Preparar()
     idClave = clave->Id();
     textoAlgoritmo = CodecPiezas::TextoAlgoritmo(p.algoritmo);
     codec = std::make_unique<CodecPiezas>(clave, p.algoritmo, CodecPiezas::CompresionAdaptable);
+    if (p.cache && p.diferencial)
+        actualizacion = std::make_unique<ActualizacionCache>(p.cache, p.nombre, idClave, cache);
 }
 
 void TrabajoCopia::Estado::Abrir()
@@ -402,6 +398,23 @@ void TrabajoCopia::Estado::Abrir()
     idBackup = peticiones->IniciarCopia(p.nombre, &resultado.cuota);
     resultado.idBackup = idBackup;
     resultado.iniciada = true;
+    lotes = std::make_unique<RegistroLotes<Pendiente>>(
+        *peticiones, puente, idBackup,
+        [this](const PeticionesMotor::ArchivoCopia &registro, std::unique_ptr<Pendiente> pe, qint64 idVersion) {
+            Registrado(registro, std::move(pe), idVersion);
+        },
+        [this](std::unique_ptr<Pendiente> pe, const QString &motivo) {
+            informe.Error(QStringLiteral("Error en %1: %2").arg(pe->ruta, motivo));
+            ++fallidos;
+        });
+    referencias = std::make_unique<RegistroReferencias>(
+        *peticiones, informe, idBackup, [this](const QString &almacenada, const QString &ruta, bool fallido) {
+            registradas.insert(almacenada);
+            if (!fallido) {
+                ++sinCambios;
+                informe.Completo(QStringLiteral("Sin cambios: %1").arg(ruta));
+            }
+        });
 }
 
 // The service records at once every file that has not changed since its
@@ -916,163 +929,49 @@ void TrabajoCopia::Estado::Terminar(std::unique_ptr<Pendiente> pe)
     registro.atributos = pe->datos.modo;
     registro.hash = pe->hash;
     registro.huella = pe->datos.Huella();
-    lote.emplace_back(registro, std::move(pe));
-    bytesLote += registro.tamanoReal;
-    // Files are recorded (and reported done) in batches: of many files, or
-    // of much data, so large files do not wait for others to be reported.
-    if (lote.size() >= kLote || bytesLote >= kBytesLote)
-        VaciarLote();
+    // Files are recorded (and reported done) in batches.
+    lotes->Anadir(std::move(registro), std::move(pe));
 }
 
 void TrabajoCopia::Estado::VaciarLote()
 {
-    // The batch goes while the copy carries on; the answers are taken as
-    // they come in.
-    CompletarLote(false);
-    bytesLote = 0;
-    if (lote.empty())
-        return;
-    auto enviado = std::make_unique<LoteEnviado>();
-    enviado->lote = std::move(lote);
-    lote.clear();
-    QList<PeticionesMotor::ArchivoCopia> registros;
-    for (const auto &[registro, pendiente] : std::as_const(enviado->lote))
-        registros << registro;
-    LoteEnviado *destino = enviado.get();
-    enviado->encargo = puente.Encargar([this, destino, registros = std::move(registros)] {
-        destino->versiones = peticiones->Registrar(idBackup, registros);
-    });
-    enCamino.push_back(std::move(enviado));
+    if (lotes)
+        lotes->Vaciar();
 }
 
 void TrabajoCopia::Estado::CompletarLote(bool todos)
 {
-    while (!enCamino.empty() && (todos || enCamino.front()->encargo->Hecho())) {
-        std::unique_ptr<LoteEnviado> enviado = std::move(enCamino.front());
-        enCamino.pop_front();
-        CompletarEnviado(*enviado);
-    }
+    if (lotes)
+        lotes->Completar(todos);
 }
 
-void TrabajoCopia::Estado::CompletarEnviado(LoteEnviado &enviado)
+void TrabajoCopia::Estado::Registrado(
+    const PeticionesMotor::ArchivoCopia &registro, std::unique_ptr<Pendiente> pe, qint64 idVersion)
 {
-    auto &lote = enviado.lote;
-    QList<qint64> versiones;
-    try {
-        enviado.encargo->Esperar();
-        versiones = enviado.versiones;
-    } catch (const Error &e) {
-        const QString texto
-            = QStringLiteral("no se pudo registrar en la copia [%1]: %2").arg(e.Numero()).arg(e.Descripcion());
-        for (const auto &[registro, pendiente] : std::as_const(lote))
-            informe.Error(QStringLiteral("Error en %1: %2").arg(pendiente->ruta, texto));
-        fallidos += int(lote.size());
-        lote.clear();
-        if (EsFatal(e.Numero()))
-            throw FalloFatal {QStringLiteral("Se perdió la comunicación con el servicio [%1]: %2")
-                                  .arg(e.Numero())
-                                  .arg(e.Descripcion())};
+    registradas.insert(registro.ruta);
+    const bool diferencial = pe->tipo == kDiferencial;
+    (diferencial ? diferenciales : completos) += 1;
+    informe.Completo(QStringLiteral("%1: %2").arg(
+        diferencial ? QStringLiteral("Copia diferencial") : QStringLiteral("Copia completa"), pe->ruta));
+    if (!actualizacion)
         return;
-    }
-    for (std::size_t i = 0; i < lote.size(); ++i) {
-        auto &[registro, pe] = lote[i];
-        registradas.insert(registro.ruta);
-        const bool diferencial = pe->tipo == kDiferencial;
-        (diferencial ? diferenciales : completos) += 1;
-        informe.Completo(QStringLiteral("%1: %2").arg(
-            diferencial ? QStringLiteral("Copia diferencial") : QStringLiteral("Copia completa"), pe->ruta));
-        if (!p.cache || !p.diferencial)
-            continue;
-        CacheArchivos::Entrada fila;
-        fila.catalogo = p.nombre;
-        fila.ruta = pe->almacenada;
-        fila.tamano = pe->tamanoLeido;
-        fila.instanteNs = pe->datos.instanteNs;
-        fila.hash = pe->hash;
-        fila.idVersion = versiones[qsizetype(i)];
-        if (diferencial) {
-            const auto anterior = cache.constFind(pe->almacenada);
-            fila.versionBase = pe->versionBase;
-            fila.contador = pe->contador;
-            fila.idClave = anterior != cache.cend() ? anterior->idClave : idClave;
-            fila.firma = anterior != cache.cend() ? anterior->firma : QString();
-        } else {
-            fila.versionBase = versiones[qsizetype(i)];
-            fila.contador = 0;
-            fila.idClave = idClave;
-            const QString nombre = CacheArchivos::NombreFirma(p.nombre, pe->almacenada);
-            bool guardada = false;
-            try {
-                if (pe->firmaTemporal && pe->conFirma) {
-                    // The base of later differences must survive a crash whole.
-                    pe->firmaTemporal->flush();
-                    ::fsync(pe->firmaTemporal->handle());
-                    pe->firmaTemporal->setAutoRemove(false);
-                    pe->firmaTemporal->close();
-                    guardada = ::rename(QFile::encodeName(pe->firmaTemporal->fileName()).constData(),
-                                   QFile::encodeName(p.cache->RutaFirma(nombre)).constData())
-                        == 0;
-                    if (!guardada)
-                        QFile::remove(pe->firmaTemporal->fileName());
-                } else if (!pe->firmaTemporal && pe->conFirma) {
-                    p.cache->EscribirFirma(nombre, pe->firma);
-                    guardada = true;
-                }
-            } catch (const Error &) {
-                guardada = false;
-            }
-            if (!guardada) {
-                // No base for differences: an older row must not stay behind.
-                if (cache.contains(pe->almacenada))
-                    filasObsoletas << pe->almacenada;
-                continue;
-            }
-            fila.firma = nombre;
-        }
-        filasCache << fila;
-    }
-    lote.clear();
+    if (diferencial)
+        actualizacion->Diferencial(
+            pe->almacenada, pe->tamanoLeido, pe->datos.instanteNs, pe->hash, idVersion, pe->versionBase, pe->contador);
+    else
+        actualizacion->Completa(pe->almacenada, pe->tamanoLeido, pe->datos.instanteNs, pe->hash, idVersion,
+            pe->conFirma, pe->firmaTemporal.get(), pe->firma);
 }
 
 void TrabajoCopia::Estado::Referenciar(const QString &almacenada, qint64 idVersion, const QString &ruta, bool fallido)
 {
-    referencias.append({almacenada, idVersion});
-    rutasReferencias.append({ruta, fallido});
-    if (referencias.size() >= kReferencias)
-        VaciarReferencias();
+    referencias->Anadir(almacenada, idVersion, ruta, fallido);
 }
 
 void TrabajoCopia::Estado::VaciarReferencias()
 {
-    if (referencias.isEmpty())
-        return;
-    try {
-        peticiones->Referenciar(idBackup, referencias);
-    } catch (const Error &e) {
-        for (const auto &[ruta, fallido] : std::as_const(rutasReferencias)) {
-            if (!fallido)
-                informe.Error(QStringLiteral("Error en %1: no se pudo registrar en la copia [%2]: %3")
-                                  .arg(ruta)
-                                  .arg(e.Numero())
-                                  .arg(e.Descripcion()));
-        }
-        referencias.clear();
-        rutasReferencias.clear();
-        if (EsFatal(e.Numero()))
-            throw FalloFatal {QStringLiteral("Se perdió la comunicación con el servicio [%1]: %2")
-                                  .arg(e.Numero())
-                                  .arg(e.Descripcion())};
-        return;
-    }
-    for (qsizetype i = 0; i < referencias.size(); ++i) {
-        registradas.insert(referencias[i].first);
-        if (rutasReferencias[i].second)
-            continue;
-        ++sinCambios;
-        informe.Completo(QStringLiteral("Sin cambios: %1").arg(rutasReferencias[i].first));
-    }
-    referencias.clear();
-    rutasReferencias.clear();
+    if (referencias)
+        referencias->Vaciar();
 }
 
 void TrabajoCopia::Estado::Progreso()
@@ -1146,6 +1045,25 @@ QString TrabajoCopia::Estado::TextoLog(const QString &codigo) const
     return log.Serializado();
 }
 
+// The folders walked, recorded once the files are: a cancelled or stopped
+// run records them too, since its files come back with them.
+void TrabajoCopia::Estado::RegistrarCarpetas()
+{
+    constexpr qsizetype kPorPeticion = 20000;
+    try {
+        for (qsizetype desde = 0; desde < carpetas.size(); desde += kPorPeticion) {
+            QList<PeticionesMotor::CarpetaCopia> lote;
+            for (const RecorridoCopia::Carpeta &c : carpetas.mid(desde, kPorPeticion))
+                lote.append({RutaAlmacenada::Codificar(c.ruta), c.modo, c.instanteNs});
+            peticiones->RegistrarCarpetas(idBackup, lote);
+        }
+    } catch (const Error &e) {
+        informe.Error(QStringLiteral("No se pudieron registrar las carpetas de la copia [%1]: %2")
+                          .arg(e.Numero())
+                          .arg(e.Descripcion()));
+    }
+}
+
 TrabajoCopia::Resultado TrabajoCopia::Ejecutar()
 {
     Estado &s = *d;
@@ -1193,6 +1111,7 @@ TrabajoCopia::Resultado TrabajoCopia::Ejecutar()
     }
 
     if (s.resultado.iniciada) {
+        s.RegistrarCarpetas();
         const bool sinErrores = !cancelado && !incompleta && s.informe.Errores() == 0;
         const int codigo = cancelado || incompleta ? 2 : sinErrores ? 0 : 1;
         if (cancelado)
@@ -1230,18 +1149,8 @@ TrabajoCopia::Resultado TrabajoCopia::Ejecutar()
                                 .arg(e.Numero())
                                 .arg(e.Descripcion()));
         }
-        if (s.p.cache && (!s.filasCache.isEmpty() || !s.filasObsoletas.isEmpty())) {
-            try {
-                s.puente.Llamar([&] {
-                    s.p.cache->Quitar(s.p.nombre, s.filasObsoletas);
-                    s.p.cache->Guardar(s.filasCache);
-                });
-            } catch (const Error &e) {
-                s.informe.Aviso(QStringLiteral("No se pudo actualizar la caché de archivos [%1]: %2")
-                                    .arg(e.Numero())
-                                    .arg(e.Descripcion()));
-            }
-        }
+        if (s.actualizacion)
+            s.actualizacion->Guardar(s.puente, s.informe);
     }
     s.informe.Total(100);
     s.resultado.ok = !cancelado && !incompleta && s.informe.Errores() == 0;

@@ -10,6 +10,7 @@
 #include "nuvex/datos/EtapaParalela.h"
 #include "nuvex/datos/MotorDelta.h"
 #include "nuvex/datos/ResumenContenido.h"
+#include "nuvex/motor/CarpetasRestauracion.h"
 #include "nuvex/motor/ClaveAnticipada.h"
 #include "nuvex/motor/ComunTrabajos.h"
 #include "nuvex/motor/DestinoRestauracion.h"
@@ -230,6 +231,7 @@ struct TrabajoRestauracion::Estado
     void Atributos(const Plan *plan, std::optional<unsigned> *modo, std::optional<qint64> *instante) const;
     void RecogerEscritos(bool esperar);
     void EncolarEscritura(const Escritura &e);
+    void RestaurarCarpetas();
 };
 
 TrabajoRestauracion::TrabajoRestauracion(Parametros parametros, PuenteLlamante &puente, InformeMotor &informe)
@@ -873,6 +875,40 @@ void TrabajoRestauracion::Estado::FinalizarEspecial(Plan *pl)
         pl, DestinoRestauracion::ColocarEspecial(pl->carpeta, pl->nombre, enlace, modo, instante, &motivo), motivo);
 }
 
+// Once every file is in place. A copy made before folders were recorded
+// lists none: its folders are only those its files are made in.
+void TrabajoRestauracion::Estado::RestaurarCarpetas()
+{
+    QList<PeticionesMotor::CarpetaCopia> registradas;
+    try {
+        registradas = peticiones->Carpetas(p.idBackup);
+    } catch (const Error &e) {
+        if (EsFatal(e.Numero()))
+            throw FalloFatal {
+                QStringLiteral("No se pudo consultar la copia [%1]: %2").arg(e.Numero()).arg(e.Descripcion())};
+        informe.Error(QStringLiteral("No se pudieron consultar las carpetas de la copia [%1]: %2")
+                          .arg(e.Numero())
+                          .arg(e.Descripcion()));
+        return;
+    }
+    if (registradas.isEmpty())
+        return;
+    QStringList todas;
+    for (const CarpetaCatalogoPtr &carpeta : p.catalogo->Carpetas()) {
+        for (const ArchivoCatalogoPtr &archivo : carpeta->Archivos())
+            todas << archivo->Ruta();
+    }
+    // The folder kept open for the files is let go: its mode may change now.
+    carpetaActual = DestinoRestauracion::Carpeta();
+    carpetaAbierta.clear();
+    const bool modos = !p.opciones || p.opciones->ConservarAtributos();
+    const bool fechas = !p.opciones || p.opciones->ConservarFechas();
+    CarpetasRestauracion::Aplicar(*destino, CarpetasRestauracion::Elegir(registradas, todas, rutas), modos, fechas,
+        [this](const QString &ruta, const QString &motivo) {
+            informe.Error(QStringLiteral("Error en %1: %2").arg(ruta, motivo));
+        });
+}
+
 TrabajoRestauracion::Resultado TrabajoRestauracion::Ejecutar()
 {
     Estado &s = *d;
@@ -888,6 +924,7 @@ TrabajoRestauracion::Resultado TrabajoRestauracion::Ejecutar()
         etapa.Procesar([&s](QByteArray &pieza) { return s.Fuente(pieza); },
             [&s](EtapaParalela::Resultado &&r) { s.Destino(std::move(r)); });
         s.RecogerEscritos(true);
+        s.RestaurarCarpetas();
     } catch (const InformeMotor::Cancelacion &) {
         resultado.cancelado = true;
         s.informe.CancelacionHecha();

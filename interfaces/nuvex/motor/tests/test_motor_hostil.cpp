@@ -363,7 +363,12 @@ TEST(MotorHostil, UnaCarpetaElegidaPorUnEnlaceVuelveASuSitio)
     QFile uno(real + QStringLiteral("/uno.txt"));
     ASSERT_TRUE(uno.open(QIODevice::ReadOnly));
     EXPECT_EQ(uno.readAll(), QByteArray("uno"));
-    EXPECT_EQ(vuelta.Con(16), 1) << vuelta.Errores();
+    // The file below the link and the recorded folder that is a link now,
+    // each with its error.
+    EXPECT_EQ(vuelta.Con(16), 2) << vuelta.Errores();
+    for (const QString &ruta : {elegida + QStringLiteral("/sub/dos.txt"), elegida + QStringLiteral("/sub")}) {
+        EXPECT_TRUE(vuelta.Dice(16, QStringLiteral("Error en %1: ").arg(ruta))) << vuelta.Errores();
+    }
     EXPECT_TRUE(vuelta.Dice(16, QStringLiteral("es un enlace simbólico; no se escribe a través de él")))
         << vuelta.Errores();
     EXPECT_TRUE(QDir(e.Ruta(QStringLiteral("fuera"))).isEmpty());

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "nuvex/base/Error.h"
+#include "nuvex/motor/ComunTrabajos.h"
+#include "nuvex/motor/PeticionesMotor.h"
+#include "nuvex/motor/PuenteLlamante.h"
+
+#include <QList>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace nuvex {
+
+// The new versions of a backup run recorded in the stored copy in batches:
+// of many files, or of much data, so that large files do not wait for others
+// to be reported. A batch goes while the copy carries on; the answers are
+// taken in the order the batches went, each file with what it came with
+// (`Dueno`, the job's own account of the file). A batch refused fails each
+// of its files; a lost service is a fatal stop of the run
+// (ComunTrabajos::FalloFatal) once they are told.
+template <typename Dueno> class RegistroLotes
+{
+public:
+    using Registro = PeticionesMotor::ArchivoCopia;
+    // A file recorded, with its version's id.
+    using AlRegistrar = std::function<void(const Registro &, std::unique_ptr<Dueno>, qint64)>;
+    // A file not recorded, with the reason.
+    using AlRechazar = std::function<void(std::unique_ptr<Dueno>, const QString &)>;
+
+    RegistroLotes(PeticionesMotor &peticiones, PuenteLlamante &puente, qint64 idBackup, AlRegistrar alRegistrar,
+        AlRechazar alRechazar)
+        : m_peticiones(peticiones)
+        , m_puente(puente)
+        , m_idBackup(idBackup)
+        , m_alRegistrar(std::move(alRegistrar))
+        , m_alRechazar(std::move(alRechazar))
+    {
+    }
+
+    void Anadir(Registro registro, std::unique_ptr<Dueno> dueno)
+    {
+        m_bytes += registro.tamanoReal;
+        m_lote.emplace_back(std::move(registro), std::move(dueno));
+        if (m_lote.size() >= kArchivos || m_bytes >= kBytes)
+            Vaciar();
+    }
+
+    // Sends the batch being filled, after taking the answers already in.
+    void Vaciar()
+    {
+        Completar(false);
+        m_bytes = 0;
+        if (m_lote.empty())
+            return;
+        auto enviado = std::make_unique<Enviado>();
+        enviado->lote = std::move(m_lote);
+        m_lote.clear();
+        QList<Registro> registros;
+        for (const auto &[registro, dueno] : std::as_const(enviado->lote))
+            registros << registro;
+        Enviado *destino = enviado.get();
+        enviado->encargo = m_puente.Encargar([this, destino, registros = std::move(registros)] {
+            destino->versiones = m_peticiones.Registrar(m_idBackup, registros);
+        });
+        m_enCamino.push_back(std::move(enviado));
+    }
+
+    // Takes the answers of the batches sent: those in already, or (`todos`)
+    // every one, waiting for them.
+    void Completar(bool todos = true)
+    {
+        while (!m_enCamino.empty() && (todos || m_enCamino.front()->encargo->Hecho())) {
+            std::unique_ptr<Enviado> enviado = std::move(m_enCamino.front());
+            m_enCamino.pop_front();
+            Tomar(*enviado);
+        }
+    }
+
+private:
+    static constexpr std::size_t kArchivos = 500;
+    static constexpr qint64 kBytes = qint64(32) * 1024 * 1024;
+
+    using Lote = std::vector<std::pair<Registro, std::unique_ptr<Dueno>>>;
+    struct Enviado
+    {
+        Lote lote;
+        QList<qint64> versiones;
+        std::shared_ptr<PuenteLlamante::Encargo> encargo;
+    };
+
+    void Tomar(Enviado &enviado)
+    {
+        try {
+            enviado.encargo->Esperar();
+        } catch (const Error &e) {
+            const QString texto
+                = QStringLiteral("no se pudo registrar en la copia [%1]: %2").arg(e.Numero()).arg(e.Descripcion());
+            for (auto &[registro, dueno] : enviado.lote)
+                m_alRechazar(std::move(dueno), texto);
+            enviado.lote.clear();
+            if (ComunTrabajos::FatalEnCopia(e.Numero()))
+                throw ComunTrabajos::FalloFatal {QStringLiteral("Se perdió la comunicación con el servicio [%1]: %2")
+                                                     .arg(e.Numero())
+                                                     .arg(e.Descripcion())};
+            return;
+        }
+        for (std::size_t i = 0; i < enviado.lote.size(); ++i) {
+            auto &[registro, dueno] = enviado.lote[i];
+            m_alRegistrar(registro, std::move(dueno), enviado.versiones[qsizetype(i)]);
+        }
+        enviado.lote.clear();
+    }
+
+    PeticionesMotor &m_peticiones;
+    PuenteLlamante &m_puente;
+    qint64 m_idBackup;
+    AlRegistrar m_alRegistrar;
+    AlRechazar m_alRechazar;
+    Lote m_lote;
+    qint64 m_bytes = 0;
+    std::deque<std::unique_ptr<Enviado>> m_enCamino;
+};
+
+} // namespace nuvex

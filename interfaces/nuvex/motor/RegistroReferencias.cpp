@@ -1,0 +1,60 @@
+#include "nuvex/motor/RegistroReferencias.h"
+
+#include "nuvex/base/Error.h"
+#include "nuvex/motor/ComunTrabajos.h"
+#include "nuvex/motor/InformeMotor.h"
+#include "nuvex/motor/PeticionesMotor.h"
+
+namespace nuvex {
+
+namespace {
+// Files recorded per request: as many as the unchanged ones compared at once.
+constexpr qsizetype kReferencias = 20000;
+} // namespace
+
+RegistroReferencias::RegistroReferencias(PeticionesMotor &peticiones, InformeMotor &informe, qint64 idBackup,
+    std::function<void(const QString &, const QString &, bool)> alRegistrar)
+    : m_peticiones(peticiones)
+    , m_informe(informe)
+    , m_idBackup(idBackup)
+    , m_alRegistrar(std::move(alRegistrar))
+{
+}
+
+void RegistroReferencias::Anadir(const QString &almacenada, qint64 idVersion, const QString &ruta, bool fallido)
+{
+    m_referencias.append({almacenada, idVersion});
+    m_rutas.append({ruta, fallido});
+    if (m_referencias.size() >= kReferencias)
+        Vaciar();
+}
+
+void RegistroReferencias::Vaciar()
+{
+    if (m_referencias.isEmpty())
+        return;
+    try {
+        m_peticiones.Referenciar(m_idBackup, m_referencias);
+    } catch (const Error &e) {
+        for (const auto &[ruta, fallido] : std::as_const(m_rutas)) {
+            if (!fallido)
+                m_informe.Error(QStringLiteral("Error en %1: no se pudo registrar en la copia [%2]: %3")
+                                    .arg(ruta)
+                                    .arg(e.Numero())
+                                    .arg(e.Descripcion()));
+        }
+        m_referencias.clear();
+        m_rutas.clear();
+        if (ComunTrabajos::FatalEnCopia(e.Numero()))
+            throw ComunTrabajos::FalloFatal {QStringLiteral("Se perdió la comunicación con el servicio [%1]: %2")
+                                                 .arg(e.Numero())
+                                                 .arg(e.Descripcion())};
+        return;
+    }
+    for (qsizetype i = 0; i < m_referencias.size(); ++i)
+        m_alRegistrar(m_referencias[i].first, m_rutas[i].first, m_rutas[i].second);
+    m_referencias.clear();
+    m_rutas.clear();
+}
+
+} // namespace nuvex
