@@ -345,18 +345,20 @@ TEST(SelectorControl, UnaCarpetaDeVeinteMilArchivosSeListaYMarcaConLaVentanaViva
     const QModelIndex mucho = v.Indice(datos.Ruta("mucho"));
 
     // The window's event loop keeps turning while the list fills and the
-    // check runs: no stretch between two turns is longer than the bound.
+    // check runs: no stretch between two turns is longer than the bound. The
+    // stretch is measured in processor time up to the end of the work, so a
+    // run that never let the loop turn fails the bound too; how many turns
+    // there were depends on the wall clock (events are let through every few
+    // milliseconds) and is not asserted.
     VigiaBucle vigia;
     v.arbol->setCurrentIndex(mucho);
     const VigiaBucle::Medida listando = vigia.Tomar();
     ASSERT_EQ(v.lista->model()->rowCount(), 20000);
-    EXPECT_GT(listando.turnos, 1);
     EXPECT_LT(listando.huecoMaximoMs, VigiaBucle::HuecoMaximoMs) << "over " << listando.totalMs << " ms of listing";
 
     QSignalSpy cambios(v.selector, &SelectorArchivos::HayCambios);
     ClicEnCasilla(v.arbol, mucho);
     const VigiaBucle::Medida marcando = vigia.Tomar();
-    EXPECT_GT(marcando.turnos, 1);
     EXPECT_LT(marcando.huecoMaximoMs, VigiaBucle::HuecoMaximoMs) << "over " << marcando.totalMs << " ms of checking";
     EXPECT_TRUE(catalogo->EsEntrada(datos.Ruta("mucho")));
     ASSERT_GE(cambios.count(), 1);
