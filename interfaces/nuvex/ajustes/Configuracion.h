@@ -1,7 +1,9 @@
 #pragma once
 
+#include "nuvex/ajustes/CamposConfiguracion.h"
 #include "nuvex/ajustes/ClaveSecreta.h"
 #include "nuvex/ajustes/Host.h"
+#include "nuvex/ajustes/SecretosConfiguracion.h"
 
 #include <QDateTime>
 #include <QList>
@@ -18,8 +20,9 @@ namespace nuvex {
 // names: [Controlador] IP_SM, Usuario, Password, RutaCache, RutaTmp, [GUI]
 // RutaCatalogos and section HOSTS.
 //
-// The three secrets are never written in the clear: they are stored
-// enciphered under the installation key (see ClaveInstalacion), and
+// The plain members and their keys are CamposConfiguracion's. The three
+// secrets (SecretosConfiguracion) are never written in the clear: they are
+// stored enciphered under the installation key (see ClaveInstalacion), and
 // `Password` stays non-empty whenever a service password is set.
 //
 // Section HOSTS is rewritten only from a host list that was loaded or
@@ -58,163 +61,116 @@ public:
     bool ImportarHosts(const QString &archivo);
 
     // The secret holders; setting `Valor` on them changes the settings.
-    ClaveSecretaPtr ClaveServicio() const { return m_claveServicio; }
+    ClaveSecretaPtr ClaveServicio() const { return m_secretos.Servicio(); }
     void setClaveServicio(const ClaveSecretaPtr &clave);
-    ClaveSecretaPtr ClavePaso() const { return m_clavePaso; }
+    ClaveSecretaPtr ClavePaso() const { return m_secretos.Paso(); }
     void setClavePaso(const ClaveSecretaPtr &clave);
-    ClaveSecretaPtr ClaveCifrado() const { return m_claveCifrado; }
+    ClaveSecretaPtr ClaveCifrado() const { return m_secretos.Cifrado(); }
     void setClaveCifrado(const ClaveSecretaPtr &clave);
 
-    QString Usuario() const { return m_usuario; }
-    void setUsuario(const QString &valor) { m_usuario = valor; }
-    QString Servidor() const { return m_servidor; }
-    void setServidor(const QString &valor) { m_servidor = valor; }
-    QString Puerto() const { return m_puerto; }
-    void setPuerto(const QString &valor) { m_puerto = valor; }
-    QString AppSufijo() const { return m_appSufijo; }
-    void setAppSufijo(const QString &valor) { m_appSufijo = valor; }
-    QString ServidorAlt() const { return m_servidorAlt; }
-    void setServidorAlt(const QString &valor) { m_servidorAlt = valor; }
-    QString PuertoAlt() const { return m_puertoAlt; }
-    void setPuertoAlt(const QString &valor) { m_puertoAlt = valor; }
-    QString AppSufijoAlt() const { return m_appSufijoAlt; }
-    void setAppSufijoAlt(const QString &valor) { m_appSufijoAlt = valor; }
+    QString Usuario() const { return m_campos.usuario; }
+    void setUsuario(const QString &valor) { m_campos.usuario = valor; }
+    QString Servidor() const { return m_campos.servidor; }
+    void setServidor(const QString &valor) { m_campos.servidor = valor; }
+    QString Puerto() const { return m_campos.puerto; }
+    void setPuerto(const QString &valor) { m_campos.puerto = valor; }
+    QString AppSufijo() const { return m_campos.appSufijo; }
+    void setAppSufijo(const QString &valor) { m_campos.appSufijo = valor; }
+    QString ServidorAlt() const { return m_campos.servidorAlt; }
+    void setServidorAlt(const QString &valor) { m_campos.servidorAlt = valor; }
+    QString PuertoAlt() const { return m_campos.puertoAlt; }
+    void setPuertoAlt(const QString &valor) { m_campos.puertoAlt = valor; }
+    QString AppSufijoAlt() const { return m_campos.appSufijoAlt; }
+    void setAppSufijoAlt(const QString &valor) { m_campos.appSufijoAlt = valor; }
 
     // The known central hosts, written into section HOSTS by `Guardar`.
     QList<HostPtr> Hosts() const { return m_hosts; }
     void setHosts(const QList<HostPtr> &hosts);
 
-    QDateTime FechaContratacion() const { return m_fechaContratacion; }
-    void setFechaContratacion(const QDateTime &valor) { m_fechaContratacion = valor; }
-    QDateTime FechaRenovacion() const { return m_fechaRenovacion; }
-    void setFechaRenovacion(const QDateTime &valor) { m_fechaRenovacion = valor; }
-    QDateTime FechaCaducidad() const { return m_fechaCaducidad; }
-    void setFechaCaducidad(const QDateTime &valor) { m_fechaCaducidad = valor; }
-    QDateTime FechaInformacion() const { return m_fechaInformacion; }
-    void setFechaInformacion(const QDateTime &valor) { m_fechaInformacion = valor; }
+    QDateTime FechaContratacion() const { return m_campos.fechaContratacion; }
+    void setFechaContratacion(const QDateTime &valor) { m_campos.fechaContratacion = valor; }
+    QDateTime FechaRenovacion() const { return m_campos.fechaRenovacion; }
+    void setFechaRenovacion(const QDateTime &valor) { m_campos.fechaRenovacion = valor; }
+    QDateTime FechaCaducidad() const { return m_campos.fechaCaducidad; }
+    void setFechaCaducidad(const QDateTime &valor) { m_campos.fechaCaducidad = valor; }
+    QDateTime FechaInformacion() const { return m_campos.fechaInformacion; }
+    void setFechaInformacion(const QDateTime &valor) { m_campos.fechaInformacion = valor; }
     // Formatted size texts ("10GB", "1,54KB").
-    QString CuotaTotal() const { return m_cuotaTotal; }
-    void setCuotaTotal(const QString &valor) { m_cuotaTotal = valor; }
-    QString CuotaUsada() const { return m_cuotaUsada; }
-    void setCuotaUsada(const QString &valor) { m_cuotaUsada = valor; }
+    QString CuotaTotal() const { return m_campos.cuotaTotal; }
+    void setCuotaTotal(const QString &valor) { m_campos.cuotaTotal = valor; }
+    QString CuotaUsada() const { return m_campos.cuotaUsada; }
+    void setCuotaUsada(const QString &valor) { m_campos.cuotaUsada = valor; }
 
-    QString RutaCatalogos() const { return m_rutaCatalogos; }
-    void setRutaCatalogos(const QString &valor) { m_rutaCatalogos = valor; }
-    QString RutaPlantillas() const { return m_rutaPlantillas; }
-    void setRutaPlantillas(const QString &valor) { m_rutaPlantillas = valor; }
-    QString RutaTmp() const { return m_rutaTmp; }
-    void setRutaTmp(const QString &valor) { m_rutaTmp = valor; }
-    QString RutaCache() const { return m_rutaCache; }
-    void setRutaCache(const QString &valor) { m_rutaCache = valor; }
+    QString RutaCatalogos() const { return m_campos.rutaCatalogos; }
+    void setRutaCatalogos(const QString &valor) { m_campos.rutaCatalogos = valor; }
+    QString RutaPlantillas() const { return m_campos.rutaPlantillas; }
+    void setRutaPlantillas(const QString &valor) { m_campos.rutaPlantillas = valor; }
+    QString RutaTmp() const { return m_campos.rutaTmp; }
+    void setRutaTmp(const QString &valor) { m_campos.rutaTmp = valor; }
+    QString RutaCache() const { return m_campos.rutaCache; }
+    void setRutaCache(const QString &valor) { m_campos.rutaCache = valor; }
 
     // Defaults of new catalogues.
-    QString MetodoCopia() const { return m_metodoCopia; }
-    void setMetodoCopia(const QString &valor) { m_metodoCopia = valor; }
-    QString Algoritmo() const { return m_algoritmo; }
-    void setAlgoritmo(const QString &valor) { m_algoritmo = valor; }
-    qint16 PorcentajeDiferencial() const { return m_porcentajeDiferencial; }
-    void setPorcentajeDiferencial(qint16 valor) { m_porcentajeDiferencial = valor; }
-    qint32 CopiasDiferenciales() const { return m_copiasDiferenciales; }
-    void setCopiasDiferenciales(qint32 valor) { m_copiasDiferenciales = valor; }
-    qint32 MaximoCopias() const { return m_maximoCopias; }
-    void setMaximoCopias(qint32 valor) { m_maximoCopias = valor; }
-    qint16 PoliticaRetencion() const { return m_politicaRetencion; }
-    void setPoliticaRetencion(qint16 valor) { m_politicaRetencion = valor; }
-    qint16 CopiasRetencion() const { return m_copiasRetencion; }
-    void setCopiasRetencion(qint16 valor) { m_copiasRetencion = valor; }
-    bool RetencionBorradosSistema() const { return m_retencionBorradosSistema; }
-    void setRetencionBorradosSistema(bool valor) { m_retencionBorradosSistema = valor; }
-    bool RetencionQuitadosGrupo() const { return m_retencionQuitadosGrupo; }
-    void setRetencionQuitadosGrupo(bool valor) { m_retencionQuitadosGrupo = valor; }
-    double ParametroA() const { return m_parametroA; }
-    void setParametroA(double valor) { m_parametroA = valor; }
-    double ParametroB() const { return m_parametroB; }
-    void setParametroB(double valor) { m_parametroB = valor; }
+    QString MetodoCopia() const { return m_campos.metodoCopia; }
+    void setMetodoCopia(const QString &valor) { m_campos.metodoCopia = valor; }
+    QString Algoritmo() const { return m_campos.algoritmo; }
+    void setAlgoritmo(const QString &valor) { m_campos.algoritmo = valor; }
+    qint16 PorcentajeDiferencial() const { return m_campos.porcentajeDiferencial; }
+    void setPorcentajeDiferencial(qint16 valor) { m_campos.porcentajeDiferencial = valor; }
+    qint32 CopiasDiferenciales() const { return m_campos.copiasDiferenciales; }
+    void setCopiasDiferenciales(qint32 valor) { m_campos.copiasDiferenciales = valor; }
+    qint32 MaximoCopias() const { return m_campos.maximoCopias; }
+    void setMaximoCopias(qint32 valor) { m_campos.maximoCopias = valor; }
+    qint16 PoliticaRetencion() const { return m_campos.politicaRetencion; }
+    void setPoliticaRetencion(qint16 valor) { m_campos.politicaRetencion = valor; }
+    qint16 CopiasRetencion() const { return m_campos.copiasRetencion; }
+    void setCopiasRetencion(qint16 valor) { m_campos.copiasRetencion = valor; }
+    bool RetencionBorradosSistema() const { return m_campos.retencionBorradosSistema; }
+    void setRetencionBorradosSistema(bool valor) { m_campos.retencionBorradosSistema = valor; }
+    bool RetencionQuitadosGrupo() const { return m_campos.retencionQuitadosGrupo; }
+    void setRetencionQuitadosGrupo(bool valor) { m_campos.retencionQuitadosGrupo = valor; }
+    double ParametroA() const { return m_campos.parametroA; }
+    void setParametroA(double valor) { m_campos.parametroA = valor; }
+    double ParametroB() const { return m_campos.parametroB; }
+    void setParametroB(double valor) { m_campos.parametroB = valor; }
 
-    QString EmailGrupoA() const { return m_emailGrupoA; }
-    void setEmailGrupoA(const QString &valor) { m_emailGrupoA = valor; }
-    QString EmailGrupoB() const { return m_emailGrupoB; }
-    void setEmailGrupoB(const QString &valor) { m_emailGrupoB = valor; }
-    qint32 PropNotiGrupoA() const { return m_propNotiGrupoA; }
-    void setPropNotiGrupoA(qint32 valor) { m_propNotiGrupoA = valor; }
-    qint32 PropNotiGrupoB() const { return m_propNotiGrupoB; }
-    void setPropNotiGrupoB(qint32 valor) { m_propNotiGrupoB = valor; }
+    QString EmailGrupoA() const { return m_campos.emailGrupoA; }
+    void setEmailGrupoA(const QString &valor) { m_campos.emailGrupoA = valor; }
+    QString EmailGrupoB() const { return m_campos.emailGrupoB; }
+    void setEmailGrupoB(const QString &valor) { m_campos.emailGrupoB = valor; }
+    qint32 PropNotiGrupoA() const { return m_campos.propNotiGrupoA; }
+    void setPropNotiGrupoA(qint32 valor) { m_campos.propNotiGrupoA = valor; }
+    qint32 PropNotiGrupoB() const { return m_campos.propNotiGrupoB; }
+    void setPropNotiGrupoB(qint32 valor) { m_campos.propNotiGrupoB = valor; }
     // The moment of the last cipher-key change, as the text it was given in.
-    QString FechaClave() const { return m_fechaClave; }
-    void setFechaClave(const QString &valor) { m_fechaClave = valor; }
+    QString FechaClave() const { return m_campos.fechaClave; }
+    void setFechaClave(const QString &valor) { m_campos.fechaClave = valor; }
     // Catalogue name + ".bqc" of the catalogue shown last, or "".
-    QString UltimoCatalogo() const { return m_ultimoCatalogo; }
-    void setUltimoCatalogo(const QString &valor) { m_ultimoCatalogo = valor; }
+    QString UltimoCatalogo() const { return m_campos.ultimoCatalogo; }
+    void setUltimoCatalogo(const QString &valor) { m_campos.ultimoCatalogo = valor; }
 
     // Repository folder of the embedded service ("local" endpoints); a
     // relative folder is taken from the program folder.
-    QString RepositorioLocal() const { return m_repositorioLocal; }
+    QString RepositorioLocal() const { return m_campos.repositorioLocal; }
     void setRepositorioLocal(const QString &valor);
     // CA certificates file (PEM) that verifies the servers; "" for the
     // system's store.
-    QString CertificadoCA() const { return m_certificadoCA; }
+    QString CertificadoCA() const { return m_campos.certificadoCA; }
     void setCertificadoCA(const QString &valor);
 
 private:
     enum class Estado { NoCargada, Cargada, CargaFallida };
-    struct Campos;
 
-    void Restablecer();
     void ComprobarQuePuedeGuardar(const char *operacion) const;
 
     QString m_archivoMaster;
     Estado m_estado = Estado::NoCargada;
     QString m_errorCarga;
 
-    ClaveSecretaPtr m_claveServicio;
-    ClaveSecretaPtr m_clavePaso;
-    ClaveSecretaPtr m_claveCifrado;
-
-    QString m_usuario;
-    QString m_servidor;
-    QString m_puerto;
-    QString m_appSufijo;
-    QString m_servidorAlt;
-    QString m_puertoAlt;
-    QString m_appSufijoAlt;
+    CamposConfiguracion m_campos;
+    SecretosConfiguracion m_secretos;
     QList<HostPtr> m_hosts;
     bool m_hostsPropios = false;
-
-    QDateTime m_fechaContratacion;
-    QDateTime m_fechaRenovacion;
-    QDateTime m_fechaCaducidad;
-    QDateTime m_fechaInformacion;
-    QString m_cuotaTotal;
-    QString m_cuotaUsada;
-
-    QString m_rutaCatalogos;
-    QString m_rutaPlantillas;
-    QString m_rutaTmp;
-    QString m_rutaCache;
-
-    QString m_metodoCopia;
-    QString m_algoritmo;
-    qint16 m_porcentajeDiferencial = 0;
-    qint32 m_copiasDiferenciales = 0;
-    qint32 m_maximoCopias = 0;
-    qint16 m_politicaRetencion = 0;
-    qint16 m_copiasRetencion = 0;
-    bool m_retencionBorradosSistema = false;
-    bool m_retencionQuitadosGrupo = false;
-    double m_parametroA = 0;
-    double m_parametroB = 0;
-
-    QString m_emailGrupoA;
-    QString m_emailGrupoB;
-    qint32 m_propNotiGrupoA = 0;
-    qint32 m_propNotiGrupoB = 0;
-    QString m_fechaClave;
-    QString m_ultimoCatalogo;
-
-    QString m_repositorioLocal;
-    bool m_repositorioPropio = false;
-    QString m_certificadoCA;
-    bool m_certificadoPropio = false;
 };
 
 using ConfiguracionPtr = std::shared_ptr<Configuracion>;

@@ -90,6 +90,8 @@ public:
 private:
     friend class CatalogoCopia;
     friend class FormatoCatalogo;
+    friend class RecorridoCatalogo;
+    friend class SeleccionCatalogo;
 
     void Cambiado();
     // Binds the resource and notes its names.

@@ -5,6 +5,8 @@
 #include "nuvex/catalogo/ArchivoCatalogo.h"
 #include "nuvex/catalogo/CarpetaCatalogo.h"
 #include "nuvex/catalogo/ExploradorCarpetas.h"
+#include "nuvex/catalogo/RecorridoCatalogo.h"
+#include "nuvex/catalogo/SeleccionCatalogo.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -31,56 +33,20 @@ struct DefinicionCatalogo;
 // files, the contents of one stored copy, whose files are marked for a
 // restore or a deletion.
 //
-// Selection (live catalogues). Paths follow RutaCatalogo: "/" separators,
-// "ED://" before the data folders of integrated applications, one trailing
-// "/" ignored, letter case significant. The selection is a set of folder
-// entries (Carpetas), read so:
-//
-// - A dynamic entry takes its folder's files, now and later, less the files
-//   it excludes, and its sub-folders down to its depth (255: every level),
-//   and so on down. Checking a folder (AgregarRuta) makes one; the folders a
-//   checking walk then adds below it are already taken by it, so they add
-//   nothing, and they answer EsEntrada True, ArchivoIncluido True for their
-//   files and a dynamic item from Carpeta.
-// - Unchecking a folder that an entry above takes (QuitarRuta) records it as
-//   an excluded entry: neither it nor anything below it is taken, until it is
-//   checked again. Unchecking a file there (QuitarArchivo) records the
-//   exclusion of that name in the folder's entry (made for the purpose when
-//   the folder had none; it goes when nothing above takes the folder).
-// - A folder no entry takes gets a plain entry when one of its files is
-//   checked (AgregarArchivo): it takes the files named in it and nothing
-//   below it. Checking a file of an excluded folder turns the exclusion into
-//   such an entry, so the folder's other files and sub-folders stay out.
-// - QuitarRuta removes only the entry of its path, never the entries below
-//   it; exclusions that nothing takes any more go with it.
-// - An entry of an application's management data (DatosGestion, made by
-//   AgregarCarpeta or by AgregarRuta with a template resource) is dynamic;
-//   the names it lists are the data items and files it leaves out.
-// - EsEntrada(p): p is an entry that is not excluded, or a folder a dynamic
-//   entry takes. TieneEntradasDebajo(p): some non-excluded entry lies strictly
-//   below p. ArchivoIncluido(f): the selection takes file f. Whenever
-//   EsEntrada answers True, Carpeta answers an item for that path.
-// - Applications are included by name (IncluirAplicacion); what is copied of
-//   them are their resource entries ("ED://" + folder). IncluirRecurso only
-//   records a template resource the user chose on its own.
-//
-// Contents of a stored copy (once a file was added with its ArchivoCatalogo):
-// look-ups and marks take the recorded paths exactly, letter case included
-// (two folders whose names differ only in case are two folders, as on disk);
-// MarcarRuta(p) marks every recorded file in p and
-// below it, "" meaning all of them.
+// Selection and marks: SeleccionCatalogo holds the folder entries
+// (Carpetas) and states the rules they follow, for a live catalogue's
+// selection and for a stored copy's recorded files alike. Applications are
+// included by name (IncluirAplicacion); what is copied of them are their
+// resource entries ("ED://" + folder). IncluirRecurso only records a
+// template resource the user chose on its own.
 //
 // Counters (TamanoTotal, NumCarpetas, NumArchivos, NumSeleccionados) are
-// current after every change with no refresh call. For a live catalogue they
-// count the regular files the selection takes on disk (links are not
-// followed, pseudo file systems not read, data items of applications not
-// counted; a file that a plain entry and an application's data path both
-// take counts once), each folder read once for the object's life; for a
-// stored copy, the recorded files (NumArchivos) and the marked ones.
+// current after every change with no refresh call; RecorridoCatalogo keeps
+// them and walks the selection for the engine.
 //
 // Persistence: Guardar and Cargar, with the catalogue file
-// "<catalogue folder>/<name>.bqc" (FormatoCatalogo) and the service's copy
-// through Cliente (requests GCAT and OCAT), which is authoritative: Guardar
+// "<catalogue folder>/<name>.bqc" (CatalogoEnDisco, FormatoCatalogo) and the
+// service's copy through Cliente (CatalogoEnServicio), which is authoritative: Guardar
 // writes the file only after the service took the definition. Cargar by name
 // reads the file and falls back to the service when there is no file. An
 // object whose Cargar failed refuses to Guardar, so that a catalogue it could
@@ -227,7 +193,7 @@ public:
     // A file given as folder + "/" + recorded name.
     bool MarcarArchivo(const QString &rutaArchivo);
     bool DesmarcarArchivo(const QString &rutaArchivo);
-    bool EsContenidoCopia() const { return m_contenido; }
+    bool EsContenidoCopia() const { return m_seleccion.EsContenidoCopia(); }
     // The marked recorded files, folder by folder in the catalogue's order.
     QList<ArchivoCatalogoPtr> ArchivosMarcados() const;
 
@@ -242,46 +208,20 @@ public:
     // window of whoever asked can deliver its events meanwhile. When it
     // answers False the counting stops there: the counters then answer what
     // was counted so far, and the next question counts again.
-    void setAlContar(std::function<bool()> alContar) { m_alContar = std::move(alContar); }
+    void setAlContar(std::function<bool()> alContar);
 
     // --- For the engine ---------------------------------------------------------
-    enum class TipoEntrada {
-        Dinamica, // the folder's files (less `excluidos`), sub-folders to `profundidad`
-        Archivos, // only the files named in `archivos`
-        Excluida, // nothing of the folder nor below it
-    };
-    struct EntradaEfectiva
-    {
-        QString ruta; // catalogue path ("ED://" kept)
-        QString rutaDisco; // the same path on disk
-        TipoEntrada tipo = TipoEntrada::Dinamica;
-        int profundidad = 0; // levels taken, entries above included (255 all)
-        bool raiz = false; // no entry above takes this folder
-        bool datosGestion = false;
-        QStringList archivos; // Archivos: the files taken
-        QStringList excluidos; // Dinamica: the files (and data items) left out
-        CarpetaCatalogoPtr carpeta; // the held entry
-    };
+    using TipoEntrada = SeleccionCatalogo::TipoEntrada;
+    using EntradaEfectiva = SeleccionCatalogo::EntradaEfectiva;
     // Every held entry as the selection reads it, sorted by path. A walk of
     // the entries marked `raiz` through the rules above gives the selection;
     // RecorrerArchivos does exactly that.
     QList<EntradaEfectiva> EntradasEfectivas() const;
-    struct ArchivoSeleccionado
-    {
-        QString ruta; // catalogue path ("ED://" kept)
-        QString rutaDisco;
-        qint64 tamano = 0;
-        ExploradorCarpetas::Clase clase = ExploradorCarpetas::Clase::Regular;
-    };
+    using ArchivoSeleccionado = RecorridoCatalogo::ArchivoSeleccionado;
     // Something of the selection the walk leaves out: a folder it cannot
     // read, an entry it cannot examine (`grave`), a socket or a device.
-    struct Omision
-    {
-        QString rutaDisco;
-        QString motivo;
-        bool grave = false;
-    };
-    using AlOmitir = std::function<void(const Omision &)>;
+    using Omision = RecorridoCatalogo::Omision;
+    using AlOmitir = RecorridoCatalogo::AlOmitir;
     // Calls `visitante` for every regular file the selection takes, read
     // fresh from disk, each once; stops when it answers False (and answers
     // False then). Data items of applications are the engine's to resolve.
@@ -293,58 +233,13 @@ public:
 
 private:
     enum class Estado { NoCargado, Cargado, CargaFallida };
-    enum class Situacion { Ninguna, Excluida, Archivos, Dinamica, Cubierta };
-    struct Cobertura
-    {
-        Situacion situacion = Situacion::Ninguna;
-        int profundidad = -1; // levels taken below, for Dinamica and Cubierta
-        CarpetaCatalogoPtr entrada; // the held entry of the path, if any
-    };
-    struct Totales
-    {
-        qint64 carpetas = 0;
-        qint64 archivos = 0;
-        double tamano = 0;
-    };
-    // What a walk calls: for each file (none: the counters' walk) and for
-    // each thing it leaves out; `especiales` also takes links and FIFOs.
-    struct Visitante
-    {
-        std::function<bool(const ArchivoSeleccionado &)> archivo;
-        AlOmitir omitir;
-        bool especiales = false;
-    };
-
-    // Index and look-ups.
-    void AsegurarIndice() const;
-    void Reindexar() const;
-    CarpetaCatalogoPtr Entrada(const QString &clave) const;
-    // Sub-folder levels the entries above leave to the path (-1: none).
-    int Heredada(const QString &clave) const;
-    Cobertura Situar(const QString &clave) const;
-    QList<CarpetaCatalogoPtr> CarpetasContenido(const QString &clave, bool tambienDebajo) const;
-
-    // Changes.
-    void Insertar(const CarpetaCatalogoPtr &carpeta);
-    void Retirar(const CarpetaCatalogoPtr &carpeta);
-    void Cambio(const QString &clave) const;
-    void PodarImplicitas();
-    void SimplificarEntrada(const QString &clave);
-    bool MarcarContenido(const QString &ruta, bool marca);
-    bool MarcarArchivoContenido(const QString &rutaArchivo, bool marca);
-
-    // Walks and counters.
-    QList<CarpetaCatalogoPtr> Raices() const;
-    bool CaminarRaiz(const CarpetaCatalogoPtr &raiz, ExploradorCarpetas &explorador, const Visitante &visitar,
-        Totales *totales) const;
-    bool Caminar(const QString &clave, int profundidad, const CarpetaCatalogoPtr &entrada,
-        ExploradorCarpetas &explorador, const Visitante &visitar, Totales *totales) const;
-    bool Recorrer(const Visitante &visitante) const;
-    Totales TotalesVivos() const;
-    Totales TotalesContenido() const;
 
     // Persistence.
     bool Fallo(int numero, const QString &descripcion);
+    // Kept as the last error and added to the client's errors.
+    bool Fallo(const Error &error);
+    // Kept as the last error; the client has it already.
+    bool FalloServicio(const Error &error);
     bool LeerArchivo(const QString &ruta, DefinicionCatalogo *definicion);
     bool PedirAlServicio(DefinicionCatalogo *definicion);
     void Aplicar(const DefinicionCatalogo &definicion);
@@ -371,23 +266,14 @@ private:
     bool m_retencionBorradosSistema = true;
     bool m_retencionQuitadosGrupo = true;
 
-    QList<CarpetaCatalogoPtr> m_carpetas;
     QStringList m_aplicaciones;
     QList<QPair<QString, QString>> m_recursosIncluidos;
-    bool m_contenido = false;
 
     Estado m_estado = Estado::NoCargado;
     std::optional<Error> m_ultimoError;
 
-    // Changes made to held entries through their own setters.
-    std::shared_ptr<quint64> m_avisos;
-    mutable quint64 m_avisosVistos = 0;
-    mutable QMap<QString, CarpetaCatalogoPtr> m_indice; // exact key
-    mutable QHash<QString, Totales> m_totales; // per root entry
-    mutable std::unique_ptr<ExploradorCarpetas> m_explorador;
-    std::function<bool()> m_alContar;
-    mutable bool m_contando = false;
-    mutable int m_leidasContando = 0;
+    SeleccionCatalogo m_seleccion;
+    RecorridoCatalogo m_recorrido; // watches m_seleccion, so comes after it
 };
 
 using CatalogoCopiaPtr = std::shared_ptr<CatalogoCopia>;
