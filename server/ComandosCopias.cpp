@@ -2,6 +2,7 @@
 
 #include "dao/Database.h"
 #include "server/AlmacenPiezas.h"
+#include "server/ApoyoCopias.h"
 #include "server/ComandosCatalogos.h"
 #include "server/Contexto.h"
 #include "server/ErrorPeticion.h"
@@ -10,6 +11,7 @@
 #include "server/ReglasNombres.h"
 #include "server/Retencion.h"
 #include "server/TextoRegistro.h"
+#include "server/UltimasVersiones.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -25,51 +27,8 @@
 namespace servicio {
 
 namespace {
-constexpr qint64 kMaximoId = (1LL << 31) - 1;
-constexpr qint64 kMaximoTamano = 1LL << 62;
 const QString kCompleta = QStringLiteral("Completa");
 const QString kDiferencial = QStringLiteral("Diferencial");
-
-[[noreturn]] void Rechazar(int numero, const QString &texto)
-{
-    throw ErrorPeticion(numero, texto);
-}
-
-QString Texto(const std::unique_ptr<dao::Recordset> &rs, const char *campo)
-{
-    return rs->Campo(QLatin1String(campo)).toString();
-}
-
-QJsonObject CifrasCuota(Contexto &ctx)
-{
-    return {{QStringLiteral("cuota_total"), QString::number(AlmacenPiezas::Cuota(ctx.bd, ctx.cuenta))},
-        {QStringLiteral("cuota_usada"), QString::number(AlmacenPiezas::Usado(ctx.bd, ctx.cuenta))}};
-}
-
-// A stored copy of the account; `abierta` asks for one still being made.
-QString CatalogoDeCopia(Contexto &ctx, qint64 idBackup, bool abierta)
-{
-    auto rs = ctx.bd.AbrirRecordset(
-        QStringLiteral("SELECT catalogo, resultado FROM copias WHERE id_backup = ? AND id_cuenta = ?"),
-        {idBackup, ctx.cuenta});
-    if (rs->Fin())
-        Rechazar(kErrorNoEncontrado, QStringLiteral("No existe la copia %1").arg(idBackup));
-    if (abierta && !rs->Campo(QStringLiteral("resultado")).isNull())
-        Rechazar(kErrorParametro, QStringLiteral("La copia %1 ya está cerrada").arg(idBackup));
-    return Texto(rs, "catalogo");
-}
-
-QStringList Lineas(const QString &texto)
-{
-    if (texto.isEmpty())
-        return {};
-    QStringList lineas = texto.split(QLatin1Char('\n'));
-    for (QString &linea : lineas) {
-        if (linea.endsWith(QLatin1Char('\r')))
-            linea.chop(1);
-    }
-    return lineas;
-}
 
 // One line of a version's piece list: a whole piece ("id"), or the part of a
 // piece's plain data that belongs to the file ("id desplazamiento
@@ -88,14 +47,14 @@ Tramo LeerTramo(const QString &linea)
     qint64 longitud = 0;
     Tramo tramo;
     if (linea.isEmpty())
-        Rechazar(kErrorParametro, QStringLiteral("La lista de piezas lleva una línea vacía"));
+        ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("La lista de piezas lleva una línea vacía"));
     tramo.id = partes.first();
     if (partes.size() == 1 && AlmacenPiezas::IdValido(tramo.id))
         return tramo;
     if (partes.size() != 3 || !AlmacenPiezas::IdValido(tramo.id)
-        || !Parametros::EsEntero(partes[1], 0, kMaximoTamano, &desplazamiento)
-        || !Parametros::EsEntero(partes[2], 1, kMaximoTamano, &longitud))
-        Rechazar(kErrorNoEncontrado, QStringLiteral("Falta la pieza %1").arg(linea.left(64)));
+        || !Parametros::EsEntero(partes[1], 0, ApoyoCopias::kMaximoTamano, &desplazamiento)
+        || !Parametros::EsEntero(partes[2], 1, ApoyoCopias::kMaximoTamano, &longitud))
+        ApoyoCopias::Rechazar(kErrorNoEncontrado, QStringLiteral("Falta la pieza %1").arg(linea.left(64)));
     tramo.desplazamiento = desplazamiento;
     tramo.longitud = longitud;
     return tramo;
@@ -103,11 +62,11 @@ Tramo LeerTramo(const QString &linea)
 
 QString TextoTramo(const std::unique_ptr<dao::Recordset> &rs)
 {
-    const QString id = Texto(rs, "id_pieza");
+    const QString id = ApoyoCopias::Texto(rs, "id_pieza");
     const QVariant desplazamiento = rs->Campo(QStringLiteral("desplazamiento"));
     if (desplazamiento.isNull())
         return id;
-    return QStringLiteral("%1 %2 %3").arg(id, desplazamiento.toString(), Texto(rs, "longitud"));
+    return QStringLiteral("%1 %2 %3").arg(id, desplazamiento.toString(), ApoyoCopias::Texto(rs, "longitud"));
 }
 
 // One file of a SAR request, checked and stored; answers id and number of
@@ -123,37 +82,39 @@ VersionRegistrada RegistrarArchivo(
 {
     const QString ruta = p.Texto(QStringLiteral("ruta"));
     if (!ReglasNombres::RutaValida(ruta))
-        Rechazar(kErrorParametro, QStringLiteral("Ruta de archivo no válida"));
+        ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("Ruta de archivo no válida"));
     if (!ctx.bd
              .AbrirRecordset(QStringLiteral("SELECT 1 AS si FROM archivos_copia WHERE id_backup = ? AND ruta = ?"),
                  {idBackup, ruta})
              ->Fin())
-        Rechazar(kErrorNombreEnUso, QStringLiteral("El archivo ya está registrado en la copia: %1").arg(ruta));
+        ApoyoCopias::Rechazar(
+            kErrorNombreEnUso, QStringLiteral("El archivo ya está registrado en la copia: %1").arg(ruta));
 
     VersionRegistrada version;
     if (p.Tiene(QStringLiteral("id_version"))) {
         // Unchanged file: the record names its existing version.
-        version.id = p.Entero(QStringLiteral("id_version"), 1, kMaximoId);
+        version.id = p.Entero(QStringLiteral("id_version"), 1, ApoyoCopias::kMaximoId);
         auto rs = ctx.bd.AbrirRecordset(
             QStringLiteral("SELECT numero FROM versiones WHERE id_version = ? AND id_cuenta = ? AND catalogo = ?"
                            " AND ruta = ?"),
             {version.id, ctx.cuenta, catalogo, ruta});
         if (rs->Fin())
-            Rechazar(kErrorNoEncontrado, QStringLiteral("No existe la versión %1 de ese archivo").arg(version.id));
+            ApoyoCopias::Rechazar(
+                kErrorNoEncontrado, QStringLiteral("No existe la versión %1 de ese archivo").arg(version.id));
         version.numero = rs->Campo(QStringLiteral("numero")).toLongLong();
     } else {
         const QString tipo = p.Texto(QStringLiteral("tipo_copia"));
         if (tipo != kCompleta && tipo != kDiferencial)
-            Rechazar(kErrorParametro, QStringLiteral("tipo_copia debe ser Completa o Diferencial"));
+            ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("tipo_copia debe ser Completa o Diferencial"));
         QVariant base;
         if (tipo == kDiferencial) {
-            const qint64 idBase = p.Entero(QStringLiteral("version_base"), 1, kMaximoId);
+            const qint64 idBase = p.Entero(QStringLiteral("version_base"), 1, ApoyoCopias::kMaximoId);
             auto rs = ctx.bd.AbrirRecordset(
                 QStringLiteral("SELECT tipo FROM versiones WHERE id_version = ? AND id_cuenta = ? AND catalogo = ?"
                                " AND ruta = ?"),
                 {idBase, ctx.cuenta, catalogo, ruta});
-            if (rs->Fin() || Texto(rs, "tipo") != kCompleta)
-                Rechazar(kErrorNoEncontrado,
+            if (rs->Fin() || ApoyoCopias::Texto(rs, "tipo") != kCompleta)
+                ApoyoCopias::Rechazar(kErrorNoEncontrado,
                     QStringLiteral("La versión base %1 no es una versión completa de ese archivo").arg(idBase));
             base = idBase;
         }
@@ -162,28 +123,29 @@ VersionRegistrada RegistrarArchivo(
         const QString hash = p.Opcional(QStringLiteral("hash"));
         if (idClave.isEmpty() || !ReglasNombres::CodigoValido(idClave, 128) || algoritmo.isEmpty()
             || !ReglasNombres::CodigoValido(algoritmo, 32) || !ReglasNombres::CodigoValido(hash, 256))
-            Rechazar(kErrorParametro, QStringLiteral("id_clave, algoritmo o hash no válidos"));
-        const qint64 tamanoReal = p.Entero(QStringLiteral("tamano_real"), 0, kMaximoTamano);
+            ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("id_clave, algoritmo o hash no válidos"));
+        const qint64 tamanoReal = p.Entero(QStringLiteral("tamano_real"), 0, ApoyoCopias::kMaximoTamano);
         const QString modificado = p.Momento(QStringLiteral("fh_modificado"));
         const QString creado
             = p.Tiene(QStringLiteral("fh_creacion")) ? p.Momento(QStringLiteral("fh_creacion")) : modificado;
-        const qint64 atributos = p.EnteroOpcional(QStringLiteral("atributos"), 0, kMaximoId, 0);
+        const qint64 atributos = p.EnteroOpcional(QStringLiteral("atributos"), 0, ApoyoCopias::kMaximoId, 0);
         QList<Tramo> piezas;
-        for (const QString &linea : Lineas(p.Texto(QStringLiteral("piezas"))))
+        for (const QString &linea : ApoyoCopias::Lineas(p.Texto(QStringLiteral("piezas"))))
             piezas << LeerTramo(linea);
         // The modification moment to the nanosecond (since 1970 UTC), when given.
         QVariant instante;
         if (p.Tiene(QStringLiteral("instante_modificado"))) {
             qint64 valor = 0;
             if (!Parametros::EsInstante(p.Texto(QStringLiteral("instante_modificado")), &valor))
-                Rechazar(kErrorParametro, QStringLiteral("Parámetro \"instante_modificado\" no es un número"));
+                ApoyoCopias::Rechazar(
+                    kErrorParametro, QStringLiteral("Parámetro \"instante_modificado\" no es un número"));
             instante = valor;
         }
         qint64 almacenado = 0;
         for (const Tramo &pieza : piezas) {
             const qint64 tamano = AlmacenPiezas::Tamano(ctx.bd, ctx.cuenta, pieza.id);
             if (tamano < 0)
-                Rechazar(kErrorNoEncontrado, QStringLiteral("Falta la pieza %1").arg(pieza.id));
+                ApoyoCopias::Rechazar(kErrorNoEncontrado, QStringLiteral("Falta la pieza %1").arg(pieza.id));
             // A part of a shared piece counts with its own length at most.
             almacenado += pieza.longitud.isNull() ? tamano : std::min(tamano, pieza.longitud.toLongLong());
         }
@@ -307,35 +269,36 @@ void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, cons
         try {
             n.ruta = e.Texto(QStringLiteral("ruta"));
             if (!ReglasNombres::RutaValida(n.ruta))
-                Rechazar(kErrorParametro, QStringLiteral("Ruta de archivo no válida"));
+                ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("Ruta de archivo no válida"));
             n.tipo = e.Texto(QStringLiteral("tipo_copia"));
             if (n.tipo != kCompleta && n.tipo != kDiferencial)
-                Rechazar(kErrorParametro, QStringLiteral("tipo_copia debe ser Completa o Diferencial"));
+                ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("tipo_copia debe ser Completa o Diferencial"));
             if (n.tipo == kDiferencial)
-                n.base = e.Entero(QStringLiteral("version_base"), 1, kMaximoId);
+                n.base = e.Entero(QStringLiteral("version_base"), 1, ApoyoCopias::kMaximoId);
             n.idClave = e.Texto(QStringLiteral("id_clave"));
             n.algoritmo = e.Texto(QStringLiteral("algoritmo"));
             n.hash = e.Opcional(QStringLiteral("hash"));
             if (n.idClave.isEmpty() || !ReglasNombres::CodigoValido(n.idClave, 128) || n.algoritmo.isEmpty()
                 || !ReglasNombres::CodigoValido(n.algoritmo, 32) || !ReglasNombres::CodigoValido(n.hash, 256))
-                Rechazar(kErrorParametro, QStringLiteral("id_clave, algoritmo o hash no válidos"));
-            n.tamanoReal = e.Entero(QStringLiteral("tamano_real"), 0, kMaximoTamano);
+                ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("id_clave, algoritmo o hash no válidos"));
+            n.tamanoReal = e.Entero(QStringLiteral("tamano_real"), 0, ApoyoCopias::kMaximoTamano);
             n.modificado = e.Momento(QStringLiteral("fh_modificado"));
             n.creado = e.Tiene(QStringLiteral("fh_creacion")) ? e.Momento(QStringLiteral("fh_creacion")) : n.modificado;
-            n.atributos = e.EnteroOpcional(QStringLiteral("atributos"), 0, kMaximoId, 0);
+            n.atributos = e.EnteroOpcional(QStringLiteral("atributos"), 0, ApoyoCopias::kMaximoId, 0);
             if (e.Tiene(QStringLiteral("instante_modificado"))) {
                 qint64 valor = 0;
                 if (!Parametros::EsInstante(e.Texto(QStringLiteral("instante_modificado")), &valor))
-                    Rechazar(kErrorParametro, QStringLiteral("Parámetro \"instante_modificado\" no es un número"));
+                    ApoyoCopias::Rechazar(
+                        kErrorParametro, QStringLiteral("Parámetro \"instante_modificado\" no es un número"));
                 n.instante = valor;
             }
             if (e.Tiene(QStringLiteral("huella"))) {
                 const QString huella = e.Texto(QStringLiteral("huella"));
                 if (!HuellaValida(huella))
-                    Rechazar(kErrorParametro, QStringLiteral("Parámetro \"huella\" no válido"));
+                    ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("Parámetro \"huella\" no válido"));
                 n.huella = huella;
             }
-            for (const QString &linea : Lineas(e.Texto(QStringLiteral("piezas"))))
+            for (const QString &linea : ApoyoCopias::Lineas(e.Texto(QStringLiteral("piezas"))))
                 n.piezas << LeerTramo(linea);
         } catch (const ErrorPeticion &error) {
             RechazarEn(i, error.Numero(), error.Descripcion());
@@ -369,8 +332,8 @@ void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, cons
                                                " ON a.id_backup = ? AND a.ruta = j.value LIMIT 1"),
             {textoRutas, idBackup});
     if (!ya->Fin())
-        RechazarEn(posicion.value(Texto(ya, "ruta")), kErrorNombreEnUso,
-            QStringLiteral("El archivo ya está registrado en la copia: %1").arg(Texto(ya, "ruta")));
+        RechazarEn(posicion.value(ApoyoCopias::Texto(ya, "ruta")), kErrorNombreEnUso,
+            QStringLiteral("El archivo ya está registrado en la copia: %1").arg(ApoyoCopias::Texto(ya, "ruta")));
 
     QHash<QString, qint64> tamanos;
     auto rs = ctx.bd.AbrirRecordset(
@@ -378,7 +341,7 @@ void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, cons
                        " ON p.id_cuenta = ? AND p.id_pieza = j.value"),
         {JsonTexto(piezas), ctx.cuenta});
     for (; !rs->Fin(); rs->MoverSiguiente())
-        tamanos.insert(Texto(rs, "id"), rs->Campo(QStringLiteral("tamano")).toLongLong());
+        tamanos.insert(ApoyoCopias::Texto(rs, "id"), rs->Campo(QStringLiteral("tamano")).toLongLong());
 
     QHash<qint64, QPair<QString, QString>> versionesBase; // id -> (tipo, ruta)
     if (!bases.isEmpty()) {
@@ -388,8 +351,8 @@ void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, cons
                 " CROSS JOIN versiones v ON v.id_version = j.value WHERE v.id_cuenta = ? AND v.catalogo = ?"),
             {JsonTexto(bases), ctx.cuenta, catalogo});
         for (; !b->Fin(); b->MoverSiguiente())
-            versionesBase.insert(
-                b->Campo(QStringLiteral("id_version")).toLongLong(), {Texto(b, "tipo"), Texto(b, "ruta")});
+            versionesBase.insert(b->Campo(QStringLiteral("id_version")).toLongLong(),
+                {ApoyoCopias::Texto(b, "tipo"), ApoyoCopias::Texto(b, "ruta")});
     }
     QHash<QString, qint64> ultimos;
     auto u = ctx.bd.AbrirRecordset(
@@ -397,7 +360,7 @@ void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, cons
                        " ON v.id_cuenta = ? AND v.catalogo = ? AND v.ruta = j.value GROUP BY v.ruta"),
         {textoRutas, ctx.cuenta, catalogo});
     for (; !u->Fin(); u->MoverSiguiente())
-        ultimos.insert(Texto(u, "ruta"), u->Campo(QStringLiteral("n")).toLongLong());
+        ultimos.insert(ApoyoCopias::Texto(u, "ruta"), u->Campo(QStringLiteral("n")).toLongLong());
 
     QVariantList filas;
     filas.reserve(nuevas.size() * 17);
@@ -439,9 +402,10 @@ void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, cons
             "SELECT id_version, ruta FROM versiones WHERE id_version > ? AND id_cuenta = ? AND id_backup = ?"),
         {maximoAnterior, ctx.cuenta, idBackup});
     for (; !nuevosIds->Fin(); nuevosIds->MoverSiguiente())
-        idPorRuta.insert(Texto(nuevosIds, "ruta"), nuevosIds->Campo(QStringLiteral("id_version")).toLongLong());
+        idPorRuta.insert(
+            ApoyoCopias::Texto(nuevosIds, "ruta"), nuevosIds->Campo(QStringLiteral("id_version")).toLongLong());
     if (idPorRuta.size() != nuevas.size())
-        Rechazar(kErrorInterno, QStringLiteral("No se pudieron registrar las versiones"));
+        ApoyoCopias::Rechazar(kErrorInterno, QStringLiteral("No se pudieron registrar las versiones"));
 
     QVariantList tramos;
     QVariantList registros;
@@ -468,7 +432,7 @@ QJsonObject VersionJson(Contexto &ctx, qint64 idVersion)
     auto rs = ctx.bd.AbrirRecordset(
         QStringLiteral("SELECT * FROM versiones WHERE id_version = ? AND id_cuenta = ?"), {idVersion, ctx.cuenta});
     if (rs->Fin())
-        Rechazar(kErrorInterno, QStringLiteral("Falta una versión del repositorio"));
+        ApoyoCopias::Rechazar(kErrorInterno, QStringLiteral("Falta una versión del repositorio"));
     auto piezas = ctx.bd.AbrirRecordset(
         QStringLiteral("SELECT id_pieza, desplazamiento, longitud FROM version_piezas WHERE id_version = ?"
                        " ORDER BY orden"),
@@ -476,15 +440,18 @@ QJsonObject VersionJson(Contexto &ctx, qint64 idVersion)
     QStringList ids;
     for (; !piezas->Fin(); piezas->MoverSiguiente())
         ids << TextoTramo(piezas);
-    return {{QStringLiteral("id_version"), Texto(rs, "id_version")}, {QStringLiteral("tipo"), Texto(rs, "tipo")},
-        {QStringLiteral("id_clave"), Texto(rs, "id_clave")}, {QStringLiteral("algoritmo"), Texto(rs, "algoritmo")},
+    return {{QStringLiteral("id_version"), ApoyoCopias::Texto(rs, "id_version")},
+        {QStringLiteral("tipo"), ApoyoCopias::Texto(rs, "tipo")},
+        {QStringLiteral("id_clave"), ApoyoCopias::Texto(rs, "id_clave")},
+        {QStringLiteral("algoritmo"), ApoyoCopias::Texto(rs, "algoritmo")},
         {QStringLiteral("piezas"), ids.join(QLatin1Char('\n'))},
-        {QStringLiteral("tamano_real"), Texto(rs, "tamano_real")},
-        {QStringLiteral("tamano_almacenado"), Texto(rs, "tamano_almacenado")},
-        {QStringLiteral("hash"), Texto(rs, "hash")}, {QStringLiteral("fh_modificado"), Texto(rs, "fh_modificado")},
-        {QStringLiteral("fh_creacion"), Texto(rs, "fh_creacion")},
-        {QStringLiteral("atributos"), Texto(rs, "atributos")},
-        {QStringLiteral("instante_modificado"), Texto(rs, "instante_ns")}};
+        {QStringLiteral("tamano_real"), ApoyoCopias::Texto(rs, "tamano_real")},
+        {QStringLiteral("tamano_almacenado"), ApoyoCopias::Texto(rs, "tamano_almacenado")},
+        {QStringLiteral("hash"), ApoyoCopias::Texto(rs, "hash")},
+        {QStringLiteral("fh_modificado"), ApoyoCopias::Texto(rs, "fh_modificado")},
+        {QStringLiteral("fh_creacion"), ApoyoCopias::Texto(rs, "fh_creacion")},
+        {QStringLiteral("atributos"), ApoyoCopias::Texto(rs, "atributos")},
+        {QStringLiteral("instante_modificado"), ApoyoCopias::Texto(rs, "instante_ns")}};
 }
 
 // The same, with the suffix "_<n>".
@@ -518,8 +485,9 @@ QJsonObject ComandosCopias::Lc(Contexto &ctx, const Parametros &p)
         const QVariant resultado = rs->Campo(QStringLiteral("resultado"));
         const QVariant idLog = rs->Campo(QStringLiteral("id_log"));
         // A copy still open (or whose engine never closed it) is incomplete.
-        elementos << Texto(rs, "catalogo") << Texto(rs, "inicio") << Texto(rs, "archivos") << Texto(rs, "descarga")
-                  << Texto(rs, "id_backup") << (idLog.isNull() ? QStringLiteral("0") : idLog.toString())
+        elementos << ApoyoCopias::Texto(rs, "catalogo") << ApoyoCopias::Texto(rs, "inicio")
+                  << ApoyoCopias::Texto(rs, "archivos") << ApoyoCopias::Texto(rs, "descarga")
+                  << ApoyoCopias::Texto(rs, "id_backup") << (idLog.isNull() ? QStringLiteral("0") : idLog.toString())
                   << (resultado.isNull() ? QStringLiteral("2") : resultado.toString());
     }
     const QString frontera = Frontera::Elegir({elementos});
@@ -528,8 +496,8 @@ QJsonObject ComandosCopias::Lc(Contexto &ctx, const Parametros &p)
 
 QJsonObject ComandosCopias::Ocb(Contexto &ctx, const Parametros &p)
 {
-    const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, kMaximoId);
-    CatalogoDeCopia(ctx, idBackup, false);
+    const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, ApoyoCopias::kMaximoId);
+    ApoyoCopias::CatalogoDeCopia(ctx, idBackup, false);
     auto rs = ctx.bd.AbrirRecordset(
         QStringLiteral("SELECT a.ruta AS ruta, v.tipo AS tipo, v.id_version AS id_version,"
                        " v.tamano_almacenado + COALESCE(b.tamano_almacenado, 0) AS descarga, v.numero AS numero,"
@@ -541,9 +509,12 @@ QJsonObject ComandosCopias::Ocb(Contexto &ctx, const Parametros &p)
         {idBackup});
     QList<QStringList> lineas;
     for (; !rs->Fin(); rs->MoverSiguiente()) {
-        lineas << QStringList {Texto(rs, "ruta"), Texto(rs, "tipo"), Texto(rs, "id_version"), Texto(rs, "descarga"),
-            Texto(rs, "numero"), Texto(rs, "hash"), Texto(rs, "fecha_copia"), Texto(rs, "fh_modificado"),
-            Texto(rs, "fh_creacion"), Texto(rs, "atributos"), Texto(rs, "algoritmo"), Texto(rs, "tamano_real")};
+        lineas << QStringList {ApoyoCopias::Texto(rs, "ruta"), ApoyoCopias::Texto(rs, "tipo"),
+            ApoyoCopias::Texto(rs, "id_version"), ApoyoCopias::Texto(rs, "descarga"), ApoyoCopias::Texto(rs, "numero"),
+            ApoyoCopias::Texto(rs, "hash"), ApoyoCopias::Texto(rs, "fecha_copia"),
+            ApoyoCopias::Texto(rs, "fh_modificado"), ApoyoCopias::Texto(rs, "fh_creacion"),
+            ApoyoCopias::Texto(rs, "atributos"), ApoyoCopias::Texto(rs, "algoritmo"),
+            ApoyoCopias::Texto(rs, "tamano_real")};
     }
     const QString frontera = Frontera::Elegir(lineas);
     QStringList texto;
@@ -558,7 +529,7 @@ QJsonObject ComandosCopias::Ibk(Contexto &ctx, const Parametros &p)
     const QString catalogo = ComandosCatalogos::NombreCatalogo(p);
     ctx.bd.Ejecutar(QStringLiteral("INSERT INTO copias (id_cuenta, catalogo, inicio, inicio_s) VALUES (?, ?, ?, ?)"),
         {ctx.cuenta, catalogo, ctx.AhoraTexto(), ctx.ahora.toSecsSinceEpoch()});
-    QJsonObject campos = CifrasCuota(ctx);
+    QJsonObject campos = ApoyoCopias::CifrasCuota(ctx);
     campos.insert(QStringLiteral("id_backup"), QString::number(ctx.bd.UltimoId()));
     campos.insert(QStringLiteral("fecha"), ctx.AhoraTexto());
     return campos;
@@ -566,10 +537,10 @@ QJsonObject ComandosCopias::Ibk(Contexto &ctx, const Parametros &p)
 
 QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
 {
-    const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, kMaximoId);
-    const QString catalogo = CatalogoDeCopia(ctx, idBackup, true);
+    const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, ApoyoCopias::kMaximoId);
+    const QString catalogo = ApoyoCopias::CatalogoDeCopia(ctx, idBackup, true);
     auto copia = ctx.bd.AbrirRecordset(QStringLiteral("SELECT inicio FROM copias WHERE id_backup = ?"), {idBackup});
-    const QString fechaCopia = Texto(copia, "inicio");
+    const QString fechaCopia = ApoyoCopias::Texto(copia, "inicio");
 
     if (p.Tiene(QStringLiteral("candidatos"))) {
         // Files that may be unchanged, one per line (LF between lines):
@@ -606,12 +577,13 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
                 (void)instante.toLongLong(&okInstante);
             const QStringView clave = t3 < 0 ? QStringView() : linea.sliced(th + 1, t3 - th - 1);
             const QStringView ruta = t3 < 0 ? QStringView() : linea.sliced(t3 + 1);
-            if (t3 < 0 || !Parametros::EsEntero(linea.first(t1).toString(), 0, kMaximoTamano, &tamano) || !okInstante
-                || (conHuella && !HuellaValida(huella)) || !ReglasNombres::CodigoValido(clave.toString(), 128)
-                || !ReglasNombres::RutaValida(ruta.toString()))
-                Rechazar(kErrorParametro, QStringLiteral("Candidato %1 de la lista no válido").arg(numero));
+            if (t3 < 0 || !Parametros::EsEntero(linea.first(t1).toString(), 0, ApoyoCopias::kMaximoTamano, &tamano)
+                || !okInstante || (conHuella && !HuellaValida(huella))
+                || !ReglasNombres::CodigoValido(clave.toString(), 128) || !ReglasNombres::RutaValida(ruta.toString()))
+                ApoyoCopias::Rechazar(
+                    kErrorParametro, QStringLiteral("Candidato %1 de la lista no válido").arg(numero));
             if (vistas.contains(ruta.toString()))
-                Rechazar(kErrorNombreEnUso,
+                ApoyoCopias::Rechazar(kErrorNombreEnUso,
                     QStringLiteral("El archivo ya está registrado en la copia: %1").arg(ruta.toString()));
             vistas.insert(ruta.toString());
             rutas << ruta;
@@ -642,11 +614,11 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
         pares.reserve(coinciden->NumeroRegistros() * 96);
         pares += QLatin1Char('[');
         for (; !coinciden->Fin(); coinciden->MoverSiguiente()) {
-            const QString ruta = Texto(coinciden, "ruta");
+            const QString ruta = ApoyoCopias::Texto(coinciden, "ruta");
             registradas.insert(ruta);
             if (pares.size() > 1)
                 pares += QLatin1Char(',');
-            pares += QStringLiteral("[%1,%2]").arg(JsonCadena(ruta), Texto(coinciden, "id_version"));
+            pares += QStringLiteral("[%1,%2]").arg(JsonCadena(ruta), ApoyoCopias::Texto(coinciden, "id_version"));
         }
         pares += QLatin1Char(']');
         const qint64 registrados = ctx.bd.Ejecutar(
@@ -672,7 +644,7 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
         QJsonParseError error {};
         const QJsonDocument lista = QJsonDocument::fromJson(p.Texto(QStringLiteral("referencias")).toUtf8(), &error);
         if (error.error != QJsonParseError::NoError || !lista.isArray())
-            Rechazar(kErrorParametro, QStringLiteral("\"referencias\" no es una lista JSON"));
+            ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("\"referencias\" no es una lista JSON"));
         QSet<QString> vistas;
         QJsonArray normalizada;
         for (const QJsonValue &valor : lista.array()) {
@@ -680,11 +652,11 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
             qint64 id = 0;
             if (par.size() != 2 || !par[0].isString() || !par[1].isString()
                 || !ReglasNombres::RutaValida(par[0].toString())
-                || !Parametros::EsEntero(par[1].toString(), 1, kMaximoId, &id))
-                Rechazar(
+                || !Parametros::EsEntero(par[1].toString(), 1, ApoyoCopias::kMaximoId, &id))
+                ApoyoCopias::Rechazar(
                     kErrorParametro, QStringLiteral("\"referencias\" debe ser una lista de pares [ruta, versión]"));
             if (vistas.contains(par[0].toString()))
-                Rechazar(kErrorNombreEnUso,
+                ApoyoCopias::Rechazar(kErrorNombreEnUso,
                     QStringLiteral("El archivo ya está registrado en la copia: %1").arg(par[0].toString()));
             vistas.insert(par[0].toString());
             normalizada.append(QJsonArray {par[0].toString(), id});
@@ -696,8 +668,8 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
                            " ON a.ruta = json_extract(j.value, '$[0]') WHERE a.id_backup = ? LIMIT 1"),
             {texto, idBackup});
         if (!ya->Fin())
-            Rechazar(kErrorNombreEnUso,
-                QStringLiteral("El archivo ya está registrado en la copia: %1").arg(Texto(ya, "ruta")));
+            ApoyoCopias::Rechazar(kErrorNombreEnUso,
+                QStringLiteral("El archivo ya está registrado en la copia: %1").arg(ApoyoCopias::Texto(ya, "ruta")));
         const qint64 registrados = ctx.bd.Ejecutar(
             QStringLiteral("INSERT INTO archivos_copia (id_backup, ruta, id_version)"
                            " SELECT ?, v.ruta, v.id_version FROM json_each(?) j CROSS JOIN versiones v"
@@ -713,7 +685,7 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
                         " AND ruta = ?"),
                     {par[1].toInteger(), ctx.cuenta, catalogo, par[0].toString()});
                 if (rs->Fin())
-                    Rechazar(kErrorNoEncontrado,
+                    ApoyoCopias::Rechazar(kErrorNoEncontrado,
                         QStringLiteral("No existe la versión %1 de %2").arg(par[1].toInteger()).arg(par[0].toString()));
             }
         }
@@ -727,7 +699,7 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
     QJsonParseError error {};
     const QJsonDocument lote = QJsonDocument::fromJson(p.Texto(QStringLiteral("archivos")).toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !lote.isArray())
-        Rechazar(kErrorParametro, QStringLiteral("\"archivos\" no es una lista JSON"));
+        ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("\"archivos\" no es una lista JSON"));
     QStringList ids, numeros;
     const QJsonArray archivos = lote.array();
     // A list of new versions only goes through the bulk path.
@@ -735,12 +707,13 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
     bool todasNuevas = true;
     for (qsizetype i = 0; i < archivos.size(); ++i) {
         if (!archivos[i].isObject())
-            Rechazar(kErrorParametro, QStringLiteral("Archivo %1 de la lista: no es un objeto").arg(i + 1));
+            ApoyoCopias::Rechazar(
+                kErrorParametro, QStringLiteral("Archivo %1 de la lista: no es un objeto").arg(i + 1));
         QHash<QString, QString> valores;
         const QJsonObject objeto = archivos[i].toObject();
         for (auto it = objeto.begin(); it != objeto.end(); ++it) {
             if (!it.value().isString())
-                Rechazar(kErrorParametro,
+                ApoyoCopias::Rechazar(kErrorParametro,
                     QStringLiteral("Archivo %1 de la lista: \"%2\" no es un texto").arg(i + 1).arg(it.key()));
             valores.insert(it.key(), it.value().toString());
         }
@@ -754,12 +727,13 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
     }
     for (qsizetype i = 0; i < archivos.size(); ++i) {
         if (!archivos[i].isObject())
-            Rechazar(kErrorParametro, QStringLiteral("Archivo %1 de la lista: no es un objeto").arg(i + 1));
+            ApoyoCopias::Rechazar(
+                kErrorParametro, QStringLiteral("Archivo %1 de la lista: no es un objeto").arg(i + 1));
         QHash<QString, QString> valores;
         const QJsonObject objeto = archivos[i].toObject();
         for (auto it = objeto.begin(); it != objeto.end(); ++it) {
             if (!it.value().isString())
-                Rechazar(kErrorParametro,
+                ApoyoCopias::Rechazar(kErrorParametro,
                     QStringLiteral("Archivo %1 de la lista: \"%2\" no es un texto").arg(i + 1).arg(it.key()));
             valores.insert(it.key(), it.value().toString());
         }
@@ -778,15 +752,15 @@ QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
 
 QJsonObject ComandosCopias::Fbk(Contexto &ctx, const Parametros &p)
 {
-    const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, kMaximoId);
-    const QString catalogo = CatalogoDeCopia(ctx, idBackup, true);
+    const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, ApoyoCopias::kMaximoId);
+    const QString catalogo = ApoyoCopias::CatalogoDeCopia(ctx, idBackup, true);
     const qint64 resultado = p.Entero(QStringLiteral("resultado"), 0, 2);
-    const qint64 maximo = p.EnteroOpcional(QStringLiteral("maximo_copias"), 0, kMaximoId, 0);
+    const qint64 maximo = p.EnteroOpcional(QStringLiteral("maximo_copias"), 0, ApoyoCopias::kMaximoId, 0);
     const QString log = p.Texto(QStringLiteral("log"));
     QString motivo;
     const std::optional<CabeceraRegistro> cabecera = TextoRegistro::Leer(log, &motivo);
     if (!cabecera)
-        Rechazar(kErrorParametro, QStringLiteral("El registro de la copia no es válido: %1").arg(motivo));
+        ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("El registro de la copia no es válido: %1").arg(motivo));
     ctx.bd.Ejecutar(QStringLiteral("INSERT INTO registros (id_cuenta, codigo, descripcion, usuario, equipo, fecha,"
                                    " entradas, origen, id_backup, texto) VALUES (?, ?, ?, ?, ?, ?, ?, 'copia', ?, ?)"),
         {ctx.cuenta, cabecera->codigo, cabecera->descripcion, cabecera->usuario, cabecera->equipo, cabecera->fecha,
@@ -796,7 +770,7 @@ QJsonObject ComandosCopias::Fbk(Contexto &ctx, const Parametros &p)
         {ctx.AhoraTexto(), resultado, idLog, idBackup});
     const int eliminadas = Retencion::AplicarMaximo(ctx, catalogo, int(maximo));
     AlmacenPiezas::Limpiar(ctx);
-    QJsonObject campos = CifrasCuota(ctx);
+    QJsonObject campos = ApoyoCopias::CifrasCuota(ctx);
     campos.insert(QStringLiteral("id_log"), QString::number(idLog));
     campos.insert(QStringLiteral("copias_eliminadas"), QString::number(eliminadas));
     return campos;
@@ -804,18 +778,18 @@ QJsonObject ComandosCopias::Fbk(Contexto &ctx, const Parametros &p)
 
 QJsonObject ComandosCopias::Dar(Contexto &ctx, const Parametros &p)
 {
-    const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, kMaximoId);
-    CatalogoDeCopia(ctx, idBackup, false);
+    const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, ApoyoCopias::kMaximoId);
+    ApoyoCopias::CatalogoDeCopia(ctx, idBackup, false);
     if (p.Tiene(QStringLiteral("archivos"))) {
         // Many files at once: a JSON array of paths; per path its versions,
         // or the reason it has none.
         QJsonParseError error {};
         const QJsonDocument lista = QJsonDocument::fromJson(p.Texto(QStringLiteral("archivos")).toUtf8(), &error);
         if (error.error != QJsonParseError::NoError || !lista.isArray())
-            Rechazar(kErrorParametro, QStringLiteral("\"archivos\" no es una lista JSON"));
+            ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("\"archivos\" no es una lista JSON"));
         for (const QJsonValue &valor : lista.array()) {
             if (!valor.isString())
-                Rechazar(kErrorParametro, QStringLiteral("\"archivos\" debe ser una lista de rutas"));
+                ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("\"archivos\" debe ser una lista de rutas"));
         }
         const QString rutas = p.Texto(QStringLiteral("archivos"));
         // Three statements for the whole list, whatever its length: the
@@ -830,7 +804,7 @@ QJsonObject ComandosCopias::Dar(Contexto &ctx, const Parametros &p)
         for (; !archivos->Fin(); archivos->MoverSiguiente()) {
             const qint64 id = archivos->Campo(QStringLiteral("id_version")).toLongLong();
             const QVariant base = archivos->Campo(QStringLiteral("version_base"));
-            registro.insert(Texto(archivos, "ruta"), {id, base.isNull() ? 0 : base.toLongLong()});
+            registro.insert(ApoyoCopias::Texto(archivos, "ruta"), {id, base.isNull() ? 0 : base.toLongLong()});
             necesarias.append(id);
             if (!base.isNull())
                 necesarias.append(base.toLongLong());
@@ -843,16 +817,17 @@ QJsonObject ComandosCopias::Dar(Contexto &ctx, const Parametros &p)
             {ids, ctx.cuenta});
         for (; !v->Fin(); v->MoverSiguiente()) {
             versiones.insert(v->Campo(QStringLiteral("id_version")).toLongLong(),
-                QJsonObject {{QStringLiteral("id_version"), Texto(v, "id_version")},
-                    {QStringLiteral("tipo"), Texto(v, "tipo")}, {QStringLiteral("id_clave"), Texto(v, "id_clave")},
-                    {QStringLiteral("algoritmo"), Texto(v, "algoritmo")},
-                    {QStringLiteral("tamano_real"), Texto(v, "tamano_real")},
-                    {QStringLiteral("tamano_almacenado"), Texto(v, "tamano_almacenado")},
-                    {QStringLiteral("hash"), Texto(v, "hash")},
-                    {QStringLiteral("fh_modificado"), Texto(v, "fh_modificado")},
-                    {QStringLiteral("fh_creacion"), Texto(v, "fh_creacion")},
-                    {QStringLiteral("atributos"), Texto(v, "atributos")},
-                    {QStringLiteral("instante_modificado"), Texto(v, "instante_ns")}});
+                QJsonObject {{QStringLiteral("id_version"), ApoyoCopias::Texto(v, "id_version")},
+                    {QStringLiteral("tipo"), ApoyoCopias::Texto(v, "tipo")},
+                    {QStringLiteral("id_clave"), ApoyoCopias::Texto(v, "id_clave")},
+                    {QStringLiteral("algoritmo"), ApoyoCopias::Texto(v, "algoritmo")},
+                    {QStringLiteral("tamano_real"), ApoyoCopias::Texto(v, "tamano_real")},
+                    {QStringLiteral("tamano_almacenado"), ApoyoCopias::Texto(v, "tamano_almacenado")},
+                    {QStringLiteral("hash"), ApoyoCopias::Texto(v, "hash")},
+                    {QStringLiteral("fh_modificado"), ApoyoCopias::Texto(v, "fh_modificado")},
+                    {QStringLiteral("fh_creacion"), ApoyoCopias::Texto(v, "fh_creacion")},
+                    {QStringLiteral("atributos"), ApoyoCopias::Texto(v, "atributos")},
+                    {QStringLiteral("instante_modificado"), ApoyoCopias::Texto(v, "instante_ns")}});
         }
         QHash<qint64, QStringList> piezas;
         auto vp = ctx.bd.AbrirRecordset(
@@ -865,7 +840,7 @@ QJsonObject ComandosCopias::Dar(Contexto &ctx, const Parametros &p)
         auto version = [&](qint64 id) {
             const auto it = versiones.constFind(id);
             if (it == versiones.cend())
-                Rechazar(kErrorInterno, QStringLiteral("Falta una versión del repositorio"));
+                ApoyoCopias::Rechazar(kErrorInterno, QStringLiteral("Falta una versión del repositorio"));
             QJsonObject o = *it;
             o.insert(QStringLiteral("piezas"), piezas.value(id).join(QLatin1Char('\n')));
             return o;
@@ -894,7 +869,7 @@ QJsonObject ComandosCopias::Dar(Contexto &ctx, const Parametros &p)
             QStringLiteral("SELECT a.ruta AS ruta, v.id_version AS id_version, v.version_base AS version_base"
                            " FROM archivos_copia a JOIN versiones v ON v.id_version = a.id_version"
                            " WHERE a.id_backup = ? AND a.id_version = ?"),
-            {idBackup, p.Entero(QStringLiteral("id_version"), 1, kMaximoId)});
+            {idBackup, p.Entero(QStringLiteral("id_version"), 1, ApoyoCopias::kMaximoId)});
     } else {
         rs = ctx.bd.AbrirRecordset(
             QStringLiteral("SELECT a.ruta AS ruta, v.id_version AS id_version, v.version_base AS version_base"
@@ -903,8 +878,8 @@ QJsonObject ComandosCopias::Dar(Contexto &ctx, const Parametros &p)
             {idBackup, p.Texto(QStringLiteral("ruta"))});
     }
     if (rs->Fin())
-        Rechazar(kErrorNoEncontrado, QStringLiteral("El archivo no está en la copia %1").arg(idBackup));
-    QJsonObject campos {{QStringLiteral("ruta"), Texto(rs, "ruta")}};
+        ApoyoCopias::Rechazar(kErrorNoEncontrado, QStringLiteral("El archivo no está en la copia %1").arg(idBackup));
+    QJsonObject campos {{QStringLiteral("ruta"), ApoyoCopias::Texto(rs, "ruta")}};
     const QVariant base = rs->Campo(QStringLiteral("version_base"));
     int n = 0;
     if (!base.isNull())
@@ -918,155 +893,20 @@ QJsonObject ComandosCopias::Ear(Contexto &ctx, const Parametros &p)
 {
     const QString catalogo = ComandosCatalogos::NombreCatalogo(p);
     QStringList rutas;
-    for (const QString &ruta : Lineas(p.Texto(QStringLiteral("rutas")))) {
+    for (const QString &ruta : ApoyoCopias::Lineas(p.Texto(QStringLiteral("rutas")))) {
         if (!ruta.isEmpty())
             rutas << ruta;
     }
     const int eliminados = Retencion::EliminarArchivos(ctx, catalogo, rutas);
     AlmacenPiezas::Limpiar(ctx);
-    QJsonObject campos = CifrasCuota(ctx);
+    QJsonObject campos = ApoyoCopias::CifrasCuota(ctx);
     campos.insert(QStringLiteral("eliminados"), QString::number(eliminados));
     return campos;
 }
 
 QJsonObject ComandosCopias::Lvc(Contexto &ctx, const Parametros &p)
 {
-    const QString catalogo = ComandosCatalogos::NombreCatalogo(p);
-    const bool unaRuta = p.Tiene(QStringLiteral("ruta"));
-    const QString ruta = p.Opcional(QStringLiteral("ruta"));
-
-    // With ausencias=1: per file, the closed copies of the catalogue made after
-    // the newest copy that records it (what retention counts).
-    const bool ausencias = p.Opcional(QStringLiteral("ausencias")) == QLatin1String("1");
-    std::vector<qint64> cerradas;
-    QHash<QString, qint64> ultimaCopia;
-    if (ausencias) {
-        auto c = ctx.bd.AbrirRecordset(
-            QStringLiteral("SELECT id_backup FROM copias WHERE id_cuenta = ? AND catalogo = ? AND resultado IS NOT NULL"
-                           " ORDER BY id_backup"),
-            {ctx.cuenta, catalogo});
-        for (; !c->Fin(); c->MoverSiguiente())
-            cerradas.push_back(c->Campo(QStringLiteral("id_backup")).toLongLong());
-        auto u = ctx.bd.AbrirRecordset(
-            QStringLiteral("SELECT a.ruta AS ruta, MAX(a.id_backup) AS ultima FROM archivos_copia a JOIN copias c"
-                           " ON c.id_backup = a.id_backup WHERE c.id_cuenta = ? AND c.catalogo = ? GROUP BY a.ruta"),
-            {ctx.cuenta, catalogo});
-        for (; !u->Fin(); u->MoverSiguiente())
-            ultimaCopia.insert(Texto(u, "ruta"), u->Campo(QStringLiteral("ultima")).toLongLong());
-    }
-    // With formato=lineas: one line per path (LF between lines), fields
-    // joined by TAB, the path first (a path may hold a TAB, no other field
-    // does): ruta, id_version, tipo, version_base, id_clave, tamano_real,
-    // fh_modificado, instante_modificado, hash, id_completa, diferenciales,
-    // copias_ausente. Far cheaper than the objects for large catalogues.
-    if (p.Opcional(QStringLiteral("formato")) == QLatin1String("lineas")) {
-        // Only the columns the lines carry. Optional filters: "rutas" (a JSON
-        // array of paths: only those) and "ausentes_de" (a stored copy: only
-        // the paths that copy does not record).
-        const QString rutas = p.Opcional(QStringLiteral("rutas"));
-        if (!rutas.isEmpty()) {
-            QJsonParseError error {};
-            const QJsonDocument lista = QJsonDocument::fromJson(rutas.toUtf8(), &error);
-            if (error.error != QJsonParseError::NoError || !lista.isArray())
-                Rechazar(kErrorParametro, QStringLiteral("\"rutas\" no es una lista JSON"));
-            for (const QJsonValue &valor : lista.array()) {
-                if (!valor.isString())
-                    Rechazar(kErrorParametro, QStringLiteral("\"rutas\" debe ser una lista de rutas"));
-            }
-        }
-        const qint64 ausentesDe = p.EnteroOpcional(QStringLiteral("ausentes_de"), 1, kMaximoId, 0);
-        // Another account's copy is not there: whether it records a path is
-        // not this account's to learn.
-        if (ausentesDe != 0)
-            CatalogoDeCopia(ctx, ausentesDe, false);
-        const QString filtro = rutas.isEmpty()
-            ? QStringLiteral("FROM versiones WHERE id_cuenta = ? AND catalogo = ? AND (? = 0 OR ruta = ?)")
-            : QStringLiteral("FROM json_each(?) j CROSS JOIN versiones ON id_cuenta = ? AND catalogo = ?"
-                             " AND ruta = j.value WHERE (? = 0 OR ruta = ?)");
-        QVariantList valoresFiltro;
-        if (!rutas.isEmpty())
-            valoresFiltro << rutas;
-        valoresFiltro << ctx.cuenta << catalogo << (unaRuta ? 1 : 0) << ruta << ausentesDe << ausentesDe;
-        auto rs = ctx.bd.AbrirRecordset(
-            QStringLiteral("WITH ult AS (SELECT ruta, MAX(id_version) AS id_ultima,"
-                           " MAX(CASE WHEN tipo = 'Completa' THEN id_version END) AS id_completa ")
-                + filtro
-                + QStringLiteral(
-                    " AND (? = 0 OR NOT EXISTS (SELECT 1 FROM archivos_copia a WHERE a.id_backup = ?"
-                    " AND a.ruta = versiones.ruta)) GROUP BY ruta)"
-                    " SELECT v.ruta AS ruta, v.id_version AS id_version, v.tipo AS tipo, v.version_base AS "
-                    "version_base,"
-                    " v.id_clave AS id_clave, v.tamano_real AS tamano_real, v.fh_modificado AS fh_modificado,"
-                    " v.instante_ns AS instante_ns, v.hash AS hash, u.id_completa AS id_completa,"
-                    " CASE WHEN u.id_completa IS NULL OR u.id_completa = u.id_ultima THEN 0 ELSE (SELECT COUNT(*) FROM "
-                    "versiones d"
-                    "  WHERE d.id_cuenta = v.id_cuenta AND d.catalogo = v.catalogo AND d.ruta = v.ruta"
-                    "  AND d.tipo = 'Diferencial' AND d.id_version > u.id_completa) END AS diferenciales"
-                    " FROM ult u JOIN versiones v ON v.id_version = u.id_ultima"),
-            valoresFiltro);
-        QString lineas;
-        for (; !rs->Fin(); rs->MoverSiguiente()) {
-            const QString rutaVersion = Texto(rs, "ruta");
-            qint64 copiasAusente = 0;
-            if (ausencias) {
-                const auto desde
-                    = std::upper_bound(cerradas.begin(), cerradas.end(), ultimaCopia.value(rutaVersion, 0));
-                copiasAusente = cerradas.end() - desde;
-            }
-            if (!lineas.isEmpty())
-                lineas += QLatin1Char('\n');
-            lineas += QStringList {rutaVersion, Texto(rs, "id_version"), Texto(rs, "tipo"), Texto(rs, "version_base"),
-                Texto(rs, "id_clave"), Texto(rs, "tamano_real"), Texto(rs, "fh_modificado"), Texto(rs, "instante_ns"),
-                Texto(rs, "hash"), Texto(rs, "id_completa"), Texto(rs, "diferenciales"), QString::number(copiasAusente)}
-                          .join(QLatin1Char('\t'));
-        }
-        return {{QStringLiteral("lineas"), lineas}};
-    }
-    // One statement: per path its newest version, newest full version and
-    // the differences made since that one.
-    auto rs = ctx.bd.AbrirRecordset(
-        QStringLiteral("WITH ult AS (SELECT ruta, MAX(id_version) AS id_ultima,"
-                       " MAX(CASE WHEN tipo = 'Completa' THEN id_version END) AS id_completa FROM versiones"
-                       " WHERE id_cuenta = ? AND catalogo = ? AND (? = 0 OR ruta = ?) GROUP BY ruta)"
-                       " SELECT v.*, u.id_completa AS id_completa,"
-                       " CASE WHEN u.id_completa IS NULL OR u.id_completa = u.id_ultima THEN 0 ELSE (SELECT COUNT(*) "
-                       "FROM versiones d"
-                       "  WHERE d.id_cuenta = v.id_cuenta AND d.catalogo = v.catalogo AND d.ruta = v.ruta"
-                       "  AND d.tipo = 'Diferencial' AND d.id_version > u.id_completa) END AS diferenciales"
-                       " FROM ult u JOIN versiones v ON v.id_version = u.id_ultima ORDER BY v.ruta"),
-        {ctx.cuenta, catalogo, unaRuta ? 1 : 0, ruta});
-    QJsonArray versiones;
-    for (; !rs->Fin(); rs->MoverSiguiente()) {
-        const QVariant completa = rs->Campo(QStringLiteral("id_completa"));
-        const qint64 diferenciales = rs->Campo(QStringLiteral("diferenciales")).toLongLong();
-        const QVariant base = rs->Campo(QStringLiteral("version_base"));
-        versiones.append(QJsonObject {
-            {QStringLiteral("ruta"), Texto(rs, "ruta")},
-            {QStringLiteral("id_version"), Texto(rs, "id_version")},
-            {QStringLiteral("numero"), Texto(rs, "numero")},
-            {QStringLiteral("tipo"), Texto(rs, "tipo")},
-            {QStringLiteral("version_base"), base.isNull() ? QString() : base.toString()},
-            {QStringLiteral("id_clave"), Texto(rs, "id_clave")},
-            {QStringLiteral("algoritmo"), Texto(rs, "algoritmo")},
-            {QStringLiteral("tamano_real"), Texto(rs, "tamano_real")},
-            {QStringLiteral("tamano_almacenado"), Texto(rs, "tamano_almacenado")},
-            {QStringLiteral("fh_modificado"), Texto(rs, "fh_modificado")},
-            {QStringLiteral("fh_creacion"), Texto(rs, "fh_creacion")},
-            {QStringLiteral("atributos"), Texto(rs, "atributos")},
-            {QStringLiteral("hash"), Texto(rs, "hash")},
-            {QStringLiteral("id_completa"), completa.isNull() ? QString() : completa.toString()},
-            {QStringLiteral("diferenciales"), QString::number(diferenciales)},
-            {QStringLiteral("instante_modificado"), Texto(rs, "instante_ns")},
-        });
-        if (ausencias) {
-            const qint64 ultima = ultimaCopia.value(Texto(rs, "ruta"), 0);
-            const auto desde = std::upper_bound(cerradas.begin(), cerradas.end(), ultima);
-            QJsonObject ultimo = versiones.last().toObject();
-            ultimo.insert(QStringLiteral("copias_ausente"), QString::number(cerradas.end() - desde));
-            versiones.replace(versiones.size() - 1, ultimo);
-        }
-    }
-    return {{QStringLiteral("versiones"), QString::fromUtf8(QJsonDocument(versiones).toJson(QJsonDocument::Compact))}};
+    return UltimasVersiones::Lvc(ctx, p);
 }
 
 } // namespace servicio
