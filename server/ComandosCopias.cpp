@@ -3,6 +3,7 @@
 #include "dao/Database.h"
 #include "server/AlmacenPiezas.h"
 #include "server/ApoyoCopias.h"
+#include "server/BorradoArchivos.h"
 #include "server/ComandosCatalogos.h"
 #include "server/Contexto.h"
 #include "server/ErrorPeticion.h"
@@ -843,17 +844,7 @@ QJsonObject ComandosCopias::Dar(Contexto &ctx, const Parametros &p)
 
 QJsonObject ComandosCopias::Ear(Contexto &ctx, const Parametros &p)
 {
-    const QString catalogo = ComandosCatalogos::NombreCatalogo(p);
-    QStringList rutas;
-    for (const QString &ruta : ApoyoCopias::Lineas(p.Texto(QStringLiteral("rutas")))) {
-        if (!ruta.isEmpty())
-            rutas << ruta;
-    }
-    const int eliminados = Retencion::EliminarArchivos(ctx, catalogo, rutas);
-    AlmacenPiezas::Limpiar(ctx);
-    QJsonObject campos = ApoyoCopias::CifrasCuota(ctx);
-    campos.insert(QStringLiteral("eliminados"), QString::number(eliminados));
-    return campos;
+    return BorradoArchivos::Ear(ctx, p);
 }
 
 QJsonObject ComandosCopias::Lvc(Contexto &ctx, const Parametros &p)
