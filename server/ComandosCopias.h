@@ -11,6 +11,10 @@ class Parametros;
 // engine's own requests (IBK start a copy, SAR record its files, FBK close it
 // and apply retention, DAR fetch what a restore needs, EAR delete files from
 // every copy of a catalogue, LVC the latest versions of a catalogue's files).
+// The request table names them here; each family lives in its own class:
+// ListadoCopias (LC, OCB), RegistroCopias (IBK, SAR, FBK, with
+// RegistroVersiones for the versions SAR records), RecuperacionCopias (DAR),
+// BorradoArchivos (EAR) and UltimasVersiones (LVC).
 class ComandosCopias
 {
 public:

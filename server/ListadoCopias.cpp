@@ -1,0 +1,72 @@
+#include "server/ListadoCopias.h"
+
+#include "dao/Database.h"
+#include "server/ApoyoCopias.h"
+#include "server/Contexto.h"
+#include "server/Frontera.h"
+#include "server/Parametros.h"
+
+#include <QStringList>
+
+namespace servicio {
+
+QJsonObject ListadoCopias::Lc(Contexto &ctx, const Parametros &p)
+{
+    const QString desde = p.Dia(QStringLiteral("fecha_desde"));
+    const QString hasta = p.Dia(QStringLiteral("fecha_hasta"));
+    auto rs = ctx.bd.AbrirRecordset(
+        QStringLiteral(
+            "SELECT c.id_backup AS id_backup, c.catalogo AS catalogo, c.inicio AS inicio, c.resultado AS resultado,"
+            " c.id_log AS id_log,"
+            " (SELECT COUNT(*) FROM archivos_copia a WHERE a.id_backup = c.id_backup) AS archivos,"
+            " (SELECT COALESCE(SUM(v.tamano_almacenado + COALESCE(b.tamano_almacenado, 0)), 0)"
+            "  FROM archivos_copia a JOIN versiones v ON v.id_version = a.id_version"
+            "  LEFT JOIN versiones b ON b.id_version = v.version_base WHERE a.id_backup = c.id_backup) AS descarga"
+            " FROM copias c WHERE c.id_cuenta = ? AND substr(c.inicio, 1, 10) BETWEEN ? AND ?"
+            " ORDER BY c.inicio, c.id_backup"),
+        {ctx.cuenta, desde, hasta});
+    QStringList elementos;
+    for (; !rs->Fin(); rs->MoverSiguiente()) {
+        const QVariant resultado = rs->Campo(QStringLiteral("resultado"));
+        const QVariant idLog = rs->Campo(QStringLiteral("id_log"));
+        // A copy still open (or whose engine never closed it) is incomplete.
+        elementos << ApoyoCopias::Texto(rs, "catalogo") << ApoyoCopias::Texto(rs, "inicio")
+                  << ApoyoCopias::Texto(rs, "archivos") << ApoyoCopias::Texto(rs, "descarga")
+                  << ApoyoCopias::Texto(rs, "id_backup") << (idLog.isNull() ? QStringLiteral("0") : idLog.toString())
+                  << (resultado.isNull() ? QStringLiteral("2") : resultado.toString());
+    }
+    const QString frontera = Frontera::Elegir({elementos});
+    return {{QStringLiteral("frontera"), frontera}, {QStringLiteral("lista_catalogos"), elementos.join(frontera)}};
+}
+
+QJsonObject ListadoCopias::Ocb(Contexto &ctx, const Parametros &p)
+{
+    const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, ApoyoCopias::kMaximoId);
+    ApoyoCopias::CatalogoDeCopia(ctx, idBackup, false);
+    auto rs = ctx.bd.AbrirRecordset(
+        QStringLiteral("SELECT a.ruta AS ruta, v.tipo AS tipo, v.id_version AS id_version,"
+                       " v.tamano_almacenado + COALESCE(b.tamano_almacenado, 0) AS descarga, v.numero AS numero,"
+                       " v.hash AS hash, v.fecha_copia AS fecha_copia, v.fh_modificado AS fh_modificado,"
+                       " v.fh_creacion AS fh_creacion, v.atributos AS atributos, v.algoritmo AS algoritmo,"
+                       " v.tamano_real AS tamano_real"
+                       " FROM archivos_copia a JOIN versiones v ON v.id_version = a.id_version"
+                       " LEFT JOIN versiones b ON b.id_version = v.version_base WHERE a.id_backup = ? ORDER BY a.ruta"),
+        {idBackup});
+    QList<QStringList> lineas;
+    for (; !rs->Fin(); rs->MoverSiguiente()) {
+        lineas << QStringList {ApoyoCopias::Texto(rs, "ruta"), ApoyoCopias::Texto(rs, "tipo"),
+            ApoyoCopias::Texto(rs, "id_version"), ApoyoCopias::Texto(rs, "descarga"), ApoyoCopias::Texto(rs, "numero"),
+            ApoyoCopias::Texto(rs, "hash"), ApoyoCopias::Texto(rs, "fecha_copia"),
+            ApoyoCopias::Texto(rs, "fh_modificado"), ApoyoCopias::Texto(rs, "fh_creacion"),
+            ApoyoCopias::Texto(rs, "atributos"), ApoyoCopias::Texto(rs, "algoritmo"),
+            ApoyoCopias::Texto(rs, "tamano_real")};
+    }
+    const QString frontera = Frontera::Elegir(lineas);
+    QStringList texto;
+    for (const QStringList &linea : lineas)
+        texto << linea.join(frontera);
+    // No empty line and no CRLF after the last one: either would add an entry.
+    return {{QStringLiteral("frontera"), frontera}, {QStringLiteral("catalogo"), texto.join(QStringLiteral("\r\n"))}};
+}
+
+} // namespace servicio

@@ -1,0 +1,304 @@
+#include "server/RegistroCopias.h"
+
+#include "dao/Database.h"
+#include "server/AlmacenPiezas.h"
+#include "server/ApoyoCopias.h"
+#include "server/ComandosCatalogos.h"
+#include "server/Contexto.h"
+#include "server/ErrorPeticion.h"
+#include "server/Parametros.h"
+#include "server/RegistroVersiones.h"
+#include "server/ReglasNombres.h"
+#include "server/Retencion.h"
+#include "server/TextoRegistro.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+#include <optional>
+
+namespace servicio {
+
+namespace {
+
+// A text as a JSON string literal, for lists handed to SQLite's json_each.
+QString JsonCadena(QStringView texto)
+{
+    QString salida;
+    salida.reserve(texto.size() + 2);
+    salida += QLatin1Char('"');
+    for (const QChar c : texto) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+            salida += QLatin1Char('\\');
+            salida += c;
+        } else if (c.unicode() < 0x20) {
+            salida += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            salida += c;
+        }
+    }
+    salida += QLatin1Char('"');
+    return salida;
+}
+
+} // namespace
+
+QJsonObject RegistroCopias::Ibk(Contexto &ctx, const Parametros &p)
+{
+    const QString catalogo = ComandosCatalogos::NombreCatalogo(p);
+    ctx.bd.Ejecutar(QStringLiteral("INSERT INTO copias (id_cuenta, catalogo, inicio, inicio_s) VALUES (?, ?, ?, ?)"),
+        {ctx.cuenta, catalogo, ctx.AhoraTexto(), ctx.ahora.toSecsSinceEpoch()});
+    QJsonObject campos = ApoyoCopias::CifrasCuota(ctx);
+    campos.insert(QStringLiteral("id_backup"), QString::number(ctx.bd.UltimoId()));
+    campos.insert(QStringLiteral("fecha"), ctx.AhoraTexto());
+    return campos;
+}
+
+QJsonObject RegistroCopias::Sar(Contexto &ctx, const Parametros &p)
+{
+    const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, ApoyoCopias::kMaximoId);
+    const QString catalogo = ApoyoCopias::CatalogoDeCopia(ctx, idBackup, true);
+    auto copia = ctx.bd.AbrirRecordset(QStringLiteral("SELECT inicio FROM copias WHERE id_backup = ?"), {idBackup});
+    const QString fechaCopia = ApoyoCopias::Texto(copia, "inicio");
+
+    if (p.Tiene(QStringLiteral("candidatos"))) {
+        // Files that may be unchanged, one per line (LF between lines):
+        // size TAB modification moment in ns TAB key id TAB path (the path
+        // last: it is the only field that may hold a TAB). Each whose newest
+        // version of the catalogue has the same size, moment and key is
+        // recorded naming that version; the others are answered in
+        // "pendientes" (LF between paths) for the engine to copy. With
+        // "huellas" 1 a line has the file's change moment and inode
+        // ("ns:inode") after the moment, and a match needs them equal too.
+        const bool conHuella = p.Opcional(QStringLiteral("huellas")) == QLatin1String("1");
+        const QString texto = p.Texto(QStringLiteral("candidatos"));
+        QSet<QString> vistas;
+        QString json;
+        json.reserve(texto.size() + texto.size() / 4);
+        json += QLatin1Char('[');
+        QList<QStringView> rutas;
+        qsizetype numero = 0;
+        for (const QStringView linea : QStringView(texto).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            ++numero;
+            const qsizetype t1 = linea.indexOf(QLatin1Char('\t'));
+            const qsizetype t2 = t1 < 0 ? -1 : linea.indexOf(QLatin1Char('\t'), t1 + 1);
+            // The huella's own field, when the lines carry one.
+            const qsizetype th = !conHuella || t2 < 0 ? t2 : linea.indexOf(QLatin1Char('\t'), t2 + 1);
+            const QStringView huella = !conHuella || th < 0 ? QStringView() : linea.sliced(t2 + 1, th - t2 - 1);
+            const qsizetype t3 = th < 0 ? -1 : linea.indexOf(QLatin1Char('\t'), th + 1);
+            qint64 tamano = 0;
+            bool okInstante = false;
+            const QStringView instante = t2 < 0 ? QStringView() : linea.sliced(t1 + 1, t2 - t1 - 1);
+            const bool cifras = !instante.isEmpty() && instante.size() <= 20
+                && std::all_of(instante.begin() + (instante.startsWith(QLatin1Char('-')) ? 1 : 0), instante.end(),
+                    [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+            if (cifras)
+                (void)instante.toLongLong(&okInstante);
+            const QStringView clave = t3 < 0 ? QStringView() : linea.sliced(th + 1, t3 - th - 1);
+            const QStringView ruta = t3 < 0 ? QStringView() : linea.sliced(t3 + 1);
+            if (t3 < 0 || !Parametros::EsEntero(linea.first(t1).toString(), 0, ApoyoCopias::kMaximoTamano, &tamano)
+                || !okInstante || (conHuella && !RegistroVersiones::HuellaValida(huella))
+                || !ReglasNombres::CodigoValido(clave.toString(), 128) || !ReglasNombres::RutaValida(ruta.toString()))
+                ApoyoCopias::Rechazar(
+                    kErrorParametro, QStringLiteral("Candidato %1 de la lista no válido").arg(numero));
+            if (vistas.contains(ruta.toString()))
+                ApoyoCopias::Rechazar(kErrorNombreEnUso,
+                    QStringLiteral("El archivo ya está registrado en la copia: %1").arg(ruta.toString()));
+            vistas.insert(ruta.toString());
+            rutas << ruta;
+            if (json.size() > 1)
+                json += QLatin1Char(',');
+            json += QStringLiteral("[%1,%2,%3,%4,%5]")
+                        .arg(JsonCadena(ruta))
+                        .arg(tamano)
+                        .arg(instante.toString(), JsonCadena(clave),
+                            conHuella ? JsonCadena(huella) : QStringLiteral("null"));
+        }
+        json += QLatin1Char(']');
+        // The matches first (a read), then their records in one statement.
+        auto coinciden = ctx.bd.AbrirRecordset(
+            QStringLiteral(
+                "SELECT c.ruta AS ruta, v.id_version AS id_version FROM (SELECT json_extract(j.value, '$[0]')"
+                " AS ruta, json_extract(j.value, '$[1]') AS tamano, json_extract(j.value, '$[2]') AS instante,"
+                " json_extract(j.value, '$[3]') AS clave, json_extract(j.value, '$[4]') AS huella FROM json_each(?) j) "
+                "c"
+                " CROSS JOIN versiones v ON v.id_version = (SELECT MAX(u.id_version) FROM versiones u"
+                "  WHERE u.id_cuenta = ? AND u.catalogo = ? AND u.ruta = c.ruta)"
+                " WHERE v.tamano_real = c.tamano AND v.instante_ns = c.instante AND v.id_clave = c.clave"
+                " AND (c.huella IS NULL OR v.huella = c.huella)"
+                " AND NOT EXISTS (SELECT 1 FROM archivos_copia a WHERE a.id_backup = ? AND a.ruta = c.ruta)"),
+            {json, ctx.cuenta, catalogo, idBackup});
+        QSet<QString> registradas;
+        QString pares;
+        pares.reserve(coinciden->NumeroRegistros() * 96);
+        pares += QLatin1Char('[');
+        for (; !coinciden->Fin(); coinciden->MoverSiguiente()) {
+            const QString ruta = ApoyoCopias::Texto(coinciden, "ruta");
+            registradas.insert(ruta);
+            if (pares.size() > 1)
+                pares += QLatin1Char(',');
+            pares += QStringLiteral("[%1,%2]").arg(JsonCadena(ruta), ApoyoCopias::Texto(coinciden, "id_version"));
+        }
+        pares += QLatin1Char(']');
+        const qint64 registrados = ctx.bd.Ejecutar(
+            QStringLiteral(
+                "INSERT INTO archivos_copia (id_backup, ruta, id_version)"
+                " SELECT ?, json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]') FROM json_each(?) j"),
+            {idBackup, pares});
+        QString pendientes;
+        for (const QStringView ruta : std::as_const(rutas)) {
+            if (registradas.contains(ruta.toString()))
+                continue;
+            if (!pendientes.isEmpty())
+                pendientes += QLatin1Char('\n');
+            pendientes += ruta;
+        }
+        return {
+            {QStringLiteral("registrados"), QString::number(registrados)}, {QStringLiteral("pendientes"), pendientes}};
+    }
+    if (p.Tiene(QStringLiteral("referencias"))) {
+        // Unchanged files in bulk: a JSON array of [path, version id] pairs;
+        // each names an existing version of the same catalogue and path. All
+        // of them are recorded, or none.
+        QJsonParseError error {};
+        const QJsonDocument lista = QJsonDocument::fromJson(p.Texto(QStringLiteral("referencias")).toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !lista.isArray())
+            ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("\"referencias\" no es una lista JSON"));
+        QSet<QString> vistas;
+        QJsonArray normalizada;
+        for (const QJsonValue &valor : lista.array()) {
+            const QJsonArray par = valor.toArray();
+            qint64 id = 0;
+            if (par.size() != 2 || !par[0].isString() || !par[1].isString()
+                || !ReglasNombres::RutaValida(par[0].toString())
+                || !Parametros::EsEntero(par[1].toString(), 1, ApoyoCopias::kMaximoId, &id))
+                ApoyoCopias::Rechazar(
+                    kErrorParametro, QStringLiteral("\"referencias\" debe ser una lista de pares [ruta, versión]"));
+            if (vistas.contains(par[0].toString()))
+                ApoyoCopias::Rechazar(kErrorNombreEnUso,
+                    QStringLiteral("El archivo ya está registrado en la copia: %1").arg(par[0].toString()));
+            vistas.insert(par[0].toString());
+            normalizada.append(QJsonArray {par[0].toString(), id});
+        }
+        const QString texto = QString::fromUtf8(QJsonDocument(normalizada).toJson(QJsonDocument::Compact));
+        auto ya = ctx.bd.AbrirRecordset(
+            // CROSS JOIN keeps the list outside: one index look-up per entry.
+            QStringLiteral("SELECT a.ruta AS ruta FROM json_each(?) j CROSS JOIN archivos_copia a"
+                           " ON a.ruta = json_extract(j.value, '$[0]') WHERE a.id_backup = ? LIMIT 1"),
+            {texto, idBackup});
+        if (!ya->Fin())
+            ApoyoCopias::Rechazar(kErrorNombreEnUso,
+                QStringLiteral("El archivo ya está registrado en la copia: %1").arg(ApoyoCopias::Texto(ya, "ruta")));
+        const qint64 registrados = ctx.bd.Ejecutar(
+            QStringLiteral("INSERT INTO archivos_copia (id_backup, ruta, id_version)"
+                           " SELECT ?, v.ruta, v.id_version FROM json_each(?) j CROSS JOIN versiones v"
+                           " ON v.id_version = json_extract(j.value, '$[1]') AND v.ruta = json_extract(j.value, '$[0]')"
+                           " WHERE v.id_cuenta = ? AND v.catalogo = ?"),
+            {idBackup, texto, ctx.cuenta, catalogo});
+        if (registrados != normalizada.size()) {
+            for (const QJsonValue &valor : std::as_const(normalizada)) {
+                const QJsonArray par = valor.toArray();
+                auto rs = ctx.bd.AbrirRecordset(
+                    QStringLiteral(
+                        "SELECT 1 AS si FROM versiones WHERE id_version = ? AND id_cuenta = ? AND catalogo = ?"
+                        " AND ruta = ?"),
+                    {par[1].toInteger(), ctx.cuenta, catalogo, par[0].toString()});
+                if (rs->Fin())
+                    ApoyoCopias::Rechazar(kErrorNoEncontrado,
+                        QStringLiteral("No existe la versión %1 de %2").arg(par[1].toInteger()).arg(par[0].toString()));
+            }
+        }
+        return {{QStringLiteral("registrados"), QString::number(registrados)}};
+    }
+    if (!p.Tiene(QStringLiteral("archivos"))) {
+        const RegistroVersiones::VersionRegistrada v
+            = RegistroVersiones::RegistrarArchivo(ctx, idBackup, catalogo, fechaCopia, p);
+        return {{QStringLiteral("id_version"), QString::number(v.id)},
+            {QStringLiteral("numero"), QString::number(v.numero)}};
+    }
+    QJsonParseError error {};
+    const QJsonDocument lote = QJsonDocument::fromJson(p.Texto(QStringLiteral("archivos")).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !lote.isArray())
+        ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("\"archivos\" no es una lista JSON"));
+    QStringList ids, numeros;
+    const QJsonArray archivos = lote.array();
+    // A list of new versions only goes through the bulk path.
+    QList<QHash<QString, QString>> entradas;
+    bool todasNuevas = true;
+    for (qsizetype i = 0; i < archivos.size(); ++i) {
+        if (!archivos[i].isObject())
+            ApoyoCopias::Rechazar(
+                kErrorParametro, QStringLiteral("Archivo %1 de la lista: no es un objeto").arg(i + 1));
+        QHash<QString, QString> valores;
+        const QJsonObject objeto = archivos[i].toObject();
+        for (auto it = objeto.begin(); it != objeto.end(); ++it) {
+            if (!it.value().isString())
+                ApoyoCopias::Rechazar(kErrorParametro,
+                    QStringLiteral("Archivo %1 de la lista: \"%2\" no es un texto").arg(i + 1).arg(it.key()));
+            valores.insert(it.key(), it.value().toString());
+        }
+        todasNuevas = todasNuevas && !valores.contains(QStringLiteral("id_version"));
+        entradas << valores;
+    }
+    if (todasNuevas && !entradas.isEmpty()) {
+        RegistroVersiones::RegistrarLote(ctx, idBackup, catalogo, fechaCopia, entradas, &ids, &numeros);
+        return {{QStringLiteral("versiones"), ids.join(QLatin1Char('\n'))},
+            {QStringLiteral("numeros"), numeros.join(QLatin1Char('\n'))}};
+    }
+    for (qsizetype i = 0; i < archivos.size(); ++i) {
+        if (!archivos[i].isObject())
+            ApoyoCopias::Rechazar(
+                kErrorParametro, QStringLiteral("Archivo %1 de la lista: no es un objeto").arg(i + 1));
+        QHash<QString, QString> valores;
+        const QJsonObject objeto = archivos[i].toObject();
+        for (auto it = objeto.begin(); it != objeto.end(); ++it) {
+            if (!it.value().isString())
+                ApoyoCopias::Rechazar(kErrorParametro,
+                    QStringLiteral("Archivo %1 de la lista: \"%2\" no es un texto").arg(i + 1).arg(it.key()));
+            valores.insert(it.key(), it.value().toString());
+        }
+        try {
+            const RegistroVersiones::VersionRegistrada v
+                = RegistroVersiones::RegistrarArchivo(ctx, idBackup, catalogo, fechaCopia, Parametros(valores));
+            ids << QString::number(v.id);
+            numeros << QString::number(v.numero);
+        } catch (const ErrorPeticion &e) {
+            throw ErrorPeticion(
+                e.Numero(), QStringLiteral("Archivo %1 de la lista: %2").arg(i + 1).arg(e.Descripcion()));
+        }
+    }
+    return {{QStringLiteral("versiones"), ids.join(QLatin1Char('\n'))},
+        {QStringLiteral("numeros"), numeros.join(QLatin1Char('\n'))}};
+}
+
+QJsonObject RegistroCopias::Fbk(Contexto &ctx, const Parametros &p)
+{
+    const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, ApoyoCopias::kMaximoId);
+    const QString catalogo = ApoyoCopias::CatalogoDeCopia(ctx, idBackup, true);
+    const qint64 resultado = p.Entero(QStringLiteral("resultado"), 0, 2);
+    const qint64 maximo = p.EnteroOpcional(QStringLiteral("maximo_copias"), 0, ApoyoCopias::kMaximoId, 0);
+    const QString log = p.Texto(QStringLiteral("log"));
+    QString motivo;
+    const std::optional<CabeceraRegistro> cabecera = TextoRegistro::Leer(log, &motivo);
+    if (!cabecera)
+        ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("El registro de la copia no es válido: %1").arg(motivo));
+    ctx.bd.Ejecutar(QStringLiteral("INSERT INTO registros (id_cuenta, codigo, descripcion, usuario, equipo, fecha,"
+                                   " entradas, origen, id_backup, texto) VALUES (?, ?, ?, ?, ?, ?, ?, 'copia', ?, ?)"),
+        {ctx.cuenta, cabecera->codigo, cabecera->descripcion, cabecera->usuario, cabecera->equipo, cabecera->fecha,
+            cabecera->entradas, idBackup, log});
+    const qint64 idLog = ctx.bd.UltimoId();
+    ctx.bd.Ejecutar(QStringLiteral("UPDATE copias SET fin = ?, resultado = ?, id_log = ? WHERE id_backup = ?"),
+        {ctx.AhoraTexto(), resultado, idLog, idBackup});
+    const int eliminadas = Retencion::AplicarMaximo(ctx, catalogo, int(maximo));
+    AlmacenPiezas::Limpiar(ctx);
+    QJsonObject campos = ApoyoCopias::CifrasCuota(ctx);
+    campos.insert(QStringLiteral("id_log"), QString::number(idLog));
+    campos.insert(QStringLiteral("copias_eliminadas"), QString::number(eliminadas));
+    return campos;
+}
+
+} // namespace servicio

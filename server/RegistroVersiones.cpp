@@ -1,0 +1,378 @@
+#include "server/RegistroVersiones.h"
+
+#include "dao/Database.h"
+#include "server/AlmacenPiezas.h"
+#include "server/ApoyoCopias.h"
+#include "server/Contexto.h"
+#include "server/ErrorPeticion.h"
+#include "server/Parametros.h"
+#include "server/ReglasNombres.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace servicio {
+
+namespace {
+const QString kCompleta = QStringLiteral("Completa");
+const QString kDiferencial = QStringLiteral("Diferencial");
+
+// One line of a version's piece list: a whole piece ("id"), or the part of a
+// piece's plain data that belongs to the file ("id desplazamiento
+// longitud"): the engine packs small files several to a piece.
+struct Tramo
+{
+    QString id;
+    QVariant desplazamiento; // null: the whole piece
+    QVariant longitud;
+};
+
+Tramo LeerTramo(const QString &linea)
+{
+    const QStringList partes = linea.split(QLatin1Char(' '));
+    qint64 desplazamiento = 0;
+    qint64 longitud = 0;
+    Tramo tramo;
+    if (linea.isEmpty())
+        ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("La lista de piezas lleva una línea vacía"));
+    tramo.id = partes.first();
+    if (partes.size() == 1 && AlmacenPiezas::IdValido(tramo.id))
+        return tramo;
+    if (partes.size() != 3 || !AlmacenPiezas::IdValido(tramo.id)
+        || !Parametros::EsEntero(partes[1], 0, ApoyoCopias::kMaximoTamano, &desplazamiento)
+        || !Parametros::EsEntero(partes[2], 1, ApoyoCopias::kMaximoTamano, &longitud))
+        ApoyoCopias::Rechazar(kErrorNoEncontrado, QStringLiteral("Falta la pieza %1").arg(linea.left(64)));
+    tramo.desplazamiento = desplazamiento;
+    tramo.longitud = longitud;
+    return tramo;
+}
+
+struct NuevaVersion
+{
+    QString ruta;
+    QString tipo;
+    QVariant base;
+    QString idClave;
+    QString algoritmo;
+    QString hash;
+    qint64 tamanoReal = 0;
+    QString modificado;
+    QString creado;
+    qint64 atributos = 0;
+    QVariant instante;
+    QVariant huella;
+    QList<Tramo> piezas;
+};
+
+[[noreturn]] void RechazarEn(qsizetype i, int numero, const QString &texto)
+{
+    throw ErrorPeticion(numero, QStringLiteral("Archivo %1 de la lista: %2").arg(i + 1).arg(texto));
+}
+
+QString JsonTexto(const QJsonArray &a)
+{
+    return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
+}
+
+// Inserts rows of `columnas` values each, many rows a statement: a copy
+// registers thousands of versions, and one statement a row would be
+// prepared thousands of times. At most 999 parameters a statement, the
+// smallest limit any SQLite build has.
+void InsertarFilas(dao::Database &bd, const QString &insercion, int columnas, const QVariantList &valores)
+{
+    const qsizetype porSentencia = std::max(1, 999 / columnas);
+    const QString fila = QLatin1Char('(') + QStringLiteral("?, ").repeated(columnas - 1) + QStringLiteral("?)");
+    QString completa;
+    for (qsizetype desde = 0; desde < valores.size(); desde += porSentencia * columnas) {
+        const qsizetype filas = std::min(porSentencia, (valores.size() - desde) / columnas);
+        QString sql;
+        if (filas == porSentencia && !completa.isEmpty()) {
+            sql = completa;
+        } else {
+            QStringList todas;
+            for (qsizetype i = 0; i < filas; ++i)
+                todas << fila;
+            sql = insercion + QStringLiteral(" VALUES ") + todas.join(QStringLiteral(", "));
+            if (filas == porSentencia)
+                completa = sql;
+        }
+        bd.Ejecutar(sql, valores.mid(desde, filas * columnas));
+    }
+}
+
+} // namespace
+
+RegistroVersiones::VersionRegistrada RegistroVersiones::RegistrarArchivo(
+    Contexto &ctx, qint64 idBackup, const QString &catalogo, const QString &fechaCopia, const Parametros &p)
+{
+    const QString ruta = p.Texto(QStringLiteral("ruta"));
+    if (!ReglasNombres::RutaValida(ruta))
+        ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("Ruta de archivo no válida"));
+    if (!ctx.bd
+             .AbrirRecordset(QStringLiteral("SELECT 1 AS si FROM archivos_copia WHERE id_backup = ? AND ruta = ?"),
+                 {idBackup, ruta})
+             ->Fin())
+        ApoyoCopias::Rechazar(
+            kErrorNombreEnUso, QStringLiteral("El archivo ya está registrado en la copia: %1").arg(ruta));
+
+    VersionRegistrada version;
+    if (p.Tiene(QStringLiteral("id_version"))) {
+        // Unchanged file: the record names its existing version.
+        version.id = p.Entero(QStringLiteral("id_version"), 1, ApoyoCopias::kMaximoId);
+        auto rs = ctx.bd.AbrirRecordset(
+            QStringLiteral("SELECT numero FROM versiones WHERE id_version = ? AND id_cuenta = ? AND catalogo = ?"
+                           " AND ruta = ?"),
+            {version.id, ctx.cuenta, catalogo, ruta});
+        if (rs->Fin())
+            ApoyoCopias::Rechazar(
+                kErrorNoEncontrado, QStringLiteral("No existe la versión %1 de ese archivo").arg(version.id));
+        version.numero = rs->Campo(QStringLiteral("numero")).toLongLong();
+    } else {
+        const QString tipo = p.Texto(QStringLiteral("tipo_copia"));
+        if (tipo != kCompleta && tipo != kDiferencial)
+            ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("tipo_copia debe ser Completa o Diferencial"));
+        QVariant base;
+        if (tipo == kDiferencial) {
+            const qint64 idBase = p.Entero(QStringLiteral("version_base"), 1, ApoyoCopias::kMaximoId);
+            auto rs = ctx.bd.AbrirRecordset(
+                QStringLiteral("SELECT tipo FROM versiones WHERE id_version = ? AND id_cuenta = ? AND catalogo = ?"
+                               " AND ruta = ?"),
+                {idBase, ctx.cuenta, catalogo, ruta});
+            if (rs->Fin() || ApoyoCopias::Texto(rs, "tipo") != kCompleta)
+                ApoyoCopias::Rechazar(kErrorNoEncontrado,
+                    QStringLiteral("La versión base %1 no es una versión completa de ese archivo").arg(idBase));
+            base = idBase;
+        }
+        const QString idClave = p.Texto(QStringLiteral("id_clave"));
+        const QString algoritmo = p.Texto(QStringLiteral("algoritmo"));
+        const QString hash = p.Opcional(QStringLiteral("hash"));
+        if (idClave.isEmpty() || !ReglasNombres::CodigoValido(idClave, 128) || algoritmo.isEmpty()
+            || !ReglasNombres::CodigoValido(algoritmo, 32) || !ReglasNombres::CodigoValido(hash, 256))
+            ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("id_clave, algoritmo o hash no válidos"));
+        const qint64 tamanoReal = p.Entero(QStringLiteral("tamano_real"), 0, ApoyoCopias::kMaximoTamano);
+        const QString modificado = p.Momento(QStringLiteral("fh_modificado"));
+        const QString creado
+            = p.Tiene(QStringLiteral("fh_creacion")) ? p.Momento(QStringLiteral("fh_creacion")) : modificado;
+        const qint64 atributos = p.EnteroOpcional(QStringLiteral("atributos"), 0, ApoyoCopias::kMaximoId, 0);
+        QList<Tramo> piezas;
+        for (const QString &linea : ApoyoCopias::Lineas(p.Texto(QStringLiteral("piezas"))))
+            piezas << LeerTramo(linea);
+        // The modification moment to the nanosecond (since 1970 UTC), when given.
+        QVariant instante;
+        if (p.Tiene(QStringLiteral("instante_modificado"))) {
+            qint64 valor = 0;
+            if (!Parametros::EsInstante(p.Texto(QStringLiteral("instante_modificado")), &valor))
+                ApoyoCopias::Rechazar(
+                    kErrorParametro, QStringLiteral("Parámetro \"instante_modificado\" no es un número"));
+            instante = valor;
+        }
+        qint64 almacenado = 0;
+        for (const Tramo &pieza : piezas) {
+            const qint64 tamano = AlmacenPiezas::Tamano(ctx.bd, ctx.cuenta, pieza.id);
+            if (tamano < 0)
+                ApoyoCopias::Rechazar(kErrorNoEncontrado, QStringLiteral("Falta la pieza %1").arg(pieza.id));
+            // A part of a shared piece counts with its own length at most.
+            almacenado += pieza.longitud.isNull() ? tamano : std::min(tamano, pieza.longitud.toLongLong());
+        }
+        auto rs = ctx.bd.AbrirRecordset(
+            QStringLiteral("SELECT COALESCE(MAX(numero), 0) AS n FROM versiones WHERE id_cuenta = ? AND catalogo = ?"
+                           " AND ruta = ?"),
+            {ctx.cuenta, catalogo, ruta});
+        version.numero = rs->Campo(QStringLiteral("n")).toLongLong() + 1;
+        ctx.bd.Ejecutar(
+            QStringLiteral(
+                "INSERT INTO versiones (id_cuenta, catalogo, ruta, numero, tipo, version_base, id_clave,"
+                " algoritmo, tamano_real, tamano_almacenado, fh_modificado, fh_creacion, atributos, hash,"
+                " id_backup, fecha_copia, instante_ns) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {ctx.cuenta, catalogo, ruta, version.numero, tipo, base, idClave, algoritmo, tamanoReal, almacenado,
+                modificado, creado, atributos, hash, idBackup, fechaCopia, instante});
+        version.id = ctx.bd.UltimoId();
+        for (int i = 0; i < piezas.size(); ++i) {
+            ctx.bd.Ejecutar(QStringLiteral("INSERT INTO version_piezas (id_version, orden, id_pieza, desplazamiento,"
+                                           " longitud) VALUES (?, ?, ?, ?, ?)"),
+                {version.id, i, piezas[i].id, piezas[i].desplazamiento, piezas[i].longitud});
+        }
+    }
+    ctx.bd.Ejecutar(QStringLiteral("INSERT INTO archivos_copia (id_backup, ruta, id_version) VALUES (?, ?, ?)"),
+        {idBackup, ruta, version.id});
+    return version;
+}
+
+bool RegistroVersiones::HuellaValida(QStringView huella)
+{
+    static const QRegularExpression kHuella(QStringLiteral("^-?[0-9]{1,19}:[0-9]{1,20}$"));
+    return kHuella.match(huella).hasMatch();
+}
+
+void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo,
+    const QString &fechaCopia, const QList<QHash<QString, QString>> &entradas, QStringList *ids, QStringList *numeros)
+{
+    QList<NuevaVersion> nuevas;
+    QHash<QString, qsizetype> posicion;
+    for (qsizetype i = 0; i < entradas.size(); ++i) {
+        const Parametros e(entradas[i]);
+        NuevaVersion n;
+        try {
+            n.ruta = e.Texto(QStringLiteral("ruta"));
+            if (!ReglasNombres::RutaValida(n.ruta))
+                ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("Ruta de archivo no válida"));
+            n.tipo = e.Texto(QStringLiteral("tipo_copia"));
+            if (n.tipo != kCompleta && n.tipo != kDiferencial)
+                ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("tipo_copia debe ser Completa o Diferencial"));
+            if (n.tipo == kDiferencial)
+                n.base = e.Entero(QStringLiteral("version_base"), 1, ApoyoCopias::kMaximoId);
+            n.idClave = e.Texto(QStringLiteral("id_clave"));
+            n.algoritmo = e.Texto(QStringLiteral("algoritmo"));
+            n.hash = e.Opcional(QStringLiteral("hash"));
+            if (n.idClave.isEmpty() || !ReglasNombres::CodigoValido(n.idClave, 128) || n.algoritmo.isEmpty()
+                || !ReglasNombres::CodigoValido(n.algoritmo, 32) || !ReglasNombres::CodigoValido(n.hash, 256))
+                ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("id_clave, algoritmo o hash no válidos"));
+            n.tamanoReal = e.Entero(QStringLiteral("tamano_real"), 0, ApoyoCopias::kMaximoTamano);
+            n.modificado = e.Momento(QStringLiteral("fh_modificado"));
+            n.creado = e.Tiene(QStringLiteral("fh_creacion")) ? e.Momento(QStringLiteral("fh_creacion")) : n.modificado;
+            n.atributos = e.EnteroOpcional(QStringLiteral("atributos"), 0, ApoyoCopias::kMaximoId, 0);
+            if (e.Tiene(QStringLiteral("instante_modificado"))) {
+                qint64 valor = 0;
+                if (!Parametros::EsInstante(e.Texto(QStringLiteral("instante_modificado")), &valor))
+                    ApoyoCopias::Rechazar(
+                        kErrorParametro, QStringLiteral("Parámetro \"instante_modificado\" no es un número"));
+                n.instante = valor;
+            }
+            if (e.Tiene(QStringLiteral("huella"))) {
+                const QString huella = e.Texto(QStringLiteral("huella"));
+                if (!HuellaValida(huella))
+                    ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("Parámetro \"huella\" no válido"));
+                n.huella = huella;
+            }
+            for (const QString &linea : ApoyoCopias::Lineas(e.Texto(QStringLiteral("piezas"))))
+                n.piezas << LeerTramo(linea);
+        } catch (const ErrorPeticion &error) {
+            RechazarEn(i, error.Numero(), error.Descripcion());
+        }
+        if (posicion.contains(n.ruta))
+            RechazarEn(
+                i, kErrorNombreEnUso, QStringLiteral("El archivo ya está registrado en la copia: %1").arg(n.ruta));
+        posicion.insert(n.ruta, i);
+        nuevas << n;
+    }
+
+    QJsonArray rutas;
+    QJsonArray bases;
+    QSet<QString> unicas;
+    QJsonArray piezas;
+    for (const NuevaVersion &n : std::as_const(nuevas)) {
+        rutas.append(n.ruta);
+        if (!n.base.isNull())
+            bases.append(n.base.toLongLong());
+        for (const Tramo &t : n.piezas) {
+            if (!unicas.contains(t.id)) {
+                unicas.insert(t.id);
+                piezas.append(t.id);
+            }
+        }
+    }
+    const QString textoRutas = JsonTexto(rutas);
+    // CROSS JOIN keeps each list outside: one index look-up per entry.
+    auto ya
+        = ctx.bd.AbrirRecordset(QStringLiteral("SELECT a.ruta AS ruta FROM json_each(?) j CROSS JOIN archivos_copia a"
+                                               " ON a.id_backup = ? AND a.ruta = j.value LIMIT 1"),
+            {textoRutas, idBackup});
+    if (!ya->Fin())
+        RechazarEn(posicion.value(ApoyoCopias::Texto(ya, "ruta")), kErrorNombreEnUso,
+            QStringLiteral("El archivo ya está registrado en la copia: %1").arg(ApoyoCopias::Texto(ya, "ruta")));
+
+    QHash<QString, qint64> tamanos;
+    auto rs = ctx.bd.AbrirRecordset(
+        QStringLiteral("SELECT p.id_pieza AS id, p.tamano AS tamano FROM json_each(?) j CROSS JOIN piezas p"
+                       " ON p.id_cuenta = ? AND p.id_pieza = j.value"),
+        {JsonTexto(piezas), ctx.cuenta});
+    for (; !rs->Fin(); rs->MoverSiguiente())
+        tamanos.insert(ApoyoCopias::Texto(rs, "id"), rs->Campo(QStringLiteral("tamano")).toLongLong());
+
+    QHash<qint64, QPair<QString, QString>> versionesBase; // id -> (tipo, ruta)
+    if (!bases.isEmpty()) {
+        auto b = ctx.bd.AbrirRecordset(
+            QStringLiteral(
+                "SELECT v.id_version AS id_version, v.tipo AS tipo, v.ruta AS ruta FROM json_each(?) j"
+                " CROSS JOIN versiones v ON v.id_version = j.value WHERE v.id_cuenta = ? AND v.catalogo = ?"),
+            {JsonTexto(bases), ctx.cuenta, catalogo});
+        for (; !b->Fin(); b->MoverSiguiente())
+            versionesBase.insert(b->Campo(QStringLiteral("id_version")).toLongLong(),
+                {ApoyoCopias::Texto(b, "tipo"), ApoyoCopias::Texto(b, "ruta")});
+    }
+    QHash<QString, qint64> ultimos;
+    auto u = ctx.bd.AbrirRecordset(
+        QStringLiteral("SELECT v.ruta AS ruta, MAX(v.numero) AS n FROM json_each(?) j CROSS JOIN versiones v"
+                       " ON v.id_cuenta = ? AND v.catalogo = ? AND v.ruta = j.value GROUP BY v.ruta"),
+        {textoRutas, ctx.cuenta, catalogo});
+    for (; !u->Fin(); u->MoverSiguiente())
+        ultimos.insert(ApoyoCopias::Texto(u, "ruta"), u->Campo(QStringLiteral("n")).toLongLong());
+
+    QVariantList filas;
+    filas.reserve(nuevas.size() * 17);
+    QList<qint64> numerosNuevos;
+    for (qsizetype i = 0; i < nuevas.size(); ++i) {
+        const NuevaVersion &n = nuevas[i];
+        if (!n.base.isNull()) {
+            const auto b = versionesBase.constFind(n.base.toLongLong());
+            if (b == versionesBase.cend() || b->first != kCompleta || b->second != n.ruta)
+                RechazarEn(i, kErrorNoEncontrado,
+                    QStringLiteral("La versión base %1 no es una versión completa de ese archivo")
+                        .arg(n.base.toLongLong()));
+        }
+        qint64 almacenado = 0;
+        for (const Tramo &t : n.piezas) {
+            const auto tamano = tamanos.constFind(t.id);
+            if (tamano == tamanos.cend())
+                RechazarEn(i, kErrorNoEncontrado, QStringLiteral("Falta la pieza %1").arg(t.id));
+            almacenado += t.longitud.isNull() ? *tamano : std::min(*tamano, t.longitud.toLongLong());
+        }
+        const qint64 numero = ultimos.value(n.ruta, 0) + 1;
+        numerosNuevos << numero;
+        filas << ctx.cuenta << catalogo << n.ruta << numero << n.tipo << n.base << n.idClave << n.algoritmo
+              << n.tamanoReal << almacenado << n.modificado << n.creado << n.atributos << n.hash << idBackup
+              << fechaCopia << n.instante << n.huella;
+    }
+
+    auto antes = ctx.bd.AbrirRecordset(QStringLiteral("SELECT COALESCE(MAX(id_version), 0) AS m FROM versiones"));
+    const qint64 maximoAnterior = antes->Campo(QStringLiteral("m")).toLongLong();
+    InsertarFilas(ctx.bd,
+        QStringLiteral("INSERT INTO versiones (id_cuenta, catalogo, ruta, numero, tipo, version_base, id_clave,"
+                       " algoritmo, tamano_real, tamano_almacenado, fh_modificado, fh_creacion, atributos, hash,"
+                       " id_backup, fecha_copia, instante_ns, huella)"),
+        18, filas);
+    // The write lock is held: every version above the old maximum is one of these.
+    QHash<QString, qint64> idPorRuta;
+    auto nuevosIds = ctx.bd.AbrirRecordset(
+        QStringLiteral(
+            "SELECT id_version, ruta FROM versiones WHERE id_version > ? AND id_cuenta = ? AND id_backup = ?"),
+        {maximoAnterior, ctx.cuenta, idBackup});
+    for (; !nuevosIds->Fin(); nuevosIds->MoverSiguiente())
+        idPorRuta.insert(
+            ApoyoCopias::Texto(nuevosIds, "ruta"), nuevosIds->Campo(QStringLiteral("id_version")).toLongLong());
+    if (idPorRuta.size() != nuevas.size())
+        ApoyoCopias::Rechazar(kErrorInterno, QStringLiteral("No se pudieron registrar las versiones"));
+
+    QVariantList tramos;
+    QVariantList registros;
+    registros.reserve(nuevas.size() * 3);
+    for (qsizetype i = 0; i < nuevas.size(); ++i) {
+        const qint64 id = idPorRuta.value(nuevas[i].ruta);
+        for (int orden = 0; orden < nuevas[i].piezas.size(); ++orden) {
+            const Tramo &t = nuevas[i].piezas[orden];
+            tramos << id << orden << t.id << t.desplazamiento << t.longitud;
+        }
+        registros << idBackup << nuevas[i].ruta << id;
+        *ids << QString::number(id);
+        *numeros << QString::number(numerosNuevos[i]);
+    }
+    InsertarFilas(ctx.bd,
+        QStringLiteral("INSERT INTO version_piezas (id_version, orden, id_pieza, desplazamiento, longitud)"), 5,
+        tramos);
+    InsertarFilas(ctx.bd, QStringLiteral("INSERT INTO archivos_copia (id_backup, ruta, id_version)"), 3, registros);
+}
+
+} // namespace servicio
