@@ -6,8 +6,8 @@ namespace nuvex {
 
 // What the backup and the restore jobs both define: the kinds of version the
 // service records, the stop after which a run cannot go on, which failures
-// of the service and the channel mean it, and the system's words for an
-// errno.
+// of the service and the channel mean it, the system's words for an errno
+// and the moments as the service shows them.
 class ComunTrabajos
 {
 public:
@@ -27,6 +27,8 @@ public:
     static constexpr int CuotaExcedida = 50;
 
     static QString Sistema(int error);
+    // Local wall-clock time to the second, as the service shows it.
+    static QString TextoLocal(qint64 instanteNs);
 };
 
 } // namespace nuvex

@@ -19,9 +19,10 @@ class AplicacionesIntegradas;
 class CacheArchivos;
 
 // One backup run of a catalogue, on the engine's worker thread. The walk of
-// the selection is RecorridoCopia's, the retention rules RetencionCopia's,
-// the recording of new versions RegistroLotes', of unchanged files
-// RegistroReferencias', the update of the file cache ActualizacionCache's.
+// the selection is RecorridoCopia's, the stream of pieces FlujoPiezas', the
+// retention rules RetencionCopia's, the recording of new versions
+// RegistroLotes', of unchanged files RegistroReferencias', the update of the
+// file cache ActualizacionCache's.
 //
 // The selection is walked into files; each file is compared with its newest
 // version on the service: unchanged (same size, modification and change

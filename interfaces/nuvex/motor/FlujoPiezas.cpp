@@ -1,0 +1,575 @@
+#include "nuvex/motor/FlujoPiezas.h"
+
+#include "nuvex/base/Error.h"
+#include "nuvex/base/NombreDisco.h"
+#include "nuvex/canal/ErrorComunicacion.h"
+#include "nuvex/datos/AperturaLectura.h"
+#include "nuvex/datos/ErroresDatos.h"
+#include "nuvex/datos/FirmaTroceada.h"
+#include "nuvex/datos/LectorPiezas.h"
+#include "nuvex/datos/LectorResumido.h"
+#include "nuvex/datos/MotorDelta.h"
+#include "nuvex/datos/ResumenContenido.h"
+#include "nuvex/motor/ComunTrabajos.h"
+#include "nuvex/motor/InformeMotor.h"
+#include "nuvex/motor/RutaAlmacenada.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <unistd.h>
+
+namespace nuvex {
+
+namespace {
+
+constexpr qint64 kPieza = CodecPiezas::TamanoMaximoPieza;
+// Contents below this size go into shared pieces; larger ones get their own.
+// Files below it are always copied whole: a difference would save next to
+// nothing and cost a signature file in the cache for each of them.
+constexpr qint64 kUmbralPaquete = qint64(1) * 1024 * 1024;
+
+enum class Lectura { Leido, NoRegular, Fallo };
+
+// Reads a whole small file, opened as AperturaLectura opens; the reason when not.
+Lectura LeerEntero(const QString &ruta, qint64 limite, QByteArray *contenido, QString *motivo)
+{
+    const AperturaLectura::Resultado apertura = AperturaLectura::Abrir(ruta);
+    if (apertura.estado != AperturaLectura::Estado::Abierto) {
+        *motivo = apertura.motivo;
+        return apertura.estado == AperturaLectura::Estado::NoRegular ? Lectura::NoRegular : Lectura::Fallo;
+    }
+    const int fd = apertura.fd;
+    contenido->resize(limite + 1);
+    qint64 leidos = 0;
+    for (;;) {
+        if (leidos == contenido->size())
+            contenido->resize(contenido->size() * 2);
+        const ssize_t n = ::read(fd, contenido->data() + leidos, size_t(contenido->size() - leidos));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *motivo = QStringLiteral("no se puede leer: %1").arg(ComunTrabajos::Sistema(errno));
+            ::close(fd);
+            return Lectura::Fallo;
+        }
+        if (n == 0)
+            break;
+        leidos += n;
+    }
+    ::close(fd);
+    contenido->truncate(leidos);
+    return Lectura::Leido;
+}
+
+// The target of a link, as bytes; the reason when it is no link (any more).
+Lectura LeerEnlace(const QString &ruta, QByteArray *destino, QString *motivo)
+{
+    QByteArray texto(PATH_MAX + 1, Qt::Uninitialized);
+    const ssize_t n = ::readlink(NombreDisco::Bytes(ruta).constData(), texto.data(), size_t(texto.size()));
+    if (n < 0) {
+        const int error = errno;
+        *motivo = error == EINVAL ? QStringLiteral("ya no es un enlace simbólico; no se copia")
+                                  : QStringLiteral("no se puede leer el enlace: %1").arg(ComunTrabajos::Sistema(error));
+        return error == EINVAL ? Lectura::NoRegular : Lectura::Fallo;
+    }
+    texto.truncate(n);
+    *destino = texto;
+    return Lectura::Leido;
+}
+
+} // namespace
+
+FlujoPiezas::FlujoPiezas(Entorno entorno, InformeMotor &informe)
+    : m_entorno(std::move(entorno))
+    , m_informe(informe)
+{
+}
+
+FlujoPiezas::~FlujoPiezas() = default;
+
+void FlujoPiezas::Copiar(const QList<qsizetype> &porCopiar, int hilos)
+{
+    m_porCopiar = porCopiar;
+    m_siguienteCopia = 0;
+    if (!m_porCopiar.isEmpty()) {
+        m_paquete.datos.reserve(kPieza);
+        // A finished piece leaves only its identifier behind, so the window
+        // can be wide: the other workers go on while one waits on a slow
+        // upload. The queue stays short, since each waiting piece is data.
+        const int trabajadores = hilos > 0 ? hilos : EtapaParalela::HilosPorDefecto();
+        EtapaParalela etapa([this](qint64 indice, QByteArray entrada) { return Trabajar(indice, std::move(entrada)); },
+            trabajadores, 4 * trabajadores, 2);
+        etapa.Procesar([this](QByteArray &pieza) { return Fuente(pieza); },
+            [this](EtapaParalela::Resultado &&r) { Destino(std::move(r)); });
+    }
+    Revisar(m_siguienteIndice);
+    // Whatever is left has all its data back (the stream ended).
+    while (!m_pendientes.empty()) {
+        std::unique_ptr<PendienteCopia> hecho = std::move(m_pendientes.begin()->second);
+        m_pendientes.erase(m_pendientes.begin());
+        Terminar(std::move(hecho));
+    }
+}
+
+qint64 FlujoPiezas::NuevaUnidad(const Unidad &unidad)
+{
+    const qint64 indice = m_siguienteIndice++;
+    std::lock_guard<std::mutex> bloqueo(m_mutexUnidades);
+    m_unidades[indice] = unidad;
+    return indice;
+}
+
+void FlujoPiezas::CerrarPaquete()
+{
+    if (m_paquete.datos.isEmpty())
+        return;
+    m_paqueteLleno = std::move(m_paquete);
+    m_paquete = Paquete();
+    // A pack grows to a piece's size: one allocation instead of a chain of copies.
+    m_paquete.datos.reserve(kPieza);
+}
+
+void FlujoPiezas::AnadirContenido(PendienteCopia *pendiente, QByteArray contenido)
+{
+    qint64 desde = 0;
+    while (desde < contenido.size()) {
+        const qint64 hueco = kPieza - m_paquete.datos.size();
+        const qint64 parte = std::min<qint64>(hueco, contenido.size() - desde);
+        PendienteCopia::Tramo tramo;
+        tramo.desplazamiento = m_paquete.datos.size();
+        tramo.longitud = parte;
+        m_paquete.datos.append(contenido.constData() + desde, parte);
+        pendiente->tramos.append(tramo);
+        ++pendiente->tramosSinIndice;
+        m_paquete.referencias.append({pendiente, int(pendiente->tramos.size() - 1)});
+        desde += parte;
+        if (m_paquete.datos.size() >= kPieza) {
+            // The stream takes one piece at a time: a full pack waits for the
+            // next call, and the rest goes into a new one.
+            if (m_paqueteLleno) {
+                // Never happens with contents below a pack's size: one fills at most.
+                throw Error(1, QStringLiteral("Error interno al agrupar archivos"));
+            }
+            CerrarPaquete();
+        }
+    }
+}
+
+void FlujoPiezas::EmpezarLectura(PendienteCopia *pendiente, const QString &ruta)
+{
+    m_lector = std::make_unique<LectorPiezas>(ruta, kPieza);
+    m_enLectura = pendiente;
+    m_seccionLectura = 0;
+}
+
+bool FlujoPiezas::Diferencia(PendienteCopia *pendiente, const CacheArchivos::Entrada &fila)
+{
+    const QString rutaFirma = m_entorno.cacheArchivos->RutaFirma(fila.firma);
+    QFile firma(rutaFirma);
+    if (!firma.open(QIODevice::ReadOnly))
+        return false;
+    LectorResumido nuevo(pendiente->disco);
+    if (!nuevo.open(QIODevice::ReadOnly)) {
+        pendiente->fallido = true;
+        pendiente->omitido = nuevo.NoRegular();
+        pendiente->error = nuevo.errorArchivo();
+        return true;
+    }
+    // A difference that cannot be made (the temporary folder full or gone,
+    // the base signature damaged) leaves that file to a full copy; the run
+    // goes on.
+    auto sinDiferencia = [&](const QString &motivo) {
+        m_informe.Info(QStringLiteral("No se pudo hacer la copia diferencial de %1 (%2): se copia completo")
+                           .arg(pendiente->ruta, motivo));
+        return false;
+    };
+    QDir().mkpath(m_entorno.rutaTmp);
+    auto delta = std::make_unique<QTemporaryFile>(QDir(m_entorno.rutaTmp).filePath(QStringLiteral("delta-XXXXXX")));
+    if (!delta->open())
+        return sinDiferencia(QStringLiteral("no se puede crear un archivo temporal en \"%1\": %2")
+                                 .arg(m_entorno.rutaTmp, delta->errorString()));
+    const qint64 tamano = pendiente->datos.tamano;
+    try {
+        MotorDelta::Delta(firma, nuevo, *delta, [&](qint64 hechos, qint64) {
+            m_informe.Actual(tamano > 0 ? 100.0 * double(hechos) / double(tamano) : 100.0);
+            m_informe.Seguir();
+        });
+    } catch (const Error &e) {
+        return sinDiferencia(e.Descripcion());
+    }
+    if (!delta->flush())
+        return sinDiferencia(
+            QStringLiteral("no se puede escribir en \"%1\": %2").arg(m_entorno.rutaTmp, delta->errorString()));
+    const qint64 largo = delta->size();
+    // The difference is worth it only below the catalogue's share of the file.
+    if (double(largo) * 100.0 >= double(m_entorno.porcentajeDiferencial) * double(nuevo.Leidos()))
+        return false;
+    pendiente->tipo = ComunTrabajos::Diferencial;
+    pendiente->versionBase = fila.versionBase;
+    pendiente->tamanoLeido = nuevo.Leidos();
+    pendiente->hash = nuevo.Final();
+    delta->seek(0);
+    if (largo < kUmbralPaquete) {
+        AnadirContenido(pendiente, delta->readAll());
+        pendiente->cerrado = true;
+        m_informe.Actual(100);
+    } else {
+        m_deltaActual = std::move(delta);
+        EmpezarLectura(pendiente, m_deltaActual->fileName());
+    }
+    return true;
+}
+
+void FlujoPiezas::PrepararArchivo(qsizetype indice)
+{
+    const RecorridoCopia::Archivo &archivo = m_entorno.archivos[indice];
+    auto pendiente = std::make_unique<PendienteCopia>();
+    PendienteCopia *pe = pendiente.get();
+    pe->ruta = archivo.ruta;
+    pe->disco = archivo.disco;
+    pe->almacenada = RutaAlmacenada::Codificar(archivo.ruta);
+    const auto anterior = m_entorno.servicio.constFind(pe->almacenada);
+    if (anterior != m_entorno.servicio.cend())
+        pe->idAnterior = anterior->idVersion;
+
+    pe->datos = m_entorno.previos[std::size_t(indice)];
+    const int error = m_entorno.erroresPrevios[std::size_t(indice)];
+    if (!pe->datos.Copiable()) {
+        // Swapped for a socket or a device since the walk: a warning.
+        pe->fallido = true;
+        pe->omitido = error == 0;
+        pe->error = error == ENOENT ? QStringLiteral("el archivo ya no existe")
+            : error != 0            ? QStringLiteral("no se puede consultar: %1").arg(ComunTrabajos::Sistema(error))
+                                    : QStringLiteral("ya no es un archivo normal; no se copia");
+        pe->cerrado = true;
+        Guardar(std::move(pendiente));
+        return;
+    }
+
+    // Unchanged: the same size, modification moment and key as its newest
+    // version, for versions recorded with the moment to the second only
+    // (the service compares the others, change moment and inode included).
+    if (anterior != m_entorno.servicio.cend() && anterior->tamanoReal == pe->datos.tamano
+        && anterior->idClave == m_entorno.idClave && !anterior->instanteNs
+        && anterior->fhModificado == ComunTrabajos::TextoLocal(pe->datos.instanteNs)) {
+        m_entorno.bytesHechos += pe->datos.tamano;
+        m_entorno.referenciar(pe->almacenada, anterior->idVersion, pe->ruta, false);
+        return;
+    }
+
+    pe->tipo = ComunTrabajos::Completa;
+    // Every file copied shows its own percentage from 0, small ones too.
+    m_informe.Actual(0);
+    // Differential: a base signature for the newest full version, made under
+    // this key, and not too many differences on it yet.
+    if (m_entorno.diferencial && m_entorno.cacheArchivos && pe->datos.tamano >= kUmbralPaquete
+        && anterior != m_entorno.servicio.cend() && anterior->idCompleta > 0) {
+        const auto fila = m_entorno.cache.constFind(pe->almacenada);
+        const qint32 hechas = std::max(anterior->diferenciales, fila != m_entorno.cache.cend() ? fila->contador : 0);
+        if (fila != m_entorno.cache.cend() && fila->versionBase == anterior->idCompleta
+            && fila->idClave == m_entorno.idClave && !fila->firma.isEmpty() && hechas < m_entorno.copiasDiferenciales) {
+            pe->contador = hechas + 1;
+            Guardar(std::move(pendiente));
+            if (Diferencia(pe, *fila)) {
+                if (pe->fallido)
+                    pe->cerrado = true;
+                return;
+            }
+            // Back to a full copy.
+            pe->contador = 0;
+            pendiente = std::move(m_pendientes[pe]);
+            m_pendientes.erase(pe);
+            m_preparado = nullptr;
+        }
+    }
+
+    pe->conFirma
+        = pe->datos.regular && m_entorno.diferencial && m_entorno.cacheArchivos && pe->datos.tamano >= kUmbralPaquete;
+    Guardar(std::move(pendiente));
+    if (!pe->datos.regular || pe->datos.tamano < kUmbralPaquete) {
+        // A link keeps its target's text as its content, a FIFO none.
+        QByteArray contenido;
+        QString motivo;
+        const Lectura lectura = pe->datos.enlace ? LeerEnlace(pe->disco, &contenido, &motivo)
+            : pe->datos.fifo                     ? Lectura::Leido
+                                                 : LeerEntero(pe->disco, pe->datos.tamano, &contenido, &motivo);
+        if (lectura != Lectura::Leido) {
+            pe->fallido = true;
+            pe->omitido = lectura == Lectura::NoRegular;
+            pe->error = motivo;
+            pe->cerrado = true;
+            return;
+        }
+        pe->tamanoLeido = contenido.size();
+        pe->hash = ResumenContenido::De(contenido);
+        if (pe->conFirma)
+            pe->firma = FirmaTroceada::Seccion(contenido, FirmaTroceada::ParaTamano(contenido.size()), true);
+        m_entorno.bytesHechos += contenido.size();
+        if (!contenido.isEmpty())
+            AnadirContenido(pe, std::move(contenido));
+        pe->cerrado = true;
+        m_informe.Actual(100);
+        return;
+    }
+    pe->resumen = std::make_unique<ResumenContenido>();
+    if (pe->conFirma) {
+        QDir().mkpath(
+            QFileInfo(m_entorno.cacheArchivos->RutaFirma(CacheArchivos::NombreFirma(m_entorno.nombre, pe->almacenada)))
+                .path());
+        auto temporal = std::make_unique<QTemporaryFile>(
+            m_entorno.cacheArchivos->RutaFirma(CacheArchivos::NombreFirma(m_entorno.nombre, pe->almacenada))
+            + QStringLiteral(".XXXXXX"));
+        if (!temporal->open())
+            pe->conFirma = false; // the copy goes on; the next one will be full again
+        else
+            pe->firmaTemporal = std::move(temporal);
+    }
+    try {
+        EmpezarLectura(pe, pe->disco);
+    } catch (const Error &e) {
+        pe->fallido = true;
+        pe->omitido = e.Numero() == ErroresDatos::NoRegular;
+        pe->error = e.Descripcion();
+        pe->cerrado = true;
+    }
+}
+
+bool FlujoPiezas::Fuente(QByteArray &pieza)
+{
+    for (;;) {
+        m_informe.Seguir();
+        if (m_paqueteLleno) {
+            Paquete lleno = std::move(*m_paqueteLleno);
+            m_paqueteLleno.reset();
+            pieza = std::move(lleno.datos);
+            const qint64 indice = NuevaUnidad(Unidad {});
+            for (const auto &[pendiente, tramo] : std::as_const(lleno.referencias)) {
+                pendiente->tramos[tramo].indice = indice;
+                pendiente->ultima = std::max(pendiente->ultima, indice);
+                --pendiente->tramosSinIndice;
+            }
+            for (const auto &[pendiente, tramo] : std::as_const(lleno.referencias))
+                Comprobar(pendiente);
+            return true;
+        }
+        if (m_lector) {
+            PendienteCopia *pe = m_enLectura;
+            bool hay = false;
+            try {
+                hay = m_lector->Siguiente(pieza);
+            } catch (const Error &e) {
+                pe->fallido = true;
+                pe->error = e.Descripcion();
+            }
+            if (hay) {
+                const bool contenido = !m_deltaActual;
+                Unidad unidad;
+                unidad.propia = true;
+                unidad.resumir = contenido;
+                unidad.firmar = contenido && pe->conFirma;
+                unidad.cabecera = m_seccionLectura == 0;
+                if (unidad.firmar)
+                    unidad.firma = FirmaTroceada::ParaTamano(pe->datos.tamano);
+                ++m_seccionLectura;
+                const qint64 indice = NuevaUnidad(unidad);
+                PendienteCopia::Tramo tramo;
+                tramo.indice = indice;
+                tramo.entero = true;
+                tramo.longitud = pieza.size();
+                pe->tramos.append(tramo);
+                pe->ultima = indice;
+                m_duenos[indice] = pe;
+                if (contenido) {
+                    pe->tamanoLeido += pieza.size();
+                    m_entorno.bytesHechos += pieza.size();
+                }
+                const qint64 hecho = contenido ? pe->tamanoLeido : m_lector->Leidos();
+                const qint64 total = contenido ? pe->datos.tamano : m_lector->Tamano();
+                m_informe.Actual(total > 0 ? 100.0 * double(hecho) / double(total) : 100.0);
+                m_entorno.progreso();
+                return true;
+            }
+            // The whole content was handed out.
+            if (!m_deltaActual && !pe->fallido) {
+                DatosArchivo despues;
+                int error = 0;
+                if (DatosArchivo::Consultar(pe->disco, &despues, &error)
+                    && (despues.tamano != pe->datos.tamano || despues.instanteNs != pe->datos.instanteNs))
+                    m_informe.Aviso(QStringLiteral("Aviso en %1: el archivo cambió mientras se copiaba").arg(pe->ruta));
+            }
+            m_lector.reset();
+            m_deltaActual.reset();
+            m_enLectura = nullptr;
+            pe->cerrado = true;
+            m_informe.Actual(100);
+            Comprobar(pe);
+            continue;
+        }
+        if (m_siguienteCopia < m_porCopiar.size()) {
+            m_preparado = nullptr;
+            PrepararArchivo(m_porCopiar[m_siguienteCopia++]);
+            m_entorno.progreso();
+            // A file that needs no piece, or only pieces back already, is complete.
+            if (m_preparado)
+                Comprobar(m_preparado);
+            continue;
+        }
+        if (!m_paquete.datos.isEmpty()) {
+            CerrarPaquete();
+            continue;
+        }
+        return false;
+    }
+}
+
+EtapaParalela::Resultado FlujoPiezas::Trabajar(qint64 indice, QByteArray entrada)
+{
+    Unidad unidad;
+    {
+        std::lock_guard<std::mutex> bloqueo(m_mutexUnidades);
+        unidad = m_unidades[indice];
+        m_unidades.erase(indice);
+    }
+    Extra x;
+    const qint64 tamanoEntrada = entrada.size();
+    try {
+        x.id = m_entorno.codec.Identificador(entrada);
+        if (unidad.resumir)
+            x.resumen = ResumenContenido::ResumenSeccion(entrada);
+        if (unidad.firmar)
+            x.firma = FirmaTroceada::Seccion(entrada, unidad.firma, unidad.cabecera);
+        bool existe = false;
+        ErrorComunicacion error;
+        if (unidad.propia && !m_entorno.cliente.ExistePieza(x.id, existe, error)) {
+            x.fallo = true;
+            x.numero = error.Numero();
+            x.descripcion = error.Descripcion();
+        }
+        if (!x.fallo && !existe) {
+            // What does not shrink (data already compressed) is stored as it
+            // is, stretch by stretch.
+            const QByteArray codificada = m_entorno.codec.Codificar(entrada);
+            entrada = QByteArray(); // not held while the upload waits
+            if (!m_entorno.cliente.PonerPieza(x.id, codificada, error)) {
+                x.fallo = true;
+                x.numero = error.Numero();
+                x.descripcion = error.Descripcion();
+            } else {
+                x.enviados = codificada.size();
+            }
+        }
+    } catch (const Error &e) {
+        x.fallo = true;
+        x.numero = e.Numero();
+        x.descripcion = e.Descripcion();
+    }
+    EtapaParalela::Resultado r;
+    r.indice = indice;
+    r.identificador = x.id;
+    r.tamanoEntrada = tamanoEntrada;
+    std::lock_guard<std::mutex> bloqueo(m_mutexUnidades);
+    m_extras[indice] = std::move(x);
+    return r;
+}
+
+void FlujoPiezas::Destino(EtapaParalela::Resultado &&r)
+{
+    Extra x;
+    {
+        std::lock_guard<std::mutex> bloqueo(m_mutexUnidades);
+        x = std::move(m_extras[r.indice]);
+        m_extras.erase(r.indice);
+    }
+    PendienteCopia *dueno = nullptr;
+    if (const auto it = m_duenos.find(r.indice); it != m_duenos.end()) {
+        dueno = it->second;
+        m_duenos.erase(it);
+    }
+    if (x.fallo) {
+        if (ComunTrabajos::FatalEnCopia(x.numero))
+            throw ComunTrabajos::FalloFatal {QStringLiteral("No se pudieron enviar los datos al servicio [%1]: %2")
+                                                 .arg(x.numero)
+                                                 .arg(x.descripcion)};
+        for (const auto &[clave, pendiente] : m_pendientes) {
+            for (const PendienteCopia::Tramo &t : std::as_const(pendiente->tramos)) {
+                if (t.indice == r.indice && !pendiente->fallido) {
+                    pendiente->fallido = true;
+                    pendiente->error = QStringLiteral("no se pudo enviar [%1]: %2").arg(x.numero).arg(x.descripcion);
+                }
+            }
+        }
+    } else {
+        m_ids.insert(r.indice, x.id);
+        m_entorno.bytesEnviados += x.enviados;
+        if (dueno) {
+            if (dueno->resumen && !x.resumen.isEmpty())
+                dueno->resumen->AgregarSeccion(x.resumen);
+            if (dueno->firmaTemporal && !x.firma.isEmpty() && dueno->firmaTemporal->write(x.firma) != x.firma.size())
+                dueno->conFirma = false;
+        }
+    }
+    m_entregado = r.indice;
+    Revisar(r.indice);
+}
+
+void FlujoPiezas::Guardar(std::unique_ptr<PendienteCopia> pendiente)
+{
+    m_preparado = pendiente.get();
+    m_pendientes.emplace(m_preparado, std::move(pendiente));
+}
+
+// A file whose data is all handed out is complete once the last piece it
+// needs is back: now, or when that piece comes.
+void FlujoPiezas::Comprobar(PendienteCopia *pe)
+{
+    if (pe->esperando || !pe->cerrado || pe->tramosSinIndice > 0 || pe == m_enLectura)
+        return;
+    if (pe->ultima > m_entregado) {
+        pe->esperando = true;
+        m_espera.emplace(pe->ultima, pe);
+        return;
+    }
+    Completar(pe);
+}
+
+// Completes every file that waited for a piece up to `hasta`.
+void FlujoPiezas::Revisar(qint64 hasta)
+{
+    while (!m_espera.empty() && m_espera.begin()->first <= hasta) {
+        PendienteCopia *pe = m_espera.begin()->second;
+        m_espera.erase(m_espera.begin());
+        Completar(pe);
+    }
+}
+
+// Hands a file still in the stream back to the job.
+void FlujoPiezas::Completar(PendienteCopia *pe)
+{
+    const auto it = m_pendientes.find(pe);
+    if (it == m_pendientes.end())
+        return;
+    std::unique_ptr<PendienteCopia> hecho = std::move(it->second);
+    m_pendientes.erase(it);
+    Terminar(std::move(hecho));
+}
+
+// Hands a file back with the pieces it names: each a piece's identifier, or
+// that and the range of the piece's plain data the file takes.
+void FlujoPiezas::Terminar(std::unique_ptr<PendienteCopia> pe)
+{
+    QStringList piezas;
+    if (!pe->fallido) {
+        for (const PendienteCopia::Tramo &t : std::as_const(pe->tramos)) {
+            const QString id = m_ids.value(t.indice);
+            piezas << (t.entero ? id : QStringLiteral("%1 %2 %3").arg(id).arg(t.desplazamiento).arg(t.longitud));
+        }
+    }
+    m_entorno.terminar(std::move(pe), piezas);
+}
+
+} // namespace nuvex

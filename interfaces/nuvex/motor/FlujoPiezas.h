@@ -1,0 +1,148 @@
+#pragma once
+
+#include "nuvex/canal/ClientePeticiones.h"
+#include "nuvex/datos/CodecPiezas.h"
+#include "nuvex/datos/EtapaParalela.h"
+#include "nuvex/datos/FirmaTroceada.h"
+#include "nuvex/motor/CacheArchivos.h"
+#include "nuvex/motor/DatosArchivo.h"
+#include "nuvex/motor/PendienteCopia.h"
+#include "nuvex/motor/PeticionesMotor.h"
+#include "nuvex/motor/RecorridoCopia.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryFile>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace nuvex {
+
+class InformeMotor;
+class LectorPiezas;
+
+// The stream of pieces of a backup run: the files left to copy, each read
+// (whole or as a librsync difference against its last full version) and cut
+// into pieces of at most 4 MiB (small files and small differences share
+// packs; a large file's pieces are its own), each compressed, enciphered and
+// uploaded by a pool of workers unless the account already has it. A file is
+// handed back to the job once the last piece it needs is in.
+class FlujoPiezas
+{
+public:
+    // What the stream takes from its run: the files walked and what the
+    // service and the cache hold of them.
+    struct Entorno
+    {
+        const QList<RecorridoCopia::Archivo> &archivos;
+        const std::vector<DatosArchivo> &previos;
+        const std::vector<int> &erroresPrevios;
+        const QHash<QString, PeticionesMotor::Version> &servicio;
+        const QHash<QString, CacheArchivos::Entrada> &cache;
+        const CodecPiezas &codec;
+        ClientePeticiones &cliente;
+        std::shared_ptr<CacheArchivos> cacheArchivos; // none: no differential copies
+        QString idClave;
+        QString nombre; // the catalogue's
+        QString rutaTmp;
+        bool diferencial = false;
+        qint16 porcentajeDiferencial = 0;
+        qint32 copiasDiferenciales = 0;
+        // The bytes of the selection dealt with, and those uploaded.
+        qint64 &bytesHechos;
+        qint64 &bytesEnviados;
+        // An unchanged file (or a failed one, `fallido`) names its version.
+        std::function<void(const QString &almacenada, qint64 idVersion, const QString &ruta, bool fallido)> referenciar;
+        // A file with all its data back (or failed), with the pieces it names.
+        std::function<void(std::unique_ptr<PendienteCopia>, const QStringList &piezas)> terminar;
+        std::function<void()> progreso;
+    };
+
+    FlujoPiezas(Entorno entorno, InformeMotor &informe);
+    ~FlujoPiezas();
+    FlujoPiezas(const FlujoPiezas &) = delete;
+    FlujoPiezas &operator=(const FlujoPiezas &) = delete;
+
+    // Copies the files `porCopiar` (indices into the walk's files, in order)
+    // on `hilos` workers (0: as many as EtapaParalela chooses), and hands
+    // back every one. Raises ComunTrabajos::FalloFatal when nothing else can
+    // be uploaded, InformeMotor::Cancelacion when the run is cancelled.
+    void Copiar(const QList<qsizetype> &porCopiar, int hilos);
+
+private:
+    // What a piece of the stream is, for the worker that turns it.
+    struct Unidad
+    {
+        bool propia = false; // a large content's own piece: asked for before it is sent
+        bool resumir = false; // its section digest is part of a content hash
+        bool firmar = false; // its signature is part of a file's signature
+        bool cabecera = false;
+        FirmaTroceada::Parametros firma;
+    };
+    // What the worker made of a piece.
+    struct Extra
+    {
+        QString id;
+        QByteArray resumen;
+        QByteArray firma;
+        qint64 enviados = 0;
+        bool fallo = false;
+        int numero = 0;
+        QString descripcion;
+    };
+    struct Paquete
+    {
+        QByteArray datos;
+        QList<QPair<PendienteCopia *, int>> referencias; // file, tramo
+    };
+
+    bool Fuente(QByteArray &pieza);
+    EtapaParalela::Resultado Trabajar(qint64 indice, QByteArray entrada);
+    void Destino(EtapaParalela::Resultado &&r);
+    void PrepararArchivo(qsizetype indice);
+    bool Diferencia(PendienteCopia *pendiente, const CacheArchivos::Entrada &fila);
+    void AnadirContenido(PendienteCopia *pendiente, QByteArray contenido);
+    void EmpezarLectura(PendienteCopia *pendiente, const QString &ruta);
+    qint64 NuevaUnidad(const Unidad &unidad);
+    void CerrarPaquete();
+    void Guardar(std::unique_ptr<PendienteCopia> pendiente);
+    void Comprobar(PendienteCopia *pendiente);
+    void Revisar(qint64 hasta);
+    void Completar(PendienteCopia *pendiente);
+    void Terminar(std::unique_ptr<PendienteCopia> pendiente);
+
+    Entorno m_entorno;
+    InformeMotor &m_informe;
+    QList<qsizetype> m_porCopiar;
+    qsizetype m_siguienteCopia = 0;
+
+    std::mutex m_mutexUnidades;
+    std::map<qint64, Unidad> m_unidades;
+    std::map<qint64, Extra> m_extras;
+    qint64 m_siguienteIndice = 0;
+    std::unordered_map<PendienteCopia *, std::unique_ptr<PendienteCopia>> m_pendientes;
+    // Files whose data is all handed out, by the last piece they wait for.
+    std::multimap<qint64, PendienteCopia *> m_espera;
+    PendienteCopia *m_preparado = nullptr; // the file PrepararArchivo kept last
+    std::map<qint64, PendienteCopia *> m_duenos;
+    QHash<qint64, QString> m_ids;
+    Paquete m_paquete;
+    std::optional<Paquete> m_paqueteLleno;
+    std::unique_ptr<LectorPiezas> m_lector;
+    PendienteCopia *m_enLectura = nullptr;
+    std::unique_ptr<QTemporaryFile> m_deltaActual;
+    qint64 m_seccionLectura = 0;
+    qint64 m_entregado = -1; // the last piece whose result came back
+};
+
+} // namespace nuvex
