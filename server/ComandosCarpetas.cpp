@@ -1,6 +1,7 @@
 #include "server/ComandosCarpetas.h"
 
 #include "dao/Database.h"
+#include "server/ApoyoCopias.h"
 #include "server/Contexto.h"
 #include "server/ErrorPeticion.h"
 #include "server/Parametros.h"
@@ -14,35 +15,19 @@
 namespace servicio {
 
 namespace {
-constexpr qint64 kMaximoId = (1LL << 31) - 1;
 constexpr qint64 kModos = 07777;
-
-[[noreturn]] void Rechazar(int numero, const QString &texto)
-{
-    throw ErrorPeticion(numero, texto);
-}
-
-// The copy must be the account's; `abierta` asks for one still being made.
-void ComprobarCopia(Contexto &ctx, qint64 idBackup, bool abierta)
-{
-    auto rs = ctx.bd.AbrirRecordset(
-        QStringLiteral("SELECT resultado FROM copias WHERE id_backup = ? AND id_cuenta = ?"), {idBackup, ctx.cuenta});
-    if (rs->Fin())
-        Rechazar(kErrorNoEncontrado, QStringLiteral("No existe la copia %1").arg(idBackup));
-    if (abierta && !rs->Campo(QStringLiteral("resultado")).isNull())
-        Rechazar(kErrorParametro, QStringLiteral("La copia %1 ya está cerrada").arg(idBackup));
-}
 
 [[noreturn]] void RechazarLinea(qsizetype i, int numero, const QString &texto)
 {
-    Rechazar(numero, QStringLiteral("Carpeta %1 de la lista: %2").arg(i + 1).arg(texto));
+    ApoyoCopias::Rechazar(numero, QStringLiteral("Carpeta %1 de la lista: %2").arg(i + 1).arg(texto));
 }
 } // namespace
 
 QJsonObject ComandosCarpetas::Scb(Contexto &ctx, const Parametros &p)
 {
-    const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, kMaximoId);
-    ComprobarCopia(ctx, idBackup, true);
+    const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, ApoyoCopias::kMaximoId);
+    // The copy must be the account's and still being made.
+    ApoyoCopias::CatalogoDeCopia(ctx, idBackup, true);
     const QString texto = p.Texto(QStringLiteral("carpetas"));
     // Checked whole first: the list is recorded entirely or not at all.
     QJsonArray filas;
@@ -73,7 +58,7 @@ QJsonObject ComandosCarpetas::Scb(Contexto &ctx, const Parametros &p)
                        " ON c.id_backup = ? AND c.ruta = json_extract(j.value, '$[0]') LIMIT 1"),
         {lista, idBackup});
     if (!repetida->Fin())
-        Rechazar(kErrorNombreEnUso,
+        ApoyoCopias::Rechazar(kErrorNombreEnUso,
             QStringLiteral("La carpeta ya está registrada en la copia: %1")
                 .arg(repetida->Campo(QStringLiteral("ruta")).toString()));
     // The moment travels as text: a JSON number would lose nanoseconds.
@@ -86,8 +71,8 @@ QJsonObject ComandosCarpetas::Scb(Contexto &ctx, const Parametros &p)
 
 QJsonObject ComandosCarpetas::Lcb(Contexto &ctx, const Parametros &p)
 {
-    const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, kMaximoId);
-    ComprobarCopia(ctx, idBackup, false);
+    const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, ApoyoCopias::kMaximoId);
+    ApoyoCopias::CatalogoDeCopia(ctx, idBackup, false);
     auto rs = ctx.bd.AbrirRecordset(QStringLiteral("SELECT ruta, atributos, instante_ns FROM carpetas_copia"
                                                    " WHERE id_backup = ? ORDER BY ruta"),
         {idBackup});
