@@ -1,6 +1,7 @@
 #include "nuvex/datos/MotorDelta.h"
 
 #include "nuvex/base/Error.h"
+#include "nuvex/datos/ArchivosDatos.h"
 #include "nuvex/datos/ErroresDatos.h"
 
 #include <QFile>
@@ -114,27 +115,6 @@ rs_result CopiarDeBase(void *opaco, rs_long_t pos, std::size_t *len, void **buf)
     return RS_DONE;
 }
 
-void AbrirLectura(QFile &f)
-{
-    if (f.fileName().isEmpty() || !f.open(QIODevice::ReadOnly))
-        throw Error(ErroresDatos::Archivo,
-            QStringLiteral("No se puede abrir el archivo \"%1\": %2").arg(f.fileName(), f.errorString()));
-}
-
-void AbrirEscritura(QSaveFile &f)
-{
-    if (f.fileName().isEmpty() || !f.open(QIODevice::WriteOnly))
-        throw Error(ErroresDatos::Archivo,
-            QStringLiteral("No se puede crear el archivo \"%1\": %2").arg(f.fileName(), f.errorString()));
-}
-
-void Confirmar(QSaveFile &f)
-{
-    if (!f.commit())
-        throw Error(ErroresDatos::Archivo,
-            QStringLiteral("No se puede escribir el archivo \"%1\": %2").arg(f.fileName(), f.errorString()));
-}
-
 } // namespace
 
 void MotorDelta::Firma(QIODevice &base, QIODevice &firma, const Avance &avance)
@@ -185,35 +165,35 @@ void MotorDelta::Parche(QIODevice &base, QIODevice &delta, QIODevice &resultado,
 void MotorDelta::Firma(const QString &base, const QString &firma, const Avance &avance)
 {
     QFile entrada(base);
-    AbrirLectura(entrada);
+    ArchivosDatos::AbrirLectura(entrada);
     QSaveFile salida(firma);
-    AbrirEscritura(salida);
+    ArchivosDatos::AbrirEscritura(salida);
     Firma(entrada, salida, avance);
-    Confirmar(salida);
+    ArchivosDatos::Confirmar(salida);
 }
 
 void MotorDelta::Delta(const QString &firma, const QString &nuevo, const QString &delta, const Avance &avance)
 {
     QFile f(firma);
-    AbrirLectura(f);
+    ArchivosDatos::AbrirLectura(f);
     QFile n(nuevo);
-    AbrirLectura(n);
+    ArchivosDatos::AbrirLectura(n);
     QSaveFile salida(delta);
-    AbrirEscritura(salida);
+    ArchivosDatos::AbrirEscritura(salida);
     Delta(f, n, salida, avance);
-    Confirmar(salida);
+    ArchivosDatos::Confirmar(salida);
 }
 
 void MotorDelta::Parche(const QString &base, const QString &delta, const QString &resultado, const Avance &avance)
 {
     QFile b(base);
-    AbrirLectura(b);
+    ArchivosDatos::AbrirLectura(b);
     QFile d(delta);
-    AbrirLectura(d);
+    ArchivosDatos::AbrirLectura(d);
     QSaveFile salida(resultado);
-    AbrirEscritura(salida);
+    ArchivosDatos::AbrirEscritura(salida);
     Parche(b, d, salida, avance);
-    Confirmar(salida);
+    ArchivosDatos::Confirmar(salida);
 }
 
 } // namespace nuvex

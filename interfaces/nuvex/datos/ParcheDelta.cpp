@@ -1,6 +1,7 @@
 #include "nuvex/datos/ParcheDelta.h"
 
 #include "nuvex/base/Error.h"
+#include "nuvex/datos/ArchivosDatos.h"
 #include "nuvex/datos/ErroresDatos.h"
 #include "nuvex/datos/MotorDelta.h"
 
@@ -24,27 +25,6 @@ int Tramo(qint64 hechos, qint64 total, int desde, int hasta)
     return std::min(99, desde + int((hasta - desde) * std::min(hechos, total) / total));
 }
 
-void AbrirLectura(QFile &f)
-{
-    if (f.fileName().isEmpty() || !f.open(QIODevice::ReadOnly))
-        throw Error(ErroresDatos::Archivo,
-            QStringLiteral("No se puede abrir el archivo \"%1\": %2").arg(f.fileName(), f.errorString()));
-}
-
-void AbrirEscritura(QSaveFile &f)
-{
-    if (f.fileName().isEmpty() || !f.open(QIODevice::WriteOnly))
-        throw Error(ErroresDatos::Archivo,
-            QStringLiteral("No se puede crear el archivo \"%1\": %2").arg(f.fileName(), f.errorString()));
-}
-
-void Confirmar(QSaveFile &f)
-{
-    if (!f.commit())
-        throw Error(ErroresDatos::Archivo,
-            QStringLiteral("No se puede escribir el archivo \"%1\": %2").arg(f.fileName(), f.errorString()));
-}
-
 } // namespace
 
 ParcheDelta::ParcheDelta(QObject *parent)
@@ -60,27 +40,14 @@ void ParcheDelta::Avisar(int porcentaje)
     }
 }
 
-bool ParcheDelta::CrearParche()
+bool ParcheDelta::Ejecutar(const std::function<void()> &trabajo)
 {
     m_textoError.clear();
     m_stdErr.clear();
     m_ultimo = -1;
     try {
         Avisar(0);
-        QFile base(m_base);
-        AbrirLectura(base);
-        QFile nuevo(m_nuevo);
-        AbrirLectura(nuevo);
-        QSaveFile parche(m_parche);
-        AbrirEscritura(parche);
-
-        // The signature of the base is small (a few hundred bytes per MiB): it stays in memory.
-        QBuffer firma;
-        firma.open(QIODevice::ReadWrite);
-        MotorDelta::Firma(base, firma, [&](qint64 h, qint64 t) { Avisar(Tramo(h, t, 0, 50)); });
-        firma.seek(0);
-        MotorDelta::Delta(firma, nuevo, parche, [&](qint64 h, qint64 t) { Avisar(Tramo(h, t, 50, 100)); });
-        Confirmar(parche);
+        trabajo();
         Avisar(100);
         return true;
     } catch (const Error &e) {
@@ -91,29 +58,38 @@ bool ParcheDelta::CrearParche()
     return false;
 }
 
+bool ParcheDelta::CrearParche()
+{
+    return Ejecutar([this] {
+        QFile base(m_base);
+        ArchivosDatos::AbrirLectura(base);
+        QFile nuevo(m_nuevo);
+        ArchivosDatos::AbrirLectura(nuevo);
+        QSaveFile parche(m_parche);
+        ArchivosDatos::AbrirEscritura(parche);
+
+        // The signature of the base is small (a few hundred bytes per MiB): it stays in memory.
+        QBuffer firma;
+        firma.open(QIODevice::ReadWrite);
+        MotorDelta::Firma(base, firma, [&](qint64 h, qint64 t) { Avisar(Tramo(h, t, 0, 50)); });
+        firma.seek(0);
+        MotorDelta::Delta(firma, nuevo, parche, [&](qint64 h, qint64 t) { Avisar(Tramo(h, t, 50, 100)); });
+        ArchivosDatos::Confirmar(parche);
+    });
+}
+
 bool ParcheDelta::AplicarParche()
 {
-    m_textoError.clear();
-    m_stdErr.clear();
-    m_ultimo = -1;
-    try {
-        Avisar(0);
+    return Ejecutar([this] {
         QFile base(m_base);
-        AbrirLectura(base);
+        ArchivosDatos::AbrirLectura(base);
         QFile parche(m_parche);
-        AbrirLectura(parche);
+        ArchivosDatos::AbrirLectura(parche);
         QSaveFile nuevo(m_nuevo);
-        AbrirEscritura(nuevo);
+        ArchivosDatos::AbrirEscritura(nuevo);
         MotorDelta::Parche(base, parche, nuevo, [&](qint64 h, qint64 t) { Avisar(Tramo(h, t, 0, 100)); });
-        Confirmar(nuevo);
-        Avisar(100);
-        return true;
-    } catch (const Error &e) {
-        m_textoError = e.Descripcion();
-    } catch (const std::exception &e) {
-        m_textoError = QString::fromLocal8Bit(e.what());
-    }
-    return false;
+        ArchivosDatos::Confirmar(nuevo);
+    });
 }
 
 } // namespace nuvex

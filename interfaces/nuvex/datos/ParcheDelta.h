@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace nuvex {
 
 // Makes a patch that turns ArchivoBase into ArchivoNuevo, and applies one.
@@ -42,6 +44,8 @@ signals:
 
 private:
     void Avisar(int porcentaje);
+    // Runs one of the two tools from 0 to 100 %, its failure kept as the error text.
+    bool Ejecutar(const std::function<void()> &trabajo);
 
     QString m_base;
     QString m_nuevo;
