@@ -3,6 +3,7 @@
 #include "nuvex/datos/ErroresDatos.h"
 #include "nuvex/datos/Resumen.h"
 #include "nuvex/tests/support/DatosAleatorios.h"
+#include "nuvex/tests/support/ErrorDe.h"
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
 
@@ -21,6 +22,8 @@ using nuvex::prueba::TextoRepetido;
 using salvix::test::EscribirArchivo;
 using salvix::test::LeerArchivo;
 
+using nuvex::prueba::ErrorDe;
+
 namespace {
 
 // An eight-digit key text as its UTF-16LE bytes, the way a caller hands it in.
@@ -28,17 +31,6 @@ QByteArray ClaveDeDigitos(const char *digitos)
 {
     const QString t = QLatin1String(digitos);
     return QByteArray(reinterpret_cast<const char *>(t.utf16()), t.size() * 2);
-}
-
-int ErrorDe(const std::function<void()> &llamada)
-{
-    try {
-        llamada();
-    } catch (const nuvex::Error &e) {
-        EXPECT_FALSE(e.Descripcion().isEmpty());
-        return e.Numero();
-    }
-    return 0;
 }
 
 class CifradorArchivos : public testing::Test

@@ -2,6 +2,7 @@
 #include "nuvex/datos/CodecPiezas.h"
 #include "nuvex/datos/ErroresDatos.h"
 #include "nuvex/tests/support/DatosAleatorios.h"
+#include "nuvex/tests/support/ErrorDe.h"
 
 #include <QCryptographicHash>
 
@@ -18,6 +19,8 @@ using nuvex::prueba::BytesAleatorios;
 using nuvex::prueba::MiB;
 using nuvex::prueba::TextoRepetido;
 using Algoritmo = CodecPiezas::Algoritmo;
+
+using nuvex::prueba::ErrorDe;
 
 namespace {
 
@@ -37,17 +40,6 @@ std::string Nombre(Algoritmo a)
 }
 
 // The error number a call raises, or 0 when it returned.
-int ErrorDe(const std::function<void()> &llamada)
-{
-    try {
-        llamada();
-    } catch (const nuvex::Error &e) {
-        EXPECT_FALSE(e.Descripcion().isEmpty());
-        return e.Numero();
-    }
-    return 0;
-}
-
 // --- Round trips at the sizes that matter -----------------------------------
 
 struct CasoIdaVuelta

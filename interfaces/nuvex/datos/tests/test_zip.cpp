@@ -2,6 +2,7 @@
 #include "nuvex/datos/CompresorZip.h"
 #include "nuvex/datos/ErroresDatos.h"
 #include "nuvex/tests/support/DatosAleatorios.h"
+#include "nuvex/tests/support/ErrorDe.h"
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
 
@@ -22,18 +23,9 @@ using nuvex::prueba::TextoRepetido;
 using salvix::test::EscribirArchivo;
 using salvix::test::LeerArchivo;
 
-namespace {
+using nuvex::prueba::ErrorDe;
 
-int ErrorDe(const std::function<void()> &llamada)
-{
-    try {
-        llamada();
-    } catch (const nuvex::Error &e) {
-        EXPECT_FALSE(e.Descripcion().isEmpty());
-        return e.Numero();
-    }
-    return 0;
-}
+namespace {
 
 // Reads an archive back with a strict consistency check; an empty map and
 // `valido` false when it does not open.
