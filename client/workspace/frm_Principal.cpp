@@ -59,7 +59,7 @@ constexpr double kMargen = 124;
 // 200 / 1.618 twice, rounded to the nearest twip, halves to even.
 const double kDobleMargenAureo = std::nearbyint(400 / 1.618);
 
-constexpr int kBotones = 7;
+constexpr int kBotones = controles::ToolbarButtons::Count;
 constexpr int kBotonSalir = 3;
 
 // Design sizes, twips.
@@ -71,23 +71,6 @@ constexpr double kAltoBoton = 615;
 constexpr double kArribaBoton = 30;
 constexpr double kAnchoContenido = 11745;
 constexpr double kAltoContenido = 8355;
-
-// One toolbar button per index: design left, tooltip title and text.
-struct DisenoBoton
-{
-    double izquierda;
-    const char *titulo;
-    const char *texto;
-};
-const DisenoBoton kDisenoBotones[kBotones] = {
-    {1680, "Programación de la copia", "Definir las propiedades para la copia automatizada del catálogo actual"},
-    {210, "Nuevo Catálogo", "Crear un nuevo catálogo de especificaciones de copia"},
-    {930, "Guardar Cambios", "Guardar los cambios del catálogo de copia actual"},
-    {5730, "Salir", "Cerrar esta aplicación"},
-    {3360, "Configuración", "Realizar ajustes genéricos en la configuración de la aplicación"},
-    {4110, "Ayuda", "Obtener indicaciones acerca del uso de Salvix"},
-    {2400, "Eliminar Catálogo", "Eliminar el catálogo de copia actual"},
-};
 
 // --- Twips geometry of a control ---------------------------------------------
 
@@ -355,12 +338,12 @@ void frm_Principal::CrearBarra()
 void frm_Principal::CrearBotonesBarra()
 {
     for (int i = 0; i < kBotones; ++i) {
-        const DisenoBoton &d = kDisenoBotones[i];
         auto *boton = new controles::VxButton(Picture1);
         controles::ToolbarButtons::Configure(*boton, i);
         boton->setObjectName(Indexado("sscommand1", i));
         boton->setCursor(Qt::PointingHandCursor);
-        boton->setGeometry(Twips::APixeles(d.izquierda, kArribaBoton, kAnchoBoton, kAltoBoton));
+        boton->setGeometry(
+            Twips::APixeles(controles::ToolbarButtons::LeftTwips(i), kArribaBoton, kAnchoBoton, kAltoBoton));
         connect(boton, &controles::VxButton::Click, this, [this, i] { sscommand1_Click(i); });
         sscommand1[static_cast<size_t>(i)] = boton;
     }

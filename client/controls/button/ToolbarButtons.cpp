@@ -51,6 +51,11 @@ QString ToolbarButtons::Tooltip(int indice)
     return Valido(indice) ? QString::fromUtf8(Botones()[static_cast<size_t>(indice)].texto) : QString();
 }
 
+int ToolbarButtons::LeftTwips(int indice)
+{
+    return Valido(indice) ? Botones()[static_cast<size_t>(indice)].izquierdaTwips : 0;
+}
+
 QRect ToolbarButtons::Geometry(int indice)
 {
     if (!Valido(indice))

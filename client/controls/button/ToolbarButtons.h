@@ -20,6 +20,8 @@ public:
     static PropertyBag SavedKeys(int indice);
     // Where the button sits on the toolbar strip, in pixels (645 x 615 twips at a top of 30 twips).
     static QRect Geometry(int indice);
+    // The button's left edge on the strip in twips, for a window that lays it out at its own scale (0 outside 0..6).
+    static int LeftTwips(int indice);
     static QString TooltipTitle(int indice);
     static QString Tooltip(int indice);
     // Names the button "sscommand1_<indice>" (property "Index" = indice), places it and reads its saved keys.
