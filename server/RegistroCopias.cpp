@@ -249,21 +249,11 @@ QJsonObject RegistroCopias::Sar(Contexto &ctx, const Parametros &p)
         return {{QStringLiteral("versiones"), ids.join(QLatin1Char('\n'))},
             {QStringLiteral("numeros"), numeros.join(QLatin1Char('\n'))}};
     }
-    for (qsizetype i = 0; i < archivos.size(); ++i) {
-        if (!archivos[i].isObject())
-            ApoyoCopias::Rechazar(
-                kErrorParametro, QStringLiteral("Archivo %1 de la lista: no es un objeto").arg(i + 1));
-        QHash<QString, QString> valores;
-        const QJsonObject objeto = archivos[i].toObject();
-        for (auto it = objeto.begin(); it != objeto.end(); ++it) {
-            if (!it.value().isString())
-                ApoyoCopias::Rechazar(kErrorParametro,
-                    QStringLiteral("Archivo %1 de la lista: \"%2\" no es un texto").arg(i + 1).arg(it.key()));
-            valores.insert(it.key(), it.value().toString());
-        }
+    // The list was read and checked whole above; each entry in turn now.
+    for (qsizetype i = 0; i < entradas.size(); ++i) {
         try {
             const RegistroVersiones::VersionRegistrada v
-                = RegistroVersiones::RegistrarArchivo(ctx, idBackup, catalogo, fechaCopia, Parametros(valores));
+                = RegistroVersiones::RegistrarArchivo(ctx, idBackup, catalogo, fechaCopia, Parametros(entradas[i]));
             ids << QString::number(v.id);
             numeros << QString::number(v.numero);
         } catch (const ErrorPeticion &e) {
