@@ -1,5 +1,7 @@
 #include "LoadPNG.h"
 
+#include "client/controls/AsignadorPaginasGrandes.h"
+#include "client/controls/AsignadorSinValor.h"
 #include "client/controls/ConversorColorPNG.h"
 #include "client/controls/DesfiltradoPNG.h"
 #include "client/controls/MuestrasPNG.h"
@@ -184,13 +186,15 @@ int LoadPNG::OpenPNG(const QString &ruta)
         // A regular file never blocks; the flag goes so that reads behave as usual.
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         // The file as it was when opened: what it grew by since is not read.
-        QByteArray bytes = datos.st_size > 0 ? archivo.read(datos.st_size) : QByteArray();
-        if (archivo.error() != QFileDevice::NoError) {
+        std::vector<uint8_t, AsignadorSinValor<uint8_t, AsignadorPaginasGrandes<uint8_t>>> bytes(
+            static_cast<size_t>(std::max<off_t>(datos.st_size, 0)));
+        const qint64 leidos = bytes.empty() ? 0 : archivo.read(reinterpret_cast<char *>(bytes.data()), datos.st_size);
+        if (leidos < 0 || archivo.error() != QFileDevice::NoError) {
             Fallar(ErrorAcceso, QStringLiteral("Path/File access error: ") + archivo.errorString());
             return 0;
         }
         archivo.close();
-        LeerArchivo(std::span(reinterpret_cast<uint8_t *>(bytes.data()), static_cast<size_t>(bytes.size())));
+        LeerArchivo(std::span(bytes.data(), static_cast<size_t>(leidos)));
     } catch (const std::bad_alloc &) {
         Fallar(ErrorMemoria, QStringLiteral("Out of memory"));
     }
