@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/controls/AsignadorPaginasGrandes.h"
 #include "client/controls/AsignadorSinValor.h"
 
 #include <cstdint>
@@ -13,8 +14,8 @@ namespace controles {
 class BufferPixeles
 {
 public:
-    // The colours' storage; a buffer made to be written whole gets no zeros first.
-    using Almacen = std::vector<uint32_t, AsignadorSinValor<uint32_t>>;
+    // The colours' storage; a buffer made to be written whole gets no zeros first, and a large one large pages.
+    using Almacen = std::vector<uint32_t, AsignadorSinValor<uint32_t, AsignadorPaginasGrandes<uint32_t>>>;
 
     BufferPixeles() = default;
     // A picture of the given size filled with `relleno`; a size below 1 gives an empty picture.

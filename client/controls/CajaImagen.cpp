@@ -5,8 +5,20 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <span>
 
 namespace controles {
+
+namespace {
+
+// A Qt colour in the loader's layout, red in the low byte.
+uint32_t DeQRgb(QRgb c)
+{
+    return static_cast<uint32_t>(qRed(c)) | (static_cast<uint32_t>(qGreen(c)) << 8)
+        | (static_cast<uint32_t>(qBlue(c)) << 16);
+}
+
+} // namespace
 
 CajaImagen::CajaImagen(QWidget *parent)
     : QFrame(parent)
@@ -61,18 +73,31 @@ std::optional<BufferPixeles> CajaImagen::CapturarPixeles(QRect zona) const
 {
     if (zona.width() < 1 || zona.height() < 1)
         return std::nullopt;
-    const QImage visible = Imagen();
     BufferPixeles captura(zona.width(), zona.height(), 0);
-    for (int y = 0; y < zona.height(); ++y)
-        for (int x = 0; x < zona.width(); ++x) {
-            const QPoint p(zona.x() + x, zona.y() + y);
-            if (!visible.rect().contains(p))
-                continue;
-            const QRgb c = visible.pixel(p);
-            captura.FijarPixel(x, y,
-                static_cast<uint32_t>(qRed(c)) | (static_cast<uint32_t>(qGreen(c)) << 8)
-                    | (static_cast<uint32_t>(qBlue(c)) << 16));
+    // Only the part of the zone that the box shows is made, not the whole picture: the loader takes a large
+    // picture's background a band of rows at a time.
+    const QRect visible = zona.intersected(QRect(QPoint(0, 0), TamanoInterior()));
+    if (visible.isEmpty())
+        return captura;
+    QImage parte;
+    if (!m_dibujo.isNull() && m_dibujo.size() == TamanoInterior()) {
+        parte = m_dibujo.copy(visible);
+    } else {
+        parte = QImage(visible.size(), QImage::Format_RGB32);
+        parte.fill(palette().color(backgroundRole()));
+        if (!m_picture.isNull()) {
+            QPainter p(&parte);
+            p.drawImage(-visible.topLeft(), m_picture);
         }
+    }
+    parte = parte.convertToFormat(QImage::Format_RGB32);
+    const QPoint desde = visible.topLeft() - zona.topLeft();
+    for (int y = 0; y < parte.height(); ++y) {
+        const auto *fila = reinterpret_cast<const QRgb *>(parte.constScanLine(y));
+        const std::span<uint32_t> destino = captura.Fila(desde.y() + y).subspan(static_cast<size_t>(desde.x()));
+        for (int x = 0; x < parte.width(); ++x)
+            destino[static_cast<size_t>(x)] = DeQRgb(fila[x]);
+    }
     return captura;
 }
 
@@ -114,9 +139,7 @@ BufferPixeles CajaImagen::ABuffer(const QImage &imagen)
     for (int y = 0; y < rgb.height(); ++y) {
         const auto *fila = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
         for (int x = 0; x < rgb.width(); ++x)
-            mapa.FijarPixel(x, y,
-                static_cast<uint32_t>(qRed(fila[x])) | (static_cast<uint32_t>(qGreen(fila[x])) << 8)
-                    | (static_cast<uint32_t>(qBlue(fila[x])) << 16));
+            mapa.FijarPixel(x, y, DeQRgb(fila[x]));
     }
     return mapa;
 }

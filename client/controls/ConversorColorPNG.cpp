@@ -21,14 +21,11 @@ uint32_t Mezclar(uint8_t rojo, uint8_t verde, uint8_t azul, uint8_t alfa, uint32
         TransparenciaPNG::MezclarCanal(azul, static_cast<uint8_t>(fondo >> 16), alfa));
 }
 
-// The colour of one pixel; the sample layout is fixed at compile time so that the pixel loops hold no test of it.
+// Whether a pixel shows its background; the sample layout is fixed at compile time so that the pixel loops hold no
+// test of it.
 template <int Canales, int Bytes>
-uint32_t ColorPixel(
-    const uint8_t *origen, ConversorColorPNG::Modo modo, uint32_t fondo, std::span<const uint16_t> clave)
+bool MuestraFondo(const uint8_t *origen, ConversorColorPNG::Modo modo, std::span<const uint16_t> clave)
 {
-    const uint8_t rojo = origen[0];
-    const uint8_t verde = Canales >= 3 ? origen[Bytes] : rojo;
-    const uint8_t azul = Canales >= 3 ? origen[2 * Bytes] : rojo;
     switch (modo) {
     case ConversorColorPNG::Modo::Clave: {
         bool igual = clave.size() >= Canales;
@@ -37,8 +34,27 @@ uint32_t ColorPixel(
             const uint16_t valor = Bytes == 2 ? static_cast<uint16_t>((m[0] << 8) | m[1]) : m[0];
             igual = valor == clave[static_cast<size_t>(c)];
         }
-        return igual ? fondo & 0xFFFFFFu : Color(rojo, verde, azul);
+        return igual;
     }
+    case ConversorColorPNG::Modo::Mezcla:
+        return origen[(Canales - 1) * Bytes] != 255;
+    case ConversorColorPNG::Modo::Opaco:
+        break;
+    }
+    return false;
+}
+
+// The colour of one pixel.
+template <int Canales, int Bytes>
+uint32_t ColorPixel(
+    const uint8_t *origen, ConversorColorPNG::Modo modo, uint32_t fondo, std::span<const uint16_t> clave)
+{
+    const uint8_t rojo = origen[0];
+    const uint8_t verde = Canales >= 3 ? origen[Bytes] : rojo;
+    const uint8_t azul = Canales >= 3 ? origen[2 * Bytes] : rojo;
+    switch (modo) {
+    case ConversorColorPNG::Modo::Clave:
+        return MuestraFondo<Canales, Bytes>(origen, modo, clave) ? fondo & 0xFFFFFFu : Color(rojo, verde, azul);
     case ConversorColorPNG::Modo::Mezcla: {
         const uint8_t alfa = origen[(Canales - 1) * Bytes];
         if (alfa == 255)
@@ -54,26 +70,47 @@ uint32_t ColorPixel(
 }
 
 // Pixel i's samples lie at PasoPixel x i and its colour goes to word i: with samples of 4 bytes or more a pixel's
-// colour overwrites only samples already read, going forward; with fewer, going backward.
+// colour overwrites only samples already read, going forward; with fewer, going backward. The bands of rows follow
+// the same order, so that each is converted before the samples of the next are overwritten.
 template <int Canales, int Bytes>
 void ConvertirTodo(BufferPixeles::Almacen &memoria, int ancho, int alto, ConversorColorPNG::Modo modo,
     const ConversorColorPNG::Fondo &fondo, std::span<const uint16_t> clave)
 {
     constexpr int64_t PasoPixel = Canales * Bytes;
+    constexpr bool Adelante = PasoPixel >= 4;
     const uint8_t *muestras = reinterpret_cast<const uint8_t *>(memoria.data());
     uint32_t *colores = memoria.data();
-    const uint32_t *captura = fondo.captura ? fondo.captura->Pixeles().data() : nullptr;
-    const int64_t pixeles = int64_t {ancho} * alto;
-    const auto convertir = [&](int64_t i) {
-        const uint32_t deFondo = captura ? captura[i] : fondo.color;
-        colores[i] = ColorPixel<Canales, Bytes>(muestras + PasoPixel * i, modo, deFondo, clave);
-    };
-    if constexpr (PasoPixel >= 4) {
-        for (int64_t i = 0; i < pixeles; ++i)
-            convertir(i);
-    } else {
-        for (int64_t i = pixeles - 1; i >= 0; --i)
-            convertir(i);
+    const int filasFranja = static_cast<int>(std::clamp<int64_t>(ConversorColorPNG::PixelesFranja / ancho, 1, alto));
+    const int franjas = (alto + filasFranja - 1) / filasFranja;
+    for (int n = 0; n < franjas; ++n) {
+        const int desde = (Adelante ? n : franjas - 1 - n) * filasFranja;
+        const int filas = std::min(filasFranja, alto - desde);
+        const int64_t primero = int64_t {desde} * ancho;
+        const int64_t ultimo = primero + int64_t {filas} * ancho;
+        std::optional<BufferPixeles> captura;
+        if (fondo.franja && modo != ConversorColorPNG::Modo::Opaco) {
+            bool necesaria = false;
+            for (int64_t i = primero; i < ultimo && !necesaria; ++i)
+                necesaria = MuestraFondo<Canales, Bytes>(muestras + PasoPixel * i, modo, clave);
+            if (necesaria) {
+                captura = fondo.franja(desde, filas);
+                if (captura && (captura->Ancho() != ancho || captura->Alto() != filas))
+                    captura.reset();
+            }
+        }
+        const uint32_t *deFondo = captura ? captura->Pixeles().data() : nullptr;
+        const uint32_t color = fondo.franja ? 0 : fondo.color;
+        const auto convertir = [&](int64_t i) {
+            colores[i] = ColorPixel<Canales, Bytes>(
+                muestras + PasoPixel * i, modo, deFondo ? deFondo[i - primero] : color, clave);
+        };
+        if constexpr (Adelante) {
+            for (int64_t i = primero; i < ultimo; ++i)
+                convertir(i);
+        } else {
+            for (int64_t i = ultimo - 1; i >= primero; --i)
+                convertir(i);
+        }
     }
 }
 
@@ -102,8 +139,6 @@ bool ConversorColorPNG::ConvertirEnSitio(BufferPixeles::Almacen &memoria, int an
     if ((modo == Modo::Clave && tipoColor != 2) || (modo == Modo::Mezcla && tipoColor == 2))
         return false;
     if (static_cast<int64_t>(memoria.size()) < PalabrasEnSitio(ancho, alto, tipoColor, profundidad))
-        return false;
-    if (fondo.captura && (fondo.captura->Ancho() != ancho || fondo.captura->Alto() != alto))
         return false;
 
     const bool ancha = profundidad == 16;

@@ -1,5 +1,7 @@
 #include "LoadPNG.h"
 
+#include "client/controls/AsignadorPaginasGrandes.h"
+#include "client/controls/AsignadorSinValor.h"
 #include "client/controls/ConversorColorPNG.h"
 #include "client/controls/DesfiltradoPNG.h"
 #include "client/controls/MuestrasPNG.h"
@@ -184,13 +186,15 @@ int LoadPNG::OpenPNG(const QString &ruta)
         // A regular file never blocks; the flag goes so that reads behave as usual.
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         // The file as it was when opened: what it grew by since is not read.
-        QByteArray bytes = datos.st_size > 0 ? archivo.read(datos.st_size) : QByteArray();
-        if (archivo.error() != QFileDevice::NoError) {
+        std::vector<uint8_t, AsignadorSinValor<uint8_t, AsignadorPaginasGrandes<uint8_t>>> bytes(
+            static_cast<size_t>(std::max<off_t>(datos.st_size, 0)));
+        const qint64 leidos = bytes.empty() ? 0 : archivo.read(reinterpret_cast<char *>(bytes.data()), datos.st_size);
+        if (leidos < 0 || archivo.error() != QFileDevice::NoError) {
             Fallar(ErrorAcceso, QStringLiteral("Path/File access error: ") + archivo.errorString());
             return 0;
         }
         archivo.close();
-        LeerArchivo(std::span(reinterpret_cast<uint8_t *>(bytes.data()), static_cast<size_t>(bytes.size())));
+        LeerArchivo(std::span(bytes.data(), static_cast<size_t>(leidos)));
     } catch (const std::bad_alloc &) {
         Fallar(ErrorMemoria, QStringLiteral("Out of memory"));
     }
@@ -509,8 +513,7 @@ bool LoadPNG::ConvertirColor(BufferPixeles::Almacen memoria)
         if (m_setAlpha)
             modo = Modo::Mezcla;
     }
-    std::optional<BufferPixeles> captura;
-    const ConversorColorPNG::Fondo fondo = modo == Modo::Opaco ? ConversorColorPNG::Fondo {} : PrepararFondo(captura);
+    const ConversorColorPNG::Fondo fondo = modo == Modo::Opaco ? ConversorColorPNG::Fondo {} : PrepararFondo();
     if (!ConversorColorPNG::ConvertirEnSitio(memoria, m_width, m_height, m_colorType, d, modo, fondo, clave))
         return Fallar(ErrorFueraDeIntervalo, QStringLiteral("Subscript out of range: pixels are incomplete"));
     // The bitmap's header as the row stages leave it: a blended picture comes as 24-bit rows bottom row first,
@@ -673,7 +676,7 @@ bool LoadPNG::IndexedToBGRA(std::vector<uint8_t> &buffer, int bits, const std::v
     return true;
 }
 
-ConversorColorPNG::Fondo LoadPNG::PrepararFondo(std::optional<BufferPixeles> &captura)
+ConversorColorPNG::Fondo LoadPNG::PrepararFondo()
 {
     const int w = m_width;
     const int h = m_height;
@@ -690,11 +693,10 @@ ConversorColorPNG::Fondo LoadPNG::PrepararFondo(std::optional<BufferPixeles> &ca
         nuevo.setHeight(CBitmap::TwipsToPixels(QSize(1, h * tpp.height() + 100), tpp).height());
     if (nuevo != exterior)
         m_fondoCaja->FijarTamanoExterior(nuevo);
-    // Without the box's pixels the background is black.
-    captura = m_fondoCaja->CapturarPixeles(QRect(m_x, m_y, w, h));
-    if (captura && captura->Ancho() == w && captura->Alto() == h)
-        return {&*captura, 0};
-    return {};
+    // The box is not drawn into before the picture is complete, so its rows may be taken as they are needed.
+    return {[caja = m_fondoCaja, x = m_x, y = m_y, w](
+                int desde, int filas) { return caja->CapturarPixeles(QRect(x, y + desde, w, filas)); },
+        0};
 }
 
 bool LoadPNG::Composite(std::vector<uint8_t> &bgraAbajoArriba)
@@ -703,19 +705,22 @@ bool LoadPNG::Composite(std::vector<uint8_t> &bgraAbajoArriba)
     const int h = m_height;
     const int64_t stride = MuestrasPNG::Stride(24, w);
     std::vector<uint8_t> fondo(static_cast<size_t>(stride * h), 0);
-    std::optional<BufferPixeles> captura;
-    const ConversorColorPNG::Fondo origen = PrepararFondo(captura);
-    if (origen.captura) {
-        for (int i = 0; i < h; ++i) {
-            uint8_t *fila = fondo.data() + i * stride;
-            for (int a = 0; a < w; ++a) {
-                const uint32_t color = origen.captura->Pixel(a, h - 1 - i);
-                fila[3 * a] = static_cast<uint8_t>(color >> 16);
-                fila[3 * a + 1] = static_cast<uint8_t>(color >> 8);
-                fila[3 * a + 2] = static_cast<uint8_t>(color);
+    const ConversorColorPNG::Fondo origen = PrepararFondo();
+    if (origen.franja) {
+        // Without the box's pixels the background is black.
+        const std::optional<BufferPixeles> captura = origen.franja(0, h);
+        if (captura && captura->Ancho() == w && captura->Alto() == h) {
+            for (int i = 0; i < h; ++i) {
+                uint8_t *fila = fondo.data() + i * stride;
+                for (int a = 0; a < w; ++a) {
+                    const uint32_t color = captura->Pixel(a, h - 1 - i);
+                    fila[3 * a] = static_cast<uint8_t>(color >> 16);
+                    fila[3 * a + 1] = static_cast<uint8_t>(color >> 8);
+                    fila[3 * a + 2] = static_cast<uint8_t>(color);
+                }
             }
         }
-    } else if (!m_fondoCaja) {
+    } else {
         TransparenciaPNG::FillBackground(fondo, origen.color, stride);
     }
     auto r = TransparenciaPNG::Mezclar(bgraAbajoArriba, fondo, w, h);

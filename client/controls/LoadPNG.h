@@ -113,9 +113,9 @@ private:
     bool Convertir(std::vector<uint8_t> &buffer, int &bits, bool &arribaPrimero);
     bool IndexedToBGRA(std::vector<uint8_t> &buffer, int bits, const std::vector<uint8_t> *transparentes);
     bool Composite(std::vector<uint8_t> &bgraAbajoArriba);
-    // The background of transparent pixels: the background box (grown to the picture first, its pixels kept in
-    // `captura`), black when the box gives no pixels of the picture's size, or the own or bKGD colour without a box.
-    ConversorColorPNG::Fondo PrepararFondo(std::optional<BufferPixeles> &captura);
+    // The background of transparent pixels: the background box's pixels where the picture goes (the box grown to
+    // the picture first), or the own or bKGD colour without a box.
+    ConversorColorPNG::Fondo PrepararFondo();
     bool DibujarPendiente();
     bool Dibujar(const std::vector<uint8_t> &buffer, int bits, bool arribaPrimero);
     std::vector<uint16_t> ClaveTransparente(int muestras) const;

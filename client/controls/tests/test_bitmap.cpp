@@ -322,3 +322,27 @@ TEST(PngBitmapDibujo, ConversionesEntreTwipsYPixeles)
     EXPECT_EQ(CBitmap::TwipsToPixels(QSize(250, 97), QSize(15, 15)), QSize(17, 6));
     EXPECT_EQ(CBitmap::TwipsToPixels(QSize(5, 7), QSize(2, 2)), QSize(2, 4));
 }
+
+TEST(PngBitmapMemoria, LosBufferesGrandesSeUsanEnterosMientrasOtrosVanYVienen)
+{
+    // Sizes about and above the one from which a buffer gets pages of its own, none a whole number of pages: each
+    // keeps every word written to it, its last one included, while the others are made and freed.
+    const size_t tamanos[]
+        = {(size_t {4} << 20) / 4 - 1, (size_t {4} << 20) / 4, (size_t {4} << 20) / 4 + 1027, 5'000'001};
+    std::vector<BufferPixeles::Almacen> bufferes;
+    const auto valor = [](size_t buffer, size_t i) { return static_cast<uint32_t>(buffer * 0x9E3779B1u + i); };
+    for (size_t b = 0; b < std::size(tamanos); ++b) {
+        bufferes.emplace_back(tamanos[b]);
+        for (size_t i = 0; i < tamanos[b]; ++i)
+            bufferes[b][i] = valor(b, i);
+    }
+    bufferes[1] = {};
+    bufferes[1].resize(tamanos[3]);
+    bufferes[2] = bufferes[3];
+    for (size_t b : {size_t {0}, size_t {2}, size_t {3}}) {
+        const size_t origen = b == 2 ? 3 : b;
+        ASSERT_EQ(bufferes[b].size(), tamanos[origen]);
+        for (size_t i = 0; i < tamanos[origen]; ++i)
+            ASSERT_EQ(bufferes[b][i], valor(origen, i)) << "buffer " << b << " word " << i;
+    }
+}

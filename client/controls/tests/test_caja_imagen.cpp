@@ -109,6 +109,48 @@ TEST_F(PngCajaImagen, UnaCajaConBordeGuardaDentroElTamanoDeLaImagen)
             ASSERT_EQ(vista.pixel(x + 2, y + 2), Mezcla(esperado[static_cast<size_t>(y * 6 + x)], Amarillo));
 }
 
+TEST_F(PngCajaImagen, UnaZonaDeLaCajaEsLoQueLaCajaMuestraAhi)
+{
+    // The box shows its background colour with a picture of its own over part of it (the box grew after the
+    // picture was kept), and then a drawing: any zone gives what the box shows there, black outside it.
+    controles::BufferPixeles mapa(20, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            mapa.FijarPixel(x, y, static_cast<uint32_t>(x * 12) | static_cast<uint32_t>(y * 25) << 8 | 0x400000u);
+    caja->PintarMapa(mapa, QRect(5, 5, 20, 10));
+    caja->ConservarDibujo();
+    caja->FijarTamanoExterior(QSize(50, 36));
+    caja->Cls();
+    const QRect zonas[] = {{0, 0, 50, 36}, {3, 4, 30, 8}, {40, 30, 20, 10}, {-5, -3, 12, 9}, {60, 0, 4, 4}};
+    for (const bool conDibujo : {false, true}) {
+        if (conDibujo)
+            caja->PintarMapa(mapa, QRect(30, 20, 10, 5));
+        const QImage vista = caja->Imagen();
+        ASSERT_EQ(vista.size(), QSize(50, 36));
+        for (const QRect &zona : zonas) {
+            SCOPED_TRACE(QStringLiteral("%1 %2,%3 %4x%5")
+                             .arg(conDibujo ? "drawing" : "own picture")
+                             .arg(zona.x())
+                             .arg(zona.y())
+                             .arg(zona.width())
+                             .arg(zona.height())
+                             .toStdString());
+            const auto captura = caja->CapturarPixeles(zona);
+            ASSERT_TRUE(captura);
+            ASSERT_EQ(QSize(captura->Ancho(), captura->Alto()), zona.size());
+            for (int y = 0; y < zona.height(); ++y)
+                for (int x = 0; x < zona.width(); ++x) {
+                    const QPoint p = zona.topLeft() + QPoint(x, y);
+                    const QRgb c = vista.rect().contains(p) ? vista.pixel(p) : qRgb(0, 0, 0);
+                    ASSERT_EQ(captura->Pixel(x, y),
+                        static_cast<uint32_t>(qRed(c)) | static_cast<uint32_t>(qGreen(c)) << 8
+                            | static_cast<uint32_t>(qBlue(c)) << 16)
+                        << "x " << x << " y " << y;
+                }
+        }
+    }
+}
+
 TEST_F(PngCajaImagen, UnArchivoQueFaltaDejaLaCajaVacia)
 {
     cargador.PicBox(caja);

@@ -1,5 +1,6 @@
 // Decoding and drawing PNG pictures: every colour type, depth and interlace against Qt's own reader, compositing
 // over a known background, and the pipeline's own rules.
+#include "client/controls/ConversorColorPNG.h"
 #include "client/controls/DesfiltradoPNG.h"
 #include "client/controls/LoadPNG.h"
 #include "client/controls/TransparenciaPNG.h"
@@ -17,6 +18,7 @@
 #include <string>
 
 using controles::BufferPixeles;
+using controles::ConversorColorPNG;
 using controles::DesfiltradoPNG;
 using controles::LoadPNG;
 using controles::TransparenciaPNG;
@@ -540,6 +542,76 @@ TEST(PngImagenTransparencia, ElDesplazamientoTomaElFondoYDibujaEnElMismoSitio)
     EXPECT_EQ(caja.TamanoExterior(), QSize(12, 6));
     ASSERT_EQ(caja.destinos.back(), QRect(4, 3, 4, 2));
     EXPECT_EQ(caja.Imagen(), propio);
+}
+
+TEST(PngImagenTransparencia, UnaImagenDeVariasFranjasTomaElFondoDeCadaUnaEnSuSitio)
+{
+    // A picture of three bands of rows whose middle band shows no background, drawn at an offset over a box whose
+    // own picture differs at every pixel: a band's background taken from other rows, or a band converted after
+    // the samples of its neighbour were overwritten, shows as wrong pixels.
+    constexpr int ancho = 300;
+    const int filasFranja = static_cast<int>(ConversorColorPNG::PixelesFranja / ancho);
+    const int alto = 2 * filasFranja + 64;
+    const QByteArray clave("\x00\x05\x00\x06\x00\x07", 6);
+    struct Caso
+    {
+        const char *nombre;
+        int tipo;
+    } casos[] = {{"colour and alpha", 6}, {"grey and alpha, converted from the last pixel", 4},
+        {"colour key, converted from the last pixel", 2}};
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        ImagenPrueba imagen = CreadorPNG::Generar(ancho, alto, 8, caso.tipo, 3);
+        const int canales = imagen.Canales();
+        for (int y = 0; y < alto; ++y)
+            for (int x = 0; x < ancho; ++x) {
+                uint16_t *m = imagen.muestras.data() + (static_cast<size_t>(y) * ancho + x) * canales;
+                const bool enMedio = y >= filasFranja && y < 2 * filasFranja;
+                if (caso.tipo != 2) {
+                    if (enMedio)
+                        m[canales - 1] = 255;
+                } else {
+                    const bool conClave = !enMedio && (x + y) % 7 == 0;
+                    m[0] = conClave ? 5 : std::max<uint16_t>(m[0], 6);
+                    m[1] = conClave ? 6 : m[1];
+                    m[2] = conClave ? 7 : m[2];
+                }
+            }
+        OpcionesPNG o;
+        if (caso.tipo == 2)
+            o.trns = clave;
+
+        CajaFalsa caja(QSize(ancho + 20, alto + 20), FondoCaja);
+        BufferPixeles propio(ancho + 20, alto + 20);
+        for (int y = 0; y < propio.Alto(); ++y)
+            for (int x = 0; x < propio.Ancho(); ++x)
+                propio.FijarPixel(x, y,
+                    static_cast<uint32_t>(x & 0xFF) | static_cast<uint32_t>(y & 0xFF) << 8
+                        | static_cast<uint32_t>((x >> 8) | (y >> 8) << 2) << 16);
+        caja.PintarMapa(propio, QRect(0, 0, propio.Ancho(), propio.Alto()));
+        caja.ConservarDibujo();
+
+        salvix::test::CarpetaTemporal carpeta;
+        salvix::test::EscribirArchivo(carpeta.ruta("f.png"), CreadorPNG::Png(imagen, o));
+        LoadPNG png;
+        png.PicBox(&caja);
+        png.BackgroundPicture(&caja);
+        png.SetToBkgrnd(true, 7, 11);
+        png.SetAlpha(true);
+        png.SetTrans(true);
+        png.OpenPNG(carpeta.ruta("f.png"));
+        ASSERT_FALSE(png.UltimoError().Hay()) << png.UltimoError().Descripcion.toStdString();
+        // The opaque band asks for no background.
+        EXPECT_EQ(caja.tamanosCaptura.size(), 2u);
+
+        const auto esperado = CreadorPNG::Esperado(imagen, {}, o.trns);
+        const BufferPixeles mostrada = caja.Imagen();
+        for (int y = 0; y < alto; ++y)
+            for (int x = 0; x < ancho; ++x)
+                ASSERT_EQ(mostrada.Pixel(x + 7, y + 11),
+                    Mezclado(esperado[static_cast<size_t>(y) * ancho + x], propio.Pixel(x + 7, y + 11)))
+                    << "x " << x << " y " << y;
+    }
 }
 
 TEST(PngImagenEtapas, Filtros)
