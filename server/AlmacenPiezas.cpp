@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 
@@ -57,6 +58,47 @@ QString NombreTemporal(const Repositorio &repositorio, const QString &prefijo)
 {
     throw ErrorPeticion(kErrorInterno, QStringLiteral("No se pudo guardar la pieza en el repositorio"));
 }
+
+[[noreturn]] void PiezaDanada()
+{
+    throw ErrorPeticion(kErrorInterno, QStringLiteral("Una pieza del repositorio está dañada"));
+}
+
+// Pack names are drawn, never counted: processes that serve the same
+// repository at once cannot pick the same one.
+QString NombrePaquete()
+{
+    return QString::fromLatin1(ClaveHash::Aleatorio(8).toHex());
+}
+
+// Renames a prepared file into place inside the open transaction; no row
+// names it when the transaction does not commit.
+void Colocar(Contexto &ctx, const QString &temporal, const QString &destino)
+{
+    if (!QDir().mkpath(QFileInfo(destino).path())) {
+        QFile::remove(temporal);
+        FalloArchivo();
+    }
+    if (!Renombrar(temporal, destino)) {
+        QFile::remove(temporal);
+        FalloArchivo();
+    }
+    ctx.transaccion.AlDeshacer([destino] { QFile::remove(destino); });
+}
+
+// Raises ErrorPeticion 50 when `nuevos` more bytes would pass the account's
+// quota and its allowed excess.
+void ComprobarCuota(Contexto &ctx, qint64 nuevos)
+{
+    auto rs
+        = ctx.bd.AbrirRecordset(QStringLiteral("SELECT cuota, exceso_cuota FROM cuentas WHERE id = ?"), {ctx.cuenta});
+    if (rs->Fin())
+        throw ErrorPeticion(kErrorAutenticacion, QStringLiteral("La cuenta ya no existe"));
+    const qint64 limite = rs->Campo(QStringLiteral("cuota")).toLongLong()
+        + rs->Campo(QStringLiteral("exceso_cuota")).toLongLong() * AlmacenPiezas::kBytesGB;
+    if (AlmacenPiezas::Usado(ctx.bd, ctx.cuenta) + nuevos > limite)
+        throw ErrorPeticion(kErrorCuota, QStringLiteral("Se ha superado la cuota de almacenamiento de la cuenta"));
+}
 } // namespace
 
 bool AlmacenPiezas::IdValido(const QString &id)
@@ -88,9 +130,21 @@ bool AlmacenPiezas::Existe(dao::Database &bd, qint64 cuenta, const QString &id)
 
 qint64 AlmacenPiezas::Tamano(dao::Database &bd, qint64 cuenta, const QString &id)
 {
+    return Localizar(bd, cuenta, id).tamano;
+}
+
+AlmacenPiezas::Ubicacion AlmacenPiezas::Localizar(dao::Database &bd, qint64 cuenta, const QString &id)
+{
     auto rs = bd.AbrirRecordset(
-        QStringLiteral("SELECT tamano FROM piezas WHERE id_cuenta = ? AND id_pieza = ?"), {cuenta, id});
-    return rs->Fin() ? -1 : rs->Campo(QStringLiteral("tamano")).toLongLong();
+        QStringLiteral("SELECT tamano, paquete, posicion FROM piezas WHERE id_cuenta = ? AND id_pieza = ?"),
+        {cuenta, id});
+    Ubicacion ubicacion;
+    if (rs->Fin())
+        return ubicacion;
+    ubicacion.tamano = rs->Campo(QStringLiteral("tamano")).toLongLong();
+    ubicacion.paquete = rs->Campo(QStringLiteral("paquete")).toString();
+    ubicacion.posicion = rs->Campo(QStringLiteral("posicion")).toLongLong();
+    return ubicacion;
 }
 
 void AlmacenPiezas::Renovar(Contexto &ctx, const QString &id)
@@ -125,29 +179,49 @@ bool AlmacenPiezas::Poner(Contexto &ctx, const QString &id, const QByteArray &da
         Renovar(ctx, id);
         return false;
     }
-    auto rs
-        = ctx.bd.AbrirRecordset(QStringLiteral("SELECT cuota, exceso_cuota FROM cuentas WHERE id = ?"), {ctx.cuenta});
-    if (rs->Fin())
-        throw ErrorPeticion(kErrorAutenticacion, QStringLiteral("La cuenta ya no existe"));
-    const qint64 limite = rs->Campo(QStringLiteral("cuota")).toLongLong()
-        + rs->Campo(QStringLiteral("exceso_cuota")).toLongLong() * kBytesGB;
-    if (Usado(ctx.bd, ctx.cuenta) + datos.size() > limite)
-        throw ErrorPeticion(kErrorCuota, QStringLiteral("Se ha superado la cuota de almacenamiento de la cuenta"));
-
-    const QString destino = ctx.repositorio.RutaPieza(ctx.cuenta, id);
-    const QString carpeta = QFileInfo(destino).path();
-    if (!QDir().mkpath(carpeta))
-        FalloArchivo();
-    const QString temporal = preparado.isEmpty() ? Preparar(ctx.repositorio, datos) : preparado;
-    if (!Renombrar(temporal, destino)) {
-        QFile::remove(temporal);
-        FalloArchivo();
-    }
-    // No row names the file when the transaction does not commit.
-    ctx.transaccion.AlDeshacer([destino] { QFile::remove(destino); });
+    ComprobarCuota(ctx, datos.size());
+    Colocar(ctx, preparado.isEmpty() ? Preparar(ctx.repositorio, datos) : preparado,
+        ctx.repositorio.RutaPieza(ctx.cuenta, id));
     ctx.bd.Ejecutar(QStringLiteral("INSERT INTO piezas (id_cuenta, id_pieza, tamano, subida) VALUES (?, ?, ?, ?)"),
         {ctx.cuenta, id, qint64(datos.size()), ctx.ahora.toSecsSinceEpoch()});
     return true;
+}
+
+int AlmacenPiezas::PonerLote(Contexto &ctx, const QList<LotePiezas::Entrada> &entradas, const QString &preparado)
+{
+    QList<const LotePiezas::Entrada *> nuevas;
+    QSet<QString> vistas;
+    qint64 bytes = 0;
+    for (const LotePiezas::Entrada &entrada : entradas) {
+        if (vistas.contains(entrada.id))
+            continue;
+        vistas.insert(entrada.id);
+        if (Existe(ctx.bd, ctx.cuenta, entrada.id)) {
+            Renovar(ctx, entrada.id);
+            continue;
+        }
+        nuevas.append(&entrada);
+        bytes += entrada.longitud;
+    }
+    if (nuevas.isEmpty())
+        return 0;
+    ComprobarCuota(ctx, bytes);
+    // The pack is the lote's body as it came: the entries skipped here are
+    // bytes no row names, which the next clean-up's compaction drops.
+    const QString paquete = NombrePaquete();
+    Colocar(ctx, preparado, ctx.repositorio.RutaPaquete(ctx.cuenta, paquete));
+    for (const LotePiezas::Entrada *entrada : std::as_const(nuevas))
+        ctx.bd.Ejecutar(QStringLiteral("INSERT INTO piezas (id_cuenta, id_pieza, tamano, subida, paquete, posicion)"
+                                       " VALUES (?, ?, ?, ?, ?, ?)"),
+            {ctx.cuenta, entrada->id, entrada->longitud, ctx.ahora.toSecsSinceEpoch(), paquete, entrada->posicion});
+    ctx.bd.Ejecutar(QStringLiteral("INSERT INTO paquetes (id_cuenta, nombre, entradas) VALUES (?, ?, ?)"),
+        {ctx.cuenta, paquete, qint64(entradas.size())});
+    return int(nuevas.size());
+}
+
+void AlmacenPiezas::SincronizarPaquetes(const Repositorio &repositorio, qint64 cuenta)
+{
+    SincronizarCarpeta(QFileInfo(repositorio.RutaPaquete(cuenta, QStringLiteral("x"))).path());
 }
 
 void AlmacenPiezas::SincronizarNombre(const Repositorio &repositorio, qint64 cuenta, const QString &id)
@@ -158,24 +232,40 @@ void AlmacenPiezas::SincronizarNombre(const Repositorio &repositorio, qint64 cue
 std::optional<QByteArray> AlmacenPiezas::Leer(
     Repositorio &repositorio, dao::Database &bd, qint64 cuenta, const QString &id)
 {
-    const qint64 tamano = Tamano(bd, cuenta, id);
-    if (tamano < 0)
+    const Ubicacion ubicacion = Localizar(bd, cuenta, id);
+    if (ubicacion.tamano < 0)
         return std::nullopt;
-    std::optional<QByteArray> datos = LeerArchivo(repositorio, cuenta, id, tamano);
+    std::optional<QByteArray> datos = LeerArchivo(repositorio, cuenta, id, ubicacion);
     if (!datos)
         throw ErrorPeticion(kErrorInterno, QStringLiteral("Falta el archivo de una pieza del repositorio"));
     return datos;
 }
 
 std::optional<QByteArray> AlmacenPiezas::LeerArchivo(
-    const Repositorio &repositorio, qint64 cuenta, const QString &id, qint64 tamano)
+    const Repositorio &repositorio, qint64 cuenta, const QString &id, const Ubicacion &ubicacion)
 {
-    QFile archivo(repositorio.RutaPieza(cuenta, id));
+    if (ubicacion.paquete.isEmpty()) {
+        QFile archivo(repositorio.RutaPieza(cuenta, id));
+        if (!archivo.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        QByteArray datos = archivo.readAll();
+        if (datos.size() != ubicacion.tamano)
+            PiezaDanada();
+        return datos;
+    }
+    QFile archivo(repositorio.RutaPaquete(cuenta, ubicacion.paquete));
     if (!archivo.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QByteArray datos = archivo.readAll();
-    if (datos.size() != tamano)
-        throw ErrorPeticion(kErrorInterno, QStringLiteral("Una pieza del repositorio está dañada"));
+    // The entry's own header says which piece lies there: a row and a file
+    // that disagree never hand out another piece's bytes.
+    LotePiezas::Entrada entrada;
+    if (!archivo.seek(ubicacion.posicion)
+        || !LotePiezas::LeerCabecera(archivo.read(LotePiezas::kCabeceraMaxima), 0, &entrada) || entrada.id != id
+        || entrada.longitud != ubicacion.tamano || !archivo.seek(ubicacion.posicion + entrada.inicio))
+        PiezaDanada();
+    QByteArray datos = archivo.read(ubicacion.tamano);
+    if (datos.size() != ubicacion.tamano)
+        PiezaDanada();
     return datos;
 }
 
@@ -193,18 +283,23 @@ int AlmacenPiezas::Limpiar(Contexto &ctx)
 
     auto huerfanas = ctx.bd.AbrirRecordset(
         QStringLiteral(
-            "SELECT p.id_pieza AS id_pieza FROM piezas p WHERE p.id_cuenta = ? AND p.subida < ?"
+            "SELECT p.id_pieza AS id_pieza, p.paquete AS paquete FROM piezas p WHERE p.id_cuenta = ? AND p.subida < ?"
             " AND NOT EXISTS (SELECT 1 FROM version_piezas vp JOIN versiones v"
             " ON v.id_version = vp.id_version WHERE vp.id_pieza = p.id_pieza AND v.id_cuenta = p.id_cuenta)"),
         {ctx.cuenta, limite});
     QStringList borradas;
+    int cuantas = 0;
     for (; !huerfanas->Fin(); huerfanas->MoverSiguiente()) {
         const QString id = huerfanas->Campo(QStringLiteral("id_pieza")).toString();
         ctx.bd.Ejecutar(QStringLiteral("DELETE FROM piezas WHERE id_cuenta = ? AND id_pieza = ?"), {ctx.cuenta, id});
-        borradas << id;
+        ++cuantas;
+        if (huerfanas->Campo(QStringLiteral("paquete")).isNull())
+            borradas << id;
     }
+    huerfanas.reset();
+    Compactar(ctx);
     if (borradas.isEmpty())
-        return 0;
+        return cuantas;
     // The files go only once the rows are committed, and under the write
     // lock of a second transaction that first checks that no upload brought
     // the piece back meanwhile. A crash in between leaves files no row names,
@@ -224,7 +319,81 @@ int AlmacenPiezas::Limpiar(Contexto &ctx)
             qWarning("servicio: piece files left after a clean-up: %s", e.what());
         }
     });
-    return int(borradas.size());
+    return cuantas;
+}
+
+void AlmacenPiezas::Compactar(Contexto &ctx)
+{
+    auto rs = ctx.bd.AbrirRecordset(
+        QStringLiteral("SELECT q.nombre AS nombre FROM paquetes q WHERE q.id_cuenta = ? AND q.entradas >"
+                       " (SELECT COUNT(*) FROM piezas p WHERE p.id_cuenta = q.id_cuenta AND p.paquete = q.nombre)"),
+        {ctx.cuenta});
+    QStringList paquetes;
+    for (; !rs->Fin(); rs->MoverSiguiente())
+        paquetes << rs->Campo(QStringLiteral("nombre")).toString();
+    rs.reset();
+    bool escrito = false;
+    for (const QString &viejo : std::as_const(paquetes)) {
+        struct Viva
+        {
+            QString id;
+            qint64 tamano;
+            qint64 posicion;
+        };
+        QList<Viva> vivas;
+        auto filas = ctx.bd.AbrirRecordset(QStringLiteral("SELECT id_pieza, tamano, posicion FROM piezas"
+                                                          " WHERE id_cuenta = ? AND paquete = ? ORDER BY posicion"),
+            {ctx.cuenta, viejo});
+        for (; !filas->Fin(); filas->MoverSiguiente())
+            vivas.append({filas->Campo(QStringLiteral("id_pieza")).toString(),
+                filas->Campo(QStringLiteral("tamano")).toLongLong(),
+                filas->Campo(QStringLiteral("posicion")).toLongLong()});
+        filas.reset();
+        const QString rutaVieja = ctx.repositorio.RutaPaquete(ctx.cuenta, viejo);
+        if (!vivas.isEmpty()) {
+            QFile archivo(rutaVieja);
+            const bool abierto = archivo.open(QIODevice::ReadOnly);
+            const QByteArray datos = abierto ? archivo.readAll() : QByteArray();
+            archivo.close();
+            QByteArray nuevo;
+            bool sano = abierto;
+            for (Viva &viva : vivas) {
+                LotePiezas::Entrada entrada;
+                if (!LotePiezas::LeerCabecera(datos, viva.posicion, &entrada) || entrada.id != viva.id
+                    || entrada.longitud != viva.tamano || entrada.inicio + entrada.longitud > datos.size()) {
+                    sano = false;
+                    break;
+                }
+                viva.posicion = nuevo.size();
+                nuevo.append(
+                    datos.constData() + entrada.posicion, entrada.inicio + entrada.longitud - entrada.posicion);
+            }
+            if (!sano) {
+                // Rewriting it would carry the damage along or lose the
+                // pieces still readable; reading them reports it.
+                qWarning("servicio: a damaged pack is left as it is: %s", qUtf8Printable(rutaVieja));
+                continue;
+            }
+            const QString paquete = NombrePaquete();
+            Colocar(ctx, Preparar(ctx.repositorio, nuevo), ctx.repositorio.RutaPaquete(ctx.cuenta, paquete));
+            escrito = true;
+            for (const Viva &viva : std::as_const(vivas))
+                ctx.bd.Ejecutar(
+                    QStringLiteral("UPDATE piezas SET paquete = ?, posicion = ? WHERE id_cuenta = ? AND id_pieza = ?"),
+                    {paquete, viva.posicion, ctx.cuenta, viva.id});
+            ctx.bd.Ejecutar(QStringLiteral("INSERT INTO paquetes (id_cuenta, nombre, entradas) VALUES (?, ?, ?)"),
+                {ctx.cuenta, paquete, qint64(vivas.size())});
+        }
+        ctx.bd.Ejecutar(QStringLiteral("DELETE FROM paquetes WHERE id_cuenta = ? AND nombre = ?"), {ctx.cuenta, viejo});
+        // A reader that looked the old place up before the commit either has
+        // the file open still or finds it gone and looks the piece up again.
+        ctx.transaccion.AlConfirmar([rutaVieja] { QFile::remove(rutaVieja); });
+    }
+    if (escrito) {
+        Repositorio &repositorio = ctx.repositorio;
+        const qint64 cuenta = ctx.cuenta;
+        ctx.transaccion.AlConfirmar([&repositorio, cuenta] { SincronizarPaquetes(repositorio, cuenta); });
+    }
 }
 
 } // namespace servicio

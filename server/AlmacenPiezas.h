@@ -1,6 +1,9 @@
 #pragma once
 
+#include "server/LotePiezas.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -16,11 +19,22 @@ class Repositorio;
 
 // The binary pieces of the accounts. A piece is stored once per account
 // under its identifier (deduplicated), written to a temporary file that is
-// renamed into place, and counted against the account's quota. Pieces that no
-// file version names any more are removed by Limpiar.
+// renamed into place, and counted against the account's quota: a large one
+// as a file of its own, the small ones of a lote together in one pack file.
+// Pieces that no file version names any more are removed by Limpiar, which
+// then rewrites the packs that lost some.
 class AlmacenPiezas
 {
 public:
+    // Where a stored piece is: its size, and its pack and the position of its
+    // entry there (no pack: a file of its own). A negative size: no such piece.
+    struct Ubicacion
+    {
+        qint64 tamano = -1;
+        QString paquete;
+        qint64 posicion = 0;
+    };
+
     static constexpr qint64 kTamanoMaximo = 5 * 1024 * 1024;
     static constexpr qint64 kBytesGB = 1000LL * 1000 * 1000;
 
@@ -44,6 +58,14 @@ public:
     // disk before the row that names it; done outside the lock, the flushes of
     // several uploads overlap.
     static void SincronizarNombre(const Repositorio &repositorio, qint64 cuenta, const QString &id);
+    // Stores inside the open write transaction the pieces of a lote whose
+    // body Preparar wrote to `preparado` and LotePiezas::Leer read: all of
+    // them, or none when the new ones would pass the quota (ErrorPeticion
+    // 50). Pieces the account has are skipped and renewed. Answers how many
+    // were new; the caller removes `preparado` when it is still there.
+    static int PonerLote(Contexto &ctx, const QList<LotePiezas::Entrada> &entradas, const QString &preparado);
+    // Flushes the folder entry of the account's packs (see SincronizarNombre).
+    static void SincronizarPaquetes(const Repositorio &repositorio, qint64 cuenta);
     static bool Existe(dao::Database &bd, qint64 cuenta, const QString &id);
     // Marks an existing piece as just used, so that a clean-up running before
     // the version that names it arrives keeps it.
@@ -51,11 +73,13 @@ public:
     // The piece's content, or nothing when the account has no such piece.
     static std::optional<QByteArray> Leer(
         Repositorio &repositorio, dao::Database &bd, qint64 cuenta, const QString &id);
-    // Leer's second half, for outside the service's lock: the file of a piece
-    // whose stored size Tamano gave; nothing when the file is gone (the piece
-    // was removed meanwhile), ErrorPeticion 1 when its size is not `tamano`.
+    // Leer's second half, for outside the service's lock: the bytes of a
+    // piece where Localizar found it; nothing when its file is gone (the piece
+    // was removed, or its pack rewritten, meanwhile: look it up again),
+    // ErrorPeticion 1 when what is there is not that piece of that size.
     static std::optional<QByteArray> LeerArchivo(
-        const Repositorio &repositorio, qint64 cuenta, const QString &id, qint64 tamano);
+        const Repositorio &repositorio, qint64 cuenta, const QString &id, const Ubicacion &ubicacion);
+    static Ubicacion Localizar(dao::Database &bd, qint64 cuenta, const QString &id);
     // Stored size of a piece the account has, or -1.
     static qint64 Tamano(dao::Database &bd, qint64 cuenta, const QString &id);
 
@@ -65,8 +89,13 @@ public:
 
     // Removes the pieces that no version of the account names, except those
     // that arrived after the start of a stored copy still being made (their
-    // version may be on its way). Answers how many were removed.
+    // version may be on its way), and rewrites every pack that holds bytes no
+    // piece of it uses any more with its live pieces only (or removes it when
+    // none is left). Answers how many pieces were removed.
     static int Limpiar(Contexto &ctx);
+
+private:
+    static void Compactar(Contexto &ctx);
 };
 
 } // namespace servicio

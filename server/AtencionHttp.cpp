@@ -39,6 +39,13 @@ RespuestaHttp AtencionHttp::Atender(const PeticionHttp &p)
             return {405, kTexto, {}};
         return {200, kJson, m_servicio.AtenderPeticion(p.cuerpo, p.origen)};
     }
+    if (p.ruta == app + QStringLiteral("/lote")) {
+        if (p.metodo != "PUT")
+            return {405, kTexto, {}};
+        Credenciales c = LeerCredenciales(p.sesion, p.autorizacion);
+        c.origen = p.origen;
+        return Desde(m_servicio.PonerLote(c, p.cuerpo), kTexto);
+    }
     const QString piezas = app + QStringLiteral("/piezas/");
     if (p.ruta.startsWith(piezas)) {
         const QString id = p.ruta.mid(piezas.size());

@@ -31,6 +31,7 @@ struct RespuestaHttp
 // method reach which call of the service.
 //   POST /<AppSM>/peticion            request body -> answer body (JSON)
 //   PUT|GET|HEAD /<AppSM>/piezas/<id> binary pieces
+//   PUT /<AppSM>/lote                 a lote of small pieces
 //   GET /contratos/salvix.php?ver=V   the contract text
 class AtencionHttp
 {

@@ -22,7 +22,8 @@ const QString kDiferencial = QStringLiteral("Diferencial");
 
 // One line of a version's piece list: a whole piece ("id"), or the part of a
 // piece's plain data that belongs to the file ("id desplazamiento
-// longitud"): the engine packs small files several to a piece.
+// longitud"): older engines packed small files several to a piece, and the
+// copies they made still name such parts.
 struct Tramo
 {
     QString id;

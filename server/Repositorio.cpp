@@ -67,7 +67,10 @@ const char *const kEsquema[] = {
     "CREATE TABLE IF NOT EXISTS carpetas_copia (id_backup INTEGER NOT NULL, ruta TEXT NOT NULL,"
     " atributos INTEGER NOT NULL, instante_ns INTEGER NOT NULL, PRIMARY KEY (id_backup, ruta))",
     "CREATE TABLE IF NOT EXISTS piezas (id_cuenta INTEGER NOT NULL, id_pieza TEXT NOT NULL,"
-    " tamano INTEGER NOT NULL, subida INTEGER NOT NULL, PRIMARY KEY (id_cuenta, id_pieza))",
+    " tamano INTEGER NOT NULL, subida INTEGER NOT NULL, paquete TEXT, posicion INTEGER,"
+    " PRIMARY KEY (id_cuenta, id_pieza))",
+    "CREATE TABLE IF NOT EXISTS paquetes (id_cuenta INTEGER NOT NULL, nombre TEXT NOT NULL,"
+    " entradas INTEGER NOT NULL, PRIMARY KEY (id_cuenta, nombre))",
     "CREATE TABLE IF NOT EXISTS registros (id INTEGER PRIMARY KEY, id_cuenta INTEGER NOT NULL,"
     " codigo TEXT NOT NULL, descripcion TEXT NOT NULL, usuario TEXT NOT NULL, equipo TEXT NOT NULL,"
     " fecha TEXT NOT NULL, entradas INTEGER NOT NULL, origen TEXT NOT NULL, id_backup INTEGER,"
@@ -89,6 +92,11 @@ Repositorio::~Repositorio() = default;
 QString Repositorio::RutaPieza(qint64 cuenta, const QString &idPieza) const
 {
     return QStringLiteral("%1/piezas/%2/%3/%4").arg(m_carpeta).arg(cuenta).arg(idPieza.left(2), idPieza);
+}
+
+QString Repositorio::RutaPaquete(qint64 cuenta, const QString &paquete) const
+{
+    return QStringLiteral("%1/piezas/%2/paquetes/%3").arg(m_carpeta).arg(cuenta).arg(paquete);
 }
 
 QString Repositorio::CarpetaTemporal() const
@@ -173,6 +181,7 @@ void Repositorio::CrearEsquema()
     for (const char *sentencia : kEsquema)
         m_bd->Ejecutar(QString::fromLatin1(sentencia));
     AnadirHuella();
+    AnadirPaquetes();
     transaccion.Confirmar();
 }
 
@@ -184,6 +193,19 @@ void Repositorio::AnadirHuella()
     if (columnas->Campo(QStringLiteral("n")).toLongLong() > 0)
         return;
     m_bd->Ejecutar(QStringLiteral("ALTER TABLE versiones ADD COLUMN huella TEXT"));
+}
+
+void Repositorio::AnadirPaquetes()
+{
+    // Repositories made before small pieces were stored in packs: every piece
+    // they hold is a file of its own, which a NULL pack says.
+    auto columnas = m_bd->AbrirRecordset(
+        QStringLiteral("SELECT COUNT(*) AS n FROM pragma_table_info('piezas') WHERE name = 'paquete'"));
+    if (columnas->Campo(QStringLiteral("n")).toLongLong() == 0) {
+        m_bd->Ejecutar(QStringLiteral("ALTER TABLE piezas ADD COLUMN paquete TEXT"));
+        m_bd->Ejecutar(QStringLiteral("ALTER TABLE piezas ADD COLUMN posicion INTEGER"));
+    }
+    m_bd->Ejecutar(QStringLiteral("CREATE INDEX IF NOT EXISTS piezas_paquete ON piezas (id_cuenta, paquete)"));
 }
 
 } // namespace servicio

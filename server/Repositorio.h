@@ -12,8 +12,9 @@ namespace servicio {
 
 // The folder of one service repository: the metadata database
 // "repositorio.db" and the piece files under "piezas/". Piece files are
-// named by the account's number and the piece's identifier only, never by a
-// text a client chose.
+// named by the account's number and the piece's identifier only, pack files
+// by the account's number and a name the service drew, never by a text a
+// client chose.
 class Repositorio
 {
 public:
@@ -30,6 +31,9 @@ public:
     QString Carpeta() const { return m_carpeta; }
     // Final place of a piece of an account.
     QString RutaPieza(qint64 cuenta, const QString &idPieza) const;
+    // Final place of a pack of small pieces of an account (its name is made
+    // by the service: hexadecimal digits only).
+    QString RutaPaquete(qint64 cuenta, const QString &paquete) const;
     // Folder for files being written (same file system as the pieces, so a
     // rename puts a finished file in place atomically).
     QString CarpetaTemporal() const;
@@ -39,6 +43,7 @@ private:
     void QuitarTablasDePlantilla();
     void CrearEsquema();
     void AnadirHuella();
+    void AnadirPaquetes();
 
     QString m_carpeta;
     std::shared_ptr<dao::Database> m_bd;

@@ -7,10 +7,12 @@
 #include "server/ComandosCatalogos.h"
 #include "server/ComandosCopias.h"
 #include "server/ComandosCuenta.h"
+#include "server/ComandosPiezas.h"
 #include "server/ComandosRegistros.h"
 #include "server/Contexto.h"
 #include "server/ErrorPeticion.h"
 #include "server/LimiteIntentos.h"
+#include "server/LotePiezas.h"
 #include "server/Parametros.h"
 #include "server/Repositorio.h"
 #include "server/Transaccion.h"
@@ -66,6 +68,7 @@ const Orden kOrdenes[] = {
     {"DAR", &ComandosCopias::Dar, false},
     {"EAR", &ComandosCopias::Ear, true},
     {"LVC", &ComandosCopias::Lvc, false},
+    {"EPZ", &ComandosPiezas::Epz, true},
     {"SCB", &ComandosCarpetas::Scb, true},
     {"LCB", &ComandosCarpetas::Lcb, false},
     {"CCL", nullptr, true, false, &ComandosRegistros::PrepararCcl},
@@ -164,6 +167,10 @@ struct Servicio::Impl
     // run outside the lock, for the slow file work.
     template <typename F>
     Servicio::Resultado Pieza(const Credenciales &c, const QString &id, bool escribe, F &&trabajo,
+        const std::function<void()> &antes = {}, const std::function<void(Servicio::Resultado &)> &despues = {});
+    // The same for a transfer that names no single piece.
+    template <typename F>
+    Servicio::Resultado Transferencia(const Credenciales &c, bool escribe, F &&trabajo,
         const std::function<void()> &antes = {}, const std::function<void(Servicio::Resultado &)> &despues = {});
 
     QDateTime Ahora()
@@ -299,9 +306,16 @@ template <typename F>
 Servicio::Resultado Servicio::Impl::Pieza(const Credenciales &c, const QString &id, bool escribe, F &&trabajo,
     const std::function<void()> &antes, const std::function<void(Servicio::Resultado &)> &despues)
 {
+    if (!AlmacenPiezas::IdValido(id))
+        return ResultadoFallo(kErrorParametro, QStringLiteral("Identificador de pieza no válido"));
+    return Transferencia(c, escribe, std::forward<F>(trabajo), antes, despues);
+}
+
+template <typename F>
+Servicio::Resultado Servicio::Impl::Transferencia(const Credenciales &c, bool escribe, F &&trabajo,
+    const std::function<void()> &antes, const std::function<void(Servicio::Resultado &)> &despues)
+{
     try {
-        if (!AlmacenPiezas::IdValido(id))
-            return ResultadoFallo(kErrorParametro, QStringLiteral("Identificador de pieza no válido"));
         const Identidad quien = Autenticar(c);
         if (antes)
             antes();
@@ -481,27 +495,37 @@ Servicio::Resultado Servicio::PonerPieza(const Credenciales &credenciales, const
 Servicio::Resultado Servicio::ObtenerPieza(const Credenciales &credenciales, const QString &id)
 {
     // Only the look-up takes the lock; the file is read outside it, so the
-    // downloads of several workers are read at once.
-    qint64 cuenta = 0;
-    qint64 tamano = -1;
-    return d->Pieza(
-        credenciales, id, false,
-        [&](Contexto &ctx) -> Resultado {
-            cuenta = ctx.cuenta;
-            tamano = AlmacenPiezas::Tamano(ctx.bd, ctx.cuenta, id);
-            if (tamano < 0)
-                return d->ResultadoFallo(kErrorNoEncontrado, QStringLiteral("No existe la pieza"));
-            return {200, {}};
-        },
-        {},
-        [&](Resultado &resultado) {
-            if (tamano < 0)
-                return;
-            // A piece removed since the look-up is a piece that is not there.
-            std::optional<QByteArray> datos = AlmacenPiezas::LeerArchivo(d->repositorio, cuenta, id, tamano);
-            resultado = datos ? Resultado {200, std::move(*datos)}
-                              : d->ResultadoFallo(kErrorNoEncontrado, QStringLiteral("No existe la pieza"));
-        });
+    // downloads of several workers are read at once. A pack rewritten
+    // meanwhile (a clean-up in another process) is gone by the time it is
+    // opened: the piece is looked up once more at its new place.
+    Resultado resultado {500, {}};
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        qint64 cuenta = 0;
+        AlmacenPiezas::Ubicacion ubicacion;
+        bool otraVez = false;
+        resultado = d->Pieza(
+            credenciales, id, false,
+            [&](Contexto &ctx) -> Resultado {
+                cuenta = ctx.cuenta;
+                ubicacion = AlmacenPiezas::Localizar(ctx.bd, ctx.cuenta, id);
+                if (ubicacion.tamano < 0)
+                    return d->ResultadoFallo(kErrorNoEncontrado, QStringLiteral("No existe la pieza"));
+                return {200, {}};
+            },
+            {},
+            [&](Resultado &r) {
+                if (ubicacion.tamano < 0)
+                    return;
+                // A piece removed since the look-up is a piece that is not there.
+                std::optional<QByteArray> datos = AlmacenPiezas::LeerArchivo(d->repositorio, cuenta, id, ubicacion);
+                otraVez = !datos && !ubicacion.paquete.isEmpty();
+                r = datos ? Resultado {200, std::move(*datos)}
+                          : d->ResultadoFallo(kErrorNoEncontrado, QStringLiteral("No existe la pieza"));
+            });
+        if (!otraVez)
+            break;
+    }
+    return resultado;
 }
 
 Servicio::Resultado Servicio::ExistePieza(const Credenciales &credenciales, const QString &id)
@@ -514,6 +538,40 @@ Servicio::Resultado Servicio::ExistePieza(const Credenciales &credenciales, cons
         AlmacenPiezas::Renovar(ctx, id);
         return {200, {}};
     });
+}
+
+Servicio::Resultado Servicio::PonerLote(const QString &sesion, const QByteArray &cuerpo)
+{
+    return PonerLote(Credenciales {sesion, {}, {}}, cuerpo);
+}
+
+Servicio::Resultado Servicio::PonerLote(const Credenciales &credenciales, const QByteArray &cuerpo)
+{
+    if (cuerpo.size() > kMaximoLote)
+        return {413, Json(Fallo(kErrorParametro, QStringLiteral("El lote es demasiado grande")))};
+    QList<LotePiezas::Entrada> entradas;
+    try {
+        entradas = LotePiezas::Leer(cuerpo);
+    } catch (const ErrorPeticion &e) {
+        return d->ResultadoFallo(e.Numero(), e.Descripcion());
+    }
+    // As with one piece: the pack reaches the disk before the lock is taken.
+    QString preparado;
+    qint64 cuenta = 0;
+    int nuevas = 0;
+    const Resultado resultado = d->Transferencia(
+        credenciales, true,
+        [&](Contexto &ctx) -> Resultado {
+            cuenta = ctx.cuenta;
+            nuevas = AlmacenPiezas::PonerLote(ctx, entradas, preparado);
+            return {200, QByteArray::number(nuevas)};
+        },
+        [&] { preparado = AlmacenPiezas::Preparar(d->repositorio, cuerpo); });
+    if (resultado.estado == 200 && nuevas > 0)
+        AlmacenPiezas::SincronizarPaquetes(d->repositorio, cuenta);
+    if (!preparado.isEmpty() && QFile::exists(preparado))
+        QFile::remove(preparado);
+    return resultado;
 }
 
 std::optional<bool> Servicio::ExisteCuenta(const QString &usuario, QString *error)

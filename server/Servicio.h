@@ -63,6 +63,13 @@ public:
     Resultado PonerPieza(const Credenciales &credenciales, const QString &id, const QByteArray &datos);
     Resultado ObtenerPieza(const Credenciales &credenciales, const QString &id);
     Resultado ExistePieza(const Credenciales &credenciales, const QString &id);
+    // A lote of small pieces (PUT /<AppSM>/lote, see LotePiezas), stored
+    // whole or not at all: 200 with the count of new pieces as its body, 400
+    // (malformed; errnum 30 names the entry), 401, 413 (past the body
+    // ceiling), 507 (quota), 500.
+    static constexpr qint64 kMaximoLote = kMaximoPeticion + 64 * 1024;
+    Resultado PonerLote(const QString &sesion, const QByteArray &cuerpo);
+    Resultado PonerLote(const Credenciales &credenciales, const QByteArray &cuerpo);
 
     // Account tool: creates the account or sets its password and quota (the
     // account's other data stay; its open sessions end).

@@ -38,6 +38,11 @@ ServicioLocal::Resultado ServicioLocal::ExistePieza(const QString &sesion, const
     return Convertir(m_servicio.ExistePieza(sesion, id));
 }
 
+ServicioLocal::Resultado ServicioLocal::PonerLote(const QString &sesion, const QByteArray &cuerpo)
+{
+    return Convertir(m_servicio.PonerLote(sesion, cuerpo));
+}
+
 ServicioLocal::Resultado ServicioLocal::ObtenerContrato(const QString &version)
 {
     return Convertir(m_servicio.ObtenerContrato(version));

@@ -19,6 +19,7 @@ public:
     Resultado PonerPieza(const QString &sesion, const QString &id, const QByteArray &datos) override;
     Resultado ObtenerPieza(const QString &sesion, const QString &id) override;
     Resultado ExistePieza(const QString &sesion, const QString &id) override;
+    Resultado PonerLote(const QString &sesion, const QByteArray &cuerpo) override;
     Resultado ObtenerContrato(const QString &version) override;
 
 private:

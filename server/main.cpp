@@ -124,7 +124,9 @@ int Servir(const servicio::OpcionesServidor &o)
         return 1;
     }
     servicio::AtencionHttp atencion(servicio);
-    servidor->set_payload_max_length(size_t(servicio::Servicio::kMaximoPeticion));
+    // The largest body is a lote of pieces; a request past its own ceiling
+    // is refused by the service.
+    servidor->set_payload_max_length(size_t(servicio::Servicio::kMaximoLote));
     const auto sinCuerpo
         = [&atencion](const httplib::Request &req, httplib::Response &res) { Responder(atencion, req, {}, res); };
     // Bodies are read here whatever their declared type: the library would
@@ -134,7 +136,7 @@ int Servir(const servicio::OpcionesServidor &o)
               std::string cuerpo;
               bool excedido = false;
               const bool leido = lector([&](const char *datos, size_t n) {
-                  if (cuerpo.size() + n > size_t(servicio::Servicio::kMaximoPeticion)) {
+                  if (cuerpo.size() + n > size_t(servicio::Servicio::kMaximoLote)) {
                       excedido = true;
                       return false;
                   }

@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -1201,6 +1202,218 @@ TEST_F(ServicioPrueba, UploadsPastTheQuotaAreRefused)
                             {"grupob_prop_noti", "0"}, {"exceso_cuota", "1"}})
                     .ok);
     EXPECT_EQ(servicio->PonerPieza(cliente.Sesion(), IdPieza(b), b).estado, 201);
+}
+
+// --- lotes of small pieces ------------------------------------------------------
+
+namespace {
+
+QByteArray Entrada(const QByteArray &datos)
+{
+    return IdPieza(datos).toLatin1() + ' ' + QByteArray::number(datos.size()) + '\n' + datos;
+}
+
+QByteArray Lote(const QList<QByteArray> &piezas)
+{
+    QByteArray cuerpo;
+    for (const QByteArray &datos : piezas)
+        cuerpo += Entrada(datos);
+    return cuerpo;
+}
+
+} // namespace
+
+class LotePrueba : public ServicioPrueba
+{
+protected:
+    // Pack files of ana's account.
+    QStringList Paquetes()
+    {
+        QDir carpetaPaquetes(carpeta.ruta(QStringLiteral("repo/piezas/1/paquetes")));
+        return carpetaPaquetes.entryList(QDir::Files);
+    }
+    qint64 BytesPaquetes()
+    {
+        qint64 total = 0;
+        for (const QString &nombre : Paquetes())
+            total += QFileInfo(carpeta.ruta(QStringLiteral("repo/piezas/1/paquetes/") + nombre)).size();
+        return total;
+    }
+    QString Usada() { return ana->Pedir(QStringLiteral("ODS")).Campo("cuota_usada"); }
+};
+
+TEST_F(LotePrueba, EpzAnswersTheMissingPiecesInOrderAndChecksTheList)
+{
+    const QString a = Pieza(*ana, "a"), b = Pieza(*ana, "b");
+    const QString x = IdPieza("x"), y = IdPieza("y");
+    struct Caso
+    {
+        const char *nombre;
+        QString lista;
+        QString faltan; // the answer, or the position the refusal names
+        bool ok;
+    };
+    const Caso casos[] = {
+        {"todas guardadas", a + '\n' + b, QString(), true},
+        {"mezcla en orden", y + '\n' + a + '\n' + x, y + '\n' + x, true},
+        {"otra cuenta no cuenta", IdPieza("solo de beto"), IdPieza("solo de beto"), true},
+        {"id mal formado", a + '\n' + a.toUpper(), QStringLiteral("2"), false},
+        {"línea vacía", a + '\n' + '\n' + b, QStringLiteral("2"), false},
+        {"lista vacía", QString(), QString(), false},
+        {"demasiadas", QStringList(4097, a).join('\n'), QStringLiteral("4096"), false},
+    };
+    ASSERT_EQ(servicio->PonerPieza(beto->Sesion(), IdPieza("solo de beto"), "solo de beto").estado, 201);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const Respuesta r = ana->Pedir(QStringLiteral("EPZ"), {{"piezas", c.lista}});
+        ASSERT_EQ(r.ok, c.ok) << qPrintable(r.errdesc);
+        if (c.ok) {
+            EXPECT_EQ(r.Campo("faltan"), c.faltan);
+        } else {
+            EXPECT_EQ(r.errnum, 30);
+            EXPECT_TRUE(r.errdesc.contains(c.faltan)) << qPrintable(r.errdesc);
+        }
+    }
+}
+
+TEST_F(LotePrueba, EpzRenewsTheHeldPiecesAgainstAClean)
+{
+    const QString suelta = Pieza(*ana, "aún sin versión");
+    const QString id = Ibk(*ana, QStringLiteral("EnCurso"));
+    ahora = ahora.addSecs(5);
+    // Stored before the copy began: only the question renews it.
+    ASSERT_EQ(ana->Pedir(QStringLiteral("EPZ"), {{"piezas", suelta}}).Campo("faltan"), "");
+    ASSERT_TRUE(ana->Pedir(QStringLiteral("EAR"), {{"nombre_catalogo", "Otro"}, {"rutas", "/nada"}}).ok);
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), suelta).estado, 200);
+    ASSERT_TRUE(SarCompleta(*ana, id, QStringLiteral("/f"), {suelta}).ok);
+}
+
+TEST_F(LotePrueba, ALoteIsStoredInOnePackAndEachPieceReadsBack)
+{
+    const QByteArray vieja("ya guardada como archivo");
+    Pieza(*ana, vieja);
+    const QList<QByteArray> piezas {"uno", QByteArray(70'000, 'd'), vieja, "tres", "uno"};
+    const Servicio::Resultado r = servicio->PonerLote(ana->Sesion(), Lote(piezas));
+    ASSERT_EQ(r.estado, 200) << r.cuerpo.constData();
+    EXPECT_EQ(r.cuerpo, "3");
+    EXPECT_EQ(Paquetes().size(), 1);
+    for (const QByteArray &datos : piezas) {
+        EXPECT_EQ(servicio->ExistePieza(ana->Sesion(), IdPieza(datos)).estado, 200);
+        const Servicio::Resultado leida = servicio->ObtenerPieza(ana->Sesion(), IdPieza(datos));
+        EXPECT_EQ(leida.estado, 200);
+        EXPECT_EQ(leida.cuerpo, datos);
+    }
+    EXPECT_EQ(Usada(), QString::number(3 + 70'000 + vieja.size() + 4));
+    // Sent again: nothing new, no pack left behind.
+    const Servicio::Resultado otra = servicio->PonerLote(ana->Sesion(), Lote({"tres", "uno"}));
+    EXPECT_EQ(otra.estado, 200);
+    EXPECT_EQ(otra.cuerpo, "0");
+    EXPECT_EQ(Paquetes().size(), 1);
+    EXPECT_EQ(servicio->ObtenerPieza(beto->Sesion(), IdPieza("uno")).estado, 404);
+}
+
+TEST_F(LotePrueba, AFaultyLoteStoresNothing)
+{
+    QString error;
+    ASSERT_TRUE(servicio->CrearOActualizarCuenta(QStringLiteral("beto"), kClaveBeto, 1000, &error));
+    ClienteServicio pequena(*servicio, QStringLiteral("beto"), kClaveBeto);
+    const QByteArray buena = Entrada("buena");
+    struct Caso
+    {
+        const char *nombre;
+        ClienteServicio *cliente;
+        QByteArray cuerpo;
+        int estado;
+        int errnum;
+        const char *posicion;
+    };
+    const Caso casos[] = {
+        {"vacío", ana.get(), QByteArray(), 400, 30, ""},
+        {"cabecera sin fin de línea", ana.get(), buena + IdPieza("x").toLatin1() + " 1", 400, 30, "2"},
+        {"id en mayúsculas", ana.get(), buena + IdPieza("x").toUpper().toLatin1() + " 1\nx", 400, 30, "2"},
+        {"longitud cero", ana.get(), buena + IdPieza("").toLatin1() + " 0\n", 400, 30, "2"},
+        {"longitud con signo", ana.get(), buena + IdPieza("x").toLatin1() + " +1\nx", 400, 30, "2"},
+        {"faltan datos", ana.get(), buena + IdPieza("xyz").toLatin1() + " 3\nxy", 400, 30, "2"},
+        {"demasiadas", ana.get(), QByteArray(buena).repeated(4097), 400, 30, "4097"},
+        {"cuota", &pequena, Lote({QByteArray(600, 'a'), QByteArray(600, 'b')}), 507, 50, ""},
+        {"sin sesión", nullptr, buena, 401, 10, ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const Servicio::Resultado r = servicio->PonerLote(c.cliente ? c.cliente->Sesion() : QString(), c.cuerpo);
+        EXPECT_EQ(r.estado, c.estado) << r.cuerpo.constData();
+        const Respuesta fallo = ClienteServicio::Leer(r.cuerpo);
+        EXPECT_EQ(fallo.errnum, c.errnum);
+        EXPECT_TRUE(fallo.errdesc.contains(QLatin1String(c.posicion))) << qPrintable(fallo.errdesc);
+    }
+    EXPECT_EQ(servicio->ExistePieza(ana->Sesion(), IdPieza("buena")).estado, 404);
+    EXPECT_EQ(servicio->ExistePieza(pequena.Sesion(), IdPieza(QByteArray(600, 'a'))).estado, 404);
+    EXPECT_EQ(Usada(), "0");
+    EXPECT_EQ(ArchivosDePiezas(), 0);
+    EXPECT_EQ(servicio->PonerLote(ana->Sesion(), QByteArray(Servicio::kMaximoLote + 1, 'x')).estado, 413);
+}
+
+TEST_F(LotePrueba, DeletingAFileCompactsItsPackAndKeepsSharedPieces)
+{
+    const QByteArray propia(3000, 'p'), compartida(2000, 'c'), otra(1000, 'o');
+    ASSERT_EQ(servicio->PonerLote(ana->Sesion(), Lote({propia, compartida, otra})).estado, 200);
+    const QString id = Ibk(*ana, QStringLiteral("Datos"));
+    ASSERT_TRUE(SarCompleta(*ana, id, QStringLiteral("/x/borrar"), {IdPieza(propia), IdPieza(compartida)}).ok);
+    ASSERT_TRUE(SarCompleta(*ana, id, QStringLiteral("/x/queda"), {IdPieza(compartida), IdPieza(otra)}).ok);
+    ASSERT_TRUE(Fbk(*ana, id).ok);
+    const QStringList antes = Paquetes();
+    const qint64 bytesAntes = BytesPaquetes();
+    ASSERT_EQ(antes.size(), 1);
+
+    Respuesta r = ana->Pedir(QStringLiteral("EAR"), {{"nombre_catalogo", "Datos"}, {"rutas", "/x/borrar"}});
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    EXPECT_EQ(r.Campo("cuota_usada"), "3000");
+    ASSERT_EQ(Paquetes().size(), 1);
+    EXPECT_NE(Paquetes(), antes);
+    EXPECT_EQ(bytesAntes - BytesPaquetes(), qint64(Entrada(propia).size()));
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), IdPieza(propia)).estado, 404);
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), IdPieza(compartida)).cuerpo, compartida);
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), IdPieza(otra)).cuerpo, otra);
+
+    // The last file gone, so is the pack.
+    r = ana->Pedir(QStringLiteral("EAR"), {{"nombre_catalogo", "Datos"}, {"rutas", "/x/queda"}});
+    EXPECT_EQ(r.Campo("cuota_usada"), "0");
+    EXPECT_TRUE(Paquetes().isEmpty());
+    EXPECT_EQ(ArchivosDePiezas(), 0);
+}
+
+TEST_F(LotePrueba, EntriesALoteSkippedAreDroppedAtTheNextClean)
+{
+    const QByteArray guardada(4000, 'g'), nueva(100, 'n');
+    ASSERT_EQ(servicio->PonerLote(ana->Sesion(), Lote({guardada})).estado, 200);
+    ASSERT_EQ(servicio->PonerLote(ana->Sesion(), Lote({guardada, nueva})).cuerpo, "1");
+    const QString id = Ibk(*ana, QStringLiteral("Datos"));
+    ASSERT_TRUE(SarCompleta(*ana, id, QStringLiteral("/x/a"), {IdPieza(guardada), IdPieza(nueva)}).ok);
+    ASSERT_TRUE(Fbk(*ana, id).ok);
+    EXPECT_EQ(BytesPaquetes(), qint64(Entrada(guardada).size() + Entrada(nueva).size()));
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), IdPieza(nueva)).cuerpo, nueva);
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), IdPieza(guardada)).cuerpo, guardada);
+}
+
+TEST_F(LotePrueba, ARepositoryFromBeforePacksOpensAndServes)
+{
+    const QString vieja = Pieza(*ana, "pieza de antes");
+    ana.reset();
+    beto.reset();
+    servicio.reset();
+    {
+        auto bd = dao::Database::Abrir(carpeta.ruta(QStringLiteral("repo/repositorio.db")));
+        for (const char *sentencia : {"DROP INDEX piezas_paquete", "DROP TABLE paquetes",
+                 "ALTER TABLE piezas DROP COLUMN posicion", "ALTER TABLE piezas DROP COLUMN paquete"})
+            bd->Ejecutar(QString::fromLatin1(sentencia));
+    }
+    servicio = std::make_unique<Servicio>(carpeta.ruta(QStringLiteral("repo")));
+    servicio->PonerReloj([this] { return ahora; });
+    ana = std::make_unique<ClienteServicio>(*servicio, QStringLiteral("ana"), kClaveAna);
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), vieja).cuerpo, "pieza de antes");
+    ASSERT_EQ(servicio->PonerLote(ana->Sesion(), Lote({"nueva"})).estado, 200);
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), IdPieza("nueva")).cuerpo, "nueva");
+    EXPECT_EQ(ana->Pedir(QStringLiteral("EPZ"), {{"piezas", vieja + '\n' + IdPieza("nueva")}}).Campo("faltan"), "");
 }
 
 // --- the repository ------------------------------------------------------------

@@ -420,6 +420,9 @@ CanalServicio::IntentoPieza CanalServicio::EnviarPieza(
             case MetodoPieza::Existe:
                 r = local->ExistePieza(sesion, id);
                 break;
+            case MetodoPieza::Lote:
+                r = local->PonerLote(sesion, datos);
+                break;
             }
             intento.respondio = true;
             intento.estado = r.estado;
@@ -430,13 +433,13 @@ CanalServicio::IntentoPieza CanalServicio::EnviarPieza(
         return intento;
     }
     QUrl url;
-    if (!TransporteHTTP::ConstruirUrl(
-            host.IP(), host.Puerto(), host.AppSM() + QStringLiteral("/piezas/") + id, url, intento.fallo))
+    const QString ruta = metodo == MetodoPieza::Lote ? QStringLiteral("/lote") : QStringLiteral("/piezas/") + id;
+    if (!TransporteHTTP::ConstruirUrl(host.IP(), host.Puerto(), host.AppSM() + ruta, url, intento.fallo))
         return intento;
     const TransporteHTTP transporte(m_gestor.get(), CertificadoCA(), m_cliente.m_tiempoEspera);
     TransporteHTTP::Cabeceras cabeceras {{"X-Salvix-Sesion", sesion.toUtf8()}};
     QByteArray verbo = "GET";
-    if (metodo == MetodoPieza::Poner) {
+    if (metodo == MetodoPieza::Poner || metodo == MetodoPieza::Lote) {
         verbo = "PUT";
         cabeceras.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
     } else if (metodo == MetodoPieza::Existe) {
@@ -457,7 +460,7 @@ bool CanalServicio::Pieza(MetodoPieza metodo, const QString &id, const QByteArra
     QByteArray *datosEntrada, bool &encontrada, ListaErrores &errores)
 {
     encontrada = false;
-    if (!IdentificadorValido(id)) {
+    if (metodo != MetodoPieza::Lote && !IdentificadorValido(id)) {
         errores.Agregar(ErrorParametro, QStringLiteral("El identificador de pieza \"%1\" no es válido.").arg(id));
         return false;
     }
@@ -491,11 +494,11 @@ bool CanalServicio::Pieza(MetodoPieza metodo, const QString &id, const QByteArra
         }
         if (intento.estado >= 200 && intento.estado < 300) {
             encontrada = true;
-            if (datosEntrada && metodo == MetodoPieza::Obtener)
+            if (datosEntrada && (metodo == MetodoPieza::Obtener || metodo == MetodoPieza::Lote))
                 *datosEntrada = intento.cuerpo;
             return true;
         }
-        if (intento.estado == 404 && metodo != MetodoPieza::Poner) {
+        if (intento.estado == 404 && (metodo == MetodoPieza::Obtener || metodo == MetodoPieza::Existe)) {
             if (metodo == MetodoPieza::Existe)
                 return true;
             errores.Agregar(ErrorNoEncontrado, QStringLiteral("El servicio no tiene la pieza %1.").arg(id));
@@ -507,9 +510,11 @@ bool CanalServicio::Pieza(MetodoPieza metodo, const QString &id, const QByteArra
         if (numero == 0 || numero == ErrorComunicacion::SinConexion)
             numero = intento.estado == 401 ? ClientePeticiones::SesionCaducada : ErrorGenerico;
         if (descripcion.isEmpty())
-            descripcion = QStringLiteral("El servicio rechazó la transferencia de la pieza %1 (estado %2).")
-                              .arg(id)
-                              .arg(intento.estado);
+            descripcion = metodo == MetodoPieza::Lote
+                ? QStringLiteral("El servicio rechazó el lote de piezas (estado %1).").arg(intento.estado)
+                : QStringLiteral("El servicio rechazó la transferencia de la pieza %1 (estado %2).")
+                      .arg(id)
+                      .arg(intento.estado);
         errores.Agregar(numero, descripcion);
         return false;
     }

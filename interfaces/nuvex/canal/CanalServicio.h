@@ -32,9 +32,11 @@ public:
     bool Ejecutar(
         const QString &comando, const ListaParametros &parametros, ListaParametros &respuesta, ListaErrores &errores);
 
-    enum class MetodoPieza { Poner, Obtener, Existe };
+    enum class MetodoPieza { Poner, Obtener, Existe, Lote };
     // True when the service answered the transfer; `encontrada` false for a
-    // piece it does not hold (Obtener and Existe).
+    // piece it does not hold (Obtener and Existe). Lote sends a lote of
+    // small pieces (`id` unused) and answers the service's body in
+    // `datosEntrada`.
     bool Pieza(MetodoPieza metodo, const QString &id, const QByteArray &datosSalida, QByteArray *datosEntrada,
         bool &encontrada, ListaErrores &errores);
 

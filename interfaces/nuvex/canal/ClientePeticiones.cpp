@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace nuvex {
 
@@ -126,6 +127,43 @@ bool ClientePeticiones::ExistePieza(const QString &id, bool &existe, ErrorComuni
     ListaErrores errores;
     return Informar(
         m_canal->Pieza(CanalServicio::MetodoPieza::Existe, id, QByteArray(), nullptr, existe, errores), errores, error);
+}
+
+bool ClientePeticiones::FaltanPiezas(const QStringList &ids, QStringList &faltan, ErrorComunicacion &error)
+{
+    faltan.clear();
+    // Through the channel directly, with lists of its own: `Ejecutar` and
+    // the request being composed belong to the owner thread.
+    ListaParametros parametros;
+    parametros.Agregar(QStringLiteral("piezas"), ids.join(QLatin1Char('\n')));
+    ListaParametros respuesta;
+    ListaErrores errores;
+    if (!Informar(m_canal->Ejecutar(QStringLiteral("EPZ"), parametros, respuesta, errores), errores, error))
+        return false;
+    const QString texto = respuesta.Valor(QStringLiteral("faltan"));
+    if (!texto.isEmpty())
+        faltan = texto.split(QLatin1Char('\n'));
+    // An answer that names a piece not asked for is no answer to trust.
+    const QSet<QString> pedidas(ids.cbegin(), ids.cend());
+    for (const QString &id : std::as_const(faltan)) {
+        if (!pedidas.contains(id)) {
+            faltan.clear();
+            error = ErrorComunicacion(ErrorComunicacion::SinConexion,
+                QStringLiteral("El servicio dio una respuesta no válida a la consulta de piezas."));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ClientePeticiones::PonerLote(const QByteArray &cuerpo, ErrorComunicacion &error)
+{
+    ListaErrores errores;
+    bool encontrada = false;
+    QByteArray respuesta;
+    return Informar(
+        m_canal->Pieza(CanalServicio::MetodoPieza::Lote, QString(), cuerpo, &respuesta, encontrada, errores), errores,
+        error);
 }
 
 QString ClientePeticiones::RepositorioLocalDe(const QString &carpetaProgramas)

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -115,6 +116,14 @@ public:
     bool ObtenerPieza(const QString &id, QByteArray &datos, ErrorComunicacion &error);
     // True when the question was answered; `existe` tells the answer.
     bool ExistePieza(const QString &id, bool &existe, ErrorComunicacion &error);
+    // The same for up to 4096 pieces at once (request EPZ): `faltan` gets
+    // those of `ids` the service does not hold, in their order; it renews
+    // the others, as ExistePieza does.
+    static constexpr int MaximoLote = 4096;
+    bool FaltanPiezas(const QStringList &ids, QStringList &faltan, ErrorComunicacion &error);
+    // Stores a lote of small pieces at once (PUT of /<AppSM>/lote): a body
+    // of entries "<id> <length>\n<bytes>", stored whole or not at all.
+    bool PonerLote(const QByteArray &cuerpo, ErrorComunicacion &error);
 
     // The RepositorioLocal of the master.ini in use for a program folder,
     // resolved against it; "" when no master.ini names one.

@@ -26,6 +26,8 @@ public:
     virtual Resultado PonerPieza(const QString &sesion, const QString &id, const QByteArray &datos) = 0;
     virtual Resultado ObtenerPieza(const QString &sesion, const QString &id) = 0;
     virtual Resultado ExistePieza(const QString &sesion, const QString &id) = 0;
+    // PUT of /<AppSM>/lote: a lote of small pieces, stored whole or not at all.
+    virtual Resultado PonerLote(const QString &sesion, const QByteArray &cuerpo) = 0;
     // The contract text its web side serves (GET /contratos/salvix.php?ver=
     // `version`): 200 with the UTF-8 text; a service without one answers 404.
     virtual Resultado ObtenerContrato(const QString &version)

@@ -161,9 +161,12 @@ TransporteHTTP::Resultado TransporteHTTP::Enviar(const QByteArray &metodo, const
     const QVariant estado = respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = respuesta->error();
     // Codes below 200 are failures of the connection, 300 to 399 of the
-    // protocol; the others only restate an HTTP status that did arrive.
+    // protocol; the others only restate an HTTP status that did arrive. So
+    // does ProtocolInvalidOperationError, Qt's name for a 400 answer: the
+    // service's refusal of a malformed request, not a lost connection.
     const bool falloRed = (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-        || (error >= QNetworkReply::ProtocolUnknownError && error < QNetworkReply::InternalServerError);
+        || (error >= QNetworkReply::ProtocolUnknownError && error < QNetworkReply::InternalServerError
+            && !(error == QNetworkReply::ProtocolInvalidOperationError && estado.isValid()));
     if (!estado.isValid() || falloRed) {
         QString motivo = respuesta->errorString();
         if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace nuvex {
 
@@ -180,9 +181,17 @@ QByteArray FlujoZlib::ComprimirAdaptable(QByteArrayView datos, int nivel)
     const qsizetype total = datos.size();
     const qsizetype tramos = total / TramoAdaptable + 1;
     QByteArray salida(qsizetype(compressBound(uLong(total))) + tramos * 16 + 64, Qt::Uninitialized);
-    Deflate flujo(nivel, 15);
-    Deflate muestra(nivel, 13);
-    QByteArray espacio(qsizetype(compressBound(uLong(MuestraAdaptable))), Qt::Uninitialized);
+    // A window no larger than the data, and the sampling stream only for
+    // data long enough to be sampled: a small file's piece then costs one
+    // small stream instead of two large ones, which with many small files
+    // was most of the compression's time. Any window inflates with the
+    // default one.
+    int bits = 9;
+    while (bits < 15 && (qsizetype(1) << bits) < total)
+        ++bits;
+    Deflate flujo(nivel, bits);
+    std::optional<Deflate> muestra;
+    QByteArray espacio;
     z_stream &z = flujo.z;
     int actual = nivel;
     qsizetype escritos = 0;
@@ -212,7 +221,11 @@ QByteArray FlujoZlib::ComprimirAdaptable(QByteArrayView datos, int nivel)
         int nivelTramo = nivel;
         if (largo >= 2 * MuestraAdaptable) {
             const qsizetype inicio = (largo - MuestraAdaptable) / 2;
-            nivelTramo = Reduce(muestra, tramo + inicio, MuestraAdaptable, espacio) ? nivel : 0;
+            if (!muestra) {
+                muestra.emplace(nivel, 13);
+                espacio.resize(qsizetype(compressBound(uLong(MuestraAdaptable))));
+            }
+            nivelTramo = Reduce(*muestra, tramo + inicio, MuestraAdaptable, espacio) ? nivel : 0;
         }
         if (nivelTramo != actual) {
             z.next_in = nullptr;

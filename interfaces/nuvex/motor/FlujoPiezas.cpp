@@ -28,9 +28,10 @@ namespace nuvex {
 namespace {
 
 constexpr qint64 kPieza = CodecPiezas::TamanoMaximoPieza;
-// Contents below this size go into shared pieces; larger ones get their own.
-// Files below it are always copied whole: a difference would save next to
-// nothing and cost a signature file in the cache for each of them.
+// Contents below this size are each a piece sent in lotes; larger ones are
+// cut into pieces sent one by one. Files below it are always copied whole: a
+// difference would save next to nothing and cost a signature file in the
+// cache for each of them.
 constexpr qint64 kUmbralPaquete = qint64(1) * 1024 * 1024;
 
 enum class Lectura { Leido, NoRegular, Fallo };
@@ -136,28 +137,25 @@ void FlujoPiezas::CerrarPaquete()
 
 void FlujoPiezas::AnadirContenido(PendienteCopia *pendiente, QByteArray contenido)
 {
-    qint64 desde = 0;
-    while (desde < contenido.size()) {
-        const qint64 hueco = kPieza - m_paquete.datos.size();
-        const qint64 parte = std::min<qint64>(hueco, contenido.size() - desde);
-        PendienteCopia::Tramo tramo;
-        tramo.desplazamiento = m_paquete.datos.size();
-        tramo.longitud = parte;
-        m_paquete.datos.append(contenido.constData() + desde, parte);
-        pendiente->tramos.append(tramo);
-        ++pendiente->tramosSinIndice;
-        m_paquete.referencias.append({pendiente, int(pendiente->tramos.size() - 1)});
-        desde += parte;
-        if (m_paquete.datos.size() >= kPieza) {
-            // The stream takes one piece at a time: a full pack waits for the
-            // next call, and the rest goes into a new one.
-            if (m_paqueteLleno) {
-                // Never happens with contents below a pack's size: one fills at most.
-                throw Error(1, QStringLiteral("Error interno al agrupar archivos"));
-            }
-            CerrarPaquete();
-        }
+    // A lote holds up to a piece's size of plain data: a content that does
+    // not fit any more starts the next one.
+    if (!m_paquete.datos.isEmpty()
+        && (m_paquete.datos.size() + contenido.size() > kPieza
+            || m_paquete.longitudes.size() >= ClientePeticiones::MaximoLote)) {
+        // The stream takes one lote at a time, and a file adds one content
+        // at most before the stream takes the full one.
+        if (m_paqueteLleno)
+            throw Error(1, QStringLiteral("Error interno al agrupar archivos"));
+        CerrarPaquete();
     }
+    PendienteCopia::Tramo tramo;
+    tramo.longitud = contenido.size();
+    tramo.parte = int(m_paquete.longitudes.size());
+    m_paquete.datos.append(contenido);
+    m_paquete.longitudes.append(contenido.size());
+    pendiente->tramos.append(tramo);
+    ++pendiente->tramosSinIndice;
+    m_paquete.referencias.append({pendiente, int(pendiente->tramos.size() - 1)});
 }
 
 void FlujoPiezas::EmpezarLectura(PendienteCopia *pendiente, const QString &ruta)
@@ -347,7 +345,9 @@ bool FlujoPiezas::Fuente(QByteArray &pieza)
             Paquete lleno = std::move(*m_paqueteLleno);
             m_paqueteLleno.reset();
             pieza = std::move(lleno.datos);
-            const qint64 indice = NuevaUnidad(Unidad {});
+            Unidad unidad;
+            unidad.longitudes = std::move(lleno.longitudes);
+            const qint64 indice = NuevaUnidad(unidad);
             for (const auto &[pendiente, tramo] : std::as_const(lleno.referencias)) {
                 pendiente->tramos[tramo].indice = indice;
                 pendiente->ultima = std::max(pendiente->ultima, indice);
@@ -379,7 +379,6 @@ bool FlujoPiezas::Fuente(QByteArray &pieza)
                 const qint64 indice = NuevaUnidad(unidad);
                 PendienteCopia::Tramo tramo;
                 tramo.indice = indice;
-                tramo.entero = true;
                 tramo.longitud = pieza.size();
                 pe->tramos.append(tramo);
                 pe->ultima = indice;
@@ -438,6 +437,15 @@ EtapaParalela::Resultado FlujoPiezas::Trabajar(qint64 indice, QByteArray entrada
     Extra x;
     const qint64 tamanoEntrada = entrada.size();
     try {
+        if (!unidad.longitudes.isEmpty()) {
+            EnviarLote(std::move(entrada), unidad.longitudes, x);
+            EtapaParalela::Resultado r;
+            r.indice = indice;
+            r.tamanoEntrada = tamanoEntrada;
+            std::lock_guard<std::mutex> bloqueo(m_mutexUnidades);
+            m_extras[indice] = std::move(x);
+            return r;
+        }
         x.id = m_entorno.codec.Identificador(entrada);
         if (unidad.resumir)
             x.resumen = ResumenContenido::ResumenSeccion(entrada);
@@ -477,6 +485,80 @@ EtapaParalela::Resultado FlujoPiezas::Trabajar(qint64 indice, QByteArray entrada
     return r;
 }
 
+// The contents of a lote, each its own piece: those this run has not met
+// yet are asked for at once, and the ones the service lacks go up together.
+void FlujoPiezas::EnviarLote(QByteArray entrada, const QList<qint64> &longitudes, Extra &x)
+{
+    const qsizetype n = longitudes.size();
+    QList<qint64> inicios;
+    inicios.reserve(n);
+    qint64 desde = 0;
+    for (const qint64 longitud : longitudes) {
+        inicios.append(desde);
+        x.ids.append(m_entorno.codec.Identificador(QByteArrayView(entrada).sliced(desde, longitud)));
+        desde += longitud;
+    }
+    QStringList preguntar;
+    QHash<QString, qsizetype> primera;
+    {
+        std::lock_guard<std::mutex> bloqueo(m_mutexConocidas);
+        for (qsizetype i = 0; i < n; ++i) {
+            const QString &id = x.ids.at(i);
+            if (!m_conocidas.contains(id) && !primera.contains(id)) {
+                primera.insert(id, i);
+                preguntar.append(id);
+            }
+        }
+    }
+    if (preguntar.isEmpty())
+        return;
+    // Every content whose piece is in `ids` fails with the error.
+    auto fallar = [&](const QStringList &ids, const ErrorComunicacion &error) {
+        x.fallo = true;
+        x.numero = error.Numero();
+        x.descripcion = error.Descripcion();
+        const QSet<QString> fallidas(ids.cbegin(), ids.cend());
+        for (qsizetype i = 0; i < n; ++i) {
+            if (fallidas.contains(x.ids.at(i)))
+                x.partesFallidas.insert(int(i));
+        }
+    };
+    QStringList faltan;
+    ErrorComunicacion error;
+    if (!m_entorno.cliente.FaltanPiezas(preguntar, faltan, error)) {
+        fallar(preguntar, error);
+        return;
+    }
+    const QSet<QString> ausentes(faltan.cbegin(), faltan.cend());
+    {
+        std::lock_guard<std::mutex> bloqueo(m_mutexConocidas);
+        for (const QString &id : std::as_const(preguntar)) {
+            if (!ausentes.contains(id))
+                m_conocidas.insert(id);
+        }
+    }
+    if (faltan.isEmpty())
+        return;
+    QByteArray cuerpo;
+    qint64 enviados = 0;
+    for (const QString &id : std::as_const(ausentes)) {
+        const qsizetype i = primera.value(id);
+        const QByteArray codificada
+            = m_entorno.codec.Codificar(QByteArrayView(entrada).sliced(inicios.at(i), longitudes.at(i)));
+        cuerpo += id.toLatin1() + ' ' + QByteArray::number(codificada.size()) + '\n' + codificada;
+        enviados += codificada.size();
+    }
+    entrada = QByteArray(); // not held while the upload waits
+    if (!m_entorno.cliente.PonerLote(cuerpo, error)) {
+        fallar(faltan, error);
+        return;
+    }
+    x.enviados = enviados;
+    std::lock_guard<std::mutex> bloqueo(m_mutexConocidas);
+    for (const QString &id : std::as_const(faltan))
+        m_conocidas.insert(id);
+}
+
 void FlujoPiezas::Destino(EtapaParalela::Resultado &&r)
 {
     Extra x;
@@ -495,16 +577,20 @@ void FlujoPiezas::Destino(EtapaParalela::Resultado &&r)
             throw ComunTrabajos::FalloFatal {QStringLiteral("No se pudieron enviar los datos al servicio [%1]: %2")
                                                  .arg(x.numero)
                                                  .arg(x.descripcion)};
+        // Of a lote, only the files whose own piece did not go up fail.
+        const bool todas = x.partesFallidas.isEmpty();
+        if (!todas)
+            m_ids.insert(r.indice, x.ids);
         for (const auto &[clave, pendiente] : m_pendientes) {
             for (const PendienteCopia::Tramo &t : std::as_const(pendiente->tramos)) {
-                if (t.indice == r.indice && !pendiente->fallido) {
+                if (t.indice == r.indice && !pendiente->fallido && (todas || x.partesFallidas.contains(t.parte))) {
                     pendiente->fallido = true;
                     pendiente->error = QStringLiteral("no se pudo enviar [%1]: %2").arg(x.numero).arg(x.descripcion);
                 }
             }
         }
     } else {
-        m_ids.insert(r.indice, x.id);
+        m_ids.insert(r.indice, x.ids.isEmpty() ? QStringList {x.id} : x.ids);
         m_entorno.bytesEnviados += x.enviados;
         if (dueno) {
             if (dueno->resumen && !x.resumen.isEmpty())
@@ -558,16 +644,13 @@ void FlujoPiezas::Completar(PendienteCopia *pe)
     Terminar(std::move(hecho));
 }
 
-// Hands a file back with the pieces it names: each a piece's identifier, or
-// that and the range of the piece's plain data the file takes.
+// Hands a file back with the pieces it names, whole pieces each.
 void FlujoPiezas::Terminar(std::unique_ptr<PendienteCopia> pe)
 {
     QStringList piezas;
     if (!pe->fallido) {
-        for (const PendienteCopia::Tramo &t : std::as_const(pe->tramos)) {
-            const QString id = m_ids.value(t.indice);
-            piezas << (t.entero ? id : QStringLiteral("%1 %2 %3").arg(id).arg(t.desplazamiento).arg(t.longitud));
-        }
+        for (const PendienteCopia::Tramo &t : std::as_const(pe->tramos))
+            piezas << m_ids.value(t.indice).value(std::max(t.parte, 0));
     }
     m_entorno.terminar(std::move(pe), piezas);
 }

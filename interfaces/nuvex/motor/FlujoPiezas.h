@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryFile>
@@ -33,10 +34,13 @@ class LectorPiezas;
 
 // The stream of pieces of a backup run: the files left to copy, each read
 // (whole or as a librsync difference against its last full version) and cut
-// into pieces of at most 4 MiB (small files and small differences share
-// packs; a large file's pieces are its own), each compressed, enciphered and
-// uploaded by a pool of workers unless the account already has it. A file is
-// handed back to the job once the last piece it needs is in.
+// into pieces of at most 4 MiB, each compressed, enciphered and uploaded by a
+// pool of workers unless the account already has it. A content below 1 MiB
+// (a small file, a link's target, a small difference) is a piece of its own
+// too, so identical ones are stored once; those of consecutive files travel
+// together as one unit of the stream (a lote), asked for and uploaded in one
+// request each. A file is handed back to the job once the last piece it
+// needs is in.
 class FlujoPiezas
 {
 public:
@@ -84,6 +88,7 @@ private:
     struct Unidad
     {
         bool propia = false; // a large content's own piece: asked for before it is sent
+        QList<qint64> longitudes; // a lote: the sizes of its contents, in order
         bool resumir = false; // its section digest is part of a content hash
         bool firmar = false; // its signature is part of a file's signature
         bool cabecera = false;
@@ -99,15 +104,21 @@ private:
         bool fallo = false;
         int numero = 0;
         QString descripcion;
+        // A lote: each content's identifier, and those whose piece did not
+        // reach the service when `fallo` (none listed: all of them).
+        QStringList ids;
+        QSet<int> partesFallidas;
     };
     struct Paquete
     {
         QByteArray datos;
+        QList<qint64> longitudes;
         QList<QPair<PendienteCopia *, int>> referencias; // file, tramo
     };
 
     bool Fuente(QByteArray &pieza);
     EtapaParalela::Resultado Trabajar(qint64 indice, QByteArray entrada);
+    void EnviarLote(QByteArray entrada, const QList<qint64> &longitudes, Extra &x);
     void Destino(EtapaParalela::Resultado &&r);
     void PrepararArchivo(qsizetype indice);
     bool Diferencia(PendienteCopia *pendiente, const CacheArchivos::Entrada &fila);
@@ -135,7 +146,12 @@ private:
     std::multimap<qint64, PendienteCopia *> m_espera;
     PendienteCopia *m_preparado = nullptr; // the file PrepararArchivo kept last
     std::map<qint64, PendienteCopia *> m_duenos;
-    QHash<qint64, QString> m_ids;
+    QHash<qint64, QStringList> m_ids; // by unit: its piece, or a lote's pieces
+    // The pieces this run found on the service or stored there; filled only
+    // once the service said so, so that no file names a piece a failed
+    // upload left out.
+    std::mutex m_mutexConocidas;
+    QSet<QString> m_conocidas;
     Paquete m_paquete;
     std::optional<Paquete> m_paqueteLleno;
     std::unique_ptr<LectorPiezas> m_lector;

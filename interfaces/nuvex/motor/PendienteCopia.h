@@ -17,14 +17,13 @@ namespace nuvex {
 // once the last of them is back.
 struct PendienteCopia
 {
-    // A part of the file's data: a range of the plain data of a piece of the
-    // stream (the whole piece when `entero`).
+    // A part of the file's data: a whole piece of the stream, or the content
+    // number `parte` of a lote of small contents (each its own piece).
     struct Tramo
     {
         qint64 indice = -1;
-        qint64 desplazamiento = 0;
         qint64 longitud = 0;
-        bool entero = false;
+        int parte = -1;
     };
 
     QString ruta; // catalogue path

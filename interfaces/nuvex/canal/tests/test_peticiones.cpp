@@ -233,6 +233,29 @@ protected:
         const QString otra = IdDe("no enviada");
         EXPECT_FALSE(cliente.ObtenerPieza(otra, leidos, error));
         EXPECT_EQ(error.Numero(), 40);
+
+        // Small pieces asked for and sent together; each reads back alone.
+        const QList<QByteArray> pequenas {"primera pequeña", QByteArray(3000, 's')};
+        QStringList ids;
+        QByteArray lote;
+        for (const QByteArray &p : pequenas) {
+            ids << IdDe(p);
+            lote += IdDe(p).toLatin1() + ' ' + QByteArray::number(p.size()) + '\n' + p;
+        }
+        QStringList faltan;
+        ASSERT_TRUE(cliente.FaltanPiezas(ids + QStringList {id}, faltan, error)) << error.Descripcion().toStdString();
+        EXPECT_EQ(faltan, ids);
+        ASSERT_TRUE(cliente.PonerLote(lote, error)) << error.Descripcion().toStdString();
+        ASSERT_TRUE(cliente.FaltanPiezas(ids, faltan, error)) << error.Descripcion().toStdString();
+        EXPECT_TRUE(faltan.isEmpty());
+        for (const QByteArray &p : pequenas) {
+            ASSERT_TRUE(cliente.ObtenerPieza(IdDe(p), leidos, error)) << error.Descripcion().toStdString();
+            EXPECT_EQ(leidos, p);
+        }
+        EXPECT_FALSE(cliente.PonerLote(lote.left(lote.size() - 1), error));
+        EXPECT_EQ(error.Numero(), 30);
+        EXPECT_FALSE(cliente.FaltanPiezas({QStringLiteral("no es un id")}, faltan, error));
+        EXPECT_EQ(error.Numero(), 30);
     }
 
     qint64 SesionesAbiertas() const

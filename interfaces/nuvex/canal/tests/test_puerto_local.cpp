@@ -46,6 +46,7 @@ public:
     Resultado PonerPieza(const QString &, const QString &, const QByteArray &) override { return {500, {}}; }
     Resultado ObtenerPieza(const QString &, const QString &) override { return {500, {}}; }
     Resultado ExistePieza(const QString &, const QString &) override { return {500, {}}; }
+    Resultado PonerLote(const QString &, const QByteArray &) override { return {500, {}}; }
 
 private:
     Llamadas &m_llamadas;

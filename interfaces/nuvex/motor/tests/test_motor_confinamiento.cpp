@@ -1,18 +1,8 @@
 // A restore writes only where it was told to: stored paths come from the
 // service, and a path with "..", a relative or oddly built path, or a
 // symbolic link in the target tree must never lead a file elsewhere.
+#include "nuvex/motor/tests/CopiaFabricada.h"
 #include "nuvex/motor/tests/EntornoMotor.h"
-
-#include "nuvex/canal/ErrorComunicacion.h"
-#include "nuvex/catalogo/Registro.h"
-#include "nuvex/datos/ClaveDerivada.h"
-#include "nuvex/datos/CodecPiezas.h"
-#include "nuvex/datos/ResumenContenido.h"
-
-#include <QDateTime>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -27,49 +17,12 @@ namespace {
 // the account's key so that only the path is wrong.
 qint64 CopiaConRutas(const EntornoMotor &e, const QString &catalogo, const QStringList &rutas)
 {
-    auto cliente = e.NuevoCliente();
-    auto pedir = [&](const QString &comando, const QList<QPair<QString, QString>> &parametros) {
-        cliente->setComando(comando);
-        for (const auto &[n, v] : parametros)
-            cliente->AgregarParametro(n, v);
-        EXPECT_TRUE(cliente->Ejecutar()) << comando.toStdString() << ": "
-                                         << cliente->Errores()->UltimoError()->Descripcion().toStdString();
-        return cliente->Respuesta();
-    };
-    const QByteArray sal
-        = QByteArray::fromHex(pedir(QStringLiteral("OSC"), {})->Valor(QStringLiteral("sal_clave")).toLatin1());
-    const auto clave = nuvex::ClaveDerivada::DesdeTexto(EntornoMotor::ClaveCifrado, sal);
-    const nuvex::CodecPiezas codec(clave, nuvex::CodecPiezas::Algoritmo::Aes256Gcm);
-    const qint64 id = pedir(QStringLiteral("IBK"), {{QStringLiteral("nombre_catalogo"), catalogo}})
-                          ->Valor(QStringLiteral("id_backup"))
-                          .toLongLong();
-    QJsonArray archivos;
+    CopiaFabricada copia(e, catalogo);
     for (const QString &ruta : rutas) {
         const QByteArray plano = "contenido de " + ruta.toUtf8();
-        const QString pieza = codec.Identificador(plano);
-        nuvex::ErrorComunicacion error;
-        EXPECT_TRUE(cliente->PonerPieza(pieza, codec.Codificar(plano), error)) << error.Descripcion().toStdString();
-        archivos.append(
-            QJsonObject {{QStringLiteral("ruta"), ruta}, {QStringLiteral("tipo_copia"), QStringLiteral("Completa")},
-                {QStringLiteral("id_clave"), clave->Id()}, {QStringLiteral("algoritmo"), QStringLiteral("AES256")},
-                {QStringLiteral("piezas"), pieza}, {QStringLiteral("tamano_real"), QString::number(plano.size())},
-                {QStringLiteral("fh_modificado"), QStringLiteral("2024-05-01 10:00:00")},
-                {QStringLiteral("atributos"), QStringLiteral("420")},
-                {QStringLiteral("hash"), nuvex::ResumenContenido::De(plano)}});
+        copia.Anadir(ruta, plano, copia.Subir(plano));
     }
-    pedir(QStringLiteral("SAR"),
-        {{QStringLiteral("id_backup"), QString::number(id)},
-            {QStringLiteral("archivos"), QString::fromUtf8(QJsonDocument(archivos).toJson(QJsonDocument::Compact))}});
-    nuvex::Registro log;
-    log.setCodigo(QStringLiteral("1002"));
-    log.setDescripcion(QStringLiteral("prueba"));
-    log.setUsuario(QStringLiteral("u"));
-    log.setEquipo(QStringLiteral("e"));
-    log.setFechaHora(QDateTime::currentDateTime());
-    pedir(QStringLiteral("FBK"),
-        {{QStringLiteral("id_backup"), QString::number(id)}, {QStringLiteral("resultado"), QStringLiteral("0")},
-            {QStringLiteral("log"), log.Serializado()}});
-    return id;
+    return copia.Cerrar();
 }
 
 struct Hostil
