@@ -92,14 +92,19 @@ void ListadoCopia::Agregar(
     if (ultima)
         ultima->clear();
     LectorMomentos momentos;
+    QString tipoAnterior;
     // A line at a time, never the whole text split: a copy's listing may be
     // tens of megabytes.
     for (const QStringView linea : QStringView(texto).tokenize(kCRLF)) {
         try {
             if (linea.isEmpty())
                 continue; // no file: nothing to add
-            const QStringList f
-                = frontera.isEmpty() ? QStringList {linea.toString()} : linea.toString().split(frontera);
+            QStringList f = frontera.isEmpty() ? QStringList {linea.toString()} : linea.toString().split(frontera);
+            // The copy type is one of two texts: every file shares one.
+            if (f.size() > 1 && f[1] == tipoAnterior)
+                f[1] = tipoAnterior;
+            else if (f.size() > 1)
+                tipoAnterior = f[1];
             if (ultima)
                 *ultima = f[0];
             if (!EsRutaRegistrada(f[0]))

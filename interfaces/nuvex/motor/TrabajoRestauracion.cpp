@@ -51,7 +51,7 @@ constexpr std::size_t kRecientes = 2;
 // each thread holds up to three pieces' worth of buffers while it works,
 // and each piece waiting to be taken one more; more of either would not
 // write the files any sooner, since writing is what a restore waits for.
-constexpr int kHilosPiezas = 3;
+constexpr int kHilosPiezas = 2;
 constexpr int kPiezasEnVuelo = kHilosPiezas + 1;
 // Threads that write small files, and files handed to them at most.
 constexpr int kEscritores = 4;
