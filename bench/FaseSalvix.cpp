@@ -5,10 +5,10 @@
 #include "nuvex/canal/ClientePeticiones.h"
 #include "nuvex/catalogo/ArchivoCatalogo.h"
 #include "nuvex/catalogo/CatalogoCopia.h"
+#include "nuvex/catalogo/ListadoPorPaginas.h"
 #include "nuvex/catalogo/RutaCatalogo.h"
 #include "nuvex/motor/Controlador.h"
 #include "nuvex/motor/OpcionesRestauracion.h"
-#include "nuvex/catalogo/ListadoCopia.h"
 #include "server/Servicio.h"
 
 #include <QDir>
@@ -102,13 +102,9 @@ int FaseSalvix::Ejecutar(const QString &fase, const QString &trabajo, const QStr
         qint64 id = 0;
         for (qsizetype i = 0; i + 6 < campos.size(); i += 7)
             id = std::max(id, campos[i + 4].toLongLong());
-        cliente->setComando(QStringLiteral("OCB"));
-        cliente->AgregarParametro(QStringLiteral("id_backup"), QString::number(id));
-        if (!cliente->Ejecutar())
+        const nuvex::CatalogoCopiaPtr contenido = nuvex::ListadoPorPaginas::Leer(*cliente, id, true);
+        if (!contenido)
             return 3;
-        const QString fr = cliente->Respuesta()->Valor(QStringLiteral("frontera"));
-        const nuvex::CatalogoCopiaPtr contenido
-            = nuvex::ListadoCopia::Parsear(cliente->Respuesta()->Valor(QStringLiteral("catalogo")), fr, true);
         contenido->setNombre(Catalogo);
         auto opciones = std::make_shared<nuvex::OpcionesRestauracion>();
         opciones->setUbicacionesOriginales(false);

@@ -3,12 +3,19 @@
 #include "dao/Database.h"
 #include "server/ApoyoCopias.h"
 #include "server/Contexto.h"
+#include "server/ErrorPeticion.h"
 #include "server/Frontera.h"
 #include "server/Parametros.h"
+#include "server/ReglasNombres.h"
 
 #include <QStringList>
 
 namespace servicio {
+
+namespace {
+// Lines of one page of OCB at most.
+constexpr qint64 kMaximoPagina = 10000;
+} // namespace
 
 QJsonObject ListadoCopias::Lc(Contexto &ctx, const Parametros &p)
 {
@@ -43,6 +50,13 @@ QJsonObject ListadoCopias::Ocb(Contexto &ctx, const Parametros &p)
 {
     const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, ApoyoCopias::kMaximoId);
     ApoyoCopias::CatalogoDeCopia(ctx, idBackup, false);
+    // A page: the lines after the path `desde`, `limite` at most. One row
+    // more than the page is read to tell whether another page follows.
+    const bool paginada = p.Tiene(QStringLiteral("limite"));
+    const qint64 limite = paginada ? p.Entero(QStringLiteral("limite"), 1, kMaximoPagina) : -1;
+    const QString desde = p.Opcional(QStringLiteral("desde"));
+    if (!desde.isEmpty() && !ReglasNombres::RutaValida(desde))
+        ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("\"desde\" no es una ruta válida"));
     auto rs = ctx.bd.AbrirRecordset(
         QStringLiteral("SELECT a.ruta AS ruta, v.tipo AS tipo, v.id_version AS id_version,"
                        " v.tamano_almacenado + COALESCE(b.tamano_almacenado, 0) AS descarga, v.numero AS numero,"
@@ -50,10 +64,16 @@ QJsonObject ListadoCopias::Ocb(Contexto &ctx, const Parametros &p)
                        " v.fh_creacion AS fh_creacion, v.atributos AS atributos, v.algoritmo AS algoritmo,"
                        " v.tamano_real AS tamano_real"
                        " FROM archivos_copia a JOIN versiones v ON v.id_version = a.id_version"
-                       " LEFT JOIN versiones b ON b.id_version = v.version_base WHERE a.id_backup = ? ORDER BY a.ruta"),
-        {idBackup});
+                       " LEFT JOIN versiones b ON b.id_version = v.version_base WHERE a.id_backup = ? AND a.ruta > ?"
+                       " ORDER BY a.ruta LIMIT ?"),
+        {idBackup, desde, paginada ? limite + 1 : qint64(-1)});
     QList<QStringList> lineas;
+    bool mas = false;
     for (; !rs->Fin(); rs->MoverSiguiente()) {
+        if (paginada && lineas.size() == limite) {
+            mas = true;
+            break;
+        }
         lineas << QStringList {ApoyoCopias::Texto(rs, "ruta"), ApoyoCopias::Texto(rs, "tipo"),
             ApoyoCopias::Texto(rs, "id_version"), ApoyoCopias::Texto(rs, "descarga"), ApoyoCopias::Texto(rs, "numero"),
             ApoyoCopias::Texto(rs, "hash"), ApoyoCopias::Texto(rs, "fecha_copia"),
@@ -62,11 +82,21 @@ QJsonObject ListadoCopias::Ocb(Contexto &ctx, const Parametros &p)
             ApoyoCopias::Texto(rs, "tamano_real")};
     }
     const QString frontera = Frontera::Elegir(lineas);
-    QStringList texto;
-    for (const QStringList &linea : lineas)
-        texto << linea.join(frontera);
+    // Built line by line, each line's fields let go once joined: the whole
+    // form holds the copy's listing once as rows and once as text at most.
+    QString texto;
+    for (QStringList &linea : lineas) {
+        if (!texto.isEmpty())
+            texto += QStringLiteral("\r\n");
+        texto += linea.join(frontera);
+        linea = QStringList();
+    }
+    lineas = QList<QStringList>();
     // No empty line and no CRLF after the last one: either would add an entry.
-    return {{QStringLiteral("frontera"), frontera}, {QStringLiteral("catalogo"), texto.join(QStringLiteral("\r\n"))}};
+    QJsonObject respuesta {{QStringLiteral("frontera"), frontera}, {QStringLiteral("catalogo"), texto}};
+    if (paginada)
+        respuesta.insert(QStringLiteral("mas"), mas ? QStringLiteral("1") : QStringLiteral("0"));
+    return respuesta;
 }
 
 } // namespace servicio

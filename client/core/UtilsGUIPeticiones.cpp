@@ -8,10 +8,9 @@
 #include "common/Utilidades.h"
 #include "common/UtilidadesHosts.h"
 #include "nuvex/base/Error.h"
-#include "nuvex/catalogo/ListadoCopia.h"
+#include "nuvex/catalogo/ListadoPorPaginas.h"
 #include "nuvex/catalogo/RutaCatalogo.h"
 
-#include "nuvex/catalogo/ListadoCopia.h"
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -166,19 +165,14 @@ nuvex::CatalogoCopiaPtr ObtenerCatalogoCopia(const QString &idBackup, bool *rech
     PunteroOcupado puntero;
     try {
         nuvex::ClientePeticiones &cliente = Cliente();
-        cliente.AgregarParametro(QStringLiteral("id_backup"), idBackup);
-        cliente.setComando(QStringLiteral("OCB"));
-        if (!cliente.Ejecutar()) {
+        nuvex::CatalogoCopiaPtr contenido = nuvex::ListadoPorPaginas::Leer(cliente, idBackup.toLongLong(), false);
+        if (!contenido) {
             // An empty catalogue would pass for an empty stored copy.
             if (rechazada)
                 *rechazada = true;
             MostrarErrorPeticion(cliente, TitularErrorEnComunicacion());
-            return nullptr;
         }
-        const nuvex::ListaParametrosPtr respuesta = cliente.Respuesta();
-        const QString catalogo = respuesta ? respuesta->Valor(QStringLiteral("catalogo")) : QString();
-        const QString frontera = respuesta ? respuesta->Valor(QStringLiteral("frontera")) : QString();
-        return nuvex::ListadoCopia::Parsear(catalogo, frontera, false);
+        return contenido;
     } catch (const std::exception &) {
         return nullptr;
     }

@@ -707,6 +707,96 @@ TEST_F(ServicioPrueba, CopyContentsLinesAndFields)
     EXPECT_EQ(ana->Pedir(QStringLiteral("OCB"), {{"id_backup", "999"}}).errnum, 40);
 }
 
+TEST_F(ServicioPrueba, CopyContentsComeInPagesInThePathOrderOfTheWholeListing)
+{
+    const QString pieza = Pieza(*ana, QByteArray(100, 'a'));
+    const QString id = Ibk(*ana, QStringLiteral("Datos"));
+    // UTF-8 order, which the pages follow, puts U+1F600 after U+FFFD (in
+    // UTF-16 it comes before); a TAB is a character of a path.
+    const QStringList rutas {QStringLiteral("/srv/a"), QStringLiteral("/srv/a\tb"), QStringLiteral("/srv/z/1"),
+        QStringLiteral("/srv/z/2"), QStringLiteral("/srv/ñ"), QStringLiteral("/srv/\uFFFD"),
+        QStringLiteral("/srv/\U0001F600")};
+    for (const QString &ruta : rutas)
+        ASSERT_TRUE(SarCompleta(*ana, id, ruta, {pieza}).ok) << qPrintable(ruta);
+    ASSERT_TRUE(Fbk(*ana, id).ok);
+    const QString vacia = Ibk(*ana, QStringLiteral("Vacia"));
+    ASSERT_TRUE(Fbk(*ana, vacia).ok);
+
+    QString fronteraEntera;
+    const QStringList entera = LineasOcb(*ana, id, &fronteraEntera);
+    ASSERT_EQ(entera.size(), rutas.size());
+    QStringList orden;
+    for (const QString &linea : entera)
+        orden << linea.split(fronteraEntera).first();
+    EXPECT_EQ(orden, rutas);
+
+    // Page sizes below, at and past the listing's length.
+    for (const int limite : {1, 3, 6, 7, 8}) {
+        QStringList leidas;
+        QString desde;
+        int paginas = 0;
+        for (;;) {
+            Lista parametros {{"id_backup", id}, {"limite", QString::number(limite)}};
+            if (!desde.isEmpty())
+                parametros.append({"desde", desde});
+            const Respuesta r = ana->Pedir(QStringLiteral("OCB"), parametros);
+            ASSERT_TRUE(r.ok) << limite << ": " << qPrintable(r.errdesc);
+            ASSERT_LE(++paginas, rutas.size() + 1);
+            const QString texto = r.Campo(QStringLiteral("catalogo"));
+            const QStringList lineas = texto.isEmpty() ? QStringList() : texto.split(QStringLiteral("\r\n"));
+            EXPECT_LE(lineas.size(), limite);
+            for (const QString &linea : lineas) {
+                const QStringList campos = linea.split(r.Campo(QStringLiteral("frontera")));
+                ASSERT_EQ(campos.size(), 12) << qPrintable(linea);
+                leidas << campos.join(fronteraEntera);
+            }
+            if (r.Campo(QStringLiteral("mas")) != QLatin1String("1")) {
+                EXPECT_EQ(r.Campo(QStringLiteral("mas")), "0");
+                break;
+            }
+            ASSERT_EQ(lineas.size(), limite) << "a page with more after it is full";
+            desde = lineas.last().split(r.Campo(QStringLiteral("frontera"))).first();
+        }
+        EXPECT_EQ(leidas, entera) << "pages of " << limite;
+        EXPECT_EQ(paginas, (rutas.size() + limite - 1) / limite) << "pages of " << limite;
+    }
+
+    struct Caso
+    {
+        const char *nombre;
+        QString idBackup;
+        Lista extra;
+        int errnum;
+        QStringList rutas; // the page, when answered
+        const char *mas;
+    } casos[] = {
+        {"a copy of no files", vacia, {{"limite", "5"}}, 0, {}, "0"},
+        {"after the last path", id, {{"limite", "5"}, {"desde", rutas.last()}}, 0, {}, "0"},
+        {"after a path the copy does not hold", id, {{"limite", "2"}, {"desde", "/srv/b"}}, 0, {rutas[2], rutas[3]},
+            "1"},
+        {"no lines", id, {{"limite", "0"}}, 30, {}, ""},
+        {"a negative count", id, {{"limite", "-1"}}, 30, {}, ""},
+        {"a count that is no number", id, {{"limite", "3 OR 1=1"}}, 30, {}, ""},
+        {"over the largest page", id, {{"limite", "10001"}}, 30, {}, ""},
+        {"a start that is no path", id, {{"limite", "3"}, {"desde", "/srv/a\nb"}}, 30, {}, ""},
+        {"another account's copy", Ibk(*beto, QStringLiteral("Datos")), {{"limite", "3"}}, 40, {}, ""},
+    };
+    for (const Caso &c : casos) {
+        const Respuesta r = ana->Pedir(QStringLiteral("OCB"), Lista {{"id_backup", c.idBackup}} + c.extra);
+        EXPECT_EQ(r.errnum, c.errnum) << c.nombre << ": " << qPrintable(r.errdesc);
+        if (c.errnum != 0) {
+            EXPECT_FALSE(r.errdesc.contains(QStringLiteral("SQL"), Qt::CaseInsensitive)) << c.nombre;
+            continue;
+        }
+        QStringList vistas;
+        const QString texto = r.Campo(QStringLiteral("catalogo"));
+        for (const QString &linea : texto.isEmpty() ? QStringList() : texto.split(QStringLiteral("\r\n")))
+            vistas << linea.split(r.Campo(QStringLiteral("frontera"))).first();
+        EXPECT_EQ(vistas, c.rutas) << c.nombre;
+        EXPECT_EQ(r.Campo(QStringLiteral("mas")), c.mas) << c.nombre;
+    }
+}
+
 TEST_F(ServicioPrueba, ForeignOrMalformedParametersAreRefusedPlainly)
 {
     const QString pieza = Pieza(*ana, QByteArray(100, 'a'));

@@ -1,6 +1,7 @@
 #include "nuvex/catalogo/ListadoCopia.h"
 
 #include "nuvex/catalogo/ArchivoCatalogo.h"
+#include "nuvex/catalogo/LectorMomentos.h"
 #include "nuvex/catalogo/RutaCatalogo.h"
 
 #include <QDateTime>
@@ -13,22 +14,6 @@ namespace nuvex {
 namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
-
-// A moment of the wire ("yyyy-MM-dd HH:mm:ss", a "T" in place of the blank,
-// or a day alone); invalid when the text is none.
-QDateTime Momento(const QString &texto)
-{
-    const QString t = texto.trimmed();
-    QDateTime m = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!m.isValid())
-        m = QDateTime::fromString(t, Qt::ISODate);
-    if (!m.isValid()) {
-        const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-        if (d.isValid())
-            m = d.startOfDay();
-    }
-    return m;
-}
 
 } // namespace
 
@@ -48,7 +33,13 @@ bool ListadoCopia::EsRutaRegistrada(const QString &ruta)
     return !partes.isEmpty();
 }
 
-ArchivoCatalogoPtr ListadoCopia::Archivo(const QStringList &f)
+ArchivoCatalogoPtr ListadoCopia::Archivo(const QStringList &campos)
+{
+    LectorMomentos momentos;
+    return Archivo(campos, momentos);
+}
+
+ArchivoCatalogoPtr ListadoCopia::Archivo(const QStringList &f, LectorMomentos &momentos)
 {
     auto archivo = std::make_shared<ArchivoCatalogo>();
     const auto campo = [&f](int i) -> const QString * { return i < f.size() ? &f[i] : nullptr; };
@@ -66,12 +57,16 @@ ArchivoCatalogoPtr ListadoCopia::Archivo(const QStringList &f)
     }
     if (const QString *v = campo(5))
         archivo->setCampo5(*v);
-    if (const QString *v = campo(6); v && Momento(*v).isValid())
-        archivo->setFechaCampo6(Momento(*v));
-    if (const QString *v = campo(7); v && Momento(*v).isValid())
-        archivo->setFhModificado(Momento(*v));
-    if (const QString *v = campo(8); v && Momento(*v).isValid())
-        archivo->setFechaCampo8(Momento(*v));
+    const auto momento = [&](int i, void (ArchivoCatalogo::*poner)(const QDateTime &)) {
+        if (const QString *v = campo(i)) {
+            const QDateTime m = momentos.Leer(*v);
+            if (m.isValid())
+                (*archivo.*poner)(m);
+        }
+    };
+    momento(6, &ArchivoCatalogo::setFechaCampo6);
+    momento(7, &ArchivoCatalogo::setFhModificado);
+    momento(8, &ArchivoCatalogo::setFechaCampo8);
     if (const QString *v = campo(9)) {
         const qint16 numero = v->trimmed().toShort(&ok);
         if (ok)
@@ -87,27 +82,44 @@ ArchivoCatalogoPtr ListadoCopia::Archivo(const QStringList &f)
 CatalogoCopiaPtr ListadoCopia::Parsear(const QString &texto, const QString &frontera, bool marcar)
 {
     auto catalogo = std::make_shared<CatalogoCopia>();
-    if (texto.isEmpty())
-        return catalogo;
-    for (const QString &linea : texto.split(kCRLF)) {
+    Agregar(*catalogo, texto, frontera, marcar);
+    return catalogo;
+}
+
+void ListadoCopia::Agregar(
+    CatalogoCopia &catalogo, const QString &texto, const QString &frontera, bool marcar, QString *ultima)
+{
+    if (ultima)
+        ultima->clear();
+    LectorMomentos momentos;
+    QString tipoAnterior;
+    // A line at a time, never the whole text split: a copy's listing may be
+    // tens of megabytes.
+    for (const QStringView linea : QStringView(texto).tokenize(kCRLF)) {
         try {
             if (linea.isEmpty())
                 continue; // no file: nothing to add
-            const QStringList f = frontera.isEmpty() ? QStringList {linea} : linea.split(frontera);
+            QStringList f = frontera.isEmpty() ? QStringList {linea.toString()} : linea.toString().split(frontera);
+            // The copy type is one of two texts: every file shares one.
+            if (f.size() > 1 && f[1] == tipoAnterior)
+                f[1] = tipoAnterior;
+            else if (f.size() > 1)
+                tipoAnterior = f[1];
+            if (ultima)
+                *ultima = f[0];
             if (!EsRutaRegistrada(f[0]))
                 continue;
             QString carpeta;
             QString nombre;
             RutaCatalogo::Separar(f[0], &carpeta, &nombre);
-            const ArchivoCatalogoPtr archivo = Archivo(f);
+            const ArchivoCatalogoPtr archivo = Archivo(f, momentos);
             if (marcar)
                 archivo->setSeleccionado(true);
-            catalogo->AgregarArchivo(nombre, carpeta, archivo);
+            catalogo.AgregarArchivo(nombre, carpeta, archivo);
         } catch (const std::exception &) {
             // A line that cannot be taken is left out; the others follow.
         }
     }
-    return catalogo;
 }
 
 } // namespace nuvex

@@ -2,6 +2,7 @@
 
 #include "nuvex/catalogo/ArchivoCatalogo.h"
 #include "nuvex/catalogo/CatalogoCopia.h"
+#include "nuvex/catalogo/LectorMomentos.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,10 +28,17 @@ public:
     // out: such a path could never be restored where it was recorded.
     // `marcar` marks every file, so that NumSeleccionados counts it.
     static CatalogoCopiaPtr Parsear(const QString &texto, const QString &frontera, bool marcar);
+    // The same into an existing catalogue (one page of the listing after
+    // another); `ultima`, when given, gets the path of the text's last line,
+    // also when that line was left out.
+    static void Agregar(
+        CatalogoCopia &catalogo, const QString &texto, const QString &frontera, bool marcar, QString *ultima = nullptr);
 
     // One line's fields as a recorded file, its path taken as it stands (the
     // check above is Parsear's).
     static ArchivoCatalogoPtr Archivo(const QStringList &campos);
+    // The same with the moments read by `momentos` (one reader for a whole listing).
+    static ArchivoCatalogoPtr Archivo(const QStringList &campos, LectorMomentos &momentos);
 
     // A recorded path that a restore could take as its target: absolute (or
     // an integrated application's "ED://" path over an absolute one), with a

@@ -40,16 +40,29 @@ namespace {
 
 // Files asked for per request, and restored as one group: inside a group
 // the files that share a piece are restored one after the other, so that
-// the piece is fetched once.
+// the piece is fetched once. A group is bounded by the bytes its answer may
+// take as well (kBytesLote, as PesoEnLote reckons them): a large file's
+// list of pieces grows with its size.
 constexpr int kLote = 2000;
+constexpr qint64 kBytesLote = qint64(8) * 1024 * 1024;
 // Pieces kept after use (4 MiB at most each).
-constexpr std::size_t kRecientes = 6;
+constexpr std::size_t kRecientes = 2;
+// Threads that fetch and decipher pieces, and pieces in the stage at most:
+// each thread holds up to three pieces' worth of buffers while it works,
+// and each piece waiting to be taken one more; more of either would not
+// write the files any sooner, since writing is what a restore waits for.
+constexpr int kHilosPiezas = 2;
+constexpr int kPiezasEnVuelo = kHilosPiezas + 1;
 // Threads that write small files, and files handed to them at most.
 constexpr int kEscritores = 4;
 constexpr int kEscritosEnCurso = 256;
 // Bytes of the pieces the writers hold at most: with files of a piece each,
 // a count alone would let a gigabyte wait to be written.
-constexpr qint64 kBytesEnEscritura = qint64(48) * 1024 * 1024;
+constexpr qint64 kBytesEnEscritura = qint64(16) * 1024 * 1024;
+// Bytes of the files planned ahead while their pieces are on their way: a
+// piece shared by tens of thousands of tiny files would otherwise have
+// every one of them planned before it comes back.
+constexpr qint64 kBytesPlanes = qint64(8) * 1024 * 1024;
 const QString &kCompleta = ComunTrabajos::Completa;
 const QString &kDiferencial = ComunTrabajos::Diferencial;
 using FalloFatal = ComunTrabajos::FalloFatal;
@@ -57,6 +70,17 @@ using FalloFatal = ComunTrabajos::FalloFatal;
 bool EsFatal(int numero)
 {
     return ComunTrabajos::SinServicio(numero);
+}
+
+// What a file's entry may take in the answer to the request for its
+// versions, and once read: its path in a few forms, the versions' fields,
+// and a line per piece (two versions for a difference).
+qint64 PesoEnLote(const QString &ruta, qint64 tamano)
+{
+    constexpr qint64 kPorVersion = 1024;
+    constexpr qint64 kPorPieza = 4 * 80;
+    const qint64 piezas = std::max<qint64>(tamano, 0) / ResumenContenido::Seccion + 1;
+    return 8 * ruta.size() + 2 * (kPorVersion + kPorPieza * piezas);
 }
 
 // One line of a version's piece list.
@@ -114,6 +138,7 @@ struct Plan
     bool delegado = false; // written whole by one of the writers
     bool fallido = false;
     QString error;
+    qint64 peso = 0; // counted in Estado::bytesPlanes while planned
 };
 
 struct Escritura
@@ -154,6 +179,7 @@ struct TrabajoRestauracion::Estado
     QString idClave;
 
     QStringList rutas; // recorded paths of the marked files
+    QList<qint64> tamanos; // and their sizes
     QList<PeticionesMotor::Cadena> cadenas; // the current batch
     qsizetype siguienteRuta = 0;
     qsizetype siguienteCadena = 0;
@@ -187,6 +213,7 @@ struct TrabajoRestauracion::Estado
     QHash<QString, qint64> enVuelo;
     std::deque<Escritura> escrituras;
     std::unordered_map<const Plan *, std::unique_ptr<Plan>> planes;
+    qint64 bytesPlanes = 0;
     std::unique_ptr<EscritoresRestauracion> escritores;
     std::deque<QString> porPedir; // piece ids of the current plan still to hand out
     std::deque<Escritura> porPedirEscrituras;
@@ -211,7 +238,11 @@ struct TrabajoRestauracion::Estado
     void Preparar();
     void PedirLote();
     QList<QStringList> CarpetasDelCatalogo();
+    // The next piece to fetch, or none: the end (false), or (true, with
+    // `pieza` left empty) the files planned ahead are at their bound and
+    // the results of the pieces on their way must be taken first.
     bool Fuente(QByteArray &pieza);
+    void Recorrer(EtapaParalela &etapa);
     EtapaParalela::Resultado Trabajar(qint64 indice, QByteArray entrada);
     void Destino(EtapaParalela::Resultado &&r);
     bool SiguienteCadena(PeticionesMotor::Cadena *cadena);
@@ -245,6 +276,7 @@ void TrabajoRestauracion::Estado::Preparar()
 {
     for (const ArchivoCatalogoPtr &archivo : p.catalogo->ArchivosMarcados()) {
         rutas << archivo->Ruta();
+        tamanos << archivo->TamanoBytes();
         totalBytes += archivo->TamanoBytes();
     }
     peticiones = std::make_unique<PeticionesMotor>(*p.cliente, puente);
@@ -299,8 +331,14 @@ void TrabajoRestauracion::Estado::PedirLote()
     encargo.reset();
     if (siguienteRuta >= rutas.size())
         return;
-    loteSiguiente = rutas.mid(siguienteRuta, kLote);
-    siguienteRuta += loteSiguiente.size();
+    qsizetype fin = siguienteRuta;
+    for (qint64 bytes = 0; fin < rutas.size() && fin - siguienteRuta < kLote; ++fin) {
+        bytes += PesoEnLote(rutas[fin], tamanos[fin]);
+        if (bytes > kBytesLote && fin > siguienteRuta)
+            break;
+    }
+    loteSiguiente = rutas.mid(siguienteRuta, fin - siguienteRuta);
+    siguienteRuta = fin;
     encargo = puente.Encargar([this] { cadenasSiguientes = peticiones->Cadenas(p.idBackup, loteSiguiente); });
 }
 
@@ -435,6 +473,10 @@ void TrabajoRestauracion::Estado::Planificar(const PeticionesMotor::Cadena &cade
     }
 
     Plan *pl = plan.get();
+    pl->peso = qint64(sizeof(Plan)) + 2 * (pl->ruta.size() + pl->destino.size() + pl->nombre.size())
+        + 64 * pl->carpetas.size()
+        + qint64(sizeof(Escritura) + 80) * (pl->version.piezas.size() + pl->base.piezas.size());
+    bytesPlanes += pl->peso;
     planes.emplace(pl, std::move(plan));
     auto encolar = [&](const PeticionesMotor::VersionCadena &v, Salida salida) -> bool {
         for (const QString &linea : v.piezas) {
@@ -551,10 +593,47 @@ bool TrabajoRestauracion::Estado::Fuente(QByteArray &pieza)
                 pieza += kConSeccion;
             return true;
         }
+        if (bytesPlanes > kBytesPlanes && !escrituras.empty())
+            return true;
         PeticionesMotor::Cadena cadena;
         if (!SiguienteCadena(&cadena))
             return false;
         Planificar(cadena);
+    }
+}
+
+// The stage's own loop (EtapaParalela::Procesar), but one that also stops
+// handing pieces in while the files planned ahead are at their bound.
+void TrabajoRestauracion::Estado::Recorrer(EtapaParalela &etapa)
+{
+    try {
+        QByteArray pendiente; // fetched from Fuente, not yet in the stage
+        bool quedan = true;
+        for (;;) {
+            while (quedan && !etapa.Cancelada()) {
+                if (pendiente.isEmpty()) {
+                    if (!Fuente(pendiente)) {
+                        quedan = false;
+                        etapa.Cerrar();
+                        break;
+                    }
+                    // Held: a result is on its way (writes wait for it).
+                    if (pendiente.isEmpty())
+                        break;
+                }
+                if (!etapa.IntentarEntregar(pendiente))
+                    break; // full: a result comes first
+            }
+            std::optional<EtapaParalela::Resultado> r = etapa.Siguiente();
+            if (!r)
+                break;
+            // A cancel is honoured between pieces also once every piece is asked for.
+            informe.Seguir();
+            Destino(std::move(*r));
+        }
+    } catch (...) {
+        etapa.Cancelar();
+        throw;
     }
 }
 
@@ -607,7 +686,13 @@ void TrabajoRestauracion::Estado::Destino(EtapaParalela::Resultado &&r)
     RecogerEscritos(false);
     enVuelo.remove(r.identificador);
     entregado = r.indice;
-    datosEntregados = std::move(r.datos);
+    // Copied into a buffer of this thread's own: the worker's goes back to
+    // it at once, to be used again for its next piece, instead of waiting in
+    // the worker's arena of the C library while the files are written. With
+    // each worker's arena at its own peak, those peaks add up to far more
+    // than is ever in use at once.
+    datosEntregados = QByteArray(r.datos.constData(), r.datos.size());
+    r.datos = QByteArray();
     seccionEntregada = std::move(x.seccion);
     entregadoFallido = x.fallo;
     falloEntregado = x.descripcion;
@@ -723,6 +808,7 @@ void TrabajoRestauracion::Estado::Revisar(Plan *plan)
 
 void TrabajoRestauracion::Estado::Quitar(Plan *plan)
 {
+    bytesPlanes -= plan->peso;
     planes.erase(plan);
 }
 
@@ -919,10 +1005,10 @@ TrabajoRestauracion::Resultado TrabajoRestauracion::Ejecutar()
         s.Preparar();
         if (s.rutas.isEmpty())
             s.informe.Error(QStringLiteral("No hay ningún archivo marcado para restaurar"));
-        EtapaParalela etapa(
-            [&s](qint64 indice, QByteArray entrada) { return s.Trabajar(indice, std::move(entrada)); }, s.p.hilos);
-        etapa.Procesar([&s](QByteArray &pieza) { return s.Fuente(pieza); },
-            [&s](EtapaParalela::Resultado &&r) { s.Destino(std::move(r)); });
+        EtapaParalela etapa([&s](qint64 indice, QByteArray entrada) { return s.Trabajar(indice, std::move(entrada)); },
+            s.p.hilos > 0 ? s.p.hilos : std::min(kHilosPiezas, EtapaParalela::HilosPorDefecto()),
+            s.p.hilos > 0 ? 0 : kPiezasEnVuelo);
+        s.Recorrer(etapa);
         s.RecogerEscritos(true);
         s.RestaurarCarpetas();
     } catch (const InformeMotor::Cancelacion &) {

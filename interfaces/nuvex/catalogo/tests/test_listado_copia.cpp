@@ -3,9 +3,12 @@
 // left out because a restore could not take them back where they were.
 #include "nuvex/catalogo/ArchivoCatalogo.h"
 #include "nuvex/catalogo/CarpetaCatalogo.h"
+#include "nuvex/catalogo/LectorMomentos.h"
 #include "nuvex/catalogo/ListadoCopia.h"
 
 #include <QDateTime>
+
+#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -109,3 +112,42 @@ TEST(ListadoCopia, CarpetasQueSoloDifierenEnMayusculasSonDos)
 }
 
 } // namespace
+
+// The listing's moments read with the offset found last come out as the
+// general reading gives them, also across both changes of offset of a year
+// and in the forms other than the usual one.
+TEST(ListadoCopia, LosMomentosLeidosDeprisaSonLosDeLaLecturaGeneral)
+{
+    const QByteArray zonaAntes = qgetenv("TZ");
+    const bool habia = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Madrid");
+    tzset();
+    const QStringList textos {QStringLiteral("2024-03-30 12:00:00"), QStringLiteral("2024-03-31 01:59:59"),
+        QStringLiteral("2024-03-31 03:00:00"), QStringLiteral("2024-03-31 02:30:00"),
+        QStringLiteral("2024-03-31 03:00:00"), QStringLiteral("2024-07-01 10:00:00"),
+        QStringLiteral("2024-10-27 01:30:00"), QStringLiteral("2024-10-27 03:30:00"),
+        QStringLiteral("2024-12-31 23:59:59"), QStringLiteral(" 2024-05-01T08:30:00 "), QStringLiteral("2024-05-01"),
+        QStringLiteral("2024-02-30 10:00:00"), QStringLiteral("2024-05-01 24:00:00"),
+        QStringLiteral("2024-05-0a 10:00:00"), QString(), QStringLiteral("ayer")};
+    LectorMomentos lector;
+    for (const QString &texto : textos) {
+        const QString t = texto.trimmed();
+        QDateTime general = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!general.isValid())
+            general = QDateTime::fromString(t, Qt::ISODate);
+        if (!general.isValid() && QDate::fromString(t, QStringLiteral("yyyy-MM-dd")).isValid())
+            general = QDate::fromString(t, QStringLiteral("yyyy-MM-dd")).startOfDay();
+        const QDateTime leido = lector.Leer(texto);
+        EXPECT_EQ(leido.isValid(), general.isValid()) << qPrintable(texto);
+        if (!general.isValid())
+            continue;
+        EXPECT_EQ(leido.date(), general.date()) << qPrintable(texto);
+        EXPECT_EQ(leido.time(), general.time()) << qPrintable(texto);
+        EXPECT_EQ(leido.toMSecsSinceEpoch(), general.toMSecsSinceEpoch()) << qPrintable(texto);
+    }
+    if (habia)
+        qputenv("TZ", zonaAntes);
+    else
+        qunsetenv("TZ");
+    tzset();
+}

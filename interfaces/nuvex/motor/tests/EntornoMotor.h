@@ -11,11 +11,12 @@
 #include "nuvex/catalogo/ArchivoCatalogo.h"
 #include "nuvex/catalogo/CatalogoCopia.h"
 #include "nuvex/catalogo/EntradaRegistro.h"
+#include "nuvex/catalogo/ListadoCopia.h"
+#include "nuvex/catalogo/ListadoPorPaginas.h"
 #include "nuvex/catalogo/RutaCatalogo.h"
 #include "nuvex/datos/Resumen.h"
 #include "nuvex/motor/Controlador.h"
 #include "nuvex/motor/OpcionesRestauracion.h"
-#include "nuvex/catalogo/ListadoCopia.h"
 
 #include "testsupport/CarpetaTemporal.h"
 #include "testsupport/CuentasPrueba.h"
@@ -297,12 +298,10 @@ public:
     CatalogoCopiaPtr Contenido(qint64 idBackup, const QString &catalogo) const
     {
         auto cliente = NuevoCliente();
-        cliente->setComando(QStringLiteral("OCB"));
-        cliente->AgregarParametro(QStringLiteral("id_backup"), QString::number(idBackup));
-        EXPECT_TRUE(cliente->Ejecutar()) << cliente->Errores()->UltimoError()->Descripcion().toStdString();
-        const QString frontera = cliente->Respuesta()->Valor(QStringLiteral("frontera"));
-        const QString texto = cliente->Respuesta()->Valor(QStringLiteral("catalogo"));
-        const CatalogoCopiaPtr contenido = ListadoCopia::Parsear(texto, frontera, true);
+        CatalogoCopiaPtr contenido = ListadoPorPaginas::Leer(*cliente, idBackup, true);
+        EXPECT_TRUE(contenido) << cliente->Errores()->UltimoError()->Descripcion().toStdString();
+        if (!contenido)
+            contenido = std::make_shared<CatalogoCopia>();
         contenido->setNombre(catalogo);
         return contenido;
     }

@@ -1,6 +1,7 @@
 // What a restore holds in memory is bounded by bytes, not by counts of
 // files: 300 files of a piece each (4 MiB) come back within 256 MB of peak
-// resident memory, the service's included.
+// resident memory, the service's included, and thousands of files whose
+// paths alone make tens of megabytes add little to what the process held.
 #include "nuvex/motor/tests/EntornoMotor.h"
 
 #include <gtest/gtest.h>
@@ -12,23 +13,56 @@ using namespace nuvex::prueba;
 
 namespace {
 
-// The process's peak resident size in bytes since the last reset.
-qint64 Pico()
+// A size of /proc/self/status in bytes ("VmHWM": the process's peak
+// resident size since the last reset; "VmRSS": its resident size now).
+qint64 Estado(const QByteArray &campo)
 {
     QFile estado(QStringLiteral("/proc/self/status"));
     if (!estado.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &linea : estado.readAll().split('\n')) {
-        if (linea.startsWith("VmHWM:"))
-            return linea.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+        if (linea.startsWith(campo + ':'))
+            return linea.mid(campo.size() + 1).trimmed().split(' ').first().toLongLong() * 1024;
     }
     return -1;
+}
+
+qint64 Pico()
+{
+    return Estado("VmHWM");
 }
 
 bool ReiniciarPico()
 {
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// The data folder backed up as `catalogo` and that copy restored, with the
+// process's resident size when the restore began and its peak meanwhile.
+struct Medida
+{
+    Relato relato;
+    qint64 antes = -1;
+    qint64 pico = -1;
+};
+
+void CopiarYRestaurar(EntornoMotor &e, const QString &catalogo, Medida *medida)
+{
+    const Relato copia = e.Copiar(e.Catalogo(catalogo, {e.Datos()}));
+    ASSERT_TRUE(copia.resultado) << copia.Errores();
+    const qint64 id = e.UltimaCopia(catalogo);
+    const auto contenido = e.Contenido(id, catalogo);
+    const QString base = e.Ruta(QStringLiteral("r"));
+    QDir().mkpath(base);
+    if (!ReiniciarPico())
+        GTEST_SKIP() << "the peak resident size cannot be reset here";
+    medida->antes = Estado("VmRSS");
+    medida->relato = e.Restaurar(id, contenido, base);
+    medida->pico = Pico();
+    ASSERT_TRUE(medida->relato.resultado) << medida->relato.Errores();
+    ASSERT_GT(medida->antes, 0);
+    ASSERT_GT(medida->pico, 0);
 }
 
 TEST(MotorMemoria, TrescientosArchivosDeUnaPiezaCabenEnPocaMemoria)
@@ -49,20 +83,36 @@ TEST(MotorMemoria, TrescientosArchivosDeUnaPiezaCabenEnPocaMemoria)
         ASSERT_EQ(::ftruncate(fd, kTamano), 0);
         ::close(fd);
     }
-    ASSERT_TRUE(e.Copiar(e.Catalogo(QStringLiteral("Memoria"), {e.Datos()})).resultado);
-    const qint64 id = e.UltimaCopia(QStringLiteral("Memoria"));
-    const auto contenido = e.Contenido(id, QStringLiteral("Memoria"));
-    const QString base = e.Ruta(QStringLiteral("r"));
-    QDir().mkpath(base);
+    Medida m;
+    CopiarYRestaurar(e, QStringLiteral("Memoria"), &m);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    EXPECT_EQ(m.relato.Con(128), 300);
+    EXPECT_LT(m.pico, qint64(256) * 1000 * 1000) << "peak resident bytes during the restore: " << m.pico;
+}
 
-    if (!ReiniciarPico())
-        GTEST_SKIP() << "the peak resident size cannot be reset here";
-    const Relato r = e.Restaurar(id, contenido, base);
-    const qint64 pico = Pico();
-    ASSERT_TRUE(r.resultado) << r.Errores();
-    EXPECT_EQ(r.Con(128), 300);
-    EXPECT_GT(pico, 0);
-    EXPECT_LT(pico, qint64(256) * 1000 * 1000) << "peak resident bytes during the restore: " << pico;
+TEST(MotorMemoria, MilesDeRutasLargasNoPesanComoMilesDeArchivos)
+{
+    EntornoMotor e;
+    // Long paths (2 KB each, 6 MB for the lot; half the longest a path may
+    // be, so that the backup's own requests stay within their size): the
+    // versions asked for at once and the files planned while their one
+    // shared piece is on its way weigh by their bytes, and a bound by counts
+    // of files would let them grow with the paths.
+    QString carpeta = e.Datos();
+    for (int i = 0; carpeta.size() < 1800; ++i)
+        carpeta += QLatin1Char('/') + QString(240, QChar(u'a' + i));
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    constexpr int kArchivos = 3000;
+    for (int i = 0; i < kArchivos; ++i)
+        Escribir(carpeta + QStringLiteral("/%1%2").arg(QString(150, QLatin1Char('n'))).arg(i, 5, 10, QLatin1Char('0')),
+            QByteArray::number(i));
+    Medida m;
+    CopiarYRestaurar(e, QStringLiteral("Rutas"), &m);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    EXPECT_EQ(m.relato.Con(128), kArchivos);
+    EXPECT_LT(m.pico - m.antes, qint64(48) * 1000 * 1000) << "resident bytes the restore added at its peak";
 }
 
 } // namespace
