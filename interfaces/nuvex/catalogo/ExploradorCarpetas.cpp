@@ -55,22 +55,45 @@ QString Sistema(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+qint64 Nanosegundos(const struct statx_timestamp &t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 // Sorts one entry by what the file system says of it.
-void Clasificar(const QString &nombre, const struct stat &st, ExploradorCarpetas::Listado *listado)
+void Clasificar(const QString &nombre, const struct statx &st, ExploradorCarpetas::Listado *listado)
 {
     using Clase = ExploradorCarpetas::Clase;
-    if (S_ISREG(st.st_mode))
-        listado->archivos.append({nombre, qint64(st.st_size), Clase::Regular});
-    else if (S_ISDIR(st.st_mode))
+    ExploradorCarpetas::Archivo archivo;
+    archivo.nombre = nombre;
+    archivo.tamano = qint64(st.stx_size);
+    archivo.modo = st.stx_mode;
+    archivo.instanteNs = Nanosegundos(st.stx_mtime);
+    archivo.creacionNs = (st.stx_mask & STATX_BTIME) ? Nanosegundos(st.stx_btime) : archivo.instanteNs;
+    archivo.cambioNs = Nanosegundos(st.stx_ctime);
+    archivo.inodo = quint64(st.stx_ino);
+    if (S_ISREG(st.stx_mode)) {
+        listado->archivos.append(std::move(archivo));
+    } else if (S_ISDIR(st.stx_mode)) {
         listado->subcarpetas.append(nombre);
-    else if (S_ISLNK(st.st_mode))
-        listado->especiales.append({nombre, qint64(st.st_size), Clase::Enlace});
-    else if (S_ISFIFO(st.st_mode))
-        listado->especiales.append({nombre, 0, Clase::Fifo});
-    else if (S_ISSOCK(st.st_mode))
+    } else if (S_ISLNK(st.stx_mode)) {
+        archivo.clase = Clase::Enlace;
+        listado->especiales.append(std::move(archivo));
+    } else if (S_ISFIFO(st.stx_mode)) {
+        archivo.clase = Clase::Fifo;
+        archivo.tamano = 0;
+        listado->especiales.append(std::move(archivo));
+    } else if (S_ISSOCK(st.stx_mode)) {
         listado->omitidos.append({nombre, QStringLiteral("es un socket; no se copia"), false});
-    else
+    } else {
         listado->omitidos.append({nombre, QStringLiteral("es un dispositivo; no se copia"), false});
+    }
+}
+
+// Of `nombre` under the folder `fd` (AT_FDCWD: `nombre` is a path), links not followed.
+int Consultar(int fd, const char *nombre, struct statx *st)
+{
+    return ::statx(fd, nombre, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, st);
 }
 
 } // namespace
@@ -98,8 +121,8 @@ ExploradorCarpetas::Listado ExploradorCarpetas::LeerDisco(const QString &carpeta
         if (bruto == "." || bruto == "..")
             continue;
         const QString nombre = NombreDisco::Texto(bruto);
-        struct stat st;
-        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        struct statx st;
+        if (Consultar(fd, e->d_name, &st) != 0) {
             if (errno != ENOENT)
                 listado.omitidos.append(
                     {nombre, QStringLiteral("no se puede consultar: %1").arg(Sistema(errno)), true});
@@ -114,8 +137,8 @@ ExploradorCarpetas::Listado ExploradorCarpetas::LeerDisco(const QString &carpeta
 bool ExploradorCarpetas::Examinar(const QString &ruta, Archivo *archivo, std::optional<Omitido> *omitido)
 {
     omitido->reset();
-    struct stat st;
-    if (::lstat(NombreDisco::Bytes(ruta).constData(), &st) != 0) {
+    struct statx st;
+    if (Consultar(AT_FDCWD, NombreDisco::Bytes(ruta).constData(), &st) != 0) {
         if (errno != ENOENT)
             *omitido = Omitido {ruta, QStringLiteral("no se puede consultar: %1").arg(Sistema(errno)), true};
         return false;

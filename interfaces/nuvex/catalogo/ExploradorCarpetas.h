@@ -29,6 +29,15 @@ public:
         QString nombre;
         qint64 tamano = 0; // for a link, the length of its target
         Clase clase = Clase::Regular;
+        // What the file system said of it as it was read, links not followed:
+        // the whole mode, the moments in ns since 1970 UTC (creation: the
+        // modification moment where the file system keeps none) and the
+        // inode. A backup takes them as they are instead of asking again.
+        unsigned modo = 0;
+        qint64 instanteNs = 0;
+        qint64 creacionNs = 0;
+        qint64 cambioNs = 0;
+        quint64 inodo = 0;
     };
     struct Omitido
     {
@@ -72,3 +81,5 @@ private:
 };
 
 } // namespace nuvex
+
+Q_DECLARE_TYPEINFO(nuvex::ExploradorCarpetas::Archivo, Q_RELOCATABLE_TYPE);

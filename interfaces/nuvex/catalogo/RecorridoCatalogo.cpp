@@ -78,6 +78,9 @@ bool RecorridoCatalogo::Caminar(const QString &clave, int profundidad, const Car
     using Clase = ExploradorCarpetas::Clase;
     const QString disco = RutaCatalogo::RutaDisco(clave);
     const bool ed = RutaCatalogo::EsED(clave);
+    // What goes before a name of this folder, worked out once for all its files.
+    const QString prefijoClave = RutaCatalogo::Unir(clave, QString());
+    const QString prefijoDisco = RutaCatalogo::Unir(disco, QString());
     // One file of the folder: counted when regular, visited when the walk takes it.
     auto tomar = [&](const ExploradorCarpetas::Archivo &archivo, const QString &rutaDisco) {
         if (archivo.clase == Clase::Regular) {
@@ -87,7 +90,7 @@ bool RecorridoCatalogo::Caminar(const QString &clave, int profundidad, const Car
             return true;
         }
         return !visitar.archivo
-            || visitar.archivo({RutaCatalogo::Unir(clave, archivo.nombre), rutaDisco, archivo.tamano, archivo.clase});
+            || visitar.archivo({prefijoClave + archivo.nombre, rutaDisco, archivo.tamano, archivo.clase, &archivo});
     };
     auto omitir = [&](const QString &rutaDisco, const QString &motivo, bool grave) {
         if (visitar.omitir)
@@ -134,7 +137,7 @@ bool RecorridoCatalogo::Caminar(const QString &clave, int profundidad, const Car
         for (const ExploradorCarpetas::Archivo &archivo : *lista) {
             if (entrada && !entrada->IncluyeArchivo(archivo.nombre))
                 continue;
-            const QString rutaDisco = RutaCatalogo::Unir(disco, archivo.nombre);
+            const QString rutaDisco = prefijoDisco + archivo.nombre;
             if (ed && m_seleccion.ArchivoIncluido(rutaDisco))
                 continue;
             if (!tomar(archivo, rutaDisco))
