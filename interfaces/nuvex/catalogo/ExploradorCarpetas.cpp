@@ -1,6 +1,7 @@
 #include "nuvex/catalogo/ExploradorCarpetas.h"
 
 #include "nuvex/base/NombreDisco.h"
+#include "nuvex/catalogo/LecturaAnticipada.h"
 
 #include "plataforma/Rutas.h"
 
@@ -16,9 +17,33 @@
 
 namespace nuvex {
 
-ExploradorCarpetas::ExploradorCarpetas(bool conCache)
+namespace {
+// Threads that read ahead of a walk, and the folders they may hold read.
+constexpr int kHilosAnticipados = 3;
+constexpr int kVentanaAnticipada = 16;
+} // namespace
+
+ExploradorCarpetas::ExploradorCarpetas(bool conCache, bool anticipar)
     : m_conCache(conCache)
 {
+    if (anticipar && !conCache) {
+        const QStringList virtuales = plataforma::Rutas::PuntosVirtuales();
+        m_puntosVirtuales = virtuales;
+        m_anticipada = std::make_unique<LecturaAnticipada>(
+            [virtuales](const QString &carpeta) {
+                return plataforma::Rutas::EnPuntos(QDir::cleanPath(carpeta), virtuales) ? Listado()
+                                                                                        : LeerDisco(carpeta);
+            },
+            kHilosAnticipados, kVentanaAnticipada);
+    }
+}
+
+ExploradorCarpetas::~ExploradorCarpetas() = default;
+
+void ExploradorCarpetas::Anticipar(const QStringList &carpetas)
+{
+    if (m_anticipada)
+        m_anticipada->Anticipar(carpetas);
 }
 
 const ExploradorCarpetas::Listado &ExploradorCarpetas::Leer(const QString &carpeta)
@@ -27,6 +52,12 @@ const ExploradorCarpetas::Listado &ExploradorCarpetas::Leer(const QString &carpe
         const auto it = m_cache.constFind(carpeta);
         if (it != m_cache.constEnd())
             return *it;
+    }
+    if (m_anticipada) {
+        if (std::optional<Listado> leida = m_anticipada->Tomar(carpeta)) {
+            m_ultimo = std::move(*leida);
+            return m_ultimo;
+        }
     }
     Listado listado = EsVirtual(carpeta) ? Listado() : LeerDisco(carpeta);
     if (m_conCache)

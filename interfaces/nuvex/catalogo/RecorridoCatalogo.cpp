@@ -151,14 +151,25 @@ bool RecorridoCatalogo::Caminar(const QString &clave, int profundidad, const Car
     if (profundidad <= 0)
         return true;
     const int bajo = profundidad == 255 ? 255 : profundidad - 1;
+    // The sub-folders walked, with their entries; those whose folder is
+    // read (not an excluded one, nor a plain entry's named files) are
+    // announced, so that they may be read ahead.
+    QList<QPair<QString, CarpetaCatalogoPtr>> hijas;
+    QStringList leidas;
     for (const QString &sub : listado.subcarpetas) {
-        const QString hija = RutaCatalogo::Unir(clave, sub);
-        const CarpetaCatalogoPtr e = m_seleccion.EntradaIndexada(hija);
+        const QString hija = prefijoClave + sub;
+        CarpetaCatalogoPtr e = m_seleccion.EntradaIndexada(hija);
+        if (e && e->m_excluida)
+            continue;
+        if (explorador.Anticipa() && (!e || SeleccionCatalogo::EsDinamica(*e)))
+            leidas << RutaCatalogo::RutaDisco(hija);
+        hijas.append({hija, std::move(e)});
+    }
+    explorador.Anticipar(leidas);
+    for (const auto &[hija, e] : std::as_const(hijas)) {
         bool sigue = true;
         if (!e)
             sigue = Caminar(hija, bajo, nullptr, explorador, visitar, totales);
-        else if (e->m_excluida)
-            continue;
         else if (!SeleccionCatalogo::EsDinamica(*e))
             sigue = Caminar(hija, -1, e, explorador, visitar, totales);
         else
@@ -260,7 +271,7 @@ bool RecorridoCatalogo::RecorrerSeleccion(
 
 bool RecorridoCatalogo::Recorrer(const Visitante &visitante) const
 {
-    ExploradorCarpetas fresco(false);
+    ExploradorCarpetas fresco(false, true);
     Totales t;
     for (const CarpetaCatalogoPtr &raiz : m_seleccion.Raices()) {
         if (!CaminarRaiz(raiz, fresco, visitante, &t))
