@@ -25,7 +25,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <thread>
+#include <utility>
 
 namespace nuvex {
 
@@ -219,23 +221,38 @@ void TrabajoCopia::Estado::Comparar()
         else
             porCopiar << i;
     }
-    QStringList pendientes;
-    QList<PeticionesMotor::Candidato> lote;
-    lote.reserve(qMin<qsizetype>(kReferencias, qsizetype(copiables.size())));
-    for (std::size_t desde = 0; desde < copiables.size(); desde += kReferencias) {
-        informe.Seguir();
+    // One request per batch; the next batch is made while the service
+    // answers the one before.
+    struct Tanda
+    {
+        std::size_t desde = 0;
+        QList<PeticionesMotor::Candidato> lote;
+        QStringList quedan;
+        qint64 registrados = 0;
+        std::shared_ptr<PuenteLlamante::Encargo> encargo;
+    };
+    auto enviar = [&](std::size_t desde) {
+        auto tanda = std::make_shared<Tanda>();
+        tanda->desde = desde;
         const std::size_t hasta = std::min(copiables.size(), desde + std::size_t(kReferencias));
-        lote.clear();
+        tanda->lote.reserve(qsizetype(hasta - desde));
         for (std::size_t k = desde; k < hasta; ++k) {
             const Datos &d = previos[std::size_t(copiables[k])];
-            lote.append(
+            tanda->lote.append(
                 {RutaAlmacenada::Codificar(archivos[copiables[k]].ruta), d.tamano, d.instanteNs, d.Huella(), idClave});
         }
-        qint64 registrados = 0;
-        const QStringList quedan = peticiones->Comparar(idBackup, lote, &registrados);
+        tanda->encargo = puente.Encargar(
+            [this, tanda] { tanda->quedan = peticiones->Comparar(idBackup, tanda->lote, &tanda->registrados); });
+        return tanda;
+    };
+    QStringList pendientes;
+    auto tomar = [&](Tanda &tanda) {
+        tanda.encargo->Esperar();
+        const QList<PeticionesMotor::Candidato> &lote = tanda.lote;
+        const QStringList &quedan = tanda.quedan;
         // The service answers the files left in the order it was asked; an
         // answer in another order is matched by path.
-        std::vector<bool> copiar(lote.size(), false);
+        std::vector<bool> copiar(std::size_t(lote.size()), false);
         qsizetype siguiente = 0;
         for (qsizetype j = 0; j < lote.size() && siguiente < quedan.size(); ++j) {
             if (lote[j].ruta == quedan[siguiente]) {
@@ -249,7 +266,7 @@ void TrabajoCopia::Estado::Comparar()
                 copiar[std::size_t(j)] = porRuta.contains(lote[j].ruta);
         }
         for (qsizetype j = 0; j < lote.size(); ++j) {
-            const qsizetype i = copiables[desde + std::size_t(j)];
+            const qsizetype i = copiables[tanda.desde + std::size_t(j)];
             if (copiar[std::size_t(j)]) {
                 porCopiar << i;
                 pendientes << lote[j].ruta;
@@ -261,6 +278,28 @@ void TrabajoCopia::Estado::Comparar()
             informe.Completo(QStringLiteral("Sin cambios: ") + archivos[i].ruta);
         }
         Progreso();
+    };
+    std::shared_ptr<Tanda> enCamino;
+    try {
+        for (std::size_t desde = 0; desde < copiables.size(); desde += kReferencias) {
+            informe.Seguir();
+            const std::shared_ptr<Tanda> anterior = std::exchange(enCamino, enviar(desde));
+            if (anterior)
+                tomar(*anterior);
+        }
+        if (enCamino)
+            tomar(*std::exchange(enCamino, nullptr));
+    } catch (...) {
+        // A batch already on its way is recorded all the same: its files are
+        // told before the run stops.
+        if (enCamino) {
+            try {
+                tomar(*enCamino);
+            } catch (...) {
+                // What stops the run is the failure above.
+            }
+        }
+        throw;
     }
     std::sort(porCopiar.begin(), porCopiar.end());
     if (!pendientes.isEmpty())
