@@ -178,7 +178,7 @@ void TrabajoCopia::Estado::Preparar()
     }
     idClave = clave->Id();
     textoAlgoritmo = CodecPiezas::TextoAlgoritmo(p.algoritmo);
-    codec = std::make_unique<CodecPiezas>(clave, p.algoritmo, CodecPiezas::CompresionAdaptable);
+    codec = std::make_unique<CodecPiezas>(clave, p.algoritmo, CodecPiezas::CompresionZstd);
     if (p.cache && p.diferencial)
         actualizacion = std::make_unique<ActualizacionCache>(p.cache, p.nombre, idClave, cache);
 }
