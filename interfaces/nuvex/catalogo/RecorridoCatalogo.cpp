@@ -89,8 +89,11 @@ bool RecorridoCatalogo::Caminar(const QString &clave, int profundidad, const Car
         } else if (!visitar.especiales) {
             return true;
         }
+        // A catalogue path without the ED:// prefix is its disk path: one
+        // text serves both.
         return !visitar.archivo
-            || visitar.archivo({prefijoClave + archivo.nombre, rutaDisco, archivo.tamano, archivo.clase, &archivo});
+            || visitar.archivo(
+                {ed ? prefijoClave + archivo.nombre : rutaDisco, rutaDisco, archivo.tamano, archivo.clase, &archivo});
     };
     auto omitir = [&](const QString &rutaDisco, const QString &motivo, bool grave) {
         if (visitar.omitir)
