@@ -8,7 +8,7 @@ PAQUETES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev
-  libssl-dev zlib1g-dev libzip-dev librsync-dev libsqlite3-dev libcpp-httplib-dev
+  libssl-dev zlib1g-dev libzstd-dev libzip-dev librsync-dev libsqlite3-dev libcpp-httplib-dev
   clang libclang-rt-14-dev
   xvfb x11-utils xauth
 )

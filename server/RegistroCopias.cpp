@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace servicio {
 
@@ -45,6 +46,119 @@ QString JsonCadena(QStringView texto)
     return salida;
 }
 
+// One line of SAR's "candidatos", its texts pointing into the request.
+struct Candidato
+{
+    QStringView ruta;
+    qint64 tamano = 0;
+    qint64 instante = 0;
+    QStringView clave;
+    QStringView huella; // empty when the lines carry none
+};
+
+bool SoloCifras(QStringView texto)
+{
+    const QStringView cifras = texto.startsWith(QLatin1Char('-')) ? texto.sliced(1) : texto;
+    return !cifras.isEmpty() && std::all_of(cifras.begin(), cifras.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+}
+
+// Files that may be unchanged, one per line (LF between lines): size TAB
+// modification moment in ns TAB key id TAB path (the path last: it is the
+// only field that may hold a TAB). Each whose newest version of the catalogue
+// has the same size, moment and key is recorded naming that version; the
+// others are answered in "pendientes" (LF between paths) for the engine to
+// copy. With "huellas" 1 a line has the file's change moment and inode
+// ("ns:inode") after the moment, and a match needs them equal too.
+QJsonObject RegistrarCandidatos(Contexto &ctx, qint64 idBackup, const QString &catalogo, const Parametros &p)
+{
+    const bool conHuella = p.Opcional(QStringLiteral("huellas")) == QLatin1String("1");
+    const QString texto = p.Texto(QStringLiteral("candidatos"));
+    std::vector<Candidato> candidatos;
+    QSet<QStringView> vistas;
+    QString rutas;
+    rutas.reserve(texto.size() / 2 + 2);
+    rutas += QLatin1Char('[');
+    for (const QStringView linea : QStringView(texto).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype numero = qsizetype(candidatos.size()) + 1;
+        const qsizetype t1 = linea.indexOf(QLatin1Char('\t'));
+        const qsizetype t2 = t1 < 0 ? -1 : linea.indexOf(QLatin1Char('\t'), t1 + 1);
+        // The huella's own field, when the lines carry one.
+        const qsizetype th = !conHuella || t2 < 0 ? t2 : linea.indexOf(QLatin1Char('\t'), t2 + 1);
+        const qsizetype t3 = th < 0 ? -1 : linea.indexOf(QLatin1Char('\t'), th + 1);
+        Candidato c;
+        bool okInstante = false;
+        if (t3 >= 0) {
+            const QStringView instante = linea.sliced(t1 + 1, t2 - t1 - 1);
+            if (instante.size() <= 20 && SoloCifras(instante))
+                c.instante = instante.toLongLong(&okInstante);
+            c.huella = conHuella ? linea.sliced(t2 + 1, th - t2 - 1) : QStringView();
+            c.clave = linea.sliced(th + 1, t3 - th - 1);
+            c.ruta = linea.sliced(t3 + 1);
+        }
+        if (t3 < 0 || !Parametros::EsEntero(linea.first(t1).toString(), 0, ApoyoCopias::kMaximoTamano, &c.tamano)
+            || !okInstante || (conHuella && !RegistroVersiones::HuellaValida(c.huella))
+            || !ReglasNombres::CodigoValido(c.clave.toString(), 128) || !ReglasNombres::RutaValida(c.ruta.toString()))
+            ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("Candidato %1 de la lista no válido").arg(numero));
+        if (vistas.contains(c.ruta))
+            ApoyoCopias::Rechazar(kErrorNombreEnUso,
+                QStringLiteral("El archivo ya está registrado en la copia: %1").arg(c.ruta.toString()));
+        vistas.insert(c.ruta);
+        if (rutas.size() > 1)
+            rutas += QLatin1Char(',');
+        rutas += JsonCadena(c.ruta);
+        candidatos.push_back(c);
+    }
+    rutas += QLatin1Char(']');
+    // Per candidate (by its place in the list) the newest version of its path,
+    // unless the copy records the path already; the fields are compared here,
+    // where a column holds one value rather than a JSON text per row.
+    auto ultimas = ctx.bd.AbrirRecordset(
+        QStringLiteral("SELECT j.key AS i, v.id_version AS id_version, v.tamano_real AS tamano,"
+                       " v.instante_ns AS instante, v.id_clave AS clave, v.huella AS huella"
+                       " FROM json_each(?) j CROSS JOIN versiones v ON v.id_version = (SELECT MAX(u.id_version)"
+                       "  FROM versiones u WHERE u.id_cuenta = ? AND u.catalogo = ? AND u.ruta = j.value)"
+                       " WHERE NOT EXISTS (SELECT 1 FROM archivos_copia a WHERE a.id_backup = ? AND a.ruta = j.value)"),
+        {rutas, ctx.cuenta, catalogo, idBackup});
+    std::vector<bool> registradas(candidatos.size(), false);
+    QString pares;
+    pares.reserve(qsizetype(ultimas->NumeroRegistros()) * 96);
+    pares += QLatin1Char('[');
+    for (; !ultimas->Fin(); ultimas->MoverSiguiente()) {
+        const qint64 i = ultimas->Campo(QStringLiteral("i")).toLongLong();
+        if (i < 0 || i >= qint64(candidatos.size()))
+            continue;
+        const Candidato &c = candidatos[std::size_t(i)];
+        const QVariant instante = ultimas->Campo(QStringLiteral("instante"));
+        const QVariant huella = ultimas->Campo(QStringLiteral("huella"));
+        const bool igual = ultimas->Campo(QStringLiteral("tamano")).toLongLong() == c.tamano && !instante.isNull()
+            && instante.toLongLong() == c.instante && ultimas->Campo(QStringLiteral("clave")).toString() == c.clave
+            && (!conHuella || (!huella.isNull() && huella.toString() == c.huella));
+        if (!igual)
+            continue;
+        registradas[std::size_t(i)] = true;
+        if (pares.size() > 1)
+            pares += QLatin1Char(',');
+        pares += QLatin1Char('[') + JsonCadena(c.ruta) + QLatin1Char(',')
+            + QString::number(ultimas->Campo(QStringLiteral("id_version")).toLongLong()) + QLatin1Char(']');
+    }
+    pares += QLatin1Char(']');
+    const qint64 registrados = ctx.bd.Ejecutar(
+        QStringLiteral("INSERT INTO archivos_copia (id_backup, ruta, id_version)"
+                       " SELECT ?, json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]') FROM json_each(?) j"),
+        {idBackup, pares});
+    QString pendientes;
+    for (std::size_t i = 0; i < candidatos.size(); ++i) {
+        if (registradas[i])
+            continue;
+        if (!pendientes.isEmpty())
+            pendientes += QLatin1Char('\n');
+        pendientes += candidatos[i].ruta;
+    }
+    return {{QStringLiteral("registrados"), QString::number(registrados)}, {QStringLiteral("pendientes"), pendientes}};
+}
+
 } // namespace
 
 QJsonObject RegistroCopias::Ibk(Contexto &ctx, const Parametros &p)
@@ -65,101 +179,8 @@ QJsonObject RegistroCopias::Sar(Contexto &ctx, const Parametros &p)
     auto copia = ctx.bd.AbrirRecordset(QStringLiteral("SELECT inicio FROM copias WHERE id_backup = ?"), {idBackup});
     const QString fechaCopia = ApoyoCopias::Texto(copia, "inicio");
 
-    if (p.Tiene(QStringLiteral("candidatos"))) {
-        // Files that may be unchanged, one per line (LF between lines):
-        // size TAB modification moment in ns TAB key id TAB path (the path
-        // last: it is the only field that may hold a TAB). Each whose newest
-        // version of the catalogue has the same size, moment and key is
-        // recorded naming that version; the others are answered in
-        // "pendientes" (LF between paths) for the engine to copy. With
-        // "huellas" 1 a line has the file's change moment and inode
-        // ("ns:inode") after the moment, and a match needs them equal too.
-        const bool conHuella = p.Opcional(QStringLiteral("huellas")) == QLatin1String("1");
-        const QString texto = p.Texto(QStringLiteral("candidatos"));
-        QSet<QString> vistas;
-        QString json;
-        json.reserve(texto.size() + texto.size() / 4);
-        json += QLatin1Char('[');
-        QList<QStringView> rutas;
-        qsizetype numero = 0;
-        for (const QStringView linea : QStringView(texto).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            ++numero;
-            const qsizetype t1 = linea.indexOf(QLatin1Char('\t'));
-            const qsizetype t2 = t1 < 0 ? -1 : linea.indexOf(QLatin1Char('\t'), t1 + 1);
-            // The huella's own field, when the lines carry one.
-            const qsizetype th = !conHuella || t2 < 0 ? t2 : linea.indexOf(QLatin1Char('\t'), t2 + 1);
-            const QStringView huella = !conHuella || th < 0 ? QStringView() : linea.sliced(t2 + 1, th - t2 - 1);
-            const qsizetype t3 = th < 0 ? -1 : linea.indexOf(QLatin1Char('\t'), th + 1);
-            qint64 tamano = 0;
-            bool okInstante = false;
-            const QStringView instante = t2 < 0 ? QStringView() : linea.sliced(t1 + 1, t2 - t1 - 1);
-            const bool cifras = !instante.isEmpty() && instante.size() <= 20
-                && std::all_of(instante.begin() + (instante.startsWith(QLatin1Char('-')) ? 1 : 0), instante.end(),
-                    [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-            if (cifras)
-                (void)instante.toLongLong(&okInstante);
-            const QStringView clave = t3 < 0 ? QStringView() : linea.sliced(th + 1, t3 - th - 1);
-            const QStringView ruta = t3 < 0 ? QStringView() : linea.sliced(t3 + 1);
-            if (t3 < 0 || !Parametros::EsEntero(linea.first(t1).toString(), 0, ApoyoCopias::kMaximoTamano, &tamano)
-                || !okInstante || (conHuella && !RegistroVersiones::HuellaValida(huella))
-                || !ReglasNombres::CodigoValido(clave.toString(), 128) || !ReglasNombres::RutaValida(ruta.toString()))
-                ApoyoCopias::Rechazar(
-                    kErrorParametro, QStringLiteral("Candidato %1 de la lista no válido").arg(numero));
-            if (vistas.contains(ruta.toString()))
-                ApoyoCopias::Rechazar(kErrorNombreEnUso,
-                    QStringLiteral("El archivo ya está registrado en la copia: %1").arg(ruta.toString()));
-            vistas.insert(ruta.toString());
-            rutas << ruta;
-            if (json.size() > 1)
-                json += QLatin1Char(',');
-            json += QStringLiteral("[%1,%2,%3,%4,%5]")
-                        .arg(JsonCadena(ruta))
-                        .arg(tamano)
-                        .arg(instante.toString(), JsonCadena(clave),
-                            conHuella ? JsonCadena(huella) : QStringLiteral("null"));
-        }
-        json += QLatin1Char(']');
-        // The matches first (a read), then their records in one statement.
-        auto coinciden = ctx.bd.AbrirRecordset(
-            QStringLiteral(
-                "SELECT c.ruta AS ruta, v.id_version AS id_version FROM (SELECT json_extract(j.value, '$[0]')"
-                " AS ruta, json_extract(j.value, '$[1]') AS tamano, json_extract(j.value, '$[2]') AS instante,"
-                " json_extract(j.value, '$[3]') AS clave, json_extract(j.value, '$[4]') AS huella FROM json_each(?) j) "
-                "c"
-                " CROSS JOIN versiones v ON v.id_version = (SELECT MAX(u.id_version) FROM versiones u"
-                "  WHERE u.id_cuenta = ? AND u.catalogo = ? AND u.ruta = c.ruta)"
-                " WHERE v.tamano_real = c.tamano AND v.instante_ns = c.instante AND v.id_clave = c.clave"
-                " AND (c.huella IS NULL OR v.huella = c.huella)"
-                " AND NOT EXISTS (SELECT 1 FROM archivos_copia a WHERE a.id_backup = ? AND a.ruta = c.ruta)"),
-            {json, ctx.cuenta, catalogo, idBackup});
-        QSet<QString> registradas;
-        QString pares;
-        pares.reserve(coinciden->NumeroRegistros() * 96);
-        pares += QLatin1Char('[');
-        for (; !coinciden->Fin(); coinciden->MoverSiguiente()) {
-            const QString ruta = ApoyoCopias::Texto(coinciden, "ruta");
-            registradas.insert(ruta);
-            if (pares.size() > 1)
-                pares += QLatin1Char(',');
-            pares += QStringLiteral("[%1,%2]").arg(JsonCadena(ruta), ApoyoCopias::Texto(coinciden, "id_version"));
-        }
-        pares += QLatin1Char(']');
-        const qint64 registrados = ctx.bd.Ejecutar(
-            QStringLiteral(
-                "INSERT INTO archivos_copia (id_backup, ruta, id_version)"
-                " SELECT ?, json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]') FROM json_each(?) j"),
-            {idBackup, pares});
-        QString pendientes;
-        for (const QStringView ruta : std::as_const(rutas)) {
-            if (registradas.contains(ruta.toString()))
-                continue;
-            if (!pendientes.isEmpty())
-                pendientes += QLatin1Char('\n');
-            pendientes += ruta;
-        }
-        return {
-            {QStringLiteral("registrados"), QString::number(registrados)}, {QStringLiteral("pendientes"), pendientes}};
-    }
+    if (p.Tiene(QStringLiteral("candidatos")))
+        return RegistrarCandidatos(ctx, idBackup, catalogo, p);
     if (p.Tiene(QStringLiteral("referencias"))) {
         // Unchanged files in bulk: a JSON array of [path, version id] pairs;
         // each names an existing version of the same catalogue and path. All

@@ -204,8 +204,18 @@ RegistroVersiones::VersionRegistrada RegistroVersiones::RegistrarArchivo(
 
 bool RegistroVersiones::HuellaValida(QStringView huella)
 {
-    static const QRegularExpression kHuella(QStringLiteral("^-?[0-9]{1,19}:[0-9]{1,20}$"));
-    return kHuella.match(huella).hasMatch();
+    // "ns:inode": an optionally negative moment of 1 to 19 digits, an inode of
+    // 1 to 20. Checked by hand: a copy checks one per file.
+    const auto cifras = [](QStringView t, qsizetype maximo) {
+        return !t.isEmpty() && t.size() <= maximo
+            && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    };
+    const qsizetype dos = huella.indexOf(QLatin1Char(':'));
+    if (dos < 0)
+        return false;
+    const QStringView momento = huella.first(dos);
+    return cifras(momento.startsWith(QLatin1Char('-')) ? momento.sliced(1) : momento, 19)
+        && cifras(huella.sliced(dos + 1), 20);
 }
 
 void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo,

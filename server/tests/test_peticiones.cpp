@@ -1122,6 +1122,88 @@ TEST_F(ServicioPrueba, BackupAndRestoreRequestsRoundTrip)
     EXPECT_EQ(pieza.cuerpo, d1);
 }
 
+// Unchanged files in bulk: a candidate is recorded naming the newest version
+// of its path only when size, moment, change moment and inode, and key are
+// all the same; every other one comes back for the engine to copy, in the
+// order it was asked.
+TEST_F(ServicioPrueba, UnchangedCandidatesNameTheNewestVersionOfTheirPath)
+{
+    const QString pieza = Pieza(*ana, "datos");
+    auto version = [&](const char *ruta, const char *tamano, const char *instante, const char *huella) {
+        return QJsonObject {{"ruta", ruta}, {"tipo_copia", "Completa"}, {"id_clave", "k1"}, {"algoritmo", "AES256"},
+            {"piezas", pieza}, {"tamano_real", tamano}, {"fh_modificado", "2024-05-01 00:00:00"},
+            {"instante_modificado", instante}, {"huella", huella}};
+    };
+    auto guardar = [&](const QJsonArray &lote) {
+        const QString id = Ibk(*ana, QStringLiteral("Datos"));
+        const Respuesta r = ana->Pedir(
+            QStringLiteral("SAR"), {{"id_backup", id}, {"archivos", QString::fromUtf8(QJsonDocument(lote).toJson())}});
+        EXPECT_TRUE(r.ok) << qPrintable(r.errdesc);
+        EXPECT_TRUE(Fbk(*ana, id).ok);
+        return r.Campo("versiones").split(QLatin1Char('\n'));
+    };
+    guardar({version("/srv/igual", "10", "1000", "5:7"), version("/srv/huella", "20", "2000", "6:8"),
+        version("/srv/clave", "30", "3000", "9:9"), version("/srv/nueva", "40", "4000", "1:1"),
+        version("/srv/tab\tb", "50", "-5000", "-3:4")});
+    // A newer version of one file: only the newest one counts.
+    guardar({version("/srv/nueva", "41", "4100", "1:1")});
+
+    ahora = ahora.addDays(1);
+    const QString id = Ibk(*ana, QStringLiteral("Datos"));
+    const QStringList lineas {
+        "10\t1000\t5:7\tk1\t/srv/igual",
+        "20\t2000\t6:9\tk1\t/srv/huella",
+        "30\t3000\t9:9\tk2\t/srv/clave",
+        "40\t4000\t1:1\tk1\t/srv/nueva",
+        "10\t1001\t5:7\tk1\t/srv/nunca",
+        "50\t-5000\t-3:4\tk1\t/srv/tab\tb",
+    };
+    Respuesta r = ana->Pedir(
+        QStringLiteral("SAR"), {{"id_backup", id}, {"candidatos", lineas.join(QLatin1Char('\n'))}, {"huellas", "1"}});
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    EXPECT_EQ(r.Campo("registrados"), "2");
+    EXPECT_EQ(r.Campo("pendientes"), "/srv/huella\n/srv/clave\n/srv/nueva\n/srv/nunca");
+    // Asked again, the recorded ones are not recorded twice.
+    r = ana->Pedir(QStringLiteral("SAR"), {{"id_backup", id}, {"candidatos", lineas[0]}, {"huellas", "1"}});
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    EXPECT_EQ(r.Campo("registrados"), "0");
+    EXPECT_EQ(r.Campo("pendientes"), "/srv/igual");
+    // Without huellas the lines have no such field and it is not compared.
+    r = ana->Pedir(QStringLiteral("SAR"),
+        {{"id_backup", id}, {"candidatos", "20\t2000\tk1\t/srv/huella\n41\t4100\tk1\t/srv/nueva"}});
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    EXPECT_EQ(r.Campo("registrados"), "2");
+    EXPECT_EQ(r.Campo("pendientes"), "");
+    ASSERT_TRUE(Fbk(*ana, id).ok);
+    EXPECT_EQ(LineasOcb(*ana, id).size(), 4);
+
+    // Malformed lists are refused whole, nothing recorded.
+    const QString otra = Ibk(*ana, QStringLiteral("Datos"));
+    struct Caso
+    {
+        const char *nombre;
+        const char *lineas;
+        int errnum;
+    };
+    const Caso malos[] = {
+        {"momento no numérico", "10\t10x0\t5:7\tk1\t/srv/igual", 30},
+        {"huella sin inodo", "10\t1000\t5:\tk1\t/srv/igual", 30},
+        {"huella con letras", "10\t1000\t5:7a\tk1\t/srv/igual", 30},
+        {"tamaño negativo", "-10\t1000\t5:7\tk1\t/srv/igual", 30},
+        {"faltan campos", "10\t1000\t5:7\t/srv/igual", 30},
+        {"ruta repetida", "10\t1000\t5:7\tk1\t/srv/igual\n20\t2000\t6:8\tk1\t/srv/igual", 60},
+    };
+    for (const Caso &c : malos) {
+        SCOPED_TRACE(c.nombre);
+        EXPECT_EQ(ana->Pedir(QStringLiteral("SAR"),
+                         {{"id_backup", otra}, {"candidatos", QString::fromUtf8(c.lineas)}, {"huellas", "1"}})
+                      .errnum,
+            c.errnum);
+    }
+    ASSERT_TRUE(Fbk(*ana, otra).ok);
+    EXPECT_TRUE(LineasOcb(*ana, otra).isEmpty());
+}
+
 TEST_F(ServicioPrueba, RetentionKeepsTheFullVersionsKeptDifferencesNeed)
 {
     const QByteArray base(2000, 'B'), solo(700, 'S');

@@ -1,6 +1,7 @@
 #include "nuvex/catalogo/ExploradorCarpetas.h"
 
 #include "nuvex/base/NombreDisco.h"
+#include "nuvex/catalogo/LecturaAnticipada.h"
 
 #include "plataforma/Rutas.h"
 
@@ -16,9 +17,33 @@
 
 namespace nuvex {
 
-ExploradorCarpetas::ExploradorCarpetas(bool conCache)
+namespace {
+// Threads that read ahead of a walk, and the folders they may hold read.
+constexpr int kHilosAnticipados = 3;
+constexpr int kVentanaAnticipada = 16;
+} // namespace
+
+ExploradorCarpetas::ExploradorCarpetas(bool conCache, bool anticipar)
     : m_conCache(conCache)
 {
+    if (anticipar && !conCache) {
+        const QStringList virtuales = plataforma::Rutas::PuntosVirtuales();
+        m_puntosVirtuales = virtuales;
+        m_anticipada = std::make_unique<LecturaAnticipada>(
+            [virtuales](const QString &carpeta) {
+                return plataforma::Rutas::EnPuntos(QDir::cleanPath(carpeta), virtuales) ? Listado()
+                                                                                        : LeerDisco(carpeta);
+            },
+            kHilosAnticipados, kVentanaAnticipada);
+    }
+}
+
+ExploradorCarpetas::~ExploradorCarpetas() = default;
+
+void ExploradorCarpetas::Anticipar(const QStringList &carpetas)
+{
+    if (m_anticipada)
+        m_anticipada->Anticipar(carpetas);
 }
 
 const ExploradorCarpetas::Listado &ExploradorCarpetas::Leer(const QString &carpeta)
@@ -27,6 +52,12 @@ const ExploradorCarpetas::Listado &ExploradorCarpetas::Leer(const QString &carpe
         const auto it = m_cache.constFind(carpeta);
         if (it != m_cache.constEnd())
             return *it;
+    }
+    if (m_anticipada) {
+        if (std::optional<Listado> leida = m_anticipada->Tomar(carpeta)) {
+            m_ultimo = std::move(*leida);
+            return m_ultimo;
+        }
     }
     Listado listado = EsVirtual(carpeta) ? Listado() : LeerDisco(carpeta);
     if (m_conCache)
@@ -55,22 +86,45 @@ QString Sistema(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+qint64 Nanosegundos(const struct statx_timestamp &t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 // Sorts one entry by what the file system says of it.
-void Clasificar(const QString &nombre, const struct stat &st, ExploradorCarpetas::Listado *listado)
+void Clasificar(const QString &nombre, const struct statx &st, ExploradorCarpetas::Listado *listado)
 {
     using Clase = ExploradorCarpetas::Clase;
-    if (S_ISREG(st.st_mode))
-        listado->archivos.append({nombre, qint64(st.st_size), Clase::Regular});
-    else if (S_ISDIR(st.st_mode))
+    ExploradorCarpetas::Archivo archivo;
+    archivo.nombre = nombre;
+    archivo.tamano = qint64(st.stx_size);
+    archivo.modo = st.stx_mode;
+    archivo.instanteNs = Nanosegundos(st.stx_mtime);
+    archivo.creacionNs = (st.stx_mask & STATX_BTIME) ? Nanosegundos(st.stx_btime) : archivo.instanteNs;
+    archivo.cambioNs = Nanosegundos(st.stx_ctime);
+    archivo.inodo = quint64(st.stx_ino);
+    if (S_ISREG(st.stx_mode)) {
+        listado->archivos.append(std::move(archivo));
+    } else if (S_ISDIR(st.stx_mode)) {
         listado->subcarpetas.append(nombre);
-    else if (S_ISLNK(st.st_mode))
-        listado->especiales.append({nombre, qint64(st.st_size), Clase::Enlace});
-    else if (S_ISFIFO(st.st_mode))
-        listado->especiales.append({nombre, 0, Clase::Fifo});
-    else if (S_ISSOCK(st.st_mode))
+    } else if (S_ISLNK(st.stx_mode)) {
+        archivo.clase = Clase::Enlace;
+        listado->especiales.append(std::move(archivo));
+    } else if (S_ISFIFO(st.stx_mode)) {
+        archivo.clase = Clase::Fifo;
+        archivo.tamano = 0;
+        listado->especiales.append(std::move(archivo));
+    } else if (S_ISSOCK(st.stx_mode)) {
         listado->omitidos.append({nombre, QStringLiteral("es un socket; no se copia"), false});
-    else
+    } else {
         listado->omitidos.append({nombre, QStringLiteral("es un dispositivo; no se copia"), false});
+    }
+}
+
+// Of `nombre` under the folder `fd` (AT_FDCWD: `nombre` is a path), links not followed.
+int Consultar(int fd, const char *nombre, struct statx *st)
+{
+    return ::statx(fd, nombre, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, st);
 }
 
 } // namespace
@@ -98,8 +152,8 @@ ExploradorCarpetas::Listado ExploradorCarpetas::LeerDisco(const QString &carpeta
         if (bruto == "." || bruto == "..")
             continue;
         const QString nombre = NombreDisco::Texto(bruto);
-        struct stat st;
-        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        struct statx st;
+        if (Consultar(fd, e->d_name, &st) != 0) {
             if (errno != ENOENT)
                 listado.omitidos.append(
                     {nombre, QStringLiteral("no se puede consultar: %1").arg(Sistema(errno)), true});
@@ -114,8 +168,8 @@ ExploradorCarpetas::Listado ExploradorCarpetas::LeerDisco(const QString &carpeta
 bool ExploradorCarpetas::Examinar(const QString &ruta, Archivo *archivo, std::optional<Omitido> *omitido)
 {
     omitido->reset();
-    struct stat st;
-    if (::lstat(NombreDisco::Bytes(ruta).constData(), &st) != 0) {
+    struct statx st;
+    if (Consultar(AT_FDCWD, NombreDisco::Bytes(ruta).constData(), &st) != 0) {
         if (errno != ENOENT)
             *omitido = Omitido {ruta, QStringLiteral("no se puede consultar: %1").arg(Sistema(errno)), true};
         return false;

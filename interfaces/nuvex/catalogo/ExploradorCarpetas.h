@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace nuvex {
@@ -19,7 +20,12 @@ namespace nuvex {
 // folder could not be read. Names are read as NombreDisco reads them, so one
 // that is not valid UTF-8 is kept under its exact bytes.
 //
-// With a cache, every folder is read once for the explorer's life.
+// With a cache, every folder is read once for the explorer's life. Without
+// one, a walk may announce the folders it reads next (Anticipar) and find
+// them read on other threads meanwhile.
+
+class LecturaAnticipada;
+
 class ExploradorCarpetas
 {
 public:
@@ -29,6 +35,15 @@ public:
         QString nombre;
         qint64 tamano = 0; // for a link, the length of its target
         Clase clase = Clase::Regular;
+        // What the file system said of it as it was read, links not followed:
+        // the whole mode, the moments in ns since 1970 UTC (creation: the
+        // modification moment where the file system keeps none) and the
+        // inode. A backup takes them as they are instead of asking again.
+        unsigned modo = 0;
+        qint64 instanteNs = 0;
+        qint64 creacionNs = 0;
+        qint64 cambioNs = 0;
+        quint64 inodo = 0;
     };
     struct Omitido
     {
@@ -46,13 +61,21 @@ public:
         QList<Omitido> omitidos;
     };
 
-    explicit ExploradorCarpetas(bool conCache);
+    // `anticipar`: folders announced are read ahead on other threads
+    // (without a cache only).
+    explicit ExploradorCarpetas(bool conCache, bool anticipar = false);
+    ~ExploradorCarpetas();
+    ExploradorCarpetas(const ExploradorCarpetas &) = delete;
+    ExploradorCarpetas &operator=(const ExploradorCarpetas &) = delete;
 
     // The folder's content; an empty listing when it is missing, unreadable
     // or on a pseudo file system. The reference stays valid until the next
     // call (with the cache: until Vaciar).
     const Listado &Leer(const QString &carpeta);
     void Vaciar();
+    // The walk reads these folders next, in this order (see the class).
+    void Anticipar(const QStringList &carpetas);
+    bool Anticipa() const { return m_anticipada != nullptr; }
 
     // The size of a regular file that is not a link, or -1.
     static qint64 TamanoArchivo(const QString &ruta);
@@ -69,6 +92,9 @@ private:
     QHash<QString, Listado> m_cache;
     Listado m_ultimo;
     std::optional<QStringList> m_puntosVirtuales;
+    std::unique_ptr<LecturaAnticipada> m_anticipada;
 };
 
 } // namespace nuvex
+
+Q_DECLARE_TYPEINFO(nuvex::ExploradorCarpetas::Archivo, Q_RELOCATABLE_TYPE);

@@ -78,6 +78,9 @@ bool RecorridoCatalogo::Caminar(const QString &clave, int profundidad, const Car
     using Clase = ExploradorCarpetas::Clase;
     const QString disco = RutaCatalogo::RutaDisco(clave);
     const bool ed = RutaCatalogo::EsED(clave);
+    // What goes before a name of this folder, worked out once for all its files.
+    const QString prefijoClave = RutaCatalogo::Unir(clave, QString());
+    const QString prefijoDisco = RutaCatalogo::Unir(disco, QString());
     // One file of the folder: counted when regular, visited when the walk takes it.
     auto tomar = [&](const ExploradorCarpetas::Archivo &archivo, const QString &rutaDisco) {
         if (archivo.clase == Clase::Regular) {
@@ -86,8 +89,11 @@ bool RecorridoCatalogo::Caminar(const QString &clave, int profundidad, const Car
         } else if (!visitar.especiales) {
             return true;
         }
+        // A catalogue path without the ED:// prefix is its disk path: one
+        // text serves both.
         return !visitar.archivo
-            || visitar.archivo({RutaCatalogo::Unir(clave, archivo.nombre), rutaDisco, archivo.tamano, archivo.clase});
+            || visitar.archivo(
+                {ed ? prefijoClave + archivo.nombre : rutaDisco, rutaDisco, archivo.tamano, archivo.clase, &archivo});
     };
     auto omitir = [&](const QString &rutaDisco, const QString &motivo, bool grave) {
         if (visitar.omitir)
@@ -134,7 +140,7 @@ bool RecorridoCatalogo::Caminar(const QString &clave, int profundidad, const Car
         for (const ExploradorCarpetas::Archivo &archivo : *lista) {
             if (entrada && !entrada->IncluyeArchivo(archivo.nombre))
                 continue;
-            const QString rutaDisco = RutaCatalogo::Unir(disco, archivo.nombre);
+            const QString rutaDisco = prefijoDisco + archivo.nombre;
             if (ed && m_seleccion.ArchivoIncluido(rutaDisco))
                 continue;
             if (!tomar(archivo, rutaDisco))
@@ -148,14 +154,25 @@ bool RecorridoCatalogo::Caminar(const QString &clave, int profundidad, const Car
     if (profundidad <= 0)
         return true;
     const int bajo = profundidad == 255 ? 255 : profundidad - 1;
+    // The sub-folders walked, with their entries; those whose folder is
+    // read (not an excluded one, nor a plain entry's named files) are
+    // announced, so that they may be read ahead.
+    QList<QPair<QString, CarpetaCatalogoPtr>> hijas;
+    QStringList leidas;
     for (const QString &sub : listado.subcarpetas) {
-        const QString hija = RutaCatalogo::Unir(clave, sub);
-        const CarpetaCatalogoPtr e = m_seleccion.EntradaIndexada(hija);
+        const QString hija = prefijoClave + sub;
+        CarpetaCatalogoPtr e = m_seleccion.EntradaIndexada(hija);
+        if (e && e->m_excluida)
+            continue;
+        if (explorador.Anticipa() && (!e || SeleccionCatalogo::EsDinamica(*e)))
+            leidas << RutaCatalogo::RutaDisco(hija);
+        hijas.append({hija, std::move(e)});
+    }
+    explorador.Anticipar(leidas);
+    for (const auto &[hija, e] : std::as_const(hijas)) {
         bool sigue = true;
         if (!e)
             sigue = Caminar(hija, bajo, nullptr, explorador, visitar, totales);
-        else if (e->m_excluida)
-            continue;
         else if (!SeleccionCatalogo::EsDinamica(*e))
             sigue = Caminar(hija, -1, e, explorador, visitar, totales);
         else
@@ -257,7 +274,7 @@ bool RecorridoCatalogo::RecorrerSeleccion(
 
 bool RecorridoCatalogo::Recorrer(const Visitante &visitante) const
 {
-    ExploradorCarpetas fresco(false);
+    ExploradorCarpetas fresco(false, true);
     Totales t;
     for (const CarpetaCatalogoPtr &raiz : m_seleccion.Raices()) {
         if (!CaminarRaiz(raiz, fresco, visitante, &t))

@@ -41,6 +41,9 @@ public:
         QString rutaDisco;
         qint64 tamano = 0;
         ExploradorCarpetas::Clase clase = ExploradorCarpetas::Clase::Regular;
+        // What the walk read of it on disk, valid during the visit; none for
+        // a folder or a stored copy's file.
+        const ExploradorCarpetas::Archivo *leido = nullptr;
     };
     // Something of the selection the walk leaves out: a folder it cannot
     // read, an entry it cannot examine (`grave`), a socket or a device.

@@ -10,8 +10,12 @@
 #include <openssl/rand.h>
 
 #include <zlib.h>
+#include <zstd.h>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace nuvex {
 
@@ -87,14 +91,73 @@ void ValidarCabecera(QByteArrayView c)
 {
     if (c.size() < CodecPiezas::LongitudCabecera)
         FalloFormato(QStringLiteral("La pieza está incompleta: %1 bytes").arg(c.size()));
-    if (quint8(c[0]) != CodecPiezas::Formato)
+    if (quint8(c[0]) != CodecPiezas::FormatoZlib && quint8(c[0]) != CodecPiezas::FormatoZstd)
         FalloFormato(QStringLiteral("Formato de pieza no reconocido (%1)").arg(quint8(c[0])));
     const quint8 a = quint8(c[1]);
     if (a < 1 || a > 3)
         FalloFormato(QStringLiteral("Algoritmo de pieza no reconocido (%1)").arg(a));
 }
 
+struct LiberarCompresor
+{
+    void operator()(ZSTD_CCtx *c) const { ZSTD_freeCCtx(c); }
+};
+struct LiberarDescompresor
+{
+    void operator()(ZSTD_DCtx *c) const { ZSTD_freeDCtx(c); }
+};
+using Compresor = std::unique_ptr<ZSTD_CCtx, LiberarCompresor>;
+using Descompresor = std::unique_ptr<ZSTD_DCtx, LiberarDescompresor>;
+
+[[noreturn]] void FalloCompresion(const QString &que)
+{
+    throw Error(ErroresDatos::Compresion, que);
+}
+
+// An idle context of the pool, or a new one; back to the pool when done.
+template <typename Contexto> class Prestado
+{
+public:
+    template <typename Fabrica>
+    Prestado(std::mutex &mutex, std::vector<Contexto> &libres, Fabrica nuevo)
+        : m_mutex(mutex)
+        , m_libres(libres)
+    {
+        {
+            std::lock_guard<std::mutex> guarda(m_mutex);
+            if (!m_libres.empty()) {
+                m_contexto = std::move(m_libres.back());
+                m_libres.pop_back();
+            }
+        }
+        if (!m_contexto)
+            m_contexto = nuevo();
+        if (!m_contexto)
+            FalloCompresion(QStringLiteral("No hay memoria para el contexto de zstd"));
+    }
+    ~Prestado()
+    {
+        std::lock_guard<std::mutex> guarda(m_mutex);
+        m_libres.push_back(std::move(m_contexto));
+    }
+    Prestado(const Prestado &) = delete;
+    Prestado &operator=(const Prestado &) = delete;
+    auto *get() const { return m_contexto.get(); }
+
+private:
+    std::mutex &m_mutex;
+    std::vector<Contexto> &m_libres;
+    Contexto m_contexto;
+};
+
 } // namespace
+
+struct CodecPiezas::Contextos
+{
+    std::mutex mutex;
+    std::vector<Compresor> compresores;
+    std::vector<Descompresor> descompresores;
+};
 
 CodecPiezas::Algoritmo CodecPiezas::AlgoritmoDesdeTexto(const QString &texto)
 {
@@ -123,9 +186,12 @@ QString CodecPiezas::TextoAlgoritmo(Algoritmo algoritmo)
 
 qsizetype CodecPiezas::TamanoMaximoCodificado()
 {
-    // zlib's bound for the largest piece, then the worst of the two layouts:
-    // a full padding block plus IV and HMAC for 3DES.
-    return qsizetype(compressBound(uLong(TamanoMaximoPieza))) + LongitudCabecera + LongitudIv3Des + 8 + LongitudMac3Des;
+    // The larger of the two compressors' bounds for the largest piece, then
+    // the worst of the two layouts: a full padding block plus IV and HMAC for
+    // 3DES.
+    const qsizetype cota = std::max(
+        qsizetype(compressBound(uLong(TamanoMaximoPieza))), qsizetype(ZSTD_compressBound(TamanoMaximoPieza)));
+    return cota + LongitudCabecera + LongitudIv3Des + 8 + LongitudMac3Des;
 }
 
 CodecPiezas::Algoritmo CodecPiezas::AlgoritmoDe(QByteArrayView codificada)
@@ -144,13 +210,15 @@ CodecPiezas::CodecPiezas(std::shared_ptr<const ClaveDerivada> clave, Algoritmo a
     : m_clave(std::move(clave))
     , m_algoritmo(algoritmo)
     , m_nivel(nivelCompresion)
+    , m_contextos(std::make_shared<Contextos>())
 {
     if (!m_clave)
         throw Error(ErroresDatos::Clave, QStringLiteral("No se ha indicado la clave de cifrado"));
     const auto a = quint8(algoritmo);
     if (a < 1 || a > 3)
         throw Error(ErroresDatos::Algoritmo, QStringLiteral("Algoritmo de cifrado no admitido (%1)").arg(a));
-    if ((nivelCompresion < -1 || nivelCompresion > 9) && nivelCompresion != CompresionAdaptable)
+    if ((nivelCompresion < -1 || nivelCompresion > 9) && nivelCompresion != CompresionAdaptable
+        && nivelCompresion != CompresionZstd)
         throw Error(ErroresDatos::Compresion, QStringLiteral("Nivel de compresión no válido: %1").arg(nivelCompresion));
 }
 
@@ -164,12 +232,11 @@ QByteArray CodecPiezas::Codificar(QByteArrayView plano, QByteArrayView contexto)
     if (plano.size() > TamanoMaximoPieza)
         throw Error(ErroresDatos::Tamano,
             QStringLiteral("La pieza tiene %1 bytes; el máximo es %2").arg(plano.size()).arg(TamanoMaximoPieza));
-    QByteArray comprimido = m_nivel == CompresionAdaptable ? FlujoZlib::ComprimirAdaptable(plano, 1)
-                                                           : FlujoZlib::ComprimirBloque(plano, m_nivel);
+    const QByteArray comprimido = Comprimir(plano);
 
     QByteArray salida;
     salida.reserve(comprimido.size() + LongitudCabecera + LongitudIv3Des + 8 + LongitudMac3Des);
-    salida.append(char(Formato));
+    salida.append(char(m_nivel == CompresionZstd ? FormatoZstd : FormatoZlib));
     salida.append(char(m_algoritmo));
     salida.append(m_clave->IdBinario());
 
@@ -305,10 +372,55 @@ QByteArray CodecPiezas::Decodificar(QByteArrayView codificada, QByteArrayView co
         comprimido.resize(total);
     }
     try {
-        return FlujoZlib::DescomprimirBloque(comprimido, TamanoMaximoPieza);
+        return Descomprimir(quint8(codificada[0]), comprimido);
     } catch (const Error &e) {
         FalloFormato(QStringLiteral("La pieza descifrada no es válida: %1").arg(e.Descripcion()));
     }
+}
+
+QByteArray CodecPiezas::Comprimir(QByteArrayView plano) const
+{
+    if (m_nivel == CompresionAdaptable)
+        return FlujoZlib::ComprimirAdaptable(plano, 1);
+    if (m_nivel != CompresionZstd)
+        return FlujoZlib::ComprimirBloque(plano, m_nivel);
+    const Prestado<Compresor> contexto(
+        m_contextos->mutex, m_contextos->compresores, [] { return Compresor(ZSTD_createCCtx()); });
+    QByteArray salida(qsizetype(ZSTD_compressBound(std::size_t(plano.size()))), Qt::Uninitialized);
+    // Every parameter set on each use: a context from the pool keeps none of
+    // its last piece's.
+    ZSTD_CCtx_reset(contexto.get(), ZSTD_reset_session_and_parameters);
+    if (ZSTD_isError(ZSTD_CCtx_setParameter(contexto.get(), ZSTD_c_compressionLevel, 1))
+        || ZSTD_isError(ZSTD_CCtx_setParameter(contexto.get(), ZSTD_c_contentSizeFlag, 1))
+        || ZSTD_isError(ZSTD_CCtx_setParameter(contexto.get(), ZSTD_c_checksumFlag, 0)))
+        FalloCompresion(QStringLiteral("zstd no acepta los parámetros de compresión"));
+    const std::size_t largo = ZSTD_compress2(
+        contexto.get(), salida.data(), std::size_t(salida.size()), plano.data(), std::size_t(plano.size()));
+    if (ZSTD_isError(largo))
+        FalloCompresion(QStringLiteral("Error de zstd al comprimir: %1").arg(QLatin1String(ZSTD_getErrorName(largo))));
+    salida.resize(qsizetype(largo));
+    return salida;
+}
+
+QByteArray CodecPiezas::Descomprimir(quint8 formato, QByteArrayView comprimido) const
+{
+    if (formato == FormatoZlib)
+        return FlujoZlib::DescomprimirBloque(comprimido, TamanoMaximoPieza);
+    // A frame names its plain size; one that does not, or names more than a
+    // piece holds, is not ours.
+    const unsigned long long tamano = ZSTD_getFrameContentSize(comprimido.data(), std::size_t(comprimido.size()));
+    if (tamano == ZSTD_CONTENTSIZE_ERROR || tamano == ZSTD_CONTENTSIZE_UNKNOWN)
+        FalloCompresion(QStringLiteral("El bloque de zstd no es válido"));
+    if (tamano > static_cast<unsigned long long>(TamanoMaximoPieza))
+        FalloCompresion(QStringLiteral("El bloque de zstd pasa de %1 bytes").arg(TamanoMaximoPieza));
+    const Prestado<Descompresor> contexto(
+        m_contextos->mutex, m_contextos->descompresores, [] { return Descompresor(ZSTD_createDCtx()); });
+    QByteArray salida(qsizetype(tamano), Qt::Uninitialized);
+    const std::size_t largo = ZSTD_decompressDCtx(
+        contexto.get(), salida.data(), std::size_t(salida.size()), comprimido.data(), std::size_t(comprimido.size()));
+    if (ZSTD_isError(largo) || largo != std::size_t(tamano))
+        FalloCompresion(QStringLiteral("El bloque de zstd está dañado"));
+    return salida;
 }
 
 QByteArray CodecPiezas::DecodificarVerificada(

@@ -11,9 +11,10 @@
 namespace nuvex {
 
 // The piece format: a piece of plain data (at most 4 MiB) is compressed with
-// zlib and then enciphered under a fresh random nonce, behind a small header:
+// zlib or zstd and then enciphered under a fresh random nonce, behind a small
+// header:
 //
-//   byte 0       format (1)
+//   byte 0       format (1: zlib inside, 2: zstd inside)
 //   byte 1       algorithm (1 AES-256-GCM, 2 AES-128-GCM, 3 3DES-CBC + HMAC-SHA256)
 //   bytes 2..17  identifier of the key (ClaveDerivada::IdBinario)
 //   then         nonce (12 bytes) and ciphertext and GCM tag (16 bytes), or
@@ -28,15 +29,17 @@ namespace nuvex {
 // under a key derived from the cipher key, so identical pieces share one
 // identifier per key and nothing about the data shows through it.
 //
-// All methods are const and keep no state between calls: one codec serves
-// every worker thread at once.
+// All methods are const and keep nothing between calls but idle zstd
+// contexts, which cost more to make than to use on a small piece: one codec
+// serves every worker thread at once.
 class CodecPiezas
 {
 public:
     enum class Algoritmo : quint8 { Aes256Gcm = 1, Aes128Gcm = 2, TripleDes = 3 };
 
     static constexpr qsizetype TamanoMaximoPieza = qsizetype(4) * 1024 * 1024;
-    static constexpr quint8 Formato = 1;
+    static constexpr quint8 FormatoZlib = 1;
+    static constexpr quint8 FormatoZstd = 2;
     static constexpr int LongitudCabecera = 2 + ClaveDerivada::LongitudId;
 
     // "AES256", "AES128", "3DES" (letter case and blanks around ignored);
@@ -52,8 +55,11 @@ public:
 
     // `nivelCompresion` 0..9, -1 for zlib's default, or CompresionAdaptable:
     // zlib's fastest level where the data shrink, stored where they do not
-    // (FlujoZlib::ComprimirAdaptable).
+    // (FlujoZlib::ComprimirAdaptable); or CompresionZstd: zstd's fast level 1,
+    // which passes over data that do not shrink at little cost (pieces of
+    // format 2). Decoding takes either format whatever the level.
     static constexpr int CompresionAdaptable = -2;
+    static constexpr int CompresionZstd = -3;
     CodecPiezas(std::shared_ptr<const ClaveDerivada> clave, Algoritmo algoritmo, int nivelCompresion = -1);
 
     Algoritmo AlgoritmoCifrado() const { return m_algoritmo; }
@@ -74,9 +80,16 @@ public:
         QByteArrayView codificada, const QString &identificador, QByteArrayView contexto = {}) const;
 
 private:
+    struct Contextos;
+
+    QByteArray Comprimir(QByteArrayView plano) const;
+    QByteArray Descomprimir(quint8 formato, QByteArrayView comprimido) const;
+
     std::shared_ptr<const ClaveDerivada> m_clave;
     Algoritmo m_algoritmo;
     int m_nivel;
+    // Shared by copies of the codec.
+    std::shared_ptr<Contextos> m_contextos;
 };
 
 } // namespace nuvex

@@ -19,17 +19,26 @@ bool DatosArchivo::Consultar(const QString &ruta, DatosArchivo *datos, int *erro
         *error = errno;
         return false;
     }
-    datos->tamano = qint64(stx.stx_size);
-    datos->instanteNs = qint64(stx.stx_mtime.tv_sec) * 1000000000 + stx.stx_mtime.tv_nsec;
-    datos->creacionNs = (stx.stx_mask & STATX_BTIME) ? qint64(stx.stx_btime.tv_sec) * 1000000000 + stx.stx_btime.tv_nsec
-                                                     : datos->instanteNs;
-    datos->cambioNs = qint64(stx.stx_ctime.tv_sec) * 1000000000 + stx.stx_ctime.tv_nsec;
-    datos->inodo = quint64(stx.stx_ino);
-    datos->regular = S_ISREG(stx.stx_mode);
-    datos->enlace = S_ISLNK(stx.stx_mode);
-    datos->fifo = S_ISFIFO(stx.stx_mode);
-    datos->modo = stx.stx_mode & (datos->regular ? 07777 : (S_IFMT | 07777));
+    const auto ns = [](const struct statx_timestamp &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    *datos = Desde(stx.stx_mode, qint64(stx.stx_size), ns(stx.stx_mtime),
+        (stx.stx_mask & STATX_BTIME) ? ns(stx.stx_btime) : ns(stx.stx_mtime), ns(stx.stx_ctime), quint64(stx.stx_ino));
     return true;
+}
+
+DatosArchivo DatosArchivo::Desde(
+    unsigned modo, qint64 tamano, qint64 instanteNs, qint64 creacionNs, qint64 cambioNs, quint64 inodo)
+{
+    DatosArchivo datos;
+    datos.tamano = tamano;
+    datos.instanteNs = instanteNs;
+    datos.creacionNs = creacionNs;
+    datos.cambioNs = cambioNs;
+    datos.inodo = inodo;
+    datos.regular = S_ISREG(modo);
+    datos.enlace = S_ISLNK(modo);
+    datos.fifo = S_ISFIFO(modo);
+    datos.modo = modo & (datos.regular ? 07777 : (S_IFMT | 07777));
+    return datos;
 }
 
 } // namespace nuvex

@@ -14,7 +14,7 @@ struct DatosArchivo
     // back still changes them.
     qint64 cambioNs = 0;
     quint64 inodo = 0;
-    QString Huella() const { return QStringLiteral("%1:%2").arg(cambioNs).arg(inodo); }
+    QString Huella() const { return QString::number(cambioNs) + QLatin1Char(':') + QString::number(inodo); }
     // The permission bits; for a link or a FIFO the file type bits as well,
     // which is how the stored copy tells them from regular files.
     unsigned modo = 0;
@@ -26,6 +26,10 @@ struct DatosArchivo
 
     // Of `ruta` now; false with the errno.
     static bool Consultar(const QString &ruta, DatosArchivo *datos, int *error);
+    // From what a walk read already: the whole mode (type bits too), the
+    // size and the moments in ns, as Consultar would answer them.
+    static DatosArchivo Desde(
+        unsigned modo, qint64 tamano, qint64 instanteNs, qint64 creacionNs, qint64 cambioNs, quint64 inodo);
 };
 
 } // namespace nuvex

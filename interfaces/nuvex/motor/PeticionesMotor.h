@@ -141,3 +141,5 @@ private:
 };
 
 } // namespace nuvex
+
+Q_DECLARE_TYPEINFO(nuvex::PeticionesMotor::Candidato, Q_RELOCATABLE_TYPE);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <sys/stat.h>
 #include <thread>
 
@@ -34,12 +35,12 @@ void RecorridoCopia::Resolver()
 {
     const QList<CatalogoCopia::EntradaEfectiva> entradas = m_catalogo->EntradasEfectivas();
     QSet<QString> excluidosDisco;
-    QSet<QString> vistos;
-    auto anadir = [&](const QString &ruta, const QString &disco, qint64 tamano) {
-        if (!vistos.contains(ruta)) {
-            vistos.insert(ruta);
-            archivos.append({ruta, disco, tamano});
-        }
+    auto anadir = [&](const QString &ruta, const QString &disco, qint64 tamano,
+                      const ExploradorCarpetas::Archivo *leido = nullptr) {
+        archivos.append({ruta, disco, tamano});
+        m_leidos.push_back(leido ? std::optional(DatosArchivo::Desde(leido->modo, leido->tamano, leido->instanteNs,
+                               leido->creacionNs, leido->cambioNs, leido->inodo))
+                                 : std::nullopt);
     };
 
     for (const CatalogoCopia::EntradaEfectiva &e : entradas) {
@@ -113,7 +114,7 @@ void RecorridoCopia::Resolver()
             if (a.clase == ExploradorCarpetas::Clase::Carpeta) {
                 AnadirCarpeta(a.ruta, a.rutaDisco, &carpetasVistas);
             } else if (!excluidosDisco.contains(a.rutaDisco)) {
-                anadir(a.ruta, a.rutaDisco, a.tamano);
+                anadir(a.ruta, a.rutaDisco, a.tamano, a.leido);
             }
             return !m_informe.Cancelado();
         },
@@ -122,10 +123,31 @@ void RecorridoCopia::Resolver()
                 omisiones.append({o.rutaDisco, o.motivo, o.grave});
         });
     m_informe.Seguir();
-    // In path order, the order in which the stored copy lists them: a restore
-    // then finds the files that share a piece next to each other.
-    std::sort(archivos.begin(), archivos.end(), [](const Archivo &a, const Archivo &b) { return a.ruta < b.ruta; });
+    Ordenar();
     std::sort(carpetas.begin(), carpetas.end(), [](const Carpeta &a, const Carpeta &b) { return a.ruta < b.ruta; });
+}
+
+// In path order, the order in which the stored copy lists them: a restore
+// then finds the files that share a piece next to each other. A path two
+// entries take is kept as the first one took it.
+void RecorridoCopia::Ordenar()
+{
+    std::vector<qsizetype> orden(std::size_t(archivos.size()));
+    std::iota(orden.begin(), orden.end(), qsizetype(0));
+    std::stable_sort(
+        orden.begin(), orden.end(), [this](qsizetype a, qsizetype b) { return archivos[a].ruta < archivos[b].ruta; });
+    QList<Archivo> ordenados;
+    ordenados.reserve(archivos.size());
+    std::vector<std::optional<DatosArchivo>> leidos;
+    leidos.reserve(orden.size());
+    for (const qsizetype i : orden) {
+        if (!ordenados.isEmpty() && ordenados.constLast().ruta == archivos[i].ruta)
+            continue;
+        ordenados.append(std::move(archivos[i]));
+        leidos.push_back(m_leidos[std::size_t(i)]);
+    }
+    archivos = std::move(ordenados);
+    m_leidos = std::move(leidos);
 }
 
 // A folder's mode and moment are read as the walk passes, before any of its
@@ -146,22 +168,32 @@ void RecorridoCopia::AnadirCarpeta(const QString &ruta, const QString &disco, QS
     carpetas.append({ruta, datos.modo & 07777, datos.instanteNs});
 }
 
-// The state of every file, asked for on a few threads at once: for a large
-// selection that is mostly unchanged this is most of the work.
+// The state of every file the walk did not read already (those an entry
+// names), asked for on a few threads at once when there are many.
 void RecorridoCopia::ConsultarTodos()
 {
     const qsizetype n = archivos.size();
     previos.assign(std::size_t(n), DatosArchivo {});
     errores.assign(std::size_t(n), 0);
-    const int hilos = int(std::clamp<qsizetype>(n / 2000, 1, 4));
+    std::vector<qsizetype> faltan;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (m_leidos[std::size_t(i)])
+            previos[std::size_t(i)] = *m_leidos[std::size_t(i)];
+        else
+            faltan.push_back(i);
+    }
+    m_leidos = {};
+    const qsizetype m = qsizetype(faltan.size());
+    const int hilos = int(std::clamp<qsizetype>(m / 2000, 1, 4));
     std::vector<std::thread> consultas;
     for (int h = 0; h < hilos; ++h) {
-        consultas.emplace_back([this, h, hilos, n] {
-            for (qsizetype i = h; i < n; i += hilos) {
-                if (!DatosArchivo::Consultar(archivos[i].disco, &previos[std::size_t(i)], &errores[std::size_t(i)]))
-                    previos[std::size_t(i)] = DatosArchivo {};
-                else if (!previos[std::size_t(i)].Copiable())
-                    errores[std::size_t(i)] = 0;
+        consultas.emplace_back([this, h, hilos, m, &faltan] {
+            for (qsizetype k = h; k < m; k += hilos) {
+                const std::size_t i = std::size_t(faltan[std::size_t(k)]);
+                if (!DatosArchivo::Consultar(archivos[qsizetype(i)].disco, &previos[i], &errores[i]))
+                    previos[i] = DatosArchivo {};
+                else if (!previos[i].Copiable())
+                    errores[i] = 0;
             }
         });
     }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace nuvex {
@@ -17,7 +18,8 @@ class AplicacionesIntegradas;
 
 // The walk of a backup: the files the catalogue's selection takes now (the
 // links and FIFOs too, and the data items of applications) and the folders
-// it walks, each once and in path order, what the file system says of each, and what the walk left out,
+// it walks, each once and in path order, what the file system says of each
+// (as the folder's reading said it, so each file is asked for once), and what the walk left out,
 // to be told once it is over. Runs on a thread of its own while the service
 // answers; it reports on the run's entries only what the catalogue itself
 // lacks (a missing root folder, a database that cannot be copied here).
@@ -60,8 +62,14 @@ public:
 
 private:
     void Resolver();
+    // In path order, each path once (the first that named it).
+    void Ordenar();
     void ConsultarTodos();
     void AnadirCarpeta(const QString &ruta, const QString &disco, QSet<QString> *vistas);
+
+    // By the index of `archivos`: what the walk read of the file on disk,
+    // when it read it (the files an entry names are asked for afterwards).
+    std::vector<std::optional<DatosArchivo>> m_leidos;
 
     CatalogoCopiaPtr m_catalogo;
     std::shared_ptr<AplicacionesIntegradas> m_aplicaciones;
@@ -69,3 +77,5 @@ private:
 };
 
 } // namespace nuvex
+
+Q_DECLARE_TYPEINFO(nuvex::RecorridoCopia::Archivo, Q_RELOCATABLE_TYPE);

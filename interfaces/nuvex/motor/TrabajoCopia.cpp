@@ -25,7 +25,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <thread>
+#include <utility>
 
 namespace nuvex {
 
@@ -176,7 +178,7 @@ void TrabajoCopia::Estado::Preparar()
     }
     idClave = clave->Id();
     textoAlgoritmo = CodecPiezas::TextoAlgoritmo(p.algoritmo);
-    codec = std::make_unique<CodecPiezas>(clave, p.algoritmo, CodecPiezas::CompresionAdaptable);
+    codec = std::make_unique<CodecPiezas>(clave, p.algoritmo, CodecPiezas::CompresionZstd);
     if (p.cache && p.diferencial)
         actualizacion = std::make_unique<ActualizacionCache>(p.cache, p.nombre, idClave, cache);
 }
@@ -210,38 +212,95 @@ void TrabajoCopia::Estado::Abrir()
 // copied, with the newest versions of those files at hand.
 void TrabajoCopia::Estado::Comparar()
 {
-    QHash<QString, qsizetype> indices;
-    QList<PeticionesMotor::Candidato> candidatos;
+    // The files that may be unchanged, by their index in archivos.
+    std::vector<qsizetype> copiables;
+    copiables.reserve(std::size_t(archivos.size()));
     for (qsizetype i = 0; i < archivos.size(); ++i) {
-        if (!previos[std::size_t(i)].Copiable()) {
+        if (previos[std::size_t(i)].Copiable())
+            copiables.push_back(i);
+        else
             porCopiar << i;
-            continue;
-        }
-        const QString almacenada = RutaAlmacenada::Codificar(archivos[i].ruta);
-        indices.insert(almacenada, i);
-        const Datos &d = previos[std::size_t(i)];
-        candidatos.append({almacenada, d.tamano, d.instanteNs, d.Huella(), idClave});
     }
-    QStringList pendientes;
-    for (qsizetype desde = 0; desde < candidatos.size(); desde += kReferencias) {
-        informe.Seguir();
-        const QList<PeticionesMotor::Candidato> lote = candidatos.mid(desde, kReferencias);
+    // One request per batch; the next batch is made while the service
+    // answers the one before.
+    struct Tanda
+    {
+        std::size_t desde = 0;
+        QList<PeticionesMotor::Candidato> lote;
+        QStringList quedan;
         qint64 registrados = 0;
-        const QStringList quedan = peticiones->Comparar(idBackup, lote, &registrados);
-        QSet<QString> copiar(quedan.cbegin(), quedan.cend());
-        for (const PeticionesMotor::Candidato &c : lote) {
-            if (copiar.contains(c.ruta))
-                continue;
-            registradas.insert(c.ruta);
-            ++sinCambios;
-            bytesHechos += c.tamano;
-            informe.Completo(QStringLiteral("Sin cambios: %1").arg(archivos[indices.value(c.ruta)].ruta));
+        std::shared_ptr<PuenteLlamante::Encargo> encargo;
+    };
+    auto enviar = [&](std::size_t desde) {
+        auto tanda = std::make_shared<Tanda>();
+        tanda->desde = desde;
+        const std::size_t hasta = std::min(copiables.size(), desde + std::size_t(kReferencias));
+        tanda->lote.reserve(qsizetype(hasta - desde));
+        for (std::size_t k = desde; k < hasta; ++k) {
+            const Datos &d = previos[std::size_t(copiables[k])];
+            tanda->lote.append(
+                {RutaAlmacenada::Codificar(archivos[copiables[k]].ruta), d.tamano, d.instanteNs, d.Huella(), idClave});
         }
-        pendientes += quedan;
+        tanda->encargo = puente.Encargar(
+            [this, tanda] { tanda->quedan = peticiones->Comparar(idBackup, tanda->lote, &tanda->registrados); });
+        return tanda;
+    };
+    QStringList pendientes;
+    auto tomar = [&](Tanda &tanda) {
+        tanda.encargo->Esperar();
+        const QList<PeticionesMotor::Candidato> &lote = tanda.lote;
+        const QStringList &quedan = tanda.quedan;
+        // The service answers the files left in the order it was asked; an
+        // answer in another order is matched by path.
+        std::vector<bool> copiar(std::size_t(lote.size()), false);
+        qsizetype siguiente = 0;
+        for (qsizetype j = 0; j < lote.size() && siguiente < quedan.size(); ++j) {
+            if (lote[j].ruta == quedan[siguiente]) {
+                copiar[std::size_t(j)] = true;
+                ++siguiente;
+            }
+        }
+        if (siguiente != quedan.size()) {
+            const QSet<QString> porRuta(quedan.cbegin(), quedan.cend());
+            for (qsizetype j = 0; j < lote.size(); ++j)
+                copiar[std::size_t(j)] = porRuta.contains(lote[j].ruta);
+        }
+        for (qsizetype j = 0; j < lote.size(); ++j) {
+            const qsizetype i = copiables[tanda.desde + std::size_t(j)];
+            if (copiar[std::size_t(j)]) {
+                porCopiar << i;
+                pendientes << lote[j].ruta;
+                continue;
+            }
+            registradas.insert(lote[j].ruta);
+            ++sinCambios;
+            bytesHechos += lote[j].tamano;
+            informe.Completo(QStringLiteral("Sin cambios: ") + archivos[i].ruta);
+        }
         Progreso();
+    };
+    std::shared_ptr<Tanda> enCamino;
+    try {
+        for (std::size_t desde = 0; desde < copiables.size(); desde += kReferencias) {
+            informe.Seguir();
+            const std::shared_ptr<Tanda> anterior = std::exchange(enCamino, enviar(desde));
+            if (anterior)
+                tomar(*anterior);
+        }
+        if (enCamino)
+            tomar(*std::exchange(enCamino, nullptr));
+    } catch (...) {
+        // A batch already on its way is recorded all the same: its files are
+        // told before the run stops.
+        if (enCamino) {
+            try {
+                tomar(*enCamino);
+            } catch (...) {
+                // What stops the run is the failure above.
+            }
+        }
+        throw;
     }
-    for (const QString &ruta : std::as_const(pendientes))
-        porCopiar << indices.value(ruta);
     std::sort(porCopiar.begin(), porCopiar.end());
     if (!pendientes.isEmpty())
         servicio = peticiones->UltimasVersiones(p.nombre, false, &pendientes);

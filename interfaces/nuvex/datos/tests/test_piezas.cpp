@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <set>
+#include <thread>
+#include <vector>
 
 using nuvex::ClaveDerivada;
 using nuvex::CodecPiezas;
@@ -47,9 +49,11 @@ struct CasoIdaVuelta
     Algoritmo algoritmo;
     qsizetype tamano;
     bool comprimible;
+    int nivel = -1;
     friend void PrintTo(const CasoIdaVuelta &c, std::ostream *os)
     {
-        *os << Nombre(c.algoritmo) << " " << c.tamano << (c.comprimible ? " texto" : " azar");
+        *os << Nombre(c.algoritmo) << " " << c.tamano << (c.comprimible ? " texto" : " azar")
+            << (c.nivel == CodecPiezas::CompresionZstd ? " zstd" : "");
     }
 };
 
@@ -59,8 +63,8 @@ class IdaVuelta : public testing::TestWithParam<CasoIdaVuelta>
 
 TEST_P(IdaVuelta, DevuelveLosMismosBytes)
 {
-    const auto [algoritmo, tamano, comprimible] = GetParam();
-    const CodecPiezas codec(Clave(), algoritmo);
+    const auto [algoritmo, tamano, comprimible, nivel] = GetParam();
+    const CodecPiezas codec(Clave(), algoritmo, nivel);
     const QByteArray plano = comprimible ? TextoRepetido(tamano) : BytesAleatorios(tamano, quint64(tamano));
 
     const QByteArray a = codec.Codificar(plano);
@@ -69,6 +73,7 @@ TEST_P(IdaVuelta, DevuelveLosMismosBytes)
     EXPECT_LE(a.size(), CodecPiezas::TamanoMaximoCodificado());
     EXPECT_EQ(CodecPiezas::AlgoritmoDe(a), algoritmo);
     EXPECT_EQ(CodecPiezas::IdClaveDe(a), codec.Clave()->Id());
+    EXPECT_EQ(quint8(a[0]), nivel == CodecPiezas::CompresionZstd ? CodecPiezas::FormatoZstd : CodecPiezas::FormatoZlib);
     if (comprimible && tamano >= 1024) {
         EXPECT_LT(a.size(), tamano / 10);
     }
@@ -83,6 +88,9 @@ std::vector<CasoIdaVuelta> CasosIdaVuelta()
         for (qsizetype t : {qsizetype(0), qsizetype(1), 4 * MiB - 1, 4 * MiB})
             casos.push_back({a, t, false});
         casos.push_back({a, 4 * MiB, true});
+        for (qsizetype t : {qsizetype(0), qsizetype(1), 4 * MiB})
+            casos.push_back({a, t, false, CodecPiezas::CompresionZstd});
+        casos.push_back({a, 4 * MiB, true, CodecPiezas::CompresionZstd});
     }
     return casos;
 }
@@ -90,7 +98,8 @@ std::vector<CasoIdaVuelta> CasosIdaVuelta()
 INSTANTIATE_TEST_SUITE_P(
     Piezas, IdaVuelta, testing::ValuesIn(CasosIdaVuelta()), [](const testing::TestParamInfo<CasoIdaVuelta> &i) {
         return Nombre(i.param.algoritmo) + "_" + std::to_string(i.param.tamano)
-            + (i.param.comprimible ? "_texto" : "_azar");
+            + (i.param.comprimible ? "_texto" : "_azar")
+            + (i.param.nivel == CodecPiezas::CompresionZstd ? "_zstd" : "");
     });
 
 TEST(CodecPiezas, UnaPiezaDeMasDe4MiBSeRechaza)
@@ -160,6 +169,65 @@ INSTANTIATE_TEST_SUITE_P(Piezas, Alteracion,
                 c = '_';
         return n;
     });
+
+// The pieces stored before zstd came in keep decoding, whichever level the
+// codec that reads them compresses with, and the new ones as well.
+TEST(CodecPiezas, LasPiezasDeZlibYDeZstdSeLeenConCualquierNivel)
+{
+    const auto clave = Clave();
+    const QByteArray plano = TextoRepetido(300000) + BytesAleatorios(5000, 9);
+    const int niveles[] = {-1, 1, 9, CodecPiezas::CompresionAdaptable, CodecPiezas::CompresionZstd};
+    for (Algoritmo a : Algoritmos) {
+        for (const int escribe : niveles) {
+            const QByteArray pieza = CodecPiezas(clave, a, escribe).Codificar(plano, "contexto");
+            for (const int lee : niveles)
+                EXPECT_EQ(CodecPiezas(clave, a, lee).Decodificar(pieza, "contexto"), plano)
+                    << Nombre(a) << " " << escribe << " " << lee;
+        }
+    }
+}
+
+// A damaged zstd piece fails like a zlib one: a clear error, never bytes.
+TEST(CodecPiezas, UnaPiezaZstdDanadaSeRechaza)
+{
+    const QByteArray plano = BytesAleatorios(100000, 3);
+    for (Algoritmo a : Algoritmos) {
+        const CodecPiezas codec(Clave(), a, CodecPiezas::CompresionZstd);
+        const QByteArray buena = codec.Codificar(plano);
+        for (const CasoAlteracion &caso : Alteraciones) {
+            QByteArray pieza = buena;
+            const qsizetype i = caso.posicion >= 0 ? caso.posicion : pieza.size() + caso.posicion;
+            pieza[i] = char(pieza[i] ^ 0x01);
+            const int error = ErrorDe([&] { codec.Decodificar(pieza); });
+            EXPECT_TRUE(caso.errores.count(error)) << Nombre(a) << " " << caso.donde << ": error " << error;
+        }
+        for (qsizetype largo : {qsizetype(CodecPiezas::LongitudCabecera + 4), buena.size() - 1}) {
+            const int e = ErrorDe([&] { codec.Decodificar(buena.left(largo)); });
+            EXPECT_TRUE(e == ErroresDatos::Formato || e == ErroresDatos::Integridad) << Nombre(a) << ": " << e;
+        }
+    }
+}
+
+// One codec serves every worker: its zstd contexts are taken and given back
+// by several threads at once.
+TEST(CodecPiezas, UnCodecZstdSirveAVariosHilosALaVez)
+{
+    const CodecPiezas codec(Clave(), Algoritmo::Aes256Gcm, CodecPiezas::CompresionZstd);
+    std::vector<std::thread> hilos;
+    std::vector<int> fallos(4, 0);
+    for (int h = 0; h < 4; ++h) {
+        hilos.emplace_back([&, h] {
+            for (int i = 0; i < 50; ++i) {
+                const QByteArray plano = TextoRepetido(1000 + 997 * i) + BytesAleatorios(100, quint64(h * 100 + i));
+                if (codec.Decodificar(codec.Codificar(plano)) != plano)
+                    ++fallos[std::size_t(h)];
+            }
+        });
+    }
+    for (std::thread &t : hilos)
+        t.join();
+    EXPECT_EQ(fallos, std::vector<int>(4, 0));
+}
 
 TEST(CodecPiezas, PiezasCortadasSeRechazan)
 {
