@@ -30,7 +30,12 @@ void Restringir(const QString &ruta, QFile::Permissions modo, bool enRed)
 }
 
 // Schema version 1. Every statement is idempotent, so several processes that
-// open a new repository at once all end with the same tables.
+// open a new repository at once all end with the same tables. The tables with
+// a row per file, copy or piece keep their rows in their primary key's tree
+// (WITHOUT ROWID): with a rowid each row would be stored twice, once in the
+// table and once in the key's index, which made the metadata a sixth of an
+// account's stored bytes. Repositories made before keep their tables; every
+// query reads both alike.
 const char *const kEsquema[] = {
     "CREATE TABLE IF NOT EXISTS cuentas (id INTEGER PRIMARY KEY, usuario TEXT NOT NULL,"
     " usuario_clave TEXT NOT NULL UNIQUE, hash_clave TEXT NOT NULL, cuota INTEGER NOT NULL,"
@@ -59,18 +64,18 @@ const char *const kEsquema[] = {
     "CREATE INDEX IF NOT EXISTS versiones_ruta ON versiones (id_cuenta, catalogo, ruta)",
     "CREATE INDEX IF NOT EXISTS versiones_base ON versiones (version_base)",
     "CREATE TABLE IF NOT EXISTS version_piezas (id_version INTEGER NOT NULL, orden INTEGER NOT NULL,"
-    " id_pieza TEXT NOT NULL, desplazamiento INTEGER, longitud INTEGER, PRIMARY KEY (id_version, orden))",
+    " id_pieza TEXT NOT NULL, desplazamiento INTEGER, longitud INTEGER, PRIMARY KEY (id_version, orden)) WITHOUT ROWID",
     "CREATE INDEX IF NOT EXISTS version_piezas_pieza ON version_piezas (id_pieza)",
     "CREATE TABLE IF NOT EXISTS archivos_copia (id_backup INTEGER NOT NULL, ruta TEXT NOT NULL,"
-    " id_version INTEGER NOT NULL, PRIMARY KEY (id_backup, ruta))",
+    " id_version INTEGER NOT NULL, PRIMARY KEY (id_backup, ruta)) WITHOUT ROWID",
     "CREATE INDEX IF NOT EXISTS archivos_copia_version ON archivos_copia (id_version)",
     "CREATE TABLE IF NOT EXISTS carpetas_copia (id_backup INTEGER NOT NULL, ruta TEXT NOT NULL,"
-    " atributos INTEGER NOT NULL, instante_ns INTEGER NOT NULL, PRIMARY KEY (id_backup, ruta))",
+    " atributos INTEGER NOT NULL, instante_ns INTEGER NOT NULL, PRIMARY KEY (id_backup, ruta)) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS piezas (id_cuenta INTEGER NOT NULL, id_pieza TEXT NOT NULL,"
     " tamano INTEGER NOT NULL, subida INTEGER NOT NULL, paquete TEXT, posicion INTEGER,"
-    " PRIMARY KEY (id_cuenta, id_pieza))",
+    " PRIMARY KEY (id_cuenta, id_pieza)) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS paquetes (id_cuenta INTEGER NOT NULL, nombre TEXT NOT NULL,"
-    " entradas INTEGER NOT NULL, PRIMARY KEY (id_cuenta, nombre))",
+    " entradas INTEGER NOT NULL, PRIMARY KEY (id_cuenta, nombre)) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS registros (id INTEGER PRIMARY KEY, id_cuenta INTEGER NOT NULL,"
     " codigo TEXT NOT NULL, descripcion TEXT NOT NULL, usuario TEXT NOT NULL, equipo TEXT NOT NULL,"
     " fecha TEXT NOT NULL, entradas INTEGER NOT NULL, origen TEXT NOT NULL, id_backup INTEGER,"
