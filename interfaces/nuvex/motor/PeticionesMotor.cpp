@@ -56,6 +56,23 @@ PeticionesMotor::PeticionesMotor(ClientePeticiones &cliente, PuenteLlamante &pue
 {
 }
 
+qint64 PeticionesMotor::Coste(const QString &texto)
+{
+    qint64 coste = 0;
+    for (const QChar c : texto) {
+        const char16_t u = c.unicode();
+        if (u < 0x20)
+            coste += 7; // \u00XX, its backslash escaped again
+        else if (u == u'"' || u == u'\\')
+            coste += 4;
+        else if (u < 0x80)
+            coste += 1;
+        else
+            coste += 3;
+    }
+    return coste;
+}
+
 ListaParametros PeticionesMotor::Ejecutar(const QString &comando, const QList<QPair<QString, QString>> &parametros)
 {
     ListaParametros campos;
@@ -109,6 +126,30 @@ QByteArray PeticionesMotor::Sal()
 QHash<QString, PeticionesMotor::Version> PeticionesMotor::UltimasVersiones(
     const QString &catalogo, bool conAusencias, const QStringList *rutas, qint64 ausentesDe)
 {
+    QHash<QString, Version> versiones;
+    if (!rutas) {
+        PedirVersiones(catalogo, conAusencias, nullptr, ausentesDe, &versiones);
+        return versiones;
+    }
+    // A lookup by path asks for the paths in parts the service takes.
+    qsizetype desde = 0;
+    while (desde < rutas->size()) {
+        qsizetype hasta = desde;
+        for (qint64 coste = 0; hasta < rutas->size(); ++hasta) {
+            coste += Coste(rutas->at(hasta)) + 3;
+            if (coste > kPresupuesto && hasta > desde)
+                break;
+        }
+        const QStringList parte = rutas->mid(desde, hasta - desde);
+        PedirVersiones(catalogo, conAusencias, &parte, ausentesDe, &versiones);
+        desde = hasta;
+    }
+    return versiones;
+}
+
+void PeticionesMotor::PedirVersiones(const QString &catalogo, bool conAusencias, const QStringList *rutas,
+    qint64 ausentesDe, QHash<QString, Version> *versiones)
+{
     QList<QPair<QString, QString>> parametros {
         {QStringLiteral("nombre_catalogo"), catalogo}, {QStringLiteral("formato"), QStringLiteral("lineas")}};
     if (conAusencias)
@@ -119,10 +160,9 @@ QHash<QString, PeticionesMotor::Version> PeticionesMotor::UltimasVersiones(
     if (ausentesDe > 0)
         parametros.append({QStringLiteral("ausentes_de"), QString::number(ausentesDe)});
     const ListaParametros campos = Ejecutar(QStringLiteral("LVC"), parametros);
-    QHash<QString, Version> versiones;
     const QString lineas = campos.Valor(QStringLiteral("lineas"));
     if (lineas.isEmpty())
-        return versiones;
+        return;
     constexpr int kCampos = 12;
     for (const QStringView linea : QStringView(lineas).split(QLatin1Char('\n'))) {
         QList<QStringView> f = linea.split(QLatin1Char('\t'));
@@ -148,9 +188,8 @@ QHash<QString, PeticionesMotor::Version> PeticionesMotor::UltimasVersiones(
         const QString ruta = f[0].toString();
         if (ruta.isEmpty() || v.idVersion <= 0)
             RespuestaNoValida(QStringLiteral("LVC"), QStringLiteral("una versión sin ruta o sin identificador"));
-        versiones.insert(ruta, v);
+        versiones->insert(ruta, v);
     }
-    return versiones;
 }
 
 qint64 PeticionesMotor::IniciarCopia(const QString &catalogo, Cuota *cuota)

@@ -91,6 +91,14 @@ public:
 
     PeticionesMotor(ClientePeticiones &cliente, PuenteLlamante &puente);
 
+    // What the paths and lists of one request may take: the service refuses
+    // a request of more than 8 MiB, and a batch of files is cut by what its
+    // paths take as well as by how many they are.
+    static constexpr qint64 kPresupuesto = qint64(6) * 1024 * 1024;
+    // What a text takes in a request at most: escaped for the list it goes
+    // in and again for the request's own text, in UTF-8.
+    static qint64 Coste(const QString &texto);
+
     // A file that may be unchanged since its newest version.
     struct Candidato
     {
@@ -103,8 +111,8 @@ public:
 
     QByteArray Sal();
     // The newest versions of the catalogue's files: all of them, or only
-    // those of `rutas`, or (ausentesDe) only those the stored copy of that id
-    // does not record.
+    // those of `rutas` (asked for in as many requests as they need), or (ausentesDe) only those the stored copy of that
+    // id does not record.
     QHash<QString, Version> UltimasVersiones(
         const QString &catalogo, bool conAusencias, const QStringList *rutas = nullptr, qint64 ausentesDe = 0);
     // SAR with candidates: the service records those whose newest version
@@ -134,6 +142,8 @@ public:
 private:
     ListaParametros Ejecutar(const QString &comando, const QList<QPair<QString, QString>> &parametros);
     static void LeerCuota(const ListaParametros &campos, Cuota *cuota);
+    void PedirVersiones(const QString &catalogo, bool conAusencias, const QStringList *rutas, qint64 ausentesDe,
+        QHash<QString, Version> *versiones);
 
     ClientePeticiones &m_cliente;
     PuenteLlamante &m_puente;

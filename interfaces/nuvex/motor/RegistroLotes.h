@@ -44,7 +44,13 @@ public:
 
     void Anadir(Registro registro, std::unique_ptr<Dueno> dueno)
     {
+        qint64 coste = PeticionesMotor::Coste(registro.ruta) + kCosteRegistro;
+        for (const QString &pieza : std::as_const(registro.piezas))
+            coste += pieza.size() + 4;
+        if (!m_lote.empty() && m_coste + coste > PeticionesMotor::kPresupuesto)
+            Vaciar();
         m_bytes += registro.tamanoReal;
+        m_coste += coste;
         m_lote.emplace_back(std::move(registro), std::move(dueno));
         if (m_lote.size() >= kArchivos || m_bytes >= kBytes)
             Vaciar();
@@ -55,6 +61,7 @@ public:
     {
         Completar(false);
         m_bytes = 0;
+        m_coste = 0;
         if (m_lote.empty())
             return;
         auto enviado = std::make_unique<Enviado>();
@@ -84,6 +91,8 @@ public:
 private:
     static constexpr std::size_t kArchivos = 500;
     static constexpr qint64 kBytes = qint64(32) * 1024 * 1024;
+    // What a file's fields other than its path and pieces take in the request.
+    static constexpr qint64 kCosteRegistro = 640;
 
     using Lote = std::vector<std::pair<Registro, std::unique_ptr<Dueno>>>;
     struct Enviado
@@ -123,6 +132,7 @@ private:
     AlRechazar m_alRechazar;
     Lote m_lote;
     qint64 m_bytes = 0;
+    qint64 m_coste = 0; // what the batch takes in its request
     std::deque<std::unique_ptr<Enviado>> m_enCamino;
 };
 

@@ -8,8 +8,11 @@
 namespace nuvex {
 
 namespace {
-// Files recorded per request: as many as the unchanged ones compared at once.
+// Files recorded per request, at most: as many as the unchanged ones compared
+// at once, fewer when their paths are long.
 constexpr qsizetype kReferencias = 20000;
+// What a reference's fields other than its path take in the request.
+constexpr qint64 kCosteReferencia = 48;
 } // namespace
 
 RegistroReferencias::RegistroReferencias(PeticionesMotor &peticiones, InformeMotor &informe, qint64 idBackup,
@@ -23,14 +26,19 @@ RegistroReferencias::RegistroReferencias(PeticionesMotor &peticiones, InformeMot
 
 void RegistroReferencias::Anadir(const QString &almacenada, qint64 idVersion, const QString &ruta, bool fallido)
 {
+    const qint64 coste = PeticionesMotor::Coste(almacenada) + kCosteReferencia;
+    if (!m_referencias.isEmpty() && m_coste + coste > PeticionesMotor::kPresupuesto)
+        Vaciar();
     m_referencias.append({almacenada, idVersion});
     m_rutas.append({ruta, fallido});
+    m_coste += coste;
     if (m_referencias.size() >= kReferencias)
         Vaciar();
 }
 
 void RegistroReferencias::Vaciar()
 {
+    m_coste = 0;
     if (m_referencias.isEmpty())
         return;
     try {

@@ -37,6 +37,7 @@ private:
     std::function<void(const QString &, const QString &, bool)> m_alRegistrar;
     QList<QPair<QString, qint64>> m_referencias;
     QList<QPair<QString, bool>> m_rutas; // catalogue path, failed copy
+    qint64 m_coste = 0; // what the batch takes in its request
 };
 
 } // namespace nuvex

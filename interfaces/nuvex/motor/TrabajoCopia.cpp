@@ -33,8 +33,13 @@ namespace nuvex {
 
 namespace {
 
-// Unchanged files recorded per request.
+// Unchanged files compared per request, at most: fewer when their paths are
+// long (PeticionesMotor::kPresupuesto).
 constexpr qsizetype kReferencias = 20000;
+// What a candidate's fields other than its path take in the request.
+constexpr qint64 kCosteCandidato = 160;
+// What a folder's fields other than its path take.
+constexpr qint64 kCosteCarpeta = 48;
 using FalloFatal = ComunTrabajos::FalloFatal;
 using Datos = DatosArchivo;
 using ArchivoSeleccion = RecorridoCopia::Archivo;
@@ -226,6 +231,7 @@ void TrabajoCopia::Estado::Comparar()
     struct Tanda
     {
         std::size_t desde = 0;
+        std::size_t hasta = 0;
         QList<PeticionesMotor::Candidato> lote;
         QStringList quedan;
         qint64 registrados = 0;
@@ -236,11 +242,17 @@ void TrabajoCopia::Estado::Comparar()
         tanda->desde = desde;
         const std::size_t hasta = std::min(copiables.size(), desde + std::size_t(kReferencias));
         tanda->lote.reserve(qsizetype(hasta - desde));
+        qint64 coste = 0;
         for (std::size_t k = desde; k < hasta; ++k) {
             const Datos &d = previos[std::size_t(copiables[k])];
-            tanda->lote.append(
-                {RutaAlmacenada::Codificar(archivos[copiables[k]].ruta), d.tamano, d.instanteNs, d.Huella(), idClave});
+            PeticionesMotor::Candidato c {
+                RutaAlmacenada::Codificar(archivos[copiables[k]].ruta), d.tamano, d.instanteNs, d.Huella(), idClave};
+            coste += PeticionesMotor::Coste(c.ruta) + kCosteCandidato;
+            if (coste > PeticionesMotor::kPresupuesto && k > desde)
+                break;
+            tanda->lote.append(std::move(c));
         }
+        tanda->hasta = desde + std::size_t(tanda->lote.size());
         tanda->encargo = puente.Encargar(
             [this, tanda] { tanda->quedan = peticiones->Comparar(idBackup, tanda->lote, &tanda->registrados); });
         return tanda;
@@ -281,9 +293,10 @@ void TrabajoCopia::Estado::Comparar()
     };
     std::shared_ptr<Tanda> enCamino;
     try {
-        for (std::size_t desde = 0; desde < copiables.size(); desde += kReferencias) {
+        for (std::size_t desde = 0; desde < copiables.size();) {
             informe.Seguir();
             const std::shared_ptr<Tanda> anterior = std::exchange(enCamino, enviar(desde));
+            desde = enCamino->hasta;
             if (anterior)
                 tomar(*anterior);
         }
@@ -450,10 +463,17 @@ void TrabajoCopia::Estado::RegistrarCarpetas()
 {
     constexpr qsizetype kPorPeticion = 20000;
     try {
-        for (qsizetype desde = 0; desde < carpetas.size(); desde += kPorPeticion) {
+        for (qsizetype desde = 0; desde < carpetas.size();) {
             QList<PeticionesMotor::CarpetaCopia> lote;
-            for (const RecorridoCopia::Carpeta &c : carpetas.mid(desde, kPorPeticion))
-                lote.append({RutaAlmacenada::Codificar(c.ruta), c.modo, c.instanteNs});
+            qint64 coste = 0;
+            for (; desde < carpetas.size() && lote.size() < kPorPeticion; ++desde) {
+                const RecorridoCopia::Carpeta &c = carpetas[desde];
+                PeticionesMotor::CarpetaCopia carpeta {RutaAlmacenada::Codificar(c.ruta), c.modo, c.instanteNs};
+                coste += PeticionesMotor::Coste(carpeta.ruta) + kCosteCarpeta;
+                if (coste > PeticionesMotor::kPresupuesto && !lote.isEmpty())
+                    break;
+                lote.append(std::move(carpeta));
+            }
             peticiones->RegistrarCarpetas(idBackup, lote);
         }
     } catch (const Error &e) {

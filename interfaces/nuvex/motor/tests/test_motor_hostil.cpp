@@ -335,6 +335,48 @@ TEST(MotorHostil, UnaEdicionConSuFechaRepuestaSeCopia)
 
 namespace {
 
+// Thousands of files and folders whose paths are near the longest the system
+// takes: together they pass what the service takes in one request, so every
+// list of them sent (the unchanged files compared, the versions asked for,
+// the files and folders recorded) is cut by its bytes as well as its count.
+TEST(MotorHostil, MilesDeRutasCasiMaximasCabenEnSusPeticiones)
+{
+    EntornoMotor e;
+    QString hondo = e.Datos();
+    for (int i = 0; hondo.size() < 3500; ++i)
+        hondo += QLatin1Char('/') + QString(240, QChar(u'a' + i));
+    constexpr int kCarpetas = 2600;
+    QStringList archivos;
+    for (int i = 0; i < kCarpetas; ++i) {
+        const QString carpeta
+            = hondo + QStringLiteral("/%1%2").arg(QString(200, QLatin1Char('c'))).arg(i, 5, 10, QLatin1Char('0'));
+        ASSERT_TRUE(QDir().mkpath(carpeta));
+        archivos << carpeta + QStringLiteral("/f.txt");
+        Escribir(archivos.last(), QByteArray::number(i));
+    }
+    ASSERT_LT(B(archivos.last()).size(), PATH_MAX);
+    const auto catalogo = e.Catalogo(QStringLiteral("Largas"), {e.Datos()});
+    const Relato primera = e.Copiar(catalogo);
+    ASSERT_TRUE(primera.resultado) << primera.Errores();
+    const Relato segunda = e.Copiar(catalogo);
+    ASSERT_TRUE(segunda.resultado) << segunda.Errores();
+    int sinCambios = 0;
+    for (const QString &a : std::as_const(archivos))
+        sinCambios += segunda.Dice(128, QStringLiteral("Sin cambios: %1").arg(a)) ? 1 : 0;
+    EXPECT_EQ(sinCambios, kCarpetas);
+
+    const QString base = e.Ruta(QStringLiteral("r"));
+    const Relato restaurada
+        = e.RestaurarTodo(e.UltimaCopia(QStringLiteral("Largas")), QStringLiteral("Largas"), QStringLiteral("r"));
+    ASSERT_TRUE(restaurada.resultado) << restaurada.Errores();
+    int iguales = 0;
+    for (int i = 0; i < archivos.size(); ++i) {
+        QFile f(base + archivos[i]);
+        iguales += f.open(QIODevice::ReadOnly) && f.readAll() == QByteArray::number(i) ? 1 : 0;
+    }
+    EXPECT_EQ(iguales, kCarpetas);
+}
+
 // A catalogue folder reached through a link (a home moved to another disk):
 // the backup went through that link, and a restore to the original places
 // goes through it too; a link that appeared below the folder since is still
