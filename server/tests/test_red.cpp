@@ -312,8 +312,13 @@ TEST_P(ServidorPrueba, HostileRequestsLeaveTheServerAnswering)
             = Pieza("PUT", QString(64, QLatin1Char('d')), sesion, QByteArray(20 * 1024 * 1024, 'b'));
         EXPECT_NE(grandePieza.estado, 201);
         EXPECT_NE(grandePieza.estado, 200);
-        EXPECT_EQ(Pieza("HEAD", QString(64, QLatin1Char('d')), sesion).estado, 404);
-        EXPECT_EQ(Enviar(Peticion(QStringLiteral("/otra/cosa")), "GET").estado, 404);
+        // The server ends the connections it refused mid-body; a pooled one
+        // the client has not yet seen closed is not what is tested here.
+        red.clearConnectionCache();
+        const Contestacion cabecera = Pieza("HEAD", QString(64, QLatin1Char('d')), sesion);
+        EXPECT_EQ(cabecera.estado, 404) << cabecera.error;
+        const Contestacion otra = Enviar(Peticion(QStringLiteral("/otra/cosa")), "GET");
+        EXPECT_EQ(otra.estado, 404) << otra.error;
         // Raw bytes that are no HTTP at all, then a connection closed halfway.
         for (const QByteArray &basura : {QByteArray("\x16\x03\x01\x00\x05hello\r\n\r\n"), QByteArray("GET /\r\n\r\n"),
                  QByteArray("POST /salvix/peticion HTTP/1.1\r\nContent-Length: 999999\r\n\r\n{")}) {
