@@ -1,5 +1,6 @@
 #include "dao/Database.h"
 
+#include "dao/CacheSentencias.h"
 #include "dao/ErroresSqlite.h"
 #include "dao/EsquemaBqz.h"
 #include "dao/IdentificadorSql.h"
@@ -150,11 +151,14 @@ private:
 Database::Database(sqlite3 *db, QString ruta)
     : m_db(db)
     , m_ruta(std::move(ruta))
+    , m_sentencias(std::make_unique<CacheSentencias>())
 {
 }
 
 Database::~Database()
 {
+    // The kept statements go before the connection they belong to.
+    m_sentencias.reset();
     sqlite3_close_v2(m_db);
 }
 
@@ -229,17 +233,20 @@ std::unique_ptr<Recordset> Database::AbrirRecordset(const QString &sqlOTabla, co
             + (ordenRowid ? QStringLiteral(" ORDER BY rowid") : QString());
     }
 
-    Sentencia s(m_db, sql, m_ruta);
+    Sentencia s(m_db, sql, m_ruta, m_sentencias.get());
     if (!s.SoloLectura()) {
         throw ErrorDao(ErrorDao::ErrorSintaxis,
             QStringLiteral("Un conjunto de registros se abre con una consulta SELECT o un nombre de tabla"));
     }
     s.Vincular(parametros);
+    // The columns are read after the first step: a kept statement whose table
+    // changed since is prepared again by it, with the table's columns now.
+    bool hayFila = s.Paso();
     QStringList nombres;
     for (int i = 0; i < s.Columnas(); ++i)
         nombres.append(s.NombreColumna(i));
     QVector<QVector<QVariant>> filas;
-    while (s.Paso()) {
+    for (; hayFila; hayFila = s.Paso()) {
         QVector<QVariant> fila;
         fila.reserve(nombres.size());
         for (int i = 0; i < nombres.size(); ++i)
@@ -251,7 +258,7 @@ std::unique_ptr<Recordset> Database::AbrirRecordset(const QString &sqlOTabla, co
 
 qint64 Database::Ejecutar(const QString &sql, const QVariantList &parametros)
 {
-    Sentencia s(m_db, TraducirJet(sql), m_ruta);
+    Sentencia s(m_db, TraducirJet(sql), m_ruta, m_sentencias.get());
     s.Vincular(parametros);
     const sqlite3_int64 antes = sqlite3_total_changes64(m_db);
     // One statement outside a transaction takes the write lock as it starts,

@@ -14,6 +14,8 @@ struct sqlite3;
 
 namespace dao {
 
+class CacheSentencias;
+
 // Field types by their DAO numbers, as table definitions report them.
 enum class TipoCampo { Booleano = 1, Byte = 2, Entero = 3, Largo = 4, Doble = 7, Fecha = 8, Texto = 10, Memo = 12 };
 
@@ -67,6 +69,8 @@ private:
     Database(sqlite3 *db, QString ruta);
     sqlite3 *m_db;
     QString m_ruta;
+    // The statements of AbrirRecordset and Ejecutar, kept prepared.
+    std::unique_ptr<CacheSentencias> m_sentencias;
 };
 
 } // namespace dao

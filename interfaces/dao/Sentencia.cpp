@@ -1,5 +1,6 @@
 #include "dao/Sentencia.h"
 
+#include "dao/CacheSentencias.h"
 #include "dao/ErrorDao.h"
 #include "dao/ErroresSqlite.h"
 
@@ -15,6 +16,24 @@ namespace dao {
 Sentencia::Sentencia(sqlite3 *db, const QString &sql, const QString &ruta)
     : m_db(db)
     , m_ruta(ruta)
+{
+    Preparar(sql);
+}
+
+Sentencia::Sentencia(sqlite3 *db, const QString &sql, const QString &ruta, CacheSentencias *cache)
+    : m_db(db)
+    , m_ruta(ruta)
+{
+    if (cache)
+        m_stmt = cache->Tomar(sql);
+    if (!m_stmt)
+        Preparar(sql);
+    // Only once it is prepared: a statement refused is never kept.
+    m_cache = cache;
+    m_sql = sql;
+}
+
+void Sentencia::Preparar(const QString &sql)
 {
     const QByteArray texto = sql.toUtf8();
     const char *const fin = texto.constData() + texto.size();
@@ -47,7 +66,10 @@ Sentencia::Sentencia(sqlite3 *db, const QString &sql, const QString &ruta)
 
 Sentencia::~Sentencia()
 {
-    sqlite3_finalize(m_stmt);
+    if (m_cache)
+        m_cache->Devolver(m_sql, m_stmt);
+    else
+        sqlite3_finalize(m_stmt);
 }
 
 void Sentencia::Fallo(int rc) const

@@ -9,6 +9,8 @@ struct sqlite3_stmt;
 
 namespace dao {
 
+class CacheSentencias;
+
 // One prepared SQLite statement, finalized with the object.
 //
 // Values bind as: an invalid QVariant (or nullptr) -> NULL; bool -> 0/1;
@@ -24,6 +26,9 @@ public:
     // Prepares exactly one statement; raises ErrorDao for a faulty statement,
     // an empty text or any statement after the first.
     Sentencia(sqlite3 *db, const QString &sql, const QString &ruta);
+    // The same, taking a kept statement of that text from `cache` when there
+    // is one, and giving it back there at the end instead of finalizing it.
+    Sentencia(sqlite3 *db, const QString &sql, const QString &ruta, CacheSentencias *cache);
     ~Sentencia();
     Sentencia(const Sentencia &) = delete;
     Sentencia &operator=(const Sentencia &) = delete;
@@ -41,12 +46,15 @@ public:
     QVariant Valor(int i) const;
 
 private:
+    void Preparar(const QString &sql);
     void Vincular(int i, const QVariant &v);
     [[noreturn]] void Fallo(int rc) const;
 
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
     QString m_ruta;
+    CacheSentencias *m_cache = nullptr;
+    QString m_sql; // the cache's key
 };
 
 } // namespace dao

@@ -300,3 +300,51 @@ TEST_F(DaoConsultas, SoloLecturaNoEscribe)
 }
 
 } // namespace
+
+namespace {
+
+// The statements of a connection are kept prepared between uses; each use
+// must still be a fresh one: its own values, its own rows, the table as it
+// is now, whatever the use before it did.
+TEST_F(DaoConsultas, UnaInstruccionRepetidaEsComoRecienPreparada)
+{
+    bd->Ejecutar(QStringLiteral("create table t (a integer primary key, b text not null)"));
+    const QString insertar = QStringLiteral("insert into t (a, b) values (?, ?)");
+    const QString leer = QStringLiteral("select * from t where a >= ? order by a");
+    EXPECT_EQ(bd->Ejecutar(insertar, {1, QStringLiteral("uno")}), 1);
+    EXPECT_EQ(bd->Ejecutar(insertar, {2, QStringLiteral("dos")}), 1);
+    // A use that fails halfway leaves nothing behind for the next one.
+    EXPECT_TRUE(ErrorDe([&] { bd->Ejecutar(insertar, {1, QStringLiteral("otra vez uno")}); }));
+    EXPECT_TRUE(ErrorDe([&] { bd->Ejecutar(insertar, {3, QVariant()}); }));
+    EXPECT_EQ(bd->Ejecutar(insertar, {3, QStringLiteral("tres")}), 1);
+    EXPECT_EQ(
+        Columna(*bd, leer, QStringLiteral("b"), {2}), (QVariantList {QStringLiteral("dos"), QStringLiteral("tres")}));
+    EXPECT_EQ(Columna(*bd, leer, QStringLiteral("b"), {3}), (QVariantList {QStringLiteral("tres")}));
+    EXPECT_EQ(Columna(*bd, leer, QStringLiteral("b"), {9}), QVariantList {});
+    // A column added since is in the rows of "*".
+    bd->AgregarCampo(QStringLiteral("t"), QStringLiteral("c"), dao::TipoCampo::Entero);
+    const auto rs = bd->AbrirRecordset(leer, {3});
+    EXPECT_EQ(rs->Campo(QStringLiteral("b")), QStringLiteral("tres"));
+    EXPECT_TRUE(rs->Campo(QStringLiteral("c")).isNull());
+    // A text refused once is refused again: nothing refused is kept.
+    for (int vuelta = 0; vuelta < 2; ++vuelta)
+        EXPECT_EQ(ErrorDe([&] { bd->Ejecutar(QStringLiteral("delete from t; drop table log")); })->Numero(),
+            ErrorDao::TextoTrasInstruccion);
+    EXPECT_TRUE(bd->Tablas().contains(QStringLiteral("log")));
+}
+
+// Kept statements hold no read of the file: another connection writes and
+// compacts it while they wait for their next use.
+TEST_F(DaoConsultas, LasInstruccionesGuardadasNoRetienenElArchivo)
+{
+    bd->Ejecutar(QStringLiteral("insert into log (codigo) values ('1001')"));
+    EXPECT_EQ(Cuenta(QStringLiteral("log")), 1);
+    {
+        const auto otra = plantilla.Abrir();
+        EXPECT_EQ(otra->Ejecutar(QStringLiteral("insert into log (codigo) values ('1002')")), 1);
+    }
+    EXPECT_NO_THROW(dao::Database::Compactar(plantilla.Ruta()));
+    EXPECT_EQ(Cuenta(QStringLiteral("log")), 2);
+}
+
+} // namespace
