@@ -31,7 +31,8 @@ struct Contexto
     Extremo principal;
     Extremo alternativo;
 
-    QString AhoraTexto() const { return ahora.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+    // The moment in the service's local time, as the stored texts keep it.
+    QString AhoraTexto() const { return ahora.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 };
 
 // The database part of a request whose parameters were read and checked

@@ -173,10 +173,13 @@ struct Servicio::Impl
     Servicio::Resultado Transferencia(const Credenciales &c, bool escribe, F &&trabajo,
         const std::function<void()> &antes = {}, const std::function<void(Servicio::Resultado &)> &despues = {});
 
+    // In UTC unless a clock was set: every request reads the moment and most
+    // only count its seconds, which UTC gives without the time zone lookup
+    // (a read of the zone file) that a local moment costs each time.
     QDateTime Ahora()
     {
         std::lock_guard<std::mutex> guarda(ajustes);
-        return reloj ? reloj() : QDateTime::currentDateTime();
+        return reloj ? reloj() : QDateTime::currentDateTimeUtc();
     }
 
     Repositorio repositorio;
@@ -610,7 +613,7 @@ bool Servicio::CrearOActualizarCuenta(const QString &usuario, const QString &cla
         return fallo(QStringLiteral("La cuota no puede ser negativa"));
     try {
         const QString hash = ClaveHash::Calcular(clave);
-        const QDateTime ahora = d->Ahora();
+        const QDateTime ahora = d->Ahora().toLocalTime();
         std::lock_guard<std::mutex> guarda(d->cerrojo);
         dao::Database &bd = d->repositorio.Bd();
         Transaccion transaccion(bd, Transaccion::Modo::Escritura);

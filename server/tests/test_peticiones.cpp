@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <atomic>
 #include <thread>
 
@@ -647,6 +649,30 @@ TEST_F(ServicioPrueba, CopyListFieldsAndSeparator)
     // The day filter counts whole days, both ends included.
     EXPECT_TRUE(FilasLc(*ana, QStringLiteral("2024-05-11"), QStringLiteral("2024-05-31")).isEmpty());
     EXPECT_TRUE(FilasLc(*beto).isEmpty());
+}
+
+// Without a clock of its own the service still writes its moments in the
+// local time of the machine it runs on, far from UTC here.
+TEST_F(ServicioPrueba, WithoutASetClockMomentsAreWrittenInLocalTime)
+{
+    const QByteArray zona = qgetenv("TZ");
+    qputenv("TZ", "Pacific/Kiritimati"); // UTC+14
+    ::tzset();
+    servicio->PonerReloj({});
+    const QDateTime antes = QDateTime::currentDateTime();
+    const Respuesta r = ana->Pedir(QStringLiteral("IBK"), {{"nombre_catalogo", "Local"}});
+    const QDateTime despues = QDateTime::currentDateTime();
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    const QDateTime fecha
+        = QDateTime::fromString(r.Campo(QStringLiteral("fecha")), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    EXPECT_TRUE(fecha.isValid()) << qPrintable(r.Campo(QStringLiteral("fecha")));
+    EXPECT_GE(fecha.secsTo(despues), 0) << qPrintable(r.Campo(QStringLiteral("fecha")));
+    EXPECT_LE(fecha.secsTo(antes), 1) << qPrintable(r.Campo(QStringLiteral("fecha")));
+    if (zona.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zona);
+    ::tzset();
 }
 
 TEST_F(ServicioPrueba, CopyContentsLinesAndFields)
