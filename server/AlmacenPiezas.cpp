@@ -114,8 +114,8 @@ bool AlmacenPiezas::IdValido(const QString &id)
 
 qint64 AlmacenPiezas::Usado(dao::Database &bd, qint64 cuenta)
 {
-    return Escalar(
-        bd, QStringLiteral("SELECT COALESCE(SUM(tamano), 0) AS total FROM piezas WHERE id_cuenta = ?"), {cuenta});
+    // Kept by the triggers on `piezas` (Repositorio).
+    return Escalar(bd, QStringLiteral("SELECT bytes FROM uso_piezas WHERE id_cuenta = ?"), {cuenta});
 }
 
 qint64 AlmacenPiezas::Cuota(dao::Database &bd, qint64 cuenta)
@@ -151,6 +151,30 @@ void AlmacenPiezas::Renovar(Contexto &ctx, const QString &id)
 {
     ctx.bd.Ejecutar(QStringLiteral("UPDATE piezas SET subida = ? WHERE id_cuenta = ? AND id_pieza = ?"),
         {ctx.ahora.toSecsSinceEpoch(), ctx.cuenta, id});
+}
+
+QSet<QString> AlmacenPiezas::Existentes(Contexto &ctx, const QStringList &ids)
+{
+    QSet<QString> existentes;
+    if (ids.isEmpty())
+        return existentes;
+    // Ids are hexadecimal digits only (IdValido): a JSON list as they come.
+    const QString lista = QStringLiteral("[\"") + ids.join(QStringLiteral("\",\"")) + QStringLiteral("\"]");
+    // CROSS JOIN keeps the list outside: one key look-up per id.
+    auto rs = ctx.bd.AbrirRecordset(QStringLiteral("SELECT p.id_pieza AS id FROM json_each(?) j CROSS JOIN piezas p"
+                                                   " ON p.id_cuenta = ? AND p.id_pieza = j.value"),
+        {lista, ctx.cuenta});
+    for (; !rs->Fin(); rs->MoverSiguiente())
+        existentes.insert(rs->Campo(QStringLiteral("id")).toString());
+    rs.reset();
+    if (existentes.isEmpty())
+        return existentes;
+    QStringList renovar(existentes.cbegin(), existentes.cend());
+    ctx.bd.Ejecutar(QStringLiteral("UPDATE piezas SET subida = ? WHERE id_cuenta = ? AND id_pieza IN"
+                                   " (SELECT value FROM json_each(?))"),
+        {ctx.ahora.toSecsSinceEpoch(), ctx.cuenta,
+            QStringLiteral("[\"") + renovar.join(QStringLiteral("\",\"")) + QStringLiteral("\"]")});
+    return existentes;
 }
 
 QString AlmacenPiezas::Preparar(const Repositorio &repositorio, const QByteArray &datos)
@@ -189,17 +213,20 @@ bool AlmacenPiezas::Poner(Contexto &ctx, const QString &id, const QByteArray &da
 
 int AlmacenPiezas::PonerLote(Contexto &ctx, const QList<LotePiezas::Entrada> &entradas, const QString &preparado)
 {
+    // The rows are looked up, renewed and written a lote at a time: one
+    // statement each per piece made the service's lock the copy's pace.
+    QStringList ids;
+    ids.reserve(entradas.size());
+    for (const LotePiezas::Entrada &entrada : entradas)
+        ids.append(entrada.id);
+    const QSet<QString> existentes = Existentes(ctx, ids);
     QList<const LotePiezas::Entrada *> nuevas;
     QSet<QString> vistas;
     qint64 bytes = 0;
     for (const LotePiezas::Entrada &entrada : entradas) {
-        if (vistas.contains(entrada.id))
+        if (existentes.contains(entrada.id) || vistas.contains(entrada.id))
             continue;
         vistas.insert(entrada.id);
-        if (Existe(ctx.bd, ctx.cuenta, entrada.id)) {
-            Renovar(ctx, entrada.id);
-            continue;
-        }
         nuevas.append(&entrada);
         bytes += entrada.longitud;
     }
@@ -210,10 +237,22 @@ int AlmacenPiezas::PonerLote(Contexto &ctx, const QList<LotePiezas::Entrada> &en
     // bytes no row names, which the next clean-up's compaction drops.
     const QString paquete = NombrePaquete();
     Colocar(ctx, preparado, ctx.repositorio.RutaPaquete(ctx.cuenta, paquete));
-    for (const LotePiezas::Entrada *entrada : std::as_const(nuevas))
-        ctx.bd.Ejecutar(QStringLiteral("INSERT INTO piezas (id_cuenta, id_pieza, tamano, subida, paquete, posicion)"
-                                       " VALUES (?, ?, ?, ?, ?, ?)"),
-            {ctx.cuenta, entrada->id, entrada->longitud, ctx.ahora.toSecsSinceEpoch(), paquete, entrada->posicion});
+    QString filas;
+    filas.reserve(nuevas.size() * 96);
+    filas += QLatin1Char('[');
+    for (const LotePiezas::Entrada *entrada : std::as_const(nuevas)) {
+        if (filas.size() > 1)
+            filas += QLatin1Char(',');
+        filas += QStringLiteral("[\"%1\",%2,%3]").arg(entrada->id).arg(entrada->longitud).arg(entrada->posicion);
+    }
+    filas += QLatin1Char(']');
+    const qint64 escritas = ctx.bd.Ejecutar(
+        QStringLiteral("INSERT INTO piezas (id_cuenta, id_pieza, tamano, subida, paquete, posicion)"
+                       " SELECT ?, json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]'), ?, ?,"
+                       " json_extract(j.value, '$[2]') FROM json_each(?) j"),
+        {ctx.cuenta, ctx.ahora.toSecsSinceEpoch(), paquete, filas});
+    if (escritas != nuevas.size())
+        throw ErrorPeticion(kErrorInterno, QStringLiteral("No se pudieron registrar las piezas del lote"));
     ctx.bd.Ejecutar(QStringLiteral("INSERT INTO paquetes (id_cuenta, nombre, entradas) VALUES (?, ?, ?)"),
         {ctx.cuenta, paquete, qint64(entradas.size())});
     return int(nuevas.size());

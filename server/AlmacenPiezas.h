@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -70,6 +72,8 @@ public:
     // Marks an existing piece as just used, so that a clean-up running before
     // the version that names it arrives keeps it.
     static void Renovar(Contexto &ctx, const QString &id);
+    // Of `ids` (valid ones), those the account has, each renewed as Renovar does.
+    static QSet<QString> Existentes(Contexto &ctx, const QStringList &ids);
     // The piece's content, or nothing when the account has no such piece.
     static std::optional<QByteArray> Leer(
         Repositorio &repositorio, dao::Database &bd, qint64 cuenta, const QString &id);

@@ -24,11 +24,10 @@ QJsonObject ComandosPiezas::Epz(Contexto &ctx, const Parametros &p)
             throw ErrorPeticion(
                 kErrorParametro, QStringLiteral("El identificador %1 de la lista \"piezas\" no es válido").arg(i + 1));
     }
+    const QSet<QString> existentes = AlmacenPiezas::Existentes(ctx, ids);
     QStringList faltan;
     for (const QString &id : ids) {
-        if (AlmacenPiezas::Existe(ctx.bd, ctx.cuenta, id))
-            AlmacenPiezas::Renovar(ctx, id);
-        else
+        if (!existentes.contains(id))
             faltan << id;
     }
     return {{QStringLiteral("faltan"), faltan.join(QLatin1Char('\n'))}};

@@ -355,11 +355,13 @@ void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QStr
                        " algoritmo, tamano_real, tamano_almacenado, fh_modificado, fh_creacion, atributos, hash,"
                        " id_backup, fecha_copia, instante_ns, huella)"),
         18, filas);
-    // The write lock is held: every version above the old maximum is one of these.
+    // The write lock is held: every version above the old maximum is one of
+    // these. The unary + keeps the account's index out of the plan, which
+    // would walk every version of the account rather than the new ones.
     QHash<QString, qint64> idPorRuta;
     auto nuevosIds = ctx.bd.AbrirRecordset(
         QStringLiteral(
-            "SELECT id_version, ruta FROM versiones WHERE id_version > ? AND id_cuenta = ? AND id_backup = ?"),
+            "SELECT id_version, ruta FROM versiones WHERE id_version > ? AND +id_cuenta = ? AND +id_backup = ?"),
         {maximoAnterior, ctx.cuenta, idBackup});
     for (; !nuevosIds->Fin(); nuevosIds->MoverSiguiente())
         idPorRuta.insert(

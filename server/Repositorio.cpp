@@ -187,6 +187,7 @@ void Repositorio::CrearEsquema()
         m_bd->Ejecutar(QString::fromLatin1(sentencia));
     AnadirHuella();
     AnadirPaquetes();
+    AnadirUsoPiezas();
     transaccion.Confirmar();
 }
 
@@ -211,6 +212,36 @@ void Repositorio::AnadirPaquetes()
         m_bd->Ejecutar(QStringLiteral("ALTER TABLE piezas ADD COLUMN posicion INTEGER"));
     }
     m_bd->Ejecutar(QStringLiteral("CREATE INDEX IF NOT EXISTS piezas_paquete ON piezas (id_cuenta, paquete)"));
+}
+
+void Repositorio::AnadirUsoPiezas()
+{
+    // Each upload checks the quota: summing every piece of the account each
+    // time grew with the account. Triggers keep the sum instead, whatever
+    // writes the pieces (older services that open the same file included).
+    // A repository made before gets the table filled from its pieces, in the
+    // same transaction that adds the triggers.
+    auto tablas = m_bd->AbrirRecordset(
+        QStringLiteral("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'table' AND name = 'uso_piezas'"));
+    const bool existia = tablas->Campo(QStringLiteral("n")).toLongLong() > 0;
+    tablas.reset();
+    if (!existia) {
+        m_bd->Ejecutar(
+            QStringLiteral("CREATE TABLE uso_piezas (id_cuenta INTEGER PRIMARY KEY, bytes INTEGER NOT NULL)"));
+        m_bd->Ejecutar(QStringLiteral("INSERT INTO uso_piezas (id_cuenta, bytes)"
+                                      " SELECT id_cuenta, SUM(tamano) FROM piezas GROUP BY id_cuenta"));
+    }
+    m_bd->Ejecutar(QStringLiteral("CREATE TRIGGER IF NOT EXISTS uso_piezas_alta AFTER INSERT ON piezas BEGIN"
+                                  " INSERT INTO uso_piezas (id_cuenta, bytes) VALUES (NEW.id_cuenta, NEW.tamano)"
+                                  " ON CONFLICT (id_cuenta) DO UPDATE SET bytes = bytes + excluded.bytes; END"));
+    m_bd->Ejecutar(QStringLiteral("CREATE TRIGGER IF NOT EXISTS uso_piezas_baja AFTER DELETE ON piezas BEGIN"
+                                  " UPDATE uso_piezas SET bytes = bytes - OLD.tamano WHERE id_cuenta = OLD.id_cuenta;"
+                                  " END"));
+    m_bd->Ejecutar(QStringLiteral(
+        "CREATE TRIGGER IF NOT EXISTS uso_piezas_cambio AFTER UPDATE OF id_cuenta, tamano ON piezas BEGIN"
+        " UPDATE uso_piezas SET bytes = bytes - OLD.tamano WHERE id_cuenta = OLD.id_cuenta;"
+        " INSERT INTO uso_piezas (id_cuenta, bytes) VALUES (NEW.id_cuenta, NEW.tamano)"
+        " ON CONFLICT (id_cuenta) DO UPDATE SET bytes = bytes + excluded.bytes; END"));
 }
 
 } // namespace servicio

@@ -44,6 +44,7 @@ private:
     void CrearEsquema();
     void AnadirHuella();
     void AnadirPaquetes();
+    void AnadirUsoPiezas();
 
     QString m_carpeta;
     std::shared_ptr<dao::Database> m_bd;

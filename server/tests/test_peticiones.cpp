@@ -1614,6 +1614,33 @@ TEST_F(LotePrueba, ARepositoryFromBeforePacksOpensAndServes)
     EXPECT_EQ(ana->Pedir(QStringLiteral("EPZ"), {{"piezas", vieja + '\n' + IdPieza("nueva")}}).Campo("faltan"), "");
 }
 
+TEST_F(LotePrueba, ARepositoryFromBeforeTheUsageTableCountsWhatItHolds)
+{
+    Pieza(*ana, QByteArray(700, 'a'));
+    ASSERT_EQ(servicio->PonerLote(ana->Sesion(), Lote({QByteArray(300, 'b'), QByteArray(20, 'c')})).estado, 200);
+    Pieza(*beto, QByteArray(50, 'z'));
+    ana.reset();
+    beto.reset();
+    servicio.reset();
+    {
+        auto bd = dao::Database::Abrir(carpeta.ruta(QStringLiteral("repo/repositorio.db")));
+        for (const char *sentencia : {"DROP TRIGGER uso_piezas_alta", "DROP TRIGGER uso_piezas_baja",
+                 "DROP TRIGGER uso_piezas_cambio", "DROP TABLE uso_piezas"})
+            bd->Ejecutar(QString::fromLatin1(sentencia));
+    }
+    servicio = std::make_unique<Servicio>(carpeta.ruta(QStringLiteral("repo")));
+    servicio->PonerReloj([this] { return ahora; });
+    ana = std::make_unique<ClienteServicio>(*servicio, QStringLiteral("ana"), kClaveAna);
+    beto = std::make_unique<ClienteServicio>(*servicio, QStringLiteral("beto"), kClaveBeto);
+    EXPECT_EQ(Usada(), "1020");
+    EXPECT_EQ(beto->Pedir(QStringLiteral("ODS")).Campo("cuota_usada"), "50");
+    // Kept from then on, a piece already held counting once.
+    ASSERT_EQ(servicio->PonerLote(ana->Sesion(), Lote({QByteArray(300, 'b'), QByteArray(5, 'd')})).cuerpo, "1");
+    EXPECT_EQ(Usada(), "1025");
+    ASSERT_TRUE(ana->Pedir(QStringLiteral("EAR"), {{"nombre_catalogo", "Otro"}, {"rutas", "/nada"}}).ok);
+    EXPECT_EQ(Usada(), "0");
+}
+
 // --- the repository ------------------------------------------------------------
 
 TEST_F(ServicioPrueba, SeveralInstancesShareOneRepository)
