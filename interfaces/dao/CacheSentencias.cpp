@@ -11,19 +11,21 @@ CacheSentencias::CacheSentencias(qsizetype maximo)
 
 CacheSentencias::~CacheSentencias()
 {
-    for (sqlite3_stmt *sentencia : std::as_const(m_libres))
+    for (const auto &[sql, sentencia] : std::as_const(m_libres))
         sqlite3_finalize(sentencia);
 }
 
 sqlite3_stmt *CacheSentencias::Tomar(const QString &sql)
 {
     std::lock_guard<std::mutex> guarda(m_cerrojo);
-    const auto it = m_libres.find(sql);
-    if (it == m_libres.end())
-        return nullptr;
-    sqlite3_stmt *sentencia = it.value();
-    m_libres.erase(it);
-    return sentencia;
+    for (qsizetype i = m_libres.size() - 1; i >= 0; --i) {
+        if (m_libres[i].first == sql) {
+            sqlite3_stmt *sentencia = m_libres[i].second;
+            m_libres.removeAt(i);
+            return sentencia;
+        }
+    }
+    return nullptr;
 }
 
 void CacheSentencias::Devolver(const QString &sql, sqlite3_stmt *sentencia)
@@ -34,12 +36,18 @@ void CacheSentencias::Devolver(const QString &sql, sqlite3_stmt *sentencia)
     // holds a transaction open; its answer is the last step's, already told.
     sqlite3_reset(sentencia);
     sqlite3_clear_bindings(sentencia);
-    std::lock_guard<std::mutex> guarda(m_cerrojo);
-    if (m_libres.size() >= m_maximo) {
-        sqlite3_finalize(sentencia);
-        return;
+    sqlite3_stmt *sobra = nullptr;
+    {
+        std::lock_guard<std::mutex> guarda(m_cerrojo);
+        if (m_maximo <= 0) {
+            sobra = sentencia;
+        } else {
+            if (m_libres.size() >= m_maximo)
+                sobra = m_libres.takeFirst().second;
+            m_libres.append({sql, sentencia});
+        }
     }
-    m_libres.insert(sql, sentencia);
+    sqlite3_finalize(sobra);
 }
 
 } // namespace dao

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QMultiHash>
+#include <QList>
 #include <QString>
 
 #include <mutex>
+#include <utility>
 
 struct sqlite3_stmt;
 
@@ -13,7 +14,9 @@ namespace dao {
 // text. A service runs the same few statements for every request it
 // answers, and preparing one costs more than running it. A statement comes
 // back reset and with its values cleared; one with the same text still in
-// use is prepared again beside it.
+// use is prepared again beside it. When the cache is full the statement
+// used longest ago goes, so texts made once (a list of values written out)
+// never keep the common ones out.
 class CacheSentencias
 {
 public:
@@ -24,13 +27,13 @@ public:
 
     // A kept statement of that text, now the caller's, or nullptr.
     sqlite3_stmt *Tomar(const QString &sql);
-    // Takes the statement back: kept while there is room, finalized otherwise.
+    // Takes the statement back as the one used last.
     void Devolver(const QString &sql, sqlite3_stmt *sentencia);
 
 private:
     const qsizetype m_maximo;
     std::mutex m_cerrojo;
-    QMultiHash<QString, sqlite3_stmt *> m_libres;
+    QList<std::pair<QString, sqlite3_stmt *>> m_libres; // the one used last at the end
 };
 
 } // namespace dao

@@ -2,9 +2,14 @@
 // recordsets and what is refused.
 #include "BaseDatosPrueba.h"
 
+#include "dao/CacheSentencias.h"
+
 #include <QDateTime>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <memory>
 
 using dao::ErrorDao;
 using dao::prueba::BaseDatosPrueba;
@@ -345,6 +350,47 @@ TEST_F(DaoConsultas, LasInstruccionesGuardadasNoRetienenElArchivo)
     }
     EXPECT_NO_THROW(dao::Database::Compactar(plantilla.Ruta()));
     EXPECT_EQ(Cuenta(QStringLiteral("log")), 2);
+}
+
+} // namespace
+
+namespace {
+
+struct CerrarMemoria
+{
+    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+};
+
+sqlite3_stmt *Preparada(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *s = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), SQLITE_OK) << sql;
+    return s;
+}
+
+// A full cache lets go of the statement used longest ago, so texts used once
+// do not keep out the ones used all the time.
+TEST(CacheSentencias, LlenaSueltaLaUsadaHaceMasTiempo)
+{
+    sqlite3 *abierta = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &abierta), SQLITE_OK);
+    const std::unique_ptr<sqlite3, CerrarMemoria> db(abierta);
+    const QString a = QStringLiteral("select 1"), b = QStringLiteral("select 2"), c = QStringLiteral("select 3");
+    dao::CacheSentencias cache(2);
+    cache.Devolver(a, Preparada(db.get(), "select 1"));
+    cache.Devolver(b, Preparada(db.get(), "select 2"));
+    sqlite3_stmt *usada = cache.Tomar(a);
+    ASSERT_NE(usada, nullptr);
+    EXPECT_EQ(cache.Tomar(a), nullptr); // taken: the next user prepares its own
+    cache.Devolver(a, usada);
+    cache.Devolver(c, Preparada(db.get(), "select 3"));
+    EXPECT_EQ(cache.Tomar(b), nullptr);
+    for (const QString &sql : {a, c}) {
+        sqlite3_stmt *s = cache.Tomar(sql);
+        ASSERT_NE(s, nullptr) << qPrintable(sql);
+        EXPECT_EQ(QString::fromUtf8(sqlite3_sql(s)), sql);
+        sqlite3_finalize(s);
+    }
 }
 
 } // namespace
