@@ -47,6 +47,7 @@ public:
     Resultado ObtenerPieza(const QString &, const QString &) override { return {500, {}}; }
     Resultado ExistePieza(const QString &, const QString &) override { return {500, {}}; }
     Resultado PonerLote(const QString &, const QByteArray &) override { return {500, {}}; }
+    Resultado ObtenerPiezas(const QString &, const QByteArray &) override { return {500, {}}; }
 
 private:
     Llamadas &m_llamadas;
