@@ -75,7 +75,8 @@ public:
     // the order asked, a piece the account holds as in a lote, one it does
     // not as LotePiezas::Ausente; the answer stops before the entry that
     // would take it past kMaximoLectura (never before the first), and the
-    // caller asks again for the rest. 400 (malformed; errnum 30), 401, 500.
+    // caller asks again for the rest. 400 (malformed; errnum 30), 401, 413
+    // (past the request ceiling), 500.
     static constexpr qint64 kMaximoLectura = 16 * 1024 * 1024;
     Resultado ObtenerPiezas(const QString &sesion, const QByteArray &cuerpo);
     Resultado ObtenerPiezas(const Credenciales &credenciales, const QByteArray &cuerpo);
