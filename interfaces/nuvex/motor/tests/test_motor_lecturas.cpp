@@ -3,11 +3,15 @@
 // service lost.
 #include "nuvex/canal/PuertoServicioLocal.h"
 #include "nuvex/canal/ServicioEmbebido.h"
+#include "nuvex/motor/LecturaPiezas.h"
 #include "nuvex/motor/tests/EntornoMotor.h"
 #include "nuvex/tests/support/DatosAleatorios.h"
 
+#include <QCryptographicHash>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace nuvex::prueba;
@@ -20,6 +24,7 @@ struct Contadores
 {
     std::atomic<int> sueltas {0}; // GET of one piece
     std::atomic<int> lecturas {0}; // reads of many
+    std::atomic<int> mayorLectura {0}; // ids in the largest read
 };
 
 // The embedded service, counting the piece reads it is asked for.
@@ -50,6 +55,10 @@ public:
     Resultado ObtenerPiezas(const QString &sesion, const QByteArray &cuerpo) override
     {
         ++m_contadores.lecturas;
+        const int ids = int(cuerpo.count('\n'));
+        for (int mayor = m_contadores.mayorLectura;
+             ids > mayor && !m_contadores.mayorLectura.compare_exchange_weak(mayor, ids);)
+            ;
         return m_real->ObtenerPiezas(sesion, cuerpo);
     }
 
@@ -131,6 +140,45 @@ TEST_F(MotorLecturas, UnaPiezaQueFaltaSoloHaceFallarSuArchivo)
     esperado.remove(QStringLiteral("c3/f10.dat"));
     EXPECT_EQ(Arbol(e.BajoBase(e.Ruta(QStringLiteral("r")))), esperado);
     EXPECT_GE(contadores.lecturas, 1);
+}
+
+TEST_F(MotorLecturas, LaLecturaAnticipadaGuardaPocosBytesYNoEsperaPorLasQueNadiePide)
+{
+    constexpr int kPiezas = 40;
+    constexpr qint64 kTamano = 100 * 1024;
+    auto cliente = e.NuevoCliente();
+    QList<QByteArray> datos;
+    QList<std::pair<QString, qint64>> anunciadas;
+    QByteArray lote;
+    for (int i = 0; i < kPiezas; ++i) {
+        datos << BytesAleatorios(kTamano, quint64(i) + 7);
+        const QString id
+            = QString::fromLatin1(QCryptographicHash::hash(datos.last(), QCryptographicHash::Sha256).toHex());
+        anunciadas.append({id, kTamano});
+        lote += id.toLatin1() + ' ' + QByteArray::number(kTamano) + '\n' + datos.last();
+    }
+    nuvex::ErrorComunicacion error;
+    ASSERT_TRUE(cliente->PonerLote(lote, error)) << error.Descripcion().toStdString();
+    const QString perdida(64, QLatin1Char('f'));
+    anunciadas.append({perdida, 10});
+
+    nuvex::LecturaPiezas lectura(*cliente, 10 * kTamano, 64);
+    lectura.Anunciar(anunciadas);
+    // Every third piece is never asked for, as the files a restore lets go:
+    // the reader must neither wait for them nor keep them.
+    for (int i = 0; i < kPiezas; ++i) {
+        if (i % 3 == 1)
+            continue;
+        QByteArray leida;
+        ASSERT_EQ(lectura.Tomar(anunciadas[i].first, leida), nuvex::LecturaPiezas::Respuesta::Tenida) << i;
+        EXPECT_TRUE(leida == datos[i]) << i;
+    }
+    QByteArray nada;
+    EXPECT_EQ(lectura.Tomar(perdida, nada), nuvex::LecturaPiezas::Respuesta::Falta);
+    EXPECT_EQ(lectura.Tomar(QString(64, QLatin1Char('0')), nada), nuvex::LecturaPiezas::Respuesta::NoLeida);
+    EXPECT_LE(contadores.mayorLectura, 10);
+    EXPECT_GE(contadores.lecturas, kPiezas / 10);
+    EXPECT_EQ(contadores.sueltas, 0);
 }
 
 } // namespace
