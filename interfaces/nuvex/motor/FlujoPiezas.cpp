@@ -192,11 +192,20 @@ bool FlujoPiezas::Diferencia(PendienteCopia *pendiente, const CacheArchivos::Ent
         return sinDiferencia(QStringLiteral("no se puede crear un archivo temporal en \"%1\": %2")
                                  .arg(m_entorno.rutaTmp, delta->errorString()));
     const qint64 tamano = pendiente->datos.tamano;
+    const auto avance = [&](qint64 hechos, qint64) {
+        m_informe.Actual(tamano > 0 ? 100.0 * double(hechos) / double(tamano) : 100.0);
+        m_informe.Seguir();
+    };
+    // Section by section where the signature allows it: the sections an edit
+    // left alone cost a signature each, on every processor, instead of a
+    // search through the whole file on this thread.
+    MotorDelta::Leido leido;
+    bool porSecciones = false;
     try {
-        MotorDelta::Delta(firma, nuevo, *delta, [&](qint64 hechos, qint64) {
-            m_informe.Actual(tamano > 0 ? 100.0 * double(hechos) / double(tamano) : 100.0);
-            m_informe.Seguir();
-        });
+        porSecciones = MotorDelta::DeltaPorSecciones(
+            firma, pendiente->disco, *delta, &leido, EtapaParalela::HilosPorDefecto(), avance);
+        if (!porSecciones)
+            MotorDelta::Delta(firma, nuevo, *delta, avance);
     } catch (const Error &e) {
         return sinDiferencia(e.Descripcion());
     }
@@ -204,13 +213,14 @@ bool FlujoPiezas::Diferencia(PendienteCopia *pendiente, const CacheArchivos::Ent
         return sinDiferencia(
             QStringLiteral("no se puede escribir en \"%1\": %2").arg(m_entorno.rutaTmp, delta->errorString()));
     const qint64 largo = delta->size();
+    const qint64 leidos = porSecciones ? leido.bytes : nuevo.Leidos();
     // The difference is worth it only below the catalogue's share of the file.
-    if (double(largo) * 100.0 >= double(m_entorno.porcentajeDiferencial) * double(nuevo.Leidos()))
+    if (double(largo) * 100.0 >= double(m_entorno.porcentajeDiferencial) * double(leidos))
         return false;
     pendiente->tipo = ComunTrabajos::Diferencial;
     pendiente->versionBase = fila.versionBase;
-    pendiente->tamanoLeido = nuevo.Leidos();
-    pendiente->hash = nuevo.Final();
+    pendiente->tamanoLeido = leidos;
+    pendiente->hash = porSecciones ? leido.hash : nuevo.Final();
     delta->seek(0);
     if (largo < kUmbralPaquete) {
         AnadirContenido(pendiente, delta->readAll());

@@ -1,16 +1,20 @@
 #include "nuvex/base/Error.h"
 #include "nuvex/datos/ErroresDatos.h"
+#include "nuvex/datos/FirmaTroceada.h"
 #include "nuvex/datos/MotorDelta.h"
 #include "nuvex/datos/ParcheDelta.h"
+#include "nuvex/datos/ResumenContenido.h"
 #include "nuvex/tests/support/DatosAleatorios.h"
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -208,6 +212,119 @@ TEST(MotorDelta, FirmaDanadaSeRechaza)
             EXPECT_EQ(e.Numero(), nuvex::ErroresDatos::Delta);
         }
         EXPECT_FALSE(QFile::exists(carpeta.ruta("delta")));
+    }
+}
+
+// The signature of a full copy as the engine keeps it: its 4 MiB sections
+// signed one by one and joined.
+QByteArray FirmaPorSecciones(const QByteArray &base)
+{
+    const nuvex::FirmaTroceada::Parametros parametros = nuvex::FirmaTroceada::ParaTamano(base.size());
+    QByteArray firma;
+    for (qsizetype desde = 0; desde == 0 || desde < base.size(); desde += nuvex::ResumenContenido::Seccion)
+        firma += nuvex::FirmaTroceada::Seccion(
+            QByteArrayView(base).sliced(desde, std::min(nuvex::ResumenContenido::Seccion, base.size() - desde)),
+            parametros, desde == 0);
+    return firma;
+}
+
+struct CasoSecciones
+{
+    const char *caso;
+    std::function<QByteArray(QByteArray)> cambiar;
+    qint64 maximoDelta; // bytes the delta may take
+    friend void PrintTo(const CasoSecciones &c, std::ostream *os) { *os << c.caso; }
+};
+
+const CasoSecciones kCasosSecciones[] = {
+    {"identico", [](QByteArray d) { return d; }, 64},
+    {"bloque_cambiado", [](QByteArray d) { return d.replace(5 * MiB + 123, 4096, BytesAleatorios(4096, 41)); },
+        64 * 1024},
+    {"cambio_entre_secciones", [](QByteArray d) { return d.replace(8 * MiB - 100, 200, BytesAleatorios(200, 42)); },
+        64 * 1024},
+    {"ultima_seccion_cambiada", [](QByteArray d) { return d.replace(d.size() - 10, 10, "0123456789"); }, 64 * 1024},
+    {"crece", [](QByteArray d) { return d + BytesAleatorios(MiB + 7, 43); }, 2 * MiB},
+    {"mengua", [](QByteArray d) { return d.left(6 * MiB + 5); }, 64},
+    // Every section moves: each is searched against the whole base.
+    {"insercion_al_principio", [](QByteArray d) { return d.insert(10, BytesAleatorios(1000, 44)); }, 256 * 1024},
+    {"vacio", [](QByteArray) { return QByteArray(); }, 64},
+};
+
+class DeltaPorSecciones : public testing::TestWithParam<CasoSecciones>
+{
+};
+
+// The delta rebuilds the new content exactly, the content hash and size are
+// those of the new file, and sections an edit left alone cost next to nothing.
+TEST_P(DeltaPorSecciones, ParcheDaElNuevoExacto)
+{
+    salvix::test::CarpetaTemporal carpeta;
+    const QByteArray base = BytesAleatorios(14 * MiB + 1234, 40);
+    const QByteArray nuevo = GetParam().cambiar(base);
+    EscribirArchivo(carpeta.ruta("nuevo"), nuevo);
+    QBuffer firma;
+    firma.setData(FirmaPorSecciones(base));
+    ASSERT_TRUE(firma.open(QIODevice::ReadOnly));
+    QByteArray delta;
+    QBuffer salida(&delta);
+    ASSERT_TRUE(salida.open(QIODevice::WriteOnly));
+    MotorDelta::Leido leido;
+    qint64 ultimo = -1;
+    ASSERT_TRUE(MotorDelta::DeltaPorSecciones(
+        firma, carpeta.ruta("nuevo"), salida, &leido, 3, [&](qint64 hechos, qint64) { ultimo = hechos; }));
+    salida.close();
+    EXPECT_EQ(leido.bytes, nuevo.size());
+    EXPECT_EQ(leido.hash, nuvex::ResumenContenido::De(nuevo));
+    if (!nuevo.isEmpty()) {
+        EXPECT_EQ(ultimo, nuevo.size());
+    }
+    EXPECT_LE(delta.size(), GetParam().maximoDelta);
+
+    EscribirArchivo(carpeta.ruta("base"), base);
+    EscribirArchivo(carpeta.ruta("delta"), delta);
+    MotorDelta::Parche(carpeta.ruta("base"), carpeta.ruta("delta"), carpeta.ruta("rehecho"));
+    EXPECT_TRUE(LeerArchivo(carpeta.ruta("rehecho")) == nuevo);
+}
+
+INSTANTIATE_TEST_SUITE_P(MotorDelta, DeltaPorSecciones, testing::ValuesIn(kCasosSecciones),
+    [](const testing::TestParamInfo<CasoSecciones> &i) { return std::string(i.param.caso); });
+
+// A signature of another layout is left to Delta, untouched; a damaged one
+// of the right layout is refused before any delta is written.
+TEST(MotorDelta, DeltaPorSeccionesRechazaOtrasFirmas)
+{
+    salvix::test::CarpetaTemporal carpeta;
+    const QByteArray base = BytesAleatorios(5 * MiB, 45);
+    EscribirArchivo(carpeta.ruta("nuevo"), base);
+    const QByteArray buena = FirmaPorSecciones(base);
+    QByteArray otroBloque = buena.left(12);
+    otroBloque[6] = char(0x0B); // a block of 0xB00 bytes: no divisor of a section
+    otroBloque[7] = char(0x00);
+    struct Caso
+    {
+        const char *caso;
+        QByteArray firma;
+        bool aceptada; // false: left to Delta; true: a damaged one, raised
+    };
+    for (const Caso &c : {Caso {"otro_bloque", otroBloque, false}, Caso {"no_es_firma", "esto no es una firma", false},
+             Caso {"vacia", QByteArray(), false}, Caso {"cortada", buena.left(buena.size() - 3), true}}) {
+        SCOPED_TRACE(c.caso);
+        QBuffer firma;
+        firma.setData(c.firma);
+        ASSERT_TRUE(firma.open(QIODevice::ReadOnly));
+        QByteArray delta;
+        QBuffer salida(&delta);
+        ASSERT_TRUE(salida.open(QIODevice::WriteOnly));
+        MotorDelta::Leido leido;
+        try {
+            EXPECT_FALSE(MotorDelta::DeltaPorSecciones(firma, carpeta.ruta("nuevo"), salida, &leido, 2));
+            EXPECT_FALSE(c.aceptada);
+            EXPECT_EQ(firma.pos(), 0);
+        } catch (const nuvex::Error &e) {
+            EXPECT_TRUE(c.aceptada);
+            EXPECT_EQ(e.Numero(), nuvex::ErroresDatos::Delta);
+        }
+        EXPECT_TRUE(delta.isEmpty());
     }
 }
 
