@@ -49,9 +49,11 @@ constexpr qint64 kBytesLote = qint64(8) * 1024 * 1024;
 constexpr std::size_t kRecientes = 2;
 // Threads that fetch and decipher pieces, and pieces in the stage at most:
 // each thread holds up to three pieces' worth of buffers while it works,
-// and each piece waiting to be taken one more; more of either would not
-// write the files any sooner, since writing is what a restore waits for.
-constexpr int kHilosPiezas = 2;
+// and each piece waiting to be taken one more. A piece costs its fetch, its
+// deciphering and two digests (its identifier and its section's), about
+// twice what writing it costs this thread: with fewer threads than four
+// the writes of a large file wait for them, and with more only memory grows.
+constexpr int kHilosPiezas = 4;
 constexpr int kPiezasEnVuelo = kHilosPiezas + 1;
 // Threads that write small files, and files handed to them at most.
 constexpr int kEscritores = 4;
