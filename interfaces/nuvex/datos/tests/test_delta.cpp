@@ -17,6 +17,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <tuple>
 
 using nuvex::MotorDelta;
 using nuvex::ParcheDelta;
@@ -250,35 +251,64 @@ const CasoSecciones kCasosSecciones[] = {
     {"vacio", [](QByteArray) { return QByteArray(); }, 64},
 };
 
-class DeltaPorSecciones : public testing::TestWithParam<CasoSecciones>
+// The two bases a large file's difference is made on: the librsync
+// signature of its sections, or their content digests and the sections
+// themselves, fetched when changed.
+enum class BaseSecciones { Firma, Resumenes };
+
+class DeltaPorSecciones : public testing::TestWithParam<std::tuple<CasoSecciones, BaseSecciones>>
 {
 };
 
 // The delta rebuilds the new content exactly, the content hash and size are
-// those of the new file, and sections an edit left alone cost next to nothing.
+// those of the new file, and sections an edit left alone cost next to
+// nothing; only changed sections of the base are fetched.
 TEST_P(DeltaPorSecciones, ParcheDaElNuevoExacto)
 {
+    const auto &[caso, forma] = GetParam();
     salvix::test::CarpetaTemporal carpeta;
     const QByteArray base = BytesAleatorios(14 * MiB + 1234, 40);
-    const QByteArray nuevo = GetParam().cambiar(base);
+    const QByteArray nuevo = caso.cambiar(base);
     EscribirArchivo(carpeta.ruta("nuevo"), nuevo);
-    QBuffer firma;
-    firma.setData(FirmaPorSecciones(base));
-    ASSERT_TRUE(firma.open(QIODevice::ReadOnly));
     QByteArray delta;
     QBuffer salida(&delta);
     ASSERT_TRUE(salida.open(QIODevice::WriteOnly));
     MotorDelta::Leido leido;
     qint64 ultimo = -1;
-    ASSERT_TRUE(MotorDelta::DeltaPorSecciones(
-        firma, carpeta.ruta("nuevo"), salida, &leido, 3, [&](qint64 hechos, qint64) { ultimo = hechos; }));
+    const auto avance = [&](qint64 hechos, qint64) { ultimo = hechos; };
+    if (forma == BaseSecciones::Firma) {
+        QBuffer firma;
+        firma.setData(FirmaPorSecciones(base));
+        ASSERT_TRUE(firma.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(MotorDelta::DeltaPorSecciones(firma, carpeta.ruta("nuevo"), salida, &leido, 3, avance));
+    } else {
+        QList<QByteArray> resumenes;
+        for (qsizetype desde = 0; desde < base.size(); desde += nuvex::ResumenContenido::Seccion)
+            resumenes << nuvex::ResumenContenido::ResumenSeccion(
+                QByteArrayView(base).sliced(desde, std::min(nuvex::ResumenContenido::Seccion, base.size() - desde)));
+        std::set<qint64> pedidas;
+        MotorDelta::DeltaPorResumenes(
+            resumenes,
+            [&](qint64 seccion) {
+                pedidas.insert(seccion);
+                return base.mid(seccion * nuvex::ResumenContenido::Seccion, nuvex::ResumenContenido::Seccion);
+            },
+            carpeta.ruta("nuevo"), salida, &leido, 3, avance);
+        for (const qint64 seccion : pedidas) {
+            const QByteArray antes
+                = base.mid(seccion * nuvex::ResumenContenido::Seccion, nuvex::ResumenContenido::Seccion);
+            EXPECT_FALSE(
+                nuevo.mid(seccion * nuvex::ResumenContenido::Seccion, nuvex::ResumenContenido::Seccion) == antes)
+                << "an unchanged section was fetched: " << seccion;
+        }
+    }
     salida.close();
     EXPECT_EQ(leido.bytes, nuevo.size());
     EXPECT_EQ(leido.hash, nuvex::ResumenContenido::De(nuevo));
     if (!nuevo.isEmpty()) {
         EXPECT_EQ(ultimo, nuevo.size());
     }
-    EXPECT_LE(delta.size(), GetParam().maximoDelta);
+    EXPECT_LE(delta.size(), caso.maximoDelta);
 
     EscribirArchivo(carpeta.ruta("base"), base);
     EscribirArchivo(carpeta.ruta("delta"), delta);
@@ -286,8 +316,41 @@ TEST_P(DeltaPorSecciones, ParcheDaElNuevoExacto)
     EXPECT_TRUE(LeerArchivo(carpeta.ruta("rehecho")) == nuevo);
 }
 
-INSTANTIATE_TEST_SUITE_P(MotorDelta, DeltaPorSecciones, testing::ValuesIn(kCasosSecciones),
-    [](const testing::TestParamInfo<CasoSecciones> &i) { return std::string(i.param.caso); });
+INSTANTIATE_TEST_SUITE_P(MotorDelta, DeltaPorSecciones,
+    testing::Combine(
+        testing::ValuesIn(kCasosSecciones), testing::Values(BaseSecciones::Firma, BaseSecciones::Resumenes)),
+    [](const testing::TestParamInfo<std::tuple<CasoSecciones, BaseSecciones>> &i) {
+        return std::string(std::get<0>(i.param).caso)
+            + (std::get<1>(i.param) == BaseSecciones::Firma ? "_firma" : "_resumenes");
+    });
+
+// A base section that cannot be had fails the delta (the engine then makes
+// a full copy), never gives one that names bytes it does not have.
+TEST(MotorDelta, DeltaPorResumenesSinBaseFalla)
+{
+    salvix::test::CarpetaTemporal carpeta;
+    const QByteArray base = BytesAleatorios(9 * MiB, 46);
+    QByteArray nuevo = base;
+    nuevo[5 * MiB] = char(~nuevo[5 * MiB]);
+    EscribirArchivo(carpeta.ruta("nuevo"), nuevo);
+    QList<QByteArray> resumenes;
+    for (qsizetype desde = 0; desde < base.size(); desde += nuvex::ResumenContenido::Seccion)
+        resumenes << nuvex::ResumenContenido::ResumenSeccion(
+            QByteArrayView(base).sliced(desde, std::min(nuvex::ResumenContenido::Seccion, base.size() - desde)));
+    QByteArray delta;
+    QBuffer salida(&delta);
+    ASSERT_TRUE(salida.open(QIODevice::WriteOnly));
+    MotorDelta::Leido leido;
+    try {
+        MotorDelta::DeltaPorResumenes(
+            resumenes,
+            [](qint64) -> QByteArray { throw nuvex::Error(nuvex::ErroresDatos::Integridad, QStringLiteral("dañada")); },
+            carpeta.ruta("nuevo"), salida, &leido, 2);
+        ADD_FAILURE() << "se hizo un delta sin su base";
+    } catch (const nuvex::Error &e) {
+        EXPECT_EQ(e.Numero(), nuvex::ErroresDatos::Integridad);
+    }
+}
 
 // A signature of another layout is left to Delta, untouched; a damaged one
 // of the right layout is refused before any delta is written.
