@@ -53,8 +53,10 @@ constexpr std::size_t kRecientes = 2;
 // deciphering and two digests (its identifier and its section's), about
 // twice what writing it costs this thread: with fewer threads than four
 // the writes of a large file wait for them, and with more only memory grows.
+// The stage holds a finished piece per thread as well, so that a write that
+// takes longer than usual leaves no thread idle behind it.
 constexpr int kHilosPiezas = 4;
-constexpr int kPiezasEnVuelo = kHilosPiezas + 1;
+constexpr int kPiezasEnVuelo = 2 * kHilosPiezas;
 // Threads that write small files, and files handed to them at most.
 constexpr int kEscritores = 4;
 constexpr int kEscritosEnCurso = 256;
@@ -659,6 +661,7 @@ EtapaParalela::Resultado TrabajoRestauracion::Estado::Trabajar(qint64 indice, QB
     } else {
         try {
             r.datos = codec->DecodificarVerificada(cifrada, id);
+            cifrada = QByteArray(); // not held while the section is digested
             if (seccion && r.datos.size() <= ResumenContenido::Seccion)
                 x.seccion = ResumenContenido::ResumenSeccion(r.datos);
         } catch (const Error &e) {
