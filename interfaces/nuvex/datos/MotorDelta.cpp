@@ -1,16 +1,26 @@
 #include "nuvex/datos/MotorDelta.h"
 
 #include "nuvex/base/Error.h"
+#include "nuvex/datos/AperturaLectura.h"
 #include "nuvex/datos/ArchivosDatos.h"
 #include "nuvex/datos/ErroresDatos.h"
+#include "nuvex/datos/EtapaParalela.h"
+#include "nuvex/datos/FirmaTroceada.h"
+#include "nuvex/datos/ResumenContenido.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
 
 #include <librsync.h>
 
+#include <cerrno>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <unistd.h>
 #include <vector>
 
 namespace nuvex {
@@ -115,6 +125,266 @@ rs_result CopiarDeBase(void *opaco, rs_long_t pos, std::size_t *len, void **buf)
     return RS_DONE;
 }
 
+constexpr qint64 kSeccion = ResumenContenido::Seccion;
+constexpr int kCabeceraFirma = 12;
+// librsync's delta commands: a copy from the base with an 8-byte position
+// and an 8-byte length, and the end of the delta.
+constexpr char kCopiaN8N8 = char(0x54);
+constexpr char kFinDelta = char(0x00);
+
+quint32 LeerBE32(const char *p)
+{
+    return (quint32(quint8(p[0])) << 24) | (quint32(quint8(p[1])) << 16) | (quint32(quint8(p[2])) << 8)
+        | quint32(quint8(p[3]));
+}
+
+void PonerBE64(char *p, quint64 v)
+{
+    for (int i = 7; i >= 0; --i) {
+        p[i] = char(v & 0xFF);
+        v >>= 8;
+    }
+}
+
+void EscribirCopia(QIODevice &delta, qint64 desde, qint64 largo)
+{
+    char orden[17];
+    orden[0] = kCopiaN8N8;
+    PonerBE64(orden + 1, quint64(desde));
+    PonerBE64(orden + 9, quint64(largo));
+    Escribir(&delta, orden, sizeof orden);
+}
+
+QByteArray MagiaDelta()
+{
+    QByteArray magia(4, Qt::Uninitialized);
+    const quint32 m = RS_DELTA_MAGIC;
+    for (int i = 0; i < 4; ++i)
+        magia[i] = char((m >> (24 - 8 * i)) & 0xFF);
+    return magia;
+}
+
+using FirmaCargada = std::unique_ptr<rs_signature_t, LiberarFirma>;
+
+FirmaCargada CargarFirma(QIODevice &firma)
+{
+    rs_signature_t *cruda = nullptr;
+    Job carga(rs_loadsig_begin(&cruda));
+    if (!carga)
+        FalloDelta(QStringLiteral("Error al leer la firma"));
+    // The signature structure exists from the start of the load; free it on
+    // every path.
+    FirmaCargada guarda(cruda);
+    Conducir(carga.get(), firma, nullptr, {}, "leer la firma");
+    carga.reset();
+    if (!guarda)
+        FalloDelta(QStringLiteral("Error al leer la firma: está vacía"));
+    const rs_result r = rs_build_hash_table(guarda.get());
+    if (r != RS_DONE)
+        FalloDelta(QStringLiteral("Error al leer la firma: %1").arg(Motivo(r)));
+    return guarda;
+}
+
+qint64 LeerBE(const char *p, int n)
+{
+    quint64 v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | quint8(p[i]);
+    return qint64(v);
+}
+
+// The commands of the delta of one section against `firma`, without the
+// format's magic and end (they go in the middle of a larger delta), with
+// `desplazamiento` added to the base position of every copy.
+QByteArray OrdenesDeSeccion(rs_signature_t *firma, const QByteArray &datos, qint64 desplazamiento)
+{
+    Job job(rs_delta_begin(firma));
+    if (!job)
+        FalloDelta(QStringLiteral("Error al calcular el delta"));
+    QBuffer entrada;
+    entrada.setData(datos);
+    entrada.open(QIODevice::ReadOnly);
+    QByteArray ordenes;
+    QBuffer salida(&ordenes);
+    salida.open(QIODevice::WriteOnly);
+    Conducir(job.get(), entrada, &salida, {}, "calcular el delta");
+    salida.close();
+    if (ordenes.size() < 5 || !ordenes.startsWith(MagiaDelta()) || ordenes.back() != kFinDelta)
+        FalloDelta(QStringLiteral("Error al calcular el delta: resultado inesperado"));
+    if (desplazamiento == 0)
+        return ordenes.mid(4, ordenes.size() - 5);
+    // librsync's commands: literals of 1 to 64 bytes (the length is the
+    // command), literals with a length of 1, 2, 4 or 8 bytes, and copies with
+    // a position and a length of 1, 2, 4 or 8 bytes each.
+    QByteArray movidas;
+    movidas.reserve(ordenes.size());
+    const char *p = ordenes.constData();
+    const qsizetype fin = ordenes.size() - 1;
+    auto faltan = [&](qsizetype i, qint64 n) {
+        if (n < 0 || i + n > fin)
+            FalloDelta(QStringLiteral("Error al calcular el delta: resultado inesperado"));
+    };
+    for (qsizetype i = 4; i < fin;) {
+        const quint8 orden = quint8(p[i]);
+        if (orden >= 0x01 && orden <= 0x40) {
+            faltan(i + 1, orden);
+            movidas.append(p + i, 1 + orden);
+            i += 1 + orden;
+        } else if (orden >= 0x41 && orden <= 0x44) {
+            const int ancho = 1 << (orden - 0x41);
+            faltan(i + 1, ancho);
+            const qint64 largo = LeerBE(p + i + 1, ancho);
+            faltan(i + 1 + ancho, largo);
+            movidas.append(p + i, 1 + ancho + largo);
+            i += 1 + ancho + largo;
+        } else if (orden >= 0x45 && orden <= 0x54) {
+            const int anchoPosicion = 1 << ((orden - 0x45) / 4);
+            const int anchoLargo = 1 << ((orden - 0x45) % 4);
+            faltan(i + 1, anchoPosicion + anchoLargo);
+            const qint64 desde = LeerBE(p + i + 1, anchoPosicion);
+            const qint64 largo = LeerBE(p + i + 1 + anchoPosicion, anchoLargo);
+            char copia[17];
+            copia[0] = kCopiaN8N8;
+            PonerBE64(copia + 1, quint64(desde + desplazamiento));
+            PonerBE64(copia + 9, quint64(largo));
+            movidas.append(copia, sizeof copia);
+            i += 1 + anchoPosicion + anchoLargo;
+        } else {
+            FalloDelta(QStringLiteral("Error al calcular el delta: resultado inesperado"));
+        }
+    }
+    return movidas;
+}
+
+// A section that has no base to be searched against, as one literal.
+QByteArray OrdenLiteral(const QByteArray &datos)
+{
+    QByteArray orden(5, Qt::Uninitialized);
+    orden[0] = char(0x43); // a literal with a 4-byte length
+    const quint32 largo = quint32(datos.size());
+    for (int i = 0; i < 4; ++i)
+        orden[1 + i] = char((largo >> (24 - 8 * i)) & 0xFF);
+    return orden + datos;
+}
+
+// Reads up to `largo` bytes at `desde`; fewer only at the end of the file.
+QByteArray LeerSeccion(int fd, qint64 desde, qint64 largo, const QString &ruta)
+{
+    QByteArray datos(largo, Qt::Uninitialized);
+    qint64 llenos = 0;
+    while (llenos < largo) {
+        const ssize_t n = ::pread(fd, datos.data() + llenos, size_t(largo - llenos), off_t(desde + llenos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw Error(ErroresDatos::Archivo,
+                QStringLiteral("No se puede leer el archivo \"%1\": %2")
+                    .arg(ruta, QString::fromLocal8Bit(std::strerror(errno))));
+        if (n == 0)
+            break;
+        llenos += n;
+    }
+    datos.truncate(llenos);
+    return datos;
+}
+
+struct Descriptor
+{
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Reads `nuevo` section by section on `hilos` workers, each digesting its
+// section and signing it with `firmar` (when given); the sections come back
+// in order. One that `igual` finds to be its base's own section is a copy of
+// it (consecutive ones merged); the others are the commands `ordenes` makes.
+void Secciones(const QString &nuevo, QIODevice &delta, MotorDelta::Leido *leido, int hilos,
+    const MotorDelta::Avance &avance, const std::function<QByteArray(const QByteArray &datos)> &firmar,
+    const std::function<bool(qint64 indice, const QByteArray &resumen, const QByteArray &firma, qint64 largo)> &igual,
+    const std::function<QByteArray(qint64 indice, const QByteArray &datos)> &ordenes)
+{
+    const AperturaLectura::Resultado apertura = AperturaLectura::Abrir(nuevo);
+    if (apertura.estado != AperturaLectura::Estado::Abierto)
+        throw Error(
+            apertura.estado == AperturaLectura::Estado::NoRegular ? ErroresDatos::NoRegular : ErroresDatos::Archivo,
+            apertura.motivo);
+    const Descriptor archivo {apertura.fd};
+    const qint64 tamano = apertura.tamano;
+
+    struct Hecha
+    {
+        QByteArray resumen;
+        QByteArray firma;
+    };
+    std::mutex mutex;
+    std::map<qint64, Hecha> hechas;
+    EtapaParalela etapa(
+        [&](qint64 indice, QByteArray) {
+            EtapaParalela::Resultado r;
+            r.datos = LeerSeccion(archivo.fd, indice * kSeccion, kSeccion, nuevo);
+            Hecha h {ResumenContenido::ResumenSeccion(r.datos), firmar ? firmar(r.datos) : QByteArray()};
+            std::lock_guard<std::mutex> bloqueo(mutex);
+            hechas[indice] = std::move(h);
+            return r;
+        },
+        hilos);
+
+    const qint64 secciones = (tamano + kSeccion - 1) / kSeccion;
+    qint64 siguiente = 0;
+    ResumenContenido resumen;
+    qint64 leidos = 0;
+    qint64 copiaDesde = 0;
+    qint64 copiaLargo = 0;
+    bool corta = false; // a section came short: the file ends there
+    const QByteArray magia = MagiaDelta();
+    Escribir(&delta, magia.constData(), magia.size());
+    etapa.Procesar([&](QByteArray &) { return !corta && siguiente < secciones && (++siguiente, true); },
+        [&](EtapaParalela::Resultado &&r) {
+            Hecha h;
+            {
+                std::lock_guard<std::mutex> bloqueo(mutex);
+                h = std::move(hechas[r.indice]);
+                hechas.erase(r.indice);
+            }
+            if (corta || r.datos.isEmpty()) {
+                corta = true;
+                return;
+            }
+            const qint64 desde = r.indice * kSeccion;
+            const qint64 largo = r.datos.size();
+            if (igual(r.indice, h.resumen, h.firma, largo)) {
+                if (copiaLargo > 0 && copiaDesde + copiaLargo != desde) {
+                    EscribirCopia(delta, copiaDesde, copiaLargo);
+                    copiaLargo = 0;
+                }
+                if (copiaLargo == 0)
+                    copiaDesde = desde;
+                copiaLargo += largo;
+            } else {
+                if (copiaLargo > 0)
+                    EscribirCopia(delta, copiaDesde, copiaLargo);
+                copiaLargo = 0;
+                const QByteArray hechas = ordenes(r.indice, r.datos);
+                Escribir(&delta, hechas.constData(), hechas.size());
+            }
+            resumen.AgregarSeccion(h.resumen);
+            leidos += largo;
+            // A short section is the file's last one, whatever its size said.
+            corta = largo < kSeccion;
+            if (avance)
+                avance(leidos, tamano);
+        });
+    if (copiaLargo > 0)
+        EscribirCopia(delta, copiaDesde, copiaLargo);
+    Escribir(&delta, &kFinDelta, 1);
+    leido->bytes = leidos;
+    leido->hash = resumen.Final();
+}
+
 } // namespace
 
 void MotorDelta::Firma(QIODevice &base, QIODevice &firma, const Avance &avance)
@@ -133,20 +403,7 @@ void MotorDelta::Firma(QIODevice &base, QIODevice &firma, const Avance &avance)
 
 void MotorDelta::Delta(QIODevice &firma, QIODevice &nuevo, QIODevice &delta, const Avance &avance)
 {
-    rs_signature_t *cruda = nullptr;
-    Job carga(rs_loadsig_begin(&cruda));
-    if (!carga)
-        FalloDelta(QStringLiteral("Error al leer la firma"));
-    // The signature structure exists from the start of the load; free it on
-    // every path.
-    const std::unique_ptr<rs_signature_t, LiberarFirma> guarda(cruda);
-    Conducir(carga.get(), firma, nullptr, {}, "leer la firma");
-    carga.reset();
-    if (!guarda)
-        FalloDelta(QStringLiteral("Error al leer la firma: está vacía"));
-    const rs_result r = rs_build_hash_table(guarda.get());
-    if (r != RS_DONE)
-        FalloDelta(QStringLiteral("Error al leer la firma: %1").arg(Motivo(r)));
+    const FirmaCargada guarda = CargarFirma(firma);
     Job job(rs_delta_begin(guarda.get()));
     if (!job)
         FalloDelta(QStringLiteral("Error al calcular el delta"));
@@ -160,6 +417,66 @@ void MotorDelta::Parche(QIODevice &base, QIODevice &delta, QIODevice &resultado,
     if (!job)
         FalloDelta(QStringLiteral("Error al aplicar el delta"));
     Conducir(job.get(), delta, &resultado, avance, "aplicar el delta");
+}
+
+bool MotorDelta::DeltaPorSecciones(
+    QIODevice &firma, const QString &nuevo, QIODevice &delta, Leido *leido, int hilos, const Avance &avance)
+{
+    const QByteArray cabecera = firma.peek(kCabeceraFirma);
+    if (cabecera.size() < kCabeceraFirma || LeerBE32(cabecera.constData()) != RS_RK_BLAKE2_SIG_MAGIC)
+        return false;
+    FirmaTroceada::Parametros parametros;
+    parametros.bloque = LeerBE32(cabecera.constData() + 4);
+    parametros.fuerte = LeerBE32(cabecera.constData() + 8);
+    if (parametros.bloque == 0 || kSeccion % qint64(parametros.bloque) != 0 || parametros.fuerte == 0
+        || parametros.fuerte > RS_MAX_STRONG_SUM_LENGTH)
+        return false;
+
+    // The whole signature is loaded first, as Delta does: a damaged one is
+    // refused before anything is written.
+    const FirmaCargada cargada = CargarFirma(firma);
+    const qint64 porBloque = qint64(4 + parametros.fuerte);
+    const qint64 bloquesPorSeccion = kSeccion / qint64(parametros.bloque);
+    Secciones(
+        nuevo, delta, leido, hilos, avance,
+        [&](const QByteArray &datos) { return FirmaTroceada::Seccion(datos, parametros, false); },
+        [&](qint64 indice, const QByteArray &, const QByteArray &propia, qint64 largo) {
+            const qint64 bloques = (largo + qint64(parametros.bloque) - 1) / qint64(parametros.bloque);
+            QByteArray base;
+            if (firma.seek(kCabeceraFirma + indice * bloquesPorSeccion * porBloque))
+                base = firma.read(bloques * porBloque);
+            return base == propia;
+        },
+        [&](qint64, const QByteArray &datos) { return OrdenesDeSeccion(cargada.get(), datos, 0); });
+    return true;
+}
+
+void MotorDelta::DeltaPorResumenes(const QList<QByteArray> &resumenesBase, const BaseSeccion &base,
+    const QString &nuevo, QIODevice &delta, Leido *leido, int hilos, const Avance &avance)
+{
+    Secciones(
+        nuevo, delta, leido, hilos, avance, {},
+        [&](qint64 indice, const QByteArray &resumen, const QByteArray &, qint64) {
+            return indice < resumenesBase.size() && resumenesBase.at(indice) == resumen;
+        },
+        [&](qint64 indice, const QByteArray &datos) {
+            if (indice >= resumenesBase.size())
+                return OrdenLiteral(datos);
+            // Searched against its own base section only, whose copies are
+            // then placed at that section's start in the whole base.
+            QByteArray anterior = base(indice);
+            QBuffer entrada(&anterior);
+            entrada.open(QIODevice::ReadOnly);
+            QByteArray firma;
+            QBuffer salida(&firma);
+            salida.open(QIODevice::WriteOnly);
+            Firma(entrada, salida);
+            salida.close();
+            QBuffer lectura(&firma);
+            lectura.open(QIODevice::ReadOnly);
+            const FirmaCargada cargada = CargarFirma(lectura);
+            return OrdenesDeSeccion(cargada.get(), datos, indice * kSeccion);
+        });
 }
 
 void MotorDelta::Firma(const QString &base, const QString &firma, const Avance &avance)

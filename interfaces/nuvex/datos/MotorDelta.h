@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QIODevice>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -27,6 +29,35 @@ public:
     static void Delta(QIODevice &firma, QIODevice &nuevo, QIODevice &delta, const Avance &avance = {});
     // `base` must allow seeking: the delta copies from anywhere in it.
     static void Parche(QIODevice &base, QIODevice &delta, QIODevice &resultado, const Avance &avance = {});
+
+    // What DeltaPorSecciones read of the new file.
+    struct Leido
+    {
+        qint64 bytes = 0;
+        QString hash; // ResumenContenido's
+    };
+    // Delta, for a large file, on `hilos` workers: with a signature laid out
+    // as FirmaTroceada makes it (its block length dividing a section of
+    // ResumenContenido::Seccion bytes), a section of the new file whose
+    // signature is the base's own for that section is one copy of it, and
+    // only the others are searched against the whole base. The new file is
+    // read once, for the delta and for its content hash. False, with nothing
+    // written, when the signature's layout does not allow it (`firma` is then
+    // back at its start for Delta). `firma` must allow seeking.
+    static bool DeltaPorSecciones(
+        QIODevice &firma, const QString &nuevo, QIODevice &delta, Leido *leido, int hilos, const Avance &avance = {});
+
+    // The plain bytes of section `seccion` of the base; raises nuvex::Error
+    // when they cannot be had.
+    using BaseSeccion = std::function<QByteArray(qint64 seccion)>;
+    // Delta, for a large file whose base is known by its sections' content
+    // digests (ResumenContenido::ResumenSeccion, in order; FirmaSecciones):
+    // a section of the new file with its base's digest is one copy of it; a
+    // changed one is searched against that base section alone, its bytes
+    // from `base`; one past the base's end goes as it is. The new file is
+    // read once on `hilos` workers, for the delta and for its content hash.
+    static void DeltaPorResumenes(const QList<QByteArray> &resumenesBase, const BaseSeccion &base, const QString &nuevo,
+        QIODevice &delta, Leido *leido, int hilos, const Avance &avance = {});
 
     static void Firma(const QString &base, const QString &firma, const Avance &avance = {});
     static void Delta(const QString &firma, const QString &nuevo, const QString &delta, const Avance &avance = {});

@@ -14,9 +14,11 @@ namespace nuvex {
 
 // The local cache of the backup engine: per catalogue and file, what the last
 // copy of the file recorded (size, modification moment, content hash, the
-// version on the service) and, for differential copies, the librsync
-// signature of the file's last full version, the base the next differences
-// are computed against. Only signatures are kept, never the old content.
+// version on the service) and, for differential copies, the signature of the
+// file's last full version, the base the next differences are computed
+// against: its sections' digests and pieces (FirmaSecciones), or, written by
+// an older run, a librsync signature. Only signatures are kept, never the
+// old content.
 //
 // The index is table `fichero_version` of bqz.mdb (`BD`); the signatures are
 // files below `RutaCache`, named after a digest of the catalogue and path

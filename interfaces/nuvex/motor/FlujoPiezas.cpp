@@ -5,6 +5,7 @@
 #include "nuvex/canal/ErrorComunicacion.h"
 #include "nuvex/datos/AperturaLectura.h"
 #include "nuvex/datos/ErroresDatos.h"
+#include "nuvex/datos/FirmaSecciones.h"
 #include "nuvex/datos/FirmaTroceada.h"
 #include "nuvex/datos/LectorPiezas.h"
 #include "nuvex/datos/LectorResumido.h"
@@ -162,7 +163,6 @@ void FlujoPiezas::EmpezarLectura(PendienteCopia *pendiente, const QString &ruta)
 {
     m_lector = std::make_unique<LectorPiezas>(ruta, kPieza);
     m_enLectura = pendiente;
-    m_seccionLectura = 0;
 }
 
 bool FlujoPiezas::Diferencia(PendienteCopia *pendiente, const CacheArchivos::Entrada &fila)
@@ -192,11 +192,45 @@ bool FlujoPiezas::Diferencia(PendienteCopia *pendiente, const CacheArchivos::Ent
         return sinDiferencia(QStringLiteral("no se puede crear un archivo temporal en \"%1\": %2")
                                  .arg(m_entorno.rutaTmp, delta->errorString()));
     const qint64 tamano = pendiente->datos.tamano;
+    const auto avance = [&](qint64 hechos, qint64) {
+        m_informe.Actual(tamano > 0 ? 100.0 * double(hechos) / double(tamano) : 100.0);
+        m_informe.Seguir();
+    };
+    // Section by section where the base allows it: the sections an edit left
+    // alone cost a digest (or a signature, for a base kept by an older run)
+    // each, on every processor, instead of a search through the whole file
+    // on this thread.
+    MotorDelta::Leido leido;
+    bool porSecciones = false;
     try {
-        MotorDelta::Delta(firma, nuevo, *delta, [&](qint64 hechos, qint64) {
-            m_informe.Actual(tamano > 0 ? 100.0 * double(hechos) / double(tamano) : 100.0);
-            m_informe.Seguir();
-        });
+        if (FirmaSecciones::Es(firma.peek(FirmaSecciones::LongitudCabecera))) {
+            const QList<FirmaSecciones::Seccion> secciones = FirmaSecciones::Leer(firma.readAll());
+            QList<QByteArray> resumenes;
+            resumenes.reserve(secciones.size());
+            for (const FirmaSecciones::Seccion &s : secciones)
+                resumenes << s.resumen;
+            // A changed section is searched against its base's bytes: the
+            // one piece that stores them.
+            const auto base = [&](qint64 seccion) {
+                const QString &id = secciones.at(seccion).pieza;
+                QByteArray cifrada;
+                ErrorComunicacion error;
+                if (!m_entorno.cliente.ObtenerPieza(id, cifrada, error))
+                    throw Error(error.Numero(),
+                        QStringLiteral("no se puede obtener la versión completa [%1]: %2")
+                            .arg(error.Numero())
+                            .arg(error.Descripcion()));
+                return m_entorno.codec.DecodificarVerificada(cifrada, id);
+            };
+            MotorDelta::DeltaPorResumenes(
+                resumenes, base, pendiente->disco, *delta, &leido, EtapaParalela::HilosPorDefecto(), avance);
+            porSecciones = true;
+        } else {
+            porSecciones = MotorDelta::DeltaPorSecciones(
+                firma, pendiente->disco, *delta, &leido, EtapaParalela::HilosPorDefecto(), avance);
+            if (!porSecciones)
+                MotorDelta::Delta(firma, nuevo, *delta, avance);
+        }
     } catch (const Error &e) {
         return sinDiferencia(e.Descripcion());
     }
@@ -204,13 +238,14 @@ bool FlujoPiezas::Diferencia(PendienteCopia *pendiente, const CacheArchivos::Ent
         return sinDiferencia(
             QStringLiteral("no se puede escribir en \"%1\": %2").arg(m_entorno.rutaTmp, delta->errorString()));
     const qint64 largo = delta->size();
+    const qint64 leidos = porSecciones ? leido.bytes : nuevo.Leidos();
     // The difference is worth it only below the catalogue's share of the file.
-    if (double(largo) * 100.0 >= double(m_entorno.porcentajeDiferencial) * double(nuevo.Leidos()))
+    if (double(largo) * 100.0 >= double(m_entorno.porcentajeDiferencial) * double(leidos))
         return false;
     pendiente->tipo = ComunTrabajos::Diferencial;
     pendiente->versionBase = fila.versionBase;
-    pendiente->tamanoLeido = nuevo.Leidos();
-    pendiente->hash = nuevo.Final();
+    pendiente->tamanoLeido = leidos;
+    pendiente->hash = porSecciones ? leido.hash : nuevo.Final();
     delta->seek(0);
     if (largo < kUmbralPaquete) {
         AnadirContenido(pendiente, delta->readAll());
@@ -322,7 +357,8 @@ void FlujoPiezas::PrepararArchivo(qsizetype indice)
         auto temporal = std::make_unique<QTemporaryFile>(
             m_entorno.cacheArchivos->RutaFirma(CacheArchivos::NombreFirma(m_entorno.nombre, pe->almacenada))
             + QStringLiteral(".XXXXXX"));
-        if (!temporal->open())
+        const QByteArray cabecera = FirmaSecciones::Cabecera();
+        if (!temporal->open() || temporal->write(cabecera) != cabecera.size())
             pe->conFirma = false; // the copy goes on; the next one will be full again
         else
             pe->firmaTemporal = std::move(temporal);
@@ -372,10 +408,6 @@ bool FlujoPiezas::Fuente(QByteArray &pieza)
                 unidad.propia = true;
                 unidad.resumir = contenido;
                 unidad.firmar = contenido && pe->conFirma;
-                unidad.cabecera = m_seccionLectura == 0;
-                if (unidad.firmar)
-                    unidad.firma = FirmaTroceada::ParaTamano(pe->datos.tamano);
-                ++m_seccionLectura;
                 const qint64 indice = NuevaUnidad(unidad);
                 PendienteCopia::Tramo tramo;
                 tramo.indice = indice;
@@ -450,7 +482,7 @@ EtapaParalela::Resultado FlujoPiezas::Trabajar(qint64 indice, QByteArray entrada
         if (unidad.resumir)
             x.resumen = ResumenContenido::ResumenSeccion(entrada);
         if (unidad.firmar)
-            x.firma = FirmaTroceada::Seccion(entrada, unidad.firma, unidad.cabecera);
+            x.firma = FirmaSecciones::Registro(x.resumen, x.id);
         bool existe = false;
         ErrorComunicacion error;
         if (unidad.propia && !m_entorno.cliente.ExistePieza(x.id, existe, error)) {

@@ -3,7 +3,6 @@
 #include "nuvex/canal/ClientePeticiones.h"
 #include "nuvex/datos/CodecPiezas.h"
 #include "nuvex/datos/EtapaParalela.h"
-#include "nuvex/datos/FirmaTroceada.h"
 #include "nuvex/motor/CacheArchivos.h"
 #include "nuvex/motor/DatosArchivo.h"
 #include "nuvex/motor/PendienteCopia.h"
@@ -90,9 +89,7 @@ private:
         bool propia = false; // a large content's own piece: asked for before it is sent
         QList<qint64> longitudes; // a lote: the sizes of its contents, in order
         bool resumir = false; // its section digest is part of a content hash
-        bool firmar = false; // its signature is part of a file's signature
-        bool cabecera = false;
-        FirmaTroceada::Parametros firma;
+        bool firmar = false; // its section is part of a file's base for differences (FirmaSecciones)
     };
     // What the worker made of a piece.
     struct Extra
@@ -157,7 +154,6 @@ private:
     std::unique_ptr<LectorPiezas> m_lector;
     PendienteCopia *m_enLectura = nullptr;
     std::unique_ptr<QTemporaryFile> m_deltaActual;
-    qint64 m_seccionLectura = 0;
     qint64 m_entregado = -1; // the last piece whose result came back
 };
 

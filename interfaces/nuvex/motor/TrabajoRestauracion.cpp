@@ -15,6 +15,7 @@
 #include "nuvex/motor/ComunTrabajos.h"
 #include "nuvex/motor/DestinoRestauracion.h"
 #include "nuvex/motor/EscritoresRestauracion.h"
+#include "nuvex/motor/EscrituraParalela.h"
 #include "nuvex/motor/LecturaPiezas.h"
 #include "nuvex/motor/PeticionesMotor.h"
 #include "nuvex/motor/RutaAlmacenada.h"
@@ -50,10 +51,18 @@ constexpr qint64 kBytesLote = qint64(8) * 1024 * 1024;
 constexpr std::size_t kRecientes = 2;
 // Threads that fetch and decipher pieces, and pieces in the stage at most:
 // each thread holds up to three pieces' worth of buffers while it works,
-// and each piece waiting to be taken one more; more of either would not
-// write the files any sooner, since writing is what a restore waits for.
-constexpr int kHilosPiezas = 2;
-constexpr int kPiezasEnVuelo = kHilosPiezas + 1;
+// and each piece waiting to be taken one more. A piece costs its fetch, its
+// deciphering and two digests (its identifier and its section's), about
+// twice what writing it costs this thread: with fewer threads than four
+// the writes of a large file wait for them, and with more only memory grows.
+// The stage holds a finished piece per thread as well, so that a write that
+// takes longer than usual leaves no thread idle behind it.
+constexpr int kHilosPiezas = 4;
+constexpr int kPiezasEnVuelo = 2 * kHilosPiezas;
+// Threads that write the pieces of large files, each to its place, and the
+// bytes handed to them at most: a few pieces beyond those kept anyway.
+constexpr int kHilosEscritura = 3;
+constexpr qint64 kBytesEscritura = qint64(3) * 4 * 1024 * 1024;
 // Threads that write small files, and files handed to them at most.
 constexpr int kEscritores = 4;
 constexpr int kEscritosEnCurso = 256;
@@ -221,6 +230,8 @@ struct TrabajoRestauracion::Estado
     std::unordered_map<const Plan *, std::unique_ptr<Plan>> planes;
     qint64 bytesPlanes = 0;
     std::unique_ptr<EscritoresRestauracion> escritores;
+    // Declared after the plans: gone (its writes done) before their files close.
+    std::unique_ptr<EscrituraParalela> escritura;
     std::unique_ptr<LecturaPiezas> lectura;
     std::deque<QString> porPedir; // piece ids of the current plan still to hand out
     std::deque<Escritura> porPedirEscrituras;
@@ -304,6 +315,7 @@ void TrabajoRestauracion::Estado::Preparar()
     if (!base)
         destino->setEnlacesHasta(CarpetasDelCatalogo());
     escritores = std::make_unique<EscritoresRestauracion>(*destino, kEscritores, kEscritosEnCurso, kBytesEnEscritura);
+    escritura = std::make_unique<EscrituraParalela>(kHilosEscritura, kBytesEscritura);
     lectura = std::make_unique<LecturaPiezas>(*p.cliente, kBytesLeidos, kPiezasPorLectura);
 }
 
@@ -695,6 +707,7 @@ EtapaParalela::Resultado TrabajoRestauracion::Estado::Trabajar(qint64 indice, QB
     } else {
         try {
             r.datos = codec->DecodificarVerificada(cifrada, id);
+            cifrada = QByteArray(); // not held while the section is digested
             if (seccion && r.datos.size() <= ResumenContenido::Seccion)
                 x.seccion = ResumenContenido::ResumenSeccion(r.datos);
         } catch (const Error &e) {
@@ -816,10 +829,15 @@ void TrabajoRestauracion::Estado::Escribir(const Escritura &e, const QByteArray 
                         break;
                     }
                 }
-                if (!DestinoRestauracion::Escribir(*pl->temporal, inicio, largo, &motivo)) {
+                if (escritura && pl->version.tamanoReal > ResumenContenido::Seccion) {
+                    // Checked once the file's writes are done (Finalizar).
+                    escritura->Entregar(pl, pl->temporal->fd, datos, desde, largo, pl->escritos);
+                } else if (!DestinoRestauracion::Escribir(*pl->temporal, inicio, largo, &motivo)) {
                     Fallar(pl, motivo);
-                } else if (&datos == &datosEntregados && !seccionEntregada.isEmpty() && desde == 0
-                    && largo == datos.size() && pl->escritos % ResumenContenido::Seccion == 0
+                    break;
+                }
+                if (&datos == &datosEntregados && !seccionEntregada.isEmpty() && desde == 0 && largo == datos.size()
+                    && pl->escritos % ResumenContenido::Seccion == 0
                     && (largo == ResumenContenido::Seccion || pl->escritos + largo == pl->version.tamanoReal)) {
                     // A whole section, digested by the worker.
                     pl->resumen->AgregarSeccion(seccionEntregada);
@@ -890,6 +908,10 @@ void TrabajoRestauracion::Estado::RecogerEscritos(bool esperar)
 void TrabajoRestauracion::Estado::Finalizar(Plan *pl)
 {
     QString motivo;
+    if (escritura) {
+        if (const QString fallo = escritura->Esperar(pl); !fallo.isEmpty())
+            Fallar(pl, fallo);
+    }
     if (!pl->fallido && pl->diferencial) {
         // The full version, then the difference on it, into the file beside the target.
         pl->archivoBase->flush();
@@ -1065,6 +1087,8 @@ TrabajoRestauracion::Resultado TrabajoRestauracion::Ejecutar()
         s.RecogerEscritos(true);
     } catch (...) {
     }
+    if (s.escritura)
+        s.escritura->EsperarTodas();
     for (const auto &[clave, plan] : s.planes) {
         if (plan->temporal)
             DestinoRestauracion::Descartar(plan->carpeta, *plan->temporal);

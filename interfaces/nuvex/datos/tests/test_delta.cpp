@@ -1,18 +1,23 @@
 #include "nuvex/base/Error.h"
 #include "nuvex/datos/ErroresDatos.h"
+#include "nuvex/datos/FirmaTroceada.h"
 #include "nuvex/datos/MotorDelta.h"
 #include "nuvex/datos/ParcheDelta.h"
+#include "nuvex/datos/ResumenContenido.h"
 #include "nuvex/tests/support/DatosAleatorios.h"
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <set>
+#include <tuple>
 
 using nuvex::MotorDelta;
 using nuvex::ParcheDelta;
@@ -208,6 +213,181 @@ TEST(MotorDelta, FirmaDanadaSeRechaza)
             EXPECT_EQ(e.Numero(), nuvex::ErroresDatos::Delta);
         }
         EXPECT_FALSE(QFile::exists(carpeta.ruta("delta")));
+    }
+}
+
+// The signature of a full copy as the engine keeps it: its 4 MiB sections
+// signed one by one and joined.
+QByteArray FirmaPorSecciones(const QByteArray &base)
+{
+    const nuvex::FirmaTroceada::Parametros parametros = nuvex::FirmaTroceada::ParaTamano(base.size());
+    QByteArray firma;
+    for (qsizetype desde = 0; desde == 0 || desde < base.size(); desde += nuvex::ResumenContenido::Seccion)
+        firma += nuvex::FirmaTroceada::Seccion(
+            QByteArrayView(base).sliced(desde, std::min(nuvex::ResumenContenido::Seccion, base.size() - desde)),
+            parametros, desde == 0);
+    return firma;
+}
+
+struct CasoSecciones
+{
+    const char *caso;
+    std::function<QByteArray(QByteArray)> cambiar;
+    qint64 maximoDelta; // bytes the delta may take
+    friend void PrintTo(const CasoSecciones &c, std::ostream *os) { *os << c.caso; }
+};
+
+const CasoSecciones kCasosSecciones[] = {
+    {"identico", [](QByteArray d) { return d; }, 64},
+    {"bloque_cambiado", [](QByteArray d) { return d.replace(5 * MiB + 123, 4096, BytesAleatorios(4096, 41)); },
+        64 * 1024},
+    {"cambio_entre_secciones", [](QByteArray d) { return d.replace(8 * MiB - 100, 200, BytesAleatorios(200, 42)); },
+        64 * 1024},
+    {"ultima_seccion_cambiada", [](QByteArray d) { return d.replace(d.size() - 10, 10, "0123456789"); }, 64 * 1024},
+    {"crece", [](QByteArray d) { return d + BytesAleatorios(MiB + 7, 43); }, 2 * MiB},
+    {"mengua", [](QByteArray d) { return d.left(6 * MiB + 5); }, 64},
+    // Every section moves: each is searched against the whole base.
+    {"insercion_al_principio", [](QByteArray d) { return d.insert(10, BytesAleatorios(1000, 44)); }, 256 * 1024},
+    {"vacio", [](QByteArray) { return QByteArray(); }, 64},
+};
+
+// The two bases a large file's difference is made on: the librsync
+// signature of its sections, or their content digests and the sections
+// themselves, fetched when changed.
+enum class BaseSecciones { Firma, Resumenes };
+
+class DeltaPorSecciones : public testing::TestWithParam<std::tuple<CasoSecciones, BaseSecciones>>
+{
+};
+
+// The delta rebuilds the new content exactly, the content hash and size are
+// those of the new file, and sections an edit left alone cost next to
+// nothing; only changed sections of the base are fetched.
+TEST_P(DeltaPorSecciones, ParcheDaElNuevoExacto)
+{
+    const auto &[caso, forma] = GetParam();
+    salvix::test::CarpetaTemporal carpeta;
+    const QByteArray base = BytesAleatorios(14 * MiB + 1234, 40);
+    const QByteArray nuevo = caso.cambiar(base);
+    EscribirArchivo(carpeta.ruta("nuevo"), nuevo);
+    QByteArray delta;
+    QBuffer salida(&delta);
+    ASSERT_TRUE(salida.open(QIODevice::WriteOnly));
+    MotorDelta::Leido leido;
+    qint64 ultimo = -1;
+    const auto avance = [&](qint64 hechos, qint64) { ultimo = hechos; };
+    if (forma == BaseSecciones::Firma) {
+        QBuffer firma;
+        firma.setData(FirmaPorSecciones(base));
+        ASSERT_TRUE(firma.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(MotorDelta::DeltaPorSecciones(firma, carpeta.ruta("nuevo"), salida, &leido, 3, avance));
+    } else {
+        QList<QByteArray> resumenes;
+        for (qsizetype desde = 0; desde < base.size(); desde += nuvex::ResumenContenido::Seccion)
+            resumenes << nuvex::ResumenContenido::ResumenSeccion(
+                QByteArrayView(base).sliced(desde, std::min(nuvex::ResumenContenido::Seccion, base.size() - desde)));
+        std::set<qint64> pedidas;
+        MotorDelta::DeltaPorResumenes(
+            resumenes,
+            [&](qint64 seccion) {
+                pedidas.insert(seccion);
+                return base.mid(seccion * nuvex::ResumenContenido::Seccion, nuvex::ResumenContenido::Seccion);
+            },
+            carpeta.ruta("nuevo"), salida, &leido, 3, avance);
+        for (const qint64 seccion : pedidas) {
+            const QByteArray antes
+                = base.mid(seccion * nuvex::ResumenContenido::Seccion, nuvex::ResumenContenido::Seccion);
+            EXPECT_FALSE(
+                nuevo.mid(seccion * nuvex::ResumenContenido::Seccion, nuvex::ResumenContenido::Seccion) == antes)
+                << "an unchanged section was fetched: " << seccion;
+        }
+    }
+    salida.close();
+    EXPECT_EQ(leido.bytes, nuevo.size());
+    EXPECT_EQ(leido.hash, nuvex::ResumenContenido::De(nuevo));
+    if (!nuevo.isEmpty()) {
+        EXPECT_EQ(ultimo, nuevo.size());
+    }
+    EXPECT_LE(delta.size(), caso.maximoDelta);
+
+    EscribirArchivo(carpeta.ruta("base"), base);
+    EscribirArchivo(carpeta.ruta("delta"), delta);
+    MotorDelta::Parche(carpeta.ruta("base"), carpeta.ruta("delta"), carpeta.ruta("rehecho"));
+    EXPECT_TRUE(LeerArchivo(carpeta.ruta("rehecho")) == nuevo);
+}
+
+INSTANTIATE_TEST_SUITE_P(MotorDelta, DeltaPorSecciones,
+    testing::Combine(
+        testing::ValuesIn(kCasosSecciones), testing::Values(BaseSecciones::Firma, BaseSecciones::Resumenes)),
+    [](const testing::TestParamInfo<std::tuple<CasoSecciones, BaseSecciones>> &i) {
+        return std::string(std::get<0>(i.param).caso)
+            + (std::get<1>(i.param) == BaseSecciones::Firma ? "_firma" : "_resumenes");
+    });
+
+// A base section that cannot be had fails the delta (the engine then makes
+// a full copy), never gives one that names bytes it does not have.
+TEST(MotorDelta, DeltaPorResumenesSinBaseFalla)
+{
+    salvix::test::CarpetaTemporal carpeta;
+    const QByteArray base = BytesAleatorios(9 * MiB, 46);
+    QByteArray nuevo = base;
+    nuevo[5 * MiB] = char(~nuevo[5 * MiB]);
+    EscribirArchivo(carpeta.ruta("nuevo"), nuevo);
+    QList<QByteArray> resumenes;
+    for (qsizetype desde = 0; desde < base.size(); desde += nuvex::ResumenContenido::Seccion)
+        resumenes << nuvex::ResumenContenido::ResumenSeccion(
+            QByteArrayView(base).sliced(desde, std::min(nuvex::ResumenContenido::Seccion, base.size() - desde)));
+    QByteArray delta;
+    QBuffer salida(&delta);
+    ASSERT_TRUE(salida.open(QIODevice::WriteOnly));
+    MotorDelta::Leido leido;
+    try {
+        MotorDelta::DeltaPorResumenes(
+            resumenes,
+            [](qint64) -> QByteArray { throw nuvex::Error(nuvex::ErroresDatos::Integridad, QStringLiteral("dañada")); },
+            carpeta.ruta("nuevo"), salida, &leido, 2);
+        ADD_FAILURE() << "se hizo un delta sin su base";
+    } catch (const nuvex::Error &e) {
+        EXPECT_EQ(e.Numero(), nuvex::ErroresDatos::Integridad);
+    }
+}
+
+// A signature of another layout is left to Delta, untouched; a damaged one
+// of the right layout is refused before any delta is written.
+TEST(MotorDelta, DeltaPorSeccionesRechazaOtrasFirmas)
+{
+    salvix::test::CarpetaTemporal carpeta;
+    const QByteArray base = BytesAleatorios(5 * MiB, 45);
+    EscribirArchivo(carpeta.ruta("nuevo"), base);
+    const QByteArray buena = FirmaPorSecciones(base);
+    QByteArray otroBloque = buena.left(12);
+    otroBloque[6] = char(0x0B); // a block of 0xB00 bytes: no divisor of a section
+    otroBloque[7] = char(0x00);
+    struct Caso
+    {
+        const char *caso;
+        QByteArray firma;
+        bool aceptada; // false: left to Delta; true: a damaged one, raised
+    };
+    for (const Caso &c : {Caso {"otro_bloque", otroBloque, false}, Caso {"no_es_firma", "esto no es una firma", false},
+             Caso {"vacia", QByteArray(), false}, Caso {"cortada", buena.left(buena.size() - 3), true}}) {
+        SCOPED_TRACE(c.caso);
+        QBuffer firma;
+        firma.setData(c.firma);
+        ASSERT_TRUE(firma.open(QIODevice::ReadOnly));
+        QByteArray delta;
+        QBuffer salida(&delta);
+        ASSERT_TRUE(salida.open(QIODevice::WriteOnly));
+        MotorDelta::Leido leido;
+        try {
+            EXPECT_FALSE(MotorDelta::DeltaPorSecciones(firma, carpeta.ruta("nuevo"), salida, &leido, 2));
+            EXPECT_FALSE(c.aceptada);
+            EXPECT_EQ(firma.pos(), 0);
+        } catch (const nuvex::Error &e) {
+            EXPECT_TRUE(c.aceptada);
+            EXPECT_EQ(e.Numero(), nuvex::ErroresDatos::Delta);
+        }
+        EXPECT_TRUE(delta.isEmpty());
     }
 }
 

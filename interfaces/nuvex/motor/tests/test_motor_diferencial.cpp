@@ -2,6 +2,7 @@
 #include "nuvex/motor/tests/EntornoMotor.h"
 #include "nuvex/tests/support/DatosAleatorios.h"
 
+#include "nuvex/datos/FirmaSecciones.h"
 #include "nuvex/motor/CacheArchivos.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,23 @@ const Caso kCasos[] = {
             ASSERT_FALSE(filas.isEmpty());
             for (const nuvex::CacheArchivos::Entrada &f : filas)
                 Escribir(cache.RutaFirma(f.firma), "esto no es una firma");
+        }},
+    {"pieza_base_ajena", "Copia completa", {},
+        [](EntornoMotor &e, nuvex::ConfiguracionPtr &) {
+            // The base of the changed section names a piece the service lacks.
+            nuvex::CacheArchivos cache;
+            cache.setBD(e.Bd());
+            cache.setRutaCache(e.Ruta(QStringLiteral("cache")));
+            for (const nuvex::CacheArchivos::Entrada &f : cache.Entradas(QStringLiteral("Caso"))) {
+                QFile archivo(cache.RutaFirma(f.firma));
+                ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
+                QByteArray firma = archivo.readAll();
+                archivo.close();
+                ASSERT_TRUE(nuvex::FirmaSecciones::Es(firma));
+                const int pieza = nuvex::FirmaSecciones::LongitudCabecera + 32;
+                firma[pieza] = char(~firma[pieza]);
+                Escribir(cache.RutaFirma(f.firma), firma);
+            }
         }},
     {"cache_vaciada", "Copia completa", {},
         [](EntornoMotor &e, nuvex::ConfiguracionPtr &) {

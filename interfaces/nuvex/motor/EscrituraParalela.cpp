@@ -1,0 +1,106 @@
+#include "nuvex/motor/EscrituraParalela.h"
+
+#include "nuvex/motor/ComunTrabajos.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+namespace nuvex {
+
+EscrituraParalela::EscrituraParalela(int hilos, qint64 maximoBytes)
+    : m_maximoBytes(maximoBytes)
+{
+    for (int i = 0; i < std::max(1, hilos); ++i)
+        m_hilos.emplace_back([this] { Escribir(); });
+}
+
+EscrituraParalela::~EscrituraParalela()
+{
+    EsperarTodas();
+    {
+        std::lock_guard<std::mutex> bloqueo(m_mutex);
+        m_fin = true;
+    }
+    m_hayTrabajo.notify_all();
+    for (std::thread &h : m_hilos)
+        h.join();
+}
+
+void EscrituraParalela::Entregar(
+    const void *dueno, int fd, const QByteArray &datos, qint64 desde, qint64 largo, qint64 posicion)
+{
+    std::unique_lock<std::mutex> bloqueo(m_mutex);
+    m_hecho.wait(bloqueo, [&] { return m_enCurso == 0 || m_bytes + largo <= m_maximoBytes; });
+    ++m_enCurso;
+    m_bytes += largo;
+    ++m_cuentas[dueno].pendientes;
+    m_cola.push_back({dueno, fd, datos, desde, largo, posicion});
+    m_hayTrabajo.notify_one();
+}
+
+QString EscrituraParalela::Esperar(const void *dueno)
+{
+    std::unique_lock<std::mutex> bloqueo(m_mutex);
+    m_hecho.wait(bloqueo, [&] {
+        const auto it = m_cuentas.find(dueno);
+        return it == m_cuentas.end() || it->second.pendientes == 0;
+    });
+    const auto it = m_cuentas.find(dueno);
+    if (it == m_cuentas.end())
+        return {};
+    const QString fallo = it->second.fallo;
+    m_cuentas.erase(it);
+    return fallo;
+}
+
+void EscrituraParalela::EsperarTodas()
+{
+    std::unique_lock<std::mutex> bloqueo(m_mutex);
+    m_hecho.wait(bloqueo, [this] { return m_enCurso == 0; });
+}
+
+void EscrituraParalela::Escribir()
+{
+    for (;;) {
+        Trabajo t;
+        {
+            std::unique_lock<std::mutex> bloqueo(m_mutex);
+            m_hayTrabajo.wait(bloqueo, [this] { return m_fin || !m_cola.empty(); });
+            if (m_cola.empty())
+                return;
+            t = std::move(m_cola.front());
+            m_cola.pop_front();
+        }
+        QString fallo;
+        const char *datos = t.datos.constData() + t.desde;
+        qint64 largo = t.largo;
+        qint64 posicion = t.posicion;
+        while (largo > 0) {
+            const ssize_t n = ::pwrite(t.fd, datos, size_t(largo), off_t(posicion));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                fallo = QStringLiteral("no se puede escribir el archivo: %1")
+                            .arg(n < 0 ? ComunTrabajos::Sistema(errno) : QStringLiteral("no se escribió nada"));
+                break;
+            }
+            datos += n;
+            largo -= n;
+            posicion += n;
+        }
+        t.datos = QByteArray(); // the piece may go as soon as it is written
+        {
+            std::lock_guard<std::mutex> bloqueo(m_mutex);
+            Cuenta &cuenta = m_cuentas[t.dueno];
+            --cuenta.pendientes;
+            if (!fallo.isEmpty() && cuenta.fallo.isEmpty())
+                cuenta.fallo = fallo;
+            --m_enCurso;
+            m_bytes -= t.largo;
+        }
+        m_hecho.notify_all();
+    }
+}
+
+} // namespace nuvex
