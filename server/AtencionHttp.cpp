@@ -46,6 +46,13 @@ RespuestaHttp AtencionHttp::Atender(const PeticionHttp &p)
         c.origen = p.origen;
         return Desde(m_servicio.PonerLote(c, p.cuerpo), kTexto);
     }
+    if (p.ruta == app + QStringLiteral("/lote/leer")) {
+        if (p.metodo != "POST")
+            return {405, kTexto, {}};
+        Credenciales c = LeerCredenciales(p.sesion, p.autorizacion);
+        c.origen = p.origen;
+        return Desde(m_servicio.ObtenerPiezas(c, p.cuerpo), kBinario);
+    }
     const QString piezas = app + QStringLiteral("/piezas/");
     if (p.ruta.startsWith(piezas)) {
         const QString id = p.ruta.mid(piezas.size());

@@ -57,6 +57,35 @@ QList<LotePiezas::Entrada> LotePiezas::Leer(const QByteArray &cuerpo)
     return entradas;
 }
 
+QStringList LotePiezas::LeerIds(const QByteArray &cuerpo)
+{
+    if (cuerpo.isEmpty())
+        throw ErrorPeticion(kErrorParametro, QStringLiteral("La lista de piezas está vacía"));
+    QStringList ids;
+    qint64 posicion = 0;
+    while (posicion < cuerpo.size()) {
+        const qsizetype numero = ids.size() + 1;
+        if (numero > kMaximoEntradas)
+            throw ErrorPeticion(kErrorParametro,
+                QStringLiteral("La lista pasa de %1 piezas (línea %2)").arg(kMaximoEntradas).arg(numero));
+        qint64 fin = cuerpo.indexOf('\n', posicion);
+        if (fin < 0)
+            fin = cuerpo.size();
+        const QString id = fin - posicion == kId ? QString::fromLatin1(cuerpo.constData() + posicion, kId) : QString();
+        if (!AlmacenPiezas::IdValido(id))
+            throw ErrorPeticion(
+                kErrorParametro, QStringLiteral("La línea %1 de la lista no es un identificador de pieza").arg(numero));
+        ids.append(id);
+        posicion = fin + 1;
+    }
+    return ids;
+}
+
+QByteArray LotePiezas::Ausente(const QString &id)
+{
+    return id.toLatin1() + " -\n";
+}
+
 QByteArray LotePiezas::Cabecera(const QString &id, qint64 longitud)
 {
     return id.toLatin1() + ' ' + QByteArray::number(longitud) + '\n';

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace servicio {
 
@@ -32,6 +33,13 @@ public:
     // The header of the entry at `posicion` of `datos`; false when none reads there.
     static bool LeerCabecera(const QByteArray &datos, qint64 posicion, Entrada *entrada);
     static QByteArray Cabecera(const QString &id, qint64 longitud);
+    // The ids of a request to read many pieces (POST /<AppSM>/lote/leer):
+    // one per line, LF after each (the last one's optional). Raises
+    // ErrorPeticion 30 naming the first line (from 1) that is not an id, or
+    // for an empty body or too many ids.
+    static QStringList LeerIds(const QByteArray &cuerpo);
+    // The entry of a piece asked for that the account does not hold.
+    static QByteArray Ausente(const QString &id);
     // The longest header: the identifier, a blank, the digits of a piece's
     // maximum length and the line end.
     static constexpr qint64 kCabeceraMaxima = 64 + 1 + 7 + 1;

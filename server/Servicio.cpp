@@ -577,6 +577,70 @@ Servicio::Resultado Servicio::PonerLote(const Credenciales &credenciales, const 
     return resultado;
 }
 
+Servicio::Resultado Servicio::ObtenerPiezas(const QString &sesion, const QByteArray &cuerpo)
+{
+    return ObtenerPiezas(Credenciales {sesion, {}, {}}, cuerpo);
+}
+
+Servicio::Resultado Servicio::ObtenerPiezas(const Credenciales &credenciales, const QByteArray &cuerpo)
+{
+    if (cuerpo.size() > kMaximoPeticion)
+        return {413, Json(Fallo(kErrorParametro, QStringLiteral("La lista de piezas es demasiado grande")))};
+    QStringList ids;
+    try {
+        ids = LotePiezas::LeerIds(cuerpo);
+    } catch (const ErrorPeticion &e) {
+        return d->ResultadoFallo(e.Numero(), e.Descripcion());
+    }
+    // One look-up of them all under the lock, as for one piece; the files
+    // are read outside it. A pack rewritten meanwhile ends the answer before
+    // its piece, for the caller to ask again (a fresh look-up); only when it
+    // is the first piece is it looked up once more here, so that every
+    // answer carries at least one entry.
+    Resultado resultado {500, {}};
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        qint64 cuenta = 0;
+        QList<AlmacenPiezas::Ubicacion> ubicaciones;
+        bool otraVez = false;
+        resultado = d->Transferencia(
+            credenciales, false,
+            [&](Contexto &ctx) -> Resultado {
+                cuenta = ctx.cuenta;
+                ubicaciones.reserve(ids.size());
+                for (const QString &id : std::as_const(ids))
+                    ubicaciones.append(AlmacenPiezas::Localizar(ctx.bd, ctx.cuenta, id));
+                return {200, {}};
+            },
+            {},
+            [&](Resultado &r) {
+                QByteArray respuesta;
+                for (qsizetype i = 0; i < ids.size(); ++i) {
+                    const AlmacenPiezas::Ubicacion &ubicacion = ubicaciones[i];
+                    if (ubicacion.tamano < 0) {
+                        respuesta += LotePiezas::Ausente(ids[i]);
+                        continue;
+                    }
+                    const QByteArray cabecera = LotePiezas::Cabecera(ids[i], ubicacion.tamano);
+                    if (i > 0 && respuesta.size() + cabecera.size() + ubicacion.tamano > kMaximoLectura)
+                        break;
+                    const std::optional<QByteArray> datos
+                        = AlmacenPiezas::LeerArchivo(d->repositorio, cuenta, ids[i], ubicacion);
+                    if (!datos && !ubicacion.paquete.isEmpty()) {
+                        otraVez = i == 0 && vuelta == 0;
+                        if (i > 0 || otraVez)
+                            break;
+                    }
+                    // A piece removed since the look-up is a piece that is not there.
+                    respuesta += datos ? cabecera + *datos : LotePiezas::Ausente(ids[i]);
+                }
+                r.cuerpo = std::move(respuesta);
+            });
+        if (!otraVez)
+            break;
+    }
+    return resultado;
+}
+
 std::optional<bool> Servicio::ExisteCuenta(const QString &usuario, QString *error)
 {
     try {

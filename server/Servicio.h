@@ -70,6 +70,16 @@ public:
     static constexpr qint64 kMaximoLote = kMaximoPeticion + 64 * 1024;
     Resultado PonerLote(const QString &sesion, const QByteArray &cuerpo);
     Resultado PonerLote(const Credenciales &credenciales, const QByteArray &cuerpo);
+    // Many small pieces at once (POST /<AppSM>/lote/leer): `cuerpo` is the
+    // ids, one per line (LotePiezas::LeerIds). 200 with an entry per id in
+    // the order asked, a piece the account holds as in a lote, one it does
+    // not as LotePiezas::Ausente; the answer stops before the entry that
+    // would take it past kMaximoLectura (never before the first), and the
+    // caller asks again for the rest. 400 (malformed; errnum 30), 401, 413
+    // (past the request ceiling), 500.
+    static constexpr qint64 kMaximoLectura = 16 * 1024 * 1024;
+    Resultado ObtenerPiezas(const QString &sesion, const QByteArray &cuerpo);
+    Resultado ObtenerPiezas(const Credenciales &credenciales, const QByteArray &cuerpo);
 
     // Account tool: creates the account or sets its password and quota (the
     // account's other data stay; its open sessions end).

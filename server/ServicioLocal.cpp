@@ -43,6 +43,11 @@ ServicioLocal::Resultado ServicioLocal::PonerLote(const QString &sesion, const Q
     return Convertir(m_servicio.PonerLote(sesion, cuerpo));
 }
 
+ServicioLocal::Resultado ServicioLocal::ObtenerPiezas(const QString &sesion, const QByteArray &cuerpo)
+{
+    return Convertir(m_servicio.ObtenerPiezas(sesion, cuerpo));
+}
+
 ServicioLocal::Resultado ServicioLocal::ObtenerContrato(const QString &version)
 {
     return Convertir(m_servicio.ObtenerContrato(version));

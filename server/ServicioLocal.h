@@ -20,6 +20,7 @@ public:
     Resultado ObtenerPieza(const QString &sesion, const QString &id) override;
     Resultado ExistePieza(const QString &sesion, const QString &id) override;
     Resultado PonerLote(const QString &sesion, const QByteArray &cuerpo) override;
+    Resultado ObtenerPiezas(const QString &sesion, const QByteArray &cuerpo) override;
     Resultado ObtenerContrato(const QString &version) override;
 
 private:

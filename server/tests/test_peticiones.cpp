@@ -1551,6 +1551,70 @@ TEST_F(LotePrueba, AFaultyLoteStoresNothing)
     EXPECT_EQ(servicio->PonerLote(ana->Sesion(), QByteArray(Servicio::kMaximoLote + 1, 'x')).estado, 413);
 }
 
+TEST_F(LotePrueba, AReadOfManyPiecesAnswersEachInOrderAndOnlyTheAccountsOwn)
+{
+    ASSERT_EQ(servicio->PonerLote(ana->Sesion(), Lote({"uno", "dos"})).estado, 200);
+    const QString suelta = Pieza(*ana, "suelta"); // a file of its own, not in a pack
+    ASSERT_EQ(servicio->PonerPieza(beto->Sesion(), IdPieza("de beto"), "de beto").estado, 201);
+    const QByteArray uno = IdPieza("uno").toLatin1(), dos = IdPieza("dos").toLatin1();
+    auto ausente = [](const QByteArray &id) { return id + " -\n"; };
+    struct Caso
+    {
+        const char *nombre;
+        QString sesion;
+        QByteArray cuerpo;
+        int estado;
+        QByteArray respuesta; // the answer, or the position a refusal names
+    };
+    const Caso casos[] = {
+        {"en el orden pedido, repetidas", ana->Sesion(),
+            dos + '\n' + suelta.toLatin1() + '\n' + uno + '\n' + dos + '\n', 200,
+            Entrada("dos") + Entrada("suelta") + Entrada("uno") + Entrada("dos")},
+        {"ausente y de otra cuenta", ana->Sesion(),
+            IdPieza("x").toLatin1() + '\n' + IdPieza("de beto").toLatin1() + '\n' + uno, 200,
+            ausente(IdPieza("x").toLatin1()) + ausente(IdPieza("de beto").toLatin1()) + Entrada("uno")},
+        {"vacío", ana->Sesion(), QByteArray(), 400, ""},
+        {"id en mayúsculas", ana->Sesion(), uno + '\n' + dos.toUpper(), 400, "2"},
+        {"línea vacía", ana->Sesion(), uno + "\n\n" + dos, 400, "2"},
+        {"fin de línea CRLF", ana->Sesion(), uno + "\r\n" + dos, 400, "1"},
+        {"demasiadas", ana->Sesion(), QByteArray(uno + '\n').repeated(4097), 400, "4097"},
+        {"sin sesión", QString(), uno, 401, ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const Servicio::Resultado r = servicio->ObtenerPiezas(c.sesion, c.cuerpo);
+        ASSERT_EQ(r.estado, c.estado) << r.cuerpo.left(200).constData();
+        if (c.estado == 200) {
+            EXPECT_EQ(r.cuerpo, c.respuesta);
+            continue;
+        }
+        const Respuesta fallo = ClienteServicio::Leer(r.cuerpo);
+        EXPECT_EQ(fallo.errnum, c.estado == 400 ? 30 : 10);
+        EXPECT_TRUE(fallo.errdesc.contains(QLatin1String(c.respuesta))) << qPrintable(fallo.errdesc);
+    }
+}
+
+TEST_F(LotePrueba, AReadOfManyPiecesStopsAtItsByteBoundAndTheRestIsAskedAgain)
+{
+    QString error;
+    ASSERT_TRUE(servicio->CrearOActualizarCuenta(QStringLiteral("carla"), kClaveBeto, 1'000'000'000, &error));
+    ClienteServicio carla(*servicio, QStringLiteral("carla"), kClaveBeto);
+    QList<QByteArray> grandes;
+    QByteArray lista;
+    for (const char c : {'a', 'b', 'c', 'd'}) {
+        grandes << QByteArray(5 * 1024 * 1024, c);
+        ASSERT_EQ(servicio->PonerPieza(carla.Sesion(), IdPieza(grandes.last()), grandes.last()).estado, 201);
+        lista += IdPieza(grandes.last()).toLatin1() + '\n';
+    }
+    const Servicio::Resultado r = servicio->ObtenerPiezas(carla.Sesion(), lista);
+    ASSERT_EQ(r.estado, 200);
+    EXPECT_LE(r.cuerpo.size(), Servicio::kMaximoLectura);
+    EXPECT_EQ(r.cuerpo, Entrada(grandes[0]) + Entrada(grandes[1]) + Entrada(grandes[2]));
+    const Servicio::Resultado resto = servicio->ObtenerPiezas(carla.Sesion(), IdPieza(grandes[3]).toLatin1());
+    ASSERT_EQ(resto.estado, 200);
+    EXPECT_EQ(resto.cuerpo, Entrada(grandes[3]));
+}
+
 TEST_F(LotePrueba, DeletingAFileCompactsItsPackAndKeepsSharedPieces)
 {
     const QByteArray propia(3000, 'p'), compartida(2000, 'c'), otra(1000, 'o');

@@ -232,6 +232,17 @@ TEST_P(ServidorPrueba, RequestsAndPiecesOverTheNetwork)
     EXPECT_EQ(Pieza("GET", id, QString()).estado, 401);
     EXPECT_EQ(Pieza("PUT", id.left(10), sesion, "x").estado, 400);
     EXPECT_EQ(Pieza("PUT", QString(64, QLatin1Char('c')), sesion, QByteArray(6 * 1024 * 1024, 'x')).estado, 413);
+    // Many pieces at once, by their own route.
+    QNetworkRequest lectura = Peticion(QStringLiteral("/salvix/lote/leer"));
+    lectura.setRawHeader("X-Salvix-Sesion", sesion.toLatin1());
+    lectura.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain"));
+    const QByteArray ausente(64, 'e');
+    const Contestacion varias = Enviar(lectura, "POST", ausente + '\n' + id.toLatin1() + '\n');
+    EXPECT_EQ(varias.estado, 200);
+    EXPECT_TRUE(
+        varias.cuerpo == ausente + " -\n" + id.toLatin1() + ' ' + QByteArray::number(datos.size()) + '\n' + datos);
+    EXPECT_EQ(Enviar(lectura, "POST", "no es un id").estado, 400);
+    EXPECT_EQ(Enviar(lectura, "GET", {}).estado, 405);
 
     // A large request body, sent as Qt sends a body of no declared type.
     const QString definicion = QString(1024 * 1024, QLatin1Char('d'));

@@ -423,6 +423,9 @@ CanalServicio::IntentoPieza CanalServicio::EnviarPieza(
             case MetodoPieza::Lote:
                 r = local->PonerLote(sesion, datos);
                 break;
+            case MetodoPieza::Leer:
+                r = local->ObtenerPiezas(sesion, datos);
+                break;
             }
             intento.respondio = true;
             intento.estado = r.estado;
@@ -433,7 +436,9 @@ CanalServicio::IntentoPieza CanalServicio::EnviarPieza(
         return intento;
     }
     QUrl url;
-    const QString ruta = metodo == MetodoPieza::Lote ? QStringLiteral("/lote") : QStringLiteral("/piezas/") + id;
+    const QString ruta = metodo == MetodoPieza::Lote ? QStringLiteral("/lote")
+        : metodo == MetodoPieza::Leer                ? QStringLiteral("/lote/leer")
+                                                     : QStringLiteral("/piezas/") + id;
     if (!TransporteHTTP::ConstruirUrl(host.IP(), host.Puerto(), host.AppSM() + ruta, url, intento.fallo))
         return intento;
     const TransporteHTTP transporte(m_gestor.get(), CertificadoCA(), m_cliente.m_tiempoEspera);
@@ -444,6 +449,9 @@ CanalServicio::IntentoPieza CanalServicio::EnviarPieza(
         cabeceras.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
     } else if (metodo == MetodoPieza::Existe) {
         verbo = "HEAD";
+    } else if (metodo == MetodoPieza::Leer) {
+        verbo = "POST";
+        cabeceras.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/plain")));
     }
     const TransporteHTTP::Resultado r = transporte.Enviar(verbo, url, datos, cabeceras, MaximoPieza);
     if (!r.respondio) {
@@ -460,7 +468,7 @@ bool CanalServicio::Pieza(MetodoPieza metodo, const QString &id, const QByteArra
     QByteArray *datosEntrada, bool &encontrada, ListaErrores &errores)
 {
     encontrada = false;
-    if (metodo != MetodoPieza::Lote && !IdentificadorValido(id)) {
+    if (metodo != MetodoPieza::Lote && metodo != MetodoPieza::Leer && !IdentificadorValido(id)) {
         errores.Agregar(ErrorParametro, QStringLiteral("El identificador de pieza \"%1\" no es válido.").arg(id));
         return false;
     }
@@ -494,7 +502,8 @@ bool CanalServicio::Pieza(MetodoPieza metodo, const QString &id, const QByteArra
         }
         if (intento.estado >= 200 && intento.estado < 300) {
             encontrada = true;
-            if (datosEntrada && (metodo == MetodoPieza::Obtener || metodo == MetodoPieza::Lote))
+            if (datosEntrada
+                && (metodo == MetodoPieza::Obtener || metodo == MetodoPieza::Lote || metodo == MetodoPieza::Leer))
                 *datosEntrada = intento.cuerpo;
             return true;
         }
@@ -510,7 +519,7 @@ bool CanalServicio::Pieza(MetodoPieza metodo, const QString &id, const QByteArra
         if (numero == 0 || numero == ErrorComunicacion::SinConexion)
             numero = intento.estado == 401 ? ClientePeticiones::SesionCaducada : ErrorGenerico;
         if (descripcion.isEmpty())
-            descripcion = metodo == MetodoPieza::Lote
+            descripcion = metodo == MetodoPieza::Lote || metodo == MetodoPieza::Leer
                 ? QStringLiteral("El servicio rechazó el lote de piezas (estado %1).").arg(intento.estado)
                 : QStringLiteral("El servicio rechazó la transferencia de la pieza %1 (estado %2).")
                       .arg(id)

@@ -32,11 +32,12 @@ public:
     bool Ejecutar(
         const QString &comando, const ListaParametros &parametros, ListaParametros &respuesta, ListaErrores &errores);
 
-    enum class MetodoPieza { Poner, Obtener, Existe, Lote };
+    enum class MetodoPieza { Poner, Obtener, Existe, Lote, Leer };
     // True when the service answered the transfer; `encontrada` false for a
     // piece it does not hold (Obtener and Existe). Lote sends a lote of
     // small pieces (`id` unused) and answers the service's body in
-    // `datosEntrada`.
+    // `datosEntrada`; Leer sends a list of ids and answers the entries the
+    // service read, unchecked.
     bool Pieza(MetodoPieza metodo, const QString &id, const QByteArray &datosSalida, QByteArray *datosEntrada,
         bool &encontrada, ListaErrores &errores);
 

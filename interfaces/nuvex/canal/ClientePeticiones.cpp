@@ -30,6 +30,47 @@ QString ClaveDelMasterEnUso(const QString &carpetaProgramas, const QString &clav
     return QString();
 }
 
+// The largest piece a service stores.
+constexpr qint64 kPiezaMaxima = 5 * 1024 * 1024;
+
+// Appends to `piezas` the entries of an answer to a read of `pedidas` from
+// `desde` on: at least one, each for the id asked for at its place, and
+// nothing after the last.
+bool LeerEntradas(
+    const QByteArray &respuesta, const QStringList &pedidas, qsizetype desde, QList<std::optional<QByteArray>> &piezas)
+{
+    qint64 posicion = 0;
+    qsizetype siguiente = desde;
+    while (posicion < respuesta.size()) {
+        if (siguiente >= pedidas.size())
+            return false;
+        const QByteArray id = pedidas[siguiente].toLatin1();
+        const qint64 fin = respuesta.indexOf('\n', posicion);
+        if (fin < 0 || fin - posicion < id.size() + 2 || respuesta.mid(posicion, id.size() + 1) != id + ' ')
+            return false;
+        const QByteArray longitud = respuesta.mid(posicion + id.size() + 1, fin - posicion - id.size() - 1);
+        posicion = fin + 1;
+        ++siguiente;
+        if (longitud == "-") {
+            piezas.append(std::nullopt);
+            continue;
+        }
+        if (longitud.size() > 7 || longitud.startsWith('0'))
+            return false;
+        qint64 bytes = 0;
+        for (const char c : longitud) {
+            if (c < '0' || c > '9')
+                return false;
+            bytes = bytes * 10 + (c - '0');
+        }
+        if (bytes <= 0 || bytes > kPiezaMaxima || bytes > respuesta.size() - posicion)
+            return false;
+        piezas.append(respuesta.mid(posicion, bytes));
+        posicion += bytes;
+    }
+    return siguiente > desde;
+}
+
 } // namespace
 
 ClientePeticiones::ClientePeticiones()
@@ -164,6 +205,35 @@ bool ClientePeticiones::PonerLote(const QByteArray &cuerpo, ErrorComunicacion &e
     return Informar(
         m_canal->Pieza(CanalServicio::MetodoPieza::Lote, QString(), cuerpo, &respuesta, encontrada, errores), errores,
         error);
+}
+
+bool ClientePeticiones::ObtenerPiezas(
+    const QStringList &ids, QList<std::optional<QByteArray>> &piezas, ErrorComunicacion &error)
+{
+    piezas.clear();
+    piezas.reserve(ids.size());
+    while (piezas.size() < ids.size()) {
+        const qsizetype desde = piezas.size();
+        const QStringList ronda = ids.mid(desde, MaximoLote);
+        QByteArray cuerpo = ronda.join(QLatin1Char('\n')).toLatin1();
+        cuerpo += '\n';
+        ListaErrores errores;
+        bool encontrada = false;
+        QByteArray respuesta;
+        if (!Informar(
+                m_canal->Pieza(CanalServicio::MetodoPieza::Leer, QString(), cuerpo, &respuesta, encontrada, errores),
+                errores, error)) {
+            piezas.clear();
+            return false;
+        }
+        if (!LeerEntradas(respuesta, ids, desde, piezas) || piezas.size() > desde + ronda.size()) {
+            piezas.clear();
+            error = ErrorComunicacion(ErrorComunicacion::SinConexion,
+                QStringLiteral("El servicio dio una respuesta no válida a la lectura de piezas."));
+            return false;
+        }
+    }
+    return true;
 }
 
 QString ClientePeticiones::RepositorioLocalDe(const QString &carpetaProgramas)

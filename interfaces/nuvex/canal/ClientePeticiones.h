@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace nuvex {
 
@@ -124,6 +125,12 @@ public:
     // Stores a lote of small pieces at once (PUT of /<AppSM>/lote): a body
     // of entries "<id> <length>\n<bytes>", stored whole or not at all.
     bool PonerLote(const QByteArray &cuerpo, ErrorComunicacion &error);
+    // Reads many pieces at once (POST of /<AppSM>/lote/leer), asking again
+    // for those a bounded answer left out: `piezas` gets an entry per id of
+    // `ids`, in their order, empty for a piece the service does not hold.
+    // An answer that does not read whole, or names another piece than the
+    // one asked for at its place, is an error, never a piece.
+    bool ObtenerPiezas(const QStringList &ids, QList<std::optional<QByteArray>> &piezas, ErrorComunicacion &error);
 
     // The RepositorioLocal of the master.ini in use for a program folder,
     // resolved against it; "" when no master.ini names one.

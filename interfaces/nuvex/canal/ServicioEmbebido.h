@@ -28,6 +28,9 @@ public:
     virtual Resultado ExistePieza(const QString &sesion, const QString &id) = 0;
     // PUT of /<AppSM>/lote: a lote of small pieces, stored whole or not at all.
     virtual Resultado PonerLote(const QString &sesion, const QByteArray &cuerpo) = 0;
+    // POST of /<AppSM>/lote/leer: many pieces at once, `cuerpo` their ids
+    // one per line; the answer an entry per id, as in a lote.
+    virtual Resultado ObtenerPiezas(const QString &sesion, const QByteArray &cuerpo) = 0;
     // The contract text its web side serves (GET /contratos/salvix.php?ver=
     // `version`): 200 with the UTF-8 text; a service without one answers 404.
     virtual Resultado ObtenerContrato(const QString &version)

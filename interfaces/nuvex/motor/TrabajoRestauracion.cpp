@@ -16,6 +16,7 @@
 #include "nuvex/motor/DestinoRestauracion.h"
 #include "nuvex/motor/EscritoresRestauracion.h"
 #include "nuvex/motor/EscrituraParalela.h"
+#include "nuvex/motor/LecturaPiezas.h"
 #include "nuvex/motor/PeticionesMotor.h"
 #include "nuvex/motor/RutaAlmacenada.h"
 
@@ -72,6 +73,11 @@ constexpr qint64 kBytesEnEscritura = qint64(16) * 1024 * 1024;
 // piece shared by tens of thousands of tiny files would otherwise have
 // every one of them planned before it comes back.
 constexpr qint64 kBytesPlanes = qint64(8) * 1024 * 1024;
+// Small pieces (a file below 1 MiB is a piece of its own) are read ahead
+// many at a time, up to this many bytes held and ids per request.
+constexpr qint64 kPiezaPequena = qint64(1) * 1024 * 1024;
+constexpr qint64 kBytesLeidos = qint64(16) * 1024 * 1024;
+constexpr int kPiezasPorLectura = 512;
 const QString &kCompleta = ComunTrabajos::Completa;
 const QString &kDiferencial = ComunTrabajos::Diferencial;
 using FalloFatal = ComunTrabajos::FalloFatal;
@@ -226,6 +232,7 @@ struct TrabajoRestauracion::Estado
     std::unique_ptr<EscritoresRestauracion> escritores;
     // Declared after the plans: gone (its writes done) before their files close.
     std::unique_ptr<EscrituraParalela> escritura;
+    std::unique_ptr<LecturaPiezas> lectura;
     std::deque<QString> porPedir; // piece ids of the current plan still to hand out
     std::deque<Escritura> porPedirEscrituras;
 
@@ -258,6 +265,7 @@ struct TrabajoRestauracion::Estado
     void Destino(EtapaParalela::Resultado &&r);
     bool SiguienteCadena(PeticionesMotor::Cadena *cadena);
     void Planificar(const PeticionesMotor::Cadena &cadena);
+    void AnunciarPequenas();
     bool AbrirCarpeta(const QStringList &carpetas, DestinoRestauracion::Carpeta *salida, QString *motivo);
     void Escribir(const Escritura &escritura, const QByteArray &datos);
     void Fallar(Plan *plan, const QString &error);
@@ -308,6 +316,23 @@ void TrabajoRestauracion::Estado::Preparar()
         destino->setEnlacesHasta(CarpetasDelCatalogo());
     escritores = std::make_unique<EscritoresRestauracion>(*destino, kEscritores, kEscritosEnCurso, kBytesEnEscritura);
     escritura = std::make_unique<EscrituraParalela>(kHilosEscritura, kBytesEscritura);
+    lectura = std::make_unique<LecturaPiezas>(*p.cliente, kBytesLeidos, kPiezasPorLectura);
+}
+
+// The piece of each small file of the current batch, in the order the files
+// are planned: what the workers will ask for next.
+void TrabajoRestauracion::Estado::AnunciarPequenas()
+{
+    QList<std::pair<QString, qint64>> piezas;
+    for (const PeticionesMotor::Cadena &cadena : std::as_const(cadenas)) {
+        if (!cadena.error.isEmpty() || cadena.versiones.size() != 1)
+            continue;
+        const PeticionesMotor::VersionCadena &v = cadena.versiones.first();
+        // What a piece adds to its content, compressed or not: a margin.
+        if (v.tamanoReal < kPiezaPequena && v.piezas.size() == 1 && v.piezas.first().size() == 64)
+            piezas.append({v.piezas.first(), v.tamanoReal + 1024});
+    }
+    lectura->Anunciar(piezas);
 }
 
 QList<QStringList> TrabajoRestauracion::Estado::CarpetasDelCatalogo()
@@ -383,6 +408,7 @@ bool TrabajoRestauracion::Estado::SiguienteCadena(PeticionesMotor::Cadena *caden
         };
         std::stable_sort(cadenas.begin(), cadenas.end(),
             [&](const PeticionesMotor::Cadena &a, const PeticionesMotor::Cadena &b) { return orden(a) < orden(b); });
+        AnunciarPequenas();
     }
     *cadena = cadenas[siguienteCadena++];
     return true;
@@ -661,7 +687,19 @@ EtapaParalela::Resultado TrabajoRestauracion::Estado::Trabajar(qint64 indice, QB
     Extra x;
     QByteArray cifrada;
     ErrorComunicacion error;
-    if (!p.cliente->ObtenerPieza(id, cifrada, error)) {
+    bool obtenida = false;
+    switch (lectura->Tomar(id, cifrada)) {
+    case LecturaPiezas::Respuesta::Tenida:
+        obtenida = true;
+        break;
+    case LecturaPiezas::Respuesta::Falta:
+        error = ErrorComunicacion(40, QString());
+        break;
+    case LecturaPiezas::Respuesta::NoLeida:
+        obtenida = p.cliente->ObtenerPieza(id, cifrada, error);
+        break;
+    }
+    if (!obtenida) {
         x.fallo = true;
         x.numero = error.Numero();
         x.descripcion = error.Numero() == 40 ? QStringLiteral("falta la pieza %1 en el servicio").arg(id)

@@ -28,6 +28,9 @@ struct Llamadas
     QString app;
     QJsonObject peticion;
     int aperturas = 0;
+    QByteArray lectura; // the answer to a read of many pieces
+    bool soloLaPrimera = false; // instead: an entry for the first id asked for only
+    int lecturas = 0;
 };
 
 class ServicioFalso : public ServicioEmbebido
@@ -41,12 +44,19 @@ public:
     QByteArray AtenderPeticion(const QByteArray &cuerpo) override
     {
         m_llamadas.peticion = QJsonDocument::fromJson(cuerpo).object();
-        return R"({"ok": true, "campos": {"servidor": "falso"}})";
+        return R"({"ok": true, "campos": {"servidor": "falso"}, "sesion": "s"})";
     }
     Resultado PonerPieza(const QString &, const QString &, const QByteArray &) override { return {500, {}}; }
     Resultado ObtenerPieza(const QString &, const QString &) override { return {500, {}}; }
     Resultado ExistePieza(const QString &, const QString &) override { return {500, {}}; }
     Resultado PonerLote(const QString &, const QByteArray &) override { return {500, {}}; }
+    Resultado ObtenerPiezas(const QString &, const QByteArray &cuerpo) override
+    {
+        ++m_llamadas.lecturas;
+        if (m_llamadas.soloLaPrimera)
+            return {200, cuerpo.left(64) + " 1\n" + cuerpo.left(1)};
+        return {200, m_llamadas.lectura};
+    }
 
 private:
     Llamadas &m_llamadas;
@@ -119,6 +129,55 @@ TEST_F(NuvexPuertoLocal, UnServicioQueNoAbreEsUnaFaltaDeConexion)
     EXPECT_EQ(cliente->Errores()->UltimoError()->Numero(), ErrorComunicacion::SinConexion);
     EXPECT_TRUE(cliente->Errores()->UltimoError()->Descripcion().contains(QStringLiteral("carpeta ilegible")))
         << cliente->Errores()->UltimoError()->Descripcion().toStdString();
+}
+
+TEST_F(NuvexPuertoLocal, UnaLecturaDeVariasPiezasSoloSeAceptaEntera)
+{
+    Llamadas llamadas;
+    PuertoServicioLocal::Instalar(
+        [&llamadas](const QString &, const QString &) { return std::make_shared<ServicioFalso>(llamadas); });
+    auto cliente = ClienteLocal();
+    const QString a(64, QLatin1Char('a')), b(64, QLatin1Char('b'));
+    const QByteArray ea = a.toLatin1(), eb = b.toLatin1();
+    struct Caso
+    {
+        const char *nombre;
+        QByteArray respuesta;
+        bool ok;
+    };
+    const Caso casos[] = {
+        {"entera", ea + " 3\nxyz" + eb + " -\n", true},
+        {"otra pieza en su lugar", eb + " 3\nxyz" + ea + " -\n", false},
+        {"faltan bytes", ea + " 3\nxy", false},
+        {"longitud no numérica", ea + " 3a\nxyz" + eb + " -\n", false},
+        {"longitud cero", ea + " 0\n" + eb + " -\n", false},
+        {"sin fin de cabecera", ea + " 3", false},
+        {"sobran bytes", ea + " 3\nxyz" + eb + " -\nmas", false},
+        {"vacía", QByteArray(), false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        llamadas.lectura = c.respuesta;
+        QList<std::optional<QByteArray>> piezas;
+        ErrorComunicacion error;
+        ASSERT_EQ(cliente->ObtenerPiezas({a, b}, piezas, error), c.ok) << error.Descripcion().toStdString();
+        if (c.ok) {
+            ASSERT_EQ(piezas.size(), 2);
+            EXPECT_EQ(piezas[0], QByteArray("xyz"));
+            EXPECT_FALSE(piezas[1].has_value());
+        } else {
+            EXPECT_TRUE(piezas.isEmpty());
+            EXPECT_NE(error.Numero(), 0);
+        }
+    }
+    // A bounded answer: the rest is asked for again.
+    llamadas.soloLaPrimera = true;
+    llamadas.lecturas = 0;
+    QList<std::optional<QByteArray>> piezas;
+    ErrorComunicacion error;
+    ASSERT_TRUE(cliente->ObtenerPiezas({a, b}, piezas, error)) << error.Descripcion().toStdString();
+    EXPECT_EQ(piezas, (QList<std::optional<QByteArray>> {QByteArray("a"), QByteArray("b")}));
+    EXPECT_EQ(llamadas.lecturas, 2);
 }
 
 } // namespace

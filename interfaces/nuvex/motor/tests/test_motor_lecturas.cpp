@@ -1,0 +1,184 @@
+// A restore of many small files reads their pieces many at a time, and
+// still brings every file back exactly, failing only a file whose piece the
+// service lost.
+#include "nuvex/canal/PuertoServicioLocal.h"
+#include "nuvex/canal/ServicioEmbebido.h"
+#include "nuvex/motor/LecturaPiezas.h"
+#include "nuvex/motor/tests/EntornoMotor.h"
+#include "nuvex/tests/support/DatosAleatorios.h"
+
+#include <QCryptographicHash>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+using namespace nuvex::prueba;
+using nuvex::PuertoServicioLocal;
+using nuvex::ServicioEmbebido;
+
+namespace {
+
+struct Contadores
+{
+    std::atomic<int> sueltas {0}; // GET of one piece
+    std::atomic<int> lecturas {0}; // reads of many
+    std::atomic<int> mayorLectura {0}; // ids in the largest read
+};
+
+// The embedded service, counting the piece reads it is asked for.
+class ServicioContado : public ServicioEmbebido
+{
+public:
+    ServicioContado(std::shared_ptr<ServicioEmbebido> real, Contadores &contadores)
+        : m_real(std::move(real))
+        , m_contadores(contadores)
+    {
+    }
+
+    QByteArray AtenderPeticion(const QByteArray &cuerpo) override { return m_real->AtenderPeticion(cuerpo); }
+    Resultado PonerPieza(const QString &sesion, const QString &id, const QByteArray &datos) override
+    {
+        return m_real->PonerPieza(sesion, id, datos);
+    }
+    Resultado ObtenerPieza(const QString &sesion, const QString &id) override
+    {
+        ++m_contadores.sueltas;
+        return m_real->ObtenerPieza(sesion, id);
+    }
+    Resultado ExistePieza(const QString &sesion, const QString &id) override { return m_real->ExistePieza(sesion, id); }
+    Resultado PonerLote(const QString &sesion, const QByteArray &cuerpo) override
+    {
+        return m_real->PonerLote(sesion, cuerpo);
+    }
+    Resultado ObtenerPiezas(const QString &sesion, const QByteArray &cuerpo) override
+    {
+        ++m_contadores.lecturas;
+        const int ids = int(cuerpo.count('\n'));
+        for (int mayor = m_contadores.mayorLectura;
+             ids > mayor && !m_contadores.mayorLectura.compare_exchange_weak(mayor, ids);)
+            ;
+        return m_real->ObtenerPiezas(sesion, cuerpo);
+    }
+
+private:
+    std::shared_ptr<ServicioEmbebido> m_real;
+    Contadores &m_contadores;
+};
+
+class MotorLecturas : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_anterior = PuertoServicioLocal::Instalada();
+        PuertoServicioLocal::Instalar([this](const QString &carpeta, const QString &app) {
+            return std::make_shared<ServicioContado>(m_anterior(carpeta, app), contadores);
+        });
+    }
+    void TearDown() override { PuertoServicioLocal::Instalar(m_anterior); }
+
+    // `cuantos` small files of different contents and sizes (1 to 16 KiB).
+    void Escribirlos(int cuantos)
+    {
+        for (int i = 0; i < cuantos; ++i) {
+            const qsizetype tamano = 1024 + (i * 977) % (15 * 1024);
+            Escribir(e.Datos() + QStringLiteral("/c%1/f%2.dat").arg(i % 7).arg(i),
+                i % 2 ? BytesAleatorios(tamano, quint64(i) + 1) : TextoRepetido(tamano) + QByteArray::number(i));
+        }
+    }
+
+    EntornoMotor e;
+    Contadores contadores;
+
+private:
+    PuertoServicioLocal::Apertura m_anterior;
+};
+
+TEST_F(MotorLecturas, LosArchivosPequenosVuelvenExactosLeidosPorLotes)
+{
+    Escribirlos(400);
+    ASSERT_TRUE(e.Copiar(e.Catalogo(QStringLiteral("Pequenos"), {e.Datos()})).resultado);
+    const qint64 id = e.UltimaCopia(QStringLiteral("Pequenos"));
+    contadores.sueltas = 0;
+    contadores.lecturas = 0;
+
+    const Relato r = e.RestaurarTodo(id, QStringLiteral("Pequenos"), QStringLiteral("r"));
+    ASSERT_TRUE(r.resultado) << r.Errores();
+    EXPECT_EQ(Arbol(e.BajoBase(e.Ruta(QStringLiteral("r")))), Arbol(e.Datos()));
+    EXPECT_EQ(contadores.sueltas, 0);
+    EXPECT_GE(contadores.lecturas, 1);
+    EXPECT_LE(contadores.lecturas, 4);
+}
+
+TEST_F(MotorLecturas, UnaPiezaQueFaltaSoloHaceFallarSuArchivo)
+{
+    Escribirlos(60);
+    ASSERT_TRUE(e.Copiar(e.Catalogo(QStringLiteral("Falta"), {e.Datos()})).resultado);
+    const qint64 id = e.UltimaCopia(QStringLiteral("Falta"));
+    const QString victima = e.Datos() + QStringLiteral("/c3/f10.dat");
+    auto cliente = e.NuevoCliente();
+    cliente->setComando(QStringLiteral("DAR"));
+    cliente->AgregarParametro(QStringLiteral("id_backup"), QString::number(id));
+    cliente->AgregarParametro(QStringLiteral("ruta"), victima);
+    ASSERT_TRUE(cliente->Ejecutar()) << cliente->Errores()->UltimoError()->Descripcion().toStdString();
+    const QString pieza = cliente->Respuesta()->Valor(QStringLiteral("piezas_1")).section(QLatin1Char(' '), 0, 0);
+    ASSERT_EQ(pieza.size(), 64);
+    {
+        auto bd = dao::Database::Abrir(
+            e.Repositorio() + QStringLiteral("/repositorio.db"), false, dao::Database::Diario::Wal);
+        ASSERT_EQ(bd->Ejecutar(QStringLiteral("DELETE FROM piezas WHERE id_pieza = ?"), {pieza}), 1);
+    }
+
+    const Relato r = e.RestaurarTodo(id, QStringLiteral("Falta"), QStringLiteral("r"));
+    EXPECT_FALSE(r.resultado);
+    ASSERT_EQ(r.Con(16), 1) << r.Errores();
+    EXPECT_TRUE(r.Dice(16, QStringLiteral("Error en ") + victima)) << r.Errores();
+    EXPECT_TRUE(r.Dice(16, QStringLiteral("falta la pieza"))) << r.Errores();
+    QMap<QString, EstadoArchivo> esperado = Arbol(e.Datos());
+    esperado.remove(QStringLiteral("c3/f10.dat"));
+    EXPECT_EQ(Arbol(e.BajoBase(e.Ruta(QStringLiteral("r")))), esperado);
+    EXPECT_GE(contadores.lecturas, 1);
+}
+
+TEST_F(MotorLecturas, LaLecturaAnticipadaGuardaPocosBytesYNoEsperaPorLasQueNadiePide)
+{
+    constexpr int kPiezas = 40;
+    constexpr qint64 kTamano = 100 * 1024;
+    auto cliente = e.NuevoCliente();
+    QList<QByteArray> datos;
+    QList<std::pair<QString, qint64>> anunciadas;
+    QByteArray lote;
+    for (int i = 0; i < kPiezas; ++i) {
+        datos << BytesAleatorios(kTamano, quint64(i) + 7);
+        const QString id
+            = QString::fromLatin1(QCryptographicHash::hash(datos.last(), QCryptographicHash::Sha256).toHex());
+        anunciadas.append({id, kTamano});
+        lote += id.toLatin1() + ' ' + QByteArray::number(kTamano) + '\n' + datos.last();
+    }
+    nuvex::ErrorComunicacion error;
+    ASSERT_TRUE(cliente->PonerLote(lote, error)) << error.Descripcion().toStdString();
+    const QString perdida(64, QLatin1Char('f'));
+    anunciadas.append({perdida, 10});
+
+    nuvex::LecturaPiezas lectura(*cliente, 10 * kTamano, 64);
+    lectura.Anunciar(anunciadas);
+    // Every third piece is never asked for, as the files a restore lets go:
+    // the reader must neither wait for them nor keep them.
+    for (int i = 0; i < kPiezas; ++i) {
+        if (i % 3 == 1)
+            continue;
+        QByteArray leida;
+        ASSERT_EQ(lectura.Tomar(anunciadas[i].first, leida), nuvex::LecturaPiezas::Respuesta::Tenida) << i;
+        EXPECT_TRUE(leida == datos[i]) << i;
+    }
+    QByteArray nada;
+    EXPECT_EQ(lectura.Tomar(perdida, nada), nuvex::LecturaPiezas::Respuesta::Falta);
+    EXPECT_EQ(lectura.Tomar(QString(64, QLatin1Char('0')), nada), nuvex::LecturaPiezas::Respuesta::NoLeida);
+    EXPECT_LE(contadores.mayorLectura, 10);
+    EXPECT_GE(contadores.lecturas, kPiezas / 10);
+    EXPECT_EQ(contadores.sueltas, 0);
+}
+
+} // namespace
