@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
+#include <QtEndian>
 
 #include <librsync.h>
 
@@ -132,35 +133,26 @@ constexpr int kCabeceraFirma = 12;
 constexpr char kCopiaN8N8 = char(0x54);
 constexpr char kFinDelta = char(0x00);
 
-quint32 LeerBE32(const char *p)
+// A copy of `largo` bytes from `desde` in the base, in its widest form.
+QByteArray OrdenCopia(qint64 desde, qint64 largo)
 {
-    return (quint32(quint8(p[0])) << 24) | (quint32(quint8(p[1])) << 16) | (quint32(quint8(p[2])) << 8)
-        | quint32(quint8(p[3]));
-}
-
-void PonerBE64(char *p, quint64 v)
-{
-    for (int i = 7; i >= 0; --i) {
-        p[i] = char(v & 0xFF);
-        v >>= 8;
-    }
+    QByteArray orden(17, Qt::Uninitialized);
+    orden[0] = kCopiaN8N8;
+    qToBigEndian(quint64(desde), orden.data() + 1);
+    qToBigEndian(quint64(largo), orden.data() + 9);
+    return orden;
 }
 
 void EscribirCopia(QIODevice &delta, qint64 desde, qint64 largo)
 {
-    char orden[17];
-    orden[0] = kCopiaN8N8;
-    PonerBE64(orden + 1, quint64(desde));
-    PonerBE64(orden + 9, quint64(largo));
-    Escribir(&delta, orden, sizeof orden);
+    const QByteArray orden = OrdenCopia(desde, largo);
+    Escribir(&delta, orden.constData(), orden.size());
 }
 
 QByteArray MagiaDelta()
 {
     QByteArray magia(4, Qt::Uninitialized);
-    const quint32 m = RS_DELTA_MAGIC;
-    for (int i = 0; i < 4; ++i)
-        magia[i] = char((m >> (24 - 8 * i)) & 0xFF);
+    qToBigEndian(quint32(RS_DELTA_MAGIC), magia.data());
     return magia;
 }
 
@@ -243,11 +235,7 @@ QByteArray OrdenesDeSeccion(rs_signature_t *firma, const QByteArray &datos, qint
             faltan(i + 1, anchoPosicion + anchoLargo);
             const qint64 desde = LeerBE(p + i + 1, anchoPosicion);
             const qint64 largo = LeerBE(p + i + 1 + anchoPosicion, anchoLargo);
-            char copia[17];
-            copia[0] = kCopiaN8N8;
-            PonerBE64(copia + 1, quint64(desde + desplazamiento));
-            PonerBE64(copia + 9, quint64(largo));
-            movidas.append(copia, sizeof copia);
+            movidas.append(OrdenCopia(desde + desplazamiento, largo));
             i += 1 + anchoPosicion + anchoLargo;
         } else {
             FalloDelta(QStringLiteral("Error al calcular el delta: resultado inesperado"));
@@ -261,9 +249,7 @@ QByteArray OrdenLiteral(const QByteArray &datos)
 {
     QByteArray orden(5, Qt::Uninitialized);
     orden[0] = char(0x43); // a literal with a 4-byte length
-    const quint32 largo = quint32(datos.size());
-    for (int i = 0; i < 4; ++i)
-        orden[1 + i] = char((largo >> (24 - 8 * i)) & 0xFF);
+    qToBigEndian(quint32(datos.size()), orden.data() + 1);
     return orden + datos;
 }
 
@@ -423,11 +409,11 @@ bool MotorDelta::DeltaPorSecciones(
     QIODevice &firma, const QString &nuevo, QIODevice &delta, Leido *leido, int hilos, const Avance &avance)
 {
     const QByteArray cabecera = firma.peek(kCabeceraFirma);
-    if (cabecera.size() < kCabeceraFirma || LeerBE32(cabecera.constData()) != RS_RK_BLAKE2_SIG_MAGIC)
+    if (cabecera.size() < kCabeceraFirma || qFromBigEndian<quint32>(cabecera.constData()) != RS_RK_BLAKE2_SIG_MAGIC)
         return false;
     FirmaTroceada::Parametros parametros;
-    parametros.bloque = LeerBE32(cabecera.constData() + 4);
-    parametros.fuerte = LeerBE32(cabecera.constData() + 8);
+    parametros.bloque = qFromBigEndian<quint32>(cabecera.constData() + 4);
+    parametros.fuerte = qFromBigEndian<quint32>(cabecera.constData() + 8);
     if (parametros.bloque == 0 || kSeccion % qint64(parametros.bloque) != 0 || parametros.fuerte == 0
         || parametros.fuerte > RS_MAX_STRONG_SUM_LENGTH)
         return false;
