@@ -65,6 +65,12 @@ bool EtapaParalela::HayHuecoAhora() const
     return !m_detenida && !m_cerrada && HayHueco();
 }
 
+bool EtapaParalela::HayResultadoAhora() const
+{
+    std::lock_guard l(m_mutex);
+    return !m_detenida && (m_fallo || m_hechos.count(m_siguiente) > 0);
+}
+
 bool EtapaParalela::EsperarResultadoOHueco()
 {
     std::unique_lock l(m_mutex);
@@ -188,6 +194,15 @@ void EtapaParalela::Procesar(const Fuente &fuente, const Destino &destino)
                     Cerrar();
                 } else if (!Entregar(std::move(pieza))) {
                     quedan = false;
+                }
+                // Results already in go out between pieces, not once the
+                // window is full: what they finish (the files a lote
+                // completes) is then dealt with while the source reads on.
+                while (HayResultadoAhora()) {
+                    std::optional<Resultado> r = Siguiente();
+                    if (!r)
+                        return;
+                    destino(std::move(*r));
                 }
             }
             // With a bound on the queue, room can come before the next result:

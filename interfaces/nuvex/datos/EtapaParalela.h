@@ -99,6 +99,8 @@ private:
     void Admitir(QByteArray &&entrada);
     bool HayHueco() const; // under m_mutex
     bool HayHuecoAhora() const;
+    // The next result in order is in (or a worker failed): Siguiente will not wait.
+    bool HayResultadoAhora() const;
     // Waits for the next result or for room; true for the result.
     bool EsperarResultadoOHueco();
 

@@ -247,6 +247,42 @@ TEST(EtapaParalela, ConColaCortaLosDemasSiguenTrasUnaPiezaLenta)
     EXPECT_LE(etapa.PicoEnVuelo(), Ventana);
 }
 
+// With a window wider than the stream, the results already in are delivered
+// between pieces, not once the window is full or the stream has ended: the
+// backup records the files a lote completes while it reads the next ones.
+TEST(EtapaParalela, LosResultadosListosSalenAntesDeLeerMas)
+{
+    Control control;
+    constexpr qint64 Total = 10;
+    // One worker: it stores a result before it starts on the next piece.
+    EtapaParalela etapa(
+        [&](qint64, QByteArray entrada) {
+            Resultado r;
+            r.tamanoEntrada = entrada.size();
+            control.Terminado();
+            return r;
+        },
+        1, 32);
+    qint64 leidas = 0;
+    qint64 entregadas = 0;
+    etapa.Procesar(
+        [&](QByteArray &p) {
+            if (leidas == Total)
+                return false;
+            // Piece leidas - 1 is worked, so leidas - 2 was stored before it
+            // began and went out after a piece was handed in since.
+            if (leidas > 0)
+                control.EsperarTerminados(int(leidas));
+            if (leidas >= 2) {
+                EXPECT_GE(entregadas, leidas - 2) << "pieza " << leidas;
+            }
+            p = Pieza(leidas++);
+            return true;
+        },
+        [&](Resultado &&r) { EXPECT_EQ(r.indice, entregadas++); });
+    EXPECT_EQ(entregadas, Total);
+}
+
 // A stream of any length: the pieces read but not yet delivered never exceed the bound.
 TEST(EtapaParalela, UnFlujoLargoNoAcumulaPiezas)
 {
