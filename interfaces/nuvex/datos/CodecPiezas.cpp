@@ -1,5 +1,7 @@
 #include "nuvex/datos/CodecPiezas.h"
 
+#include "nuvex/datos/AlgoritmosCripto.h"
+
 #include "nuvex/base/Error.h"
 #include "nuvex/datos/ErroresDatos.h"
 #include "nuvex/datos/FlujoZlib.h"
@@ -69,7 +71,7 @@ Ctx NuevoCtx()
 
 const EVP_CIPHER *CifradoGcm(CodecPiezas::Algoritmo a)
 {
-    return a == CodecPiezas::Algoritmo::Aes256Gcm ? EVP_aes_256_gcm() : EVP_aes_128_gcm();
+    return a == CodecPiezas::Algoritmo::Aes256Gcm ? AlgoritmosCripto::Aes256Gcm() : AlgoritmosCripto::Aes128Gcm();
 }
 
 QByteArrayView ClaveGcm(const ClaveDerivada &k, CodecPiezas::Algoritmo a)
@@ -252,7 +254,9 @@ QByteArray CodecPiezas::Codificar(QByteArrayView plano, QByteArrayView contexto)
         salida.append(iv, LongitudIv3Des);
         const qsizetype inicio = salida.size();
         salida.resize(inicio + comprimido.size() + 8);
-        if (EVP_EncryptInit_ex(ctx.get(), EVP_des_ede3_cbc(), nullptr, U(m_clave->Clave3Des().data()), U(iv)) != 1
+        if (EVP_EncryptInit_ex(
+                ctx.get(), AlgoritmosCripto::TripleDesCbc(), nullptr, U(m_clave->Clave3Des().data()), U(iv))
+                != 1
             || EVP_EncryptUpdate(
                    ctx.get(), U(salida.data()) + inicio, &largo, U(comprimido.constData()), int(comprimido.size()))
                 != 1)
@@ -328,7 +332,8 @@ QByteArray CodecPiezas::Decodificar(QByteArrayView codificada, QByteArrayView co
         // Encrypt-then-MAC: nothing is deciphered before the MAC holds.
         if (CRYPTO_memcmp(esperado.constData(), mac.data(), LongitudMac3Des) != 0)
             FalloIntegridad();
-        if (EVP_DecryptInit_ex(ctx.get(), EVP_des_ede3_cbc(), nullptr, U(m_clave->Clave3Des().data()), U(iv.data()))
+        if (EVP_DecryptInit_ex(
+                ctx.get(), AlgoritmosCripto::TripleDesCbc(), nullptr, U(m_clave->Clave3Des().data()), U(iv.data()))
             != 1)
             FalloCripto("3DES");
         comprimido.resize(cuerpo + 8);

@@ -1,6 +1,7 @@
 #include "nuvex/datos/Resumen.h"
 
 #include "nuvex/base/Error.h"
+#include "nuvex/datos/AlgoritmosCripto.h"
 #include "nuvex/datos/ErroresDatos.h"
 
 #include <openssl/core_names.h>
@@ -18,7 +19,6 @@ namespace {
 
 struct LiberarMac
 {
-    void operator()(EVP_MAC *m) const { EVP_MAC_free(m); }
     void operator()(EVP_MAC_CTX *c) const { EVP_MAC_CTX_free(c); }
 };
 
@@ -34,7 +34,7 @@ Resumen::Resumen(Tipo tipo)
     : m_estado(std::make_unique<Estado>())
 {
     m_estado->ctx = EVP_MD_CTX_new();
-    const EVP_MD *md = tipo == Tipo::Md5 ? EVP_md5() : EVP_sha256();
+    const EVP_MD *md = tipo == Tipo::Md5 ? AlgoritmosCripto::Md5() : AlgoritmosCripto::Sha256();
     if (!m_estado->ctx || !md || EVP_DigestInit_ex(m_estado->ctx, md, nullptr) != 1)
         FalloCripto("resumen");
 }
@@ -77,10 +77,7 @@ QByteArray Resumen::Sha256(QByteArrayView datos)
 
 QByteArray Resumen::HmacSha256(QByteArrayView clave, std::initializer_list<QByteArrayView> partes)
 {
-    std::unique_ptr<EVP_MAC, LiberarMac> mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
-    if (!mac)
-        FalloCripto("HMAC");
-    std::unique_ptr<EVP_MAC_CTX, LiberarMac> ctx(EVP_MAC_CTX_new(mac.get()));
+    std::unique_ptr<EVP_MAC_CTX, LiberarMac> ctx(EVP_MAC_CTX_new(AlgoritmosCripto::Hmac()));
     char digesto[] = "SHA256";
     OSSL_PARAM parametros[]
         = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digesto, 0), OSSL_PARAM_construct_end()};
