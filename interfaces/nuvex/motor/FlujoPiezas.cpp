@@ -339,7 +339,10 @@ void FlujoPiezas::PrepararArchivo(qsizetype indice)
             return;
         }
         pe->tamanoLeido = contenido.size();
-        pe->hash = ResumenContenido::De(contenido);
+        // A content that goes in a lote is hashed by the worker packing it.
+        pe->hashDelLote = !contenido.isEmpty();
+        if (!pe->hashDelLote)
+            pe->hash = ResumenContenido::De(contenido);
         if (pe->conFirma)
             pe->firma = FirmaTroceada::Seccion(contenido, FirmaTroceada::ParaTamano(contenido.size()), true);
         m_entorno.bytesHechos += contenido.size();
@@ -384,6 +387,7 @@ bool FlujoPiezas::Fuente(QByteArray &pieza)
             Unidad unidad;
             unidad.longitudes = std::move(lleno.longitudes);
             const qint64 indice = NuevaUnidad(unidad);
+            m_contenidosLote[indice] = lleno.referencias;
             for (const auto &[pendiente, tramo] : std::as_const(lleno.referencias)) {
                 pendiente->tramos[tramo].indice = indice;
                 pendiente->ultima = std::max(pendiente->ultima, indice);
@@ -527,7 +531,9 @@ void FlujoPiezas::EnviarLote(QByteArray entrada, const QList<qint64> &longitudes
     qint64 desde = 0;
     for (const qint64 longitud : longitudes) {
         inicios.append(desde);
-        x.ids.append(m_entorno.codec.Identificador(QByteArrayView(entrada).sliced(desde, longitud)));
+        const QByteArrayView contenido = QByteArrayView(entrada).sliced(desde, longitud);
+        x.ids.append(m_entorno.codec.Identificador(contenido));
+        x.hashes.append(ResumenContenido::De(contenido));
         desde += longitud;
     }
     QStringList preguntar;
@@ -604,6 +610,11 @@ void FlujoPiezas::Destino(EtapaParalela::Resultado &&r)
         dueno = it->second;
         m_duenos.erase(it);
     }
+    QList<QPair<PendienteCopia *, int>> contenidos;
+    if (const auto it = m_contenidosLote.find(r.indice); it != m_contenidosLote.end()) {
+        contenidos = std::move(it->second);
+        m_contenidosLote.erase(it);
+    }
     if (x.fallo) {
         if (ComunTrabajos::FatalEnCopia(x.numero))
             throw ComunTrabajos::FalloFatal {QStringLiteral("No se pudieron enviar los datos al servicio [%1]: %2")
@@ -624,6 +635,13 @@ void FlujoPiezas::Destino(EtapaParalela::Resultado &&r)
     } else {
         m_ids.insert(r.indice, x.ids.isEmpty() ? QStringList {x.id} : x.ids);
         m_entorno.bytesEnviados += x.enviados;
+        // Every file of a lote is still here: none is complete before the
+        // last piece it needs is back, and this is its piece.
+        for (const auto &[pendiente, tramo] : std::as_const(contenidos)) {
+            const int parte = pendiente->tramos.at(tramo).parte;
+            if (pendiente->hashDelLote && parte >= 0 && parte < x.hashes.size())
+                pendiente->hash = x.hashes.at(parte);
+        }
         if (dueno) {
             if (dueno->resumen && !x.resumen.isEmpty())
                 dueno->resumen->AgregarSeccion(x.resumen);

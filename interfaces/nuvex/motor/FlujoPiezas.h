@@ -105,6 +105,8 @@ private:
         // reach the service when `fallo` (none listed: all of them).
         QStringList ids;
         QSet<int> partesFallidas;
+        // A lote: each content's hash (ResumenContenido), in order.
+        QStringList hashes;
     };
     struct Paquete
     {
@@ -143,6 +145,8 @@ private:
     std::multimap<qint64, PendienteCopia *> m_espera;
     PendienteCopia *m_preparado = nullptr; // the file PrepararArchivo kept last
     std::map<qint64, PendienteCopia *> m_duenos;
+    // The files with a content in each lote in the stage (file, tramo).
+    std::map<qint64, QList<QPair<PendienteCopia *, int>>> m_contenidosLote;
     QHash<qint64, QStringList> m_ids; // by unit: its piece, or a lote's pieces
     // The pieces this run found on the service or stored there; filled only
     // once the service said so, so that no file names a piece a failed

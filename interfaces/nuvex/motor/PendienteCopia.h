@@ -43,6 +43,9 @@ struct PendienteCopia
     QString error;
     // Content hash: given whole, or put together from section digests.
     QString hash;
+    // The hash is that of its one content in a lote, made by the worker that
+    // packs the lote (so that the reading of small files is not held by it).
+    bool hashDelLote = false;
     std::unique_ptr<ResumenContenido> resumen;
     // Signature of a full copy for the cache.
     bool conFirma = false;

@@ -1,6 +1,8 @@
 // Small contents stored once per account: identical files of one run, a
 // tree copied or renamed, what a deletion frees, and stored copies that name
 // ranges of the shared packs older engines made.
+#include "nuvex/datos/ResumenContenido.h"
+#include "nuvex/motor/RutaAlmacenada.h"
 #include "nuvex/motor/tests/CopiaFabricada.h"
 #include "nuvex/motor/tests/EntornoMotor.h"
 #include "nuvex/tests/support/DatosAleatorios.h"
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <unistd.h>
 
 using namespace nuvex::prueba;
 
@@ -104,6 +108,39 @@ TEST(MotorDedup, ContenidosIgualesDeUnaCopiaSeGuardanUnaVez)
     EXPECT_LT(e.Usado(), unaVez + unaVez / 50);
     EXPECT_LT(copia.enviados, unaVez + unaVez / 50);
     RestauraIgual(e, QStringLiteral("Gemelos"), e.Datos(), QStringLiteral("r"));
+}
+
+// The small contents are hashed by the workers that pack their lotes: every
+// file records its own content's hash (a link its target's text), through
+// several lotes and workers, and the restore checks the data against it.
+TEST(MotorDedup, CadaContenidoPequenoRegistraSuPropioResumen)
+{
+    EntornoMotor e;
+    QMap<QString, QByteArray> contenidos;
+    // About 6 MiB of small files: two lotes at least, worked at once.
+    for (int i = 0; i < 60; ++i) {
+        const QString ruta = e.Datos() + QStringLiteral("/p/f%1.bin").arg(i, 2, 10, QLatin1Char('0'));
+        contenidos[ruta] = BytesAleatorios(KiB + (i * 7919) % (200 * KiB), 500 + quint64(i));
+        Escribir(ruta, contenidos[ruta]);
+    }
+    contenidos[e.Datos() + QStringLiteral("/vacio")] = QByteArray();
+    Escribir(e.Datos() + QStringLiteral("/vacio"), QByteArray());
+    const QByteArray destino = QFile::encodeName(e.Datos() + QStringLiteral("/p/f00.bin"));
+    ASSERT_EQ(::symlink(destino.constData(), QFile::encodeName(e.Datos() + QStringLiteral("/enlace")).constData()), 0);
+    contenidos[e.Datos() + QStringLiteral("/enlace")] = destino;
+
+    const Copia copia = CopiarContando(e, e.Catalogo(QStringLiteral("Resumenes"), {e.Datos()}), 3);
+    ASSERT_TRUE(copia.relato.resultado) << copia.relato.Errores();
+    const auto servicio = dao::Database::Abrir(e.Repositorio() + QStringLiteral("/repositorio.db"), true);
+    for (auto it = contenidos.cbegin(); it != contenidos.cend(); ++it) {
+        const auto rs
+            = servicio->AbrirRecordset(QStringLiteral("SELECT hash FROM versiones WHERE catalogo = ? AND ruta = ?"),
+                {QStringLiteral("Resumenes"), nuvex::RutaAlmacenada::Codificar(it.key())});
+        ASSERT_FALSE(rs->Fin()) << it.key().toStdString();
+        EXPECT_EQ(rs->Campo(QStringLiteral("hash")).toString(), nuvex::ResumenContenido::De(it.value()))
+            << it.key().toStdString();
+    }
+    RestauraIgual(e, QStringLiteral("Resumenes"), e.Datos(), QStringLiteral("r"));
 }
 
 // A tree backed up once, then changed by `cambio`, which answers the folder
