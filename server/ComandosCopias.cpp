@@ -23,9 +23,9 @@ QJsonObject ComandosCopias::Ibk(Contexto &ctx, const Parametros &p)
     return RegistroCopias::Ibk(ctx, p);
 }
 
-QJsonObject ComandosCopias::Sar(Contexto &ctx, const Parametros &p)
+TrabajoPeticion ComandosCopias::PrepararSar(const Parametros &p)
 {
-    return RegistroCopias::Sar(ctx, p);
+    return RegistroCopias::PrepararSar(p);
 }
 
 QJsonObject ComandosCopias::Fbk(Contexto &ctx, const Parametros &p)

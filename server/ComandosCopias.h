@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/Contexto.h"
+
 #include <QJsonObject>
 
 namespace servicio {
@@ -21,7 +23,7 @@ public:
     static QJsonObject Lc(Contexto &ctx, const Parametros &p);
     static QJsonObject Ocb(Contexto &ctx, const Parametros &p);
     static QJsonObject Ibk(Contexto &ctx, const Parametros &p);
-    static QJsonObject Sar(Contexto &ctx, const Parametros &p);
+    static TrabajoPeticion PrepararSar(const Parametros &p);
     static QJsonObject Fbk(Contexto &ctx, const Parametros &p);
     static QJsonObject Dar(Contexto &ctx, const Parametros &p);
     static QJsonObject Ear(Contexto &ctx, const Parametros &p);

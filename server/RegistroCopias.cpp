@@ -19,6 +19,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -159,6 +161,95 @@ QJsonObject RegistrarCandidatos(Contexto &ctx, qint64 idBackup, const QString &c
     return {{QStringLiteral("registrados"), QString::number(registrados)}, {QStringLiteral("pendientes"), pendientes}};
 }
 
+// The copy a SAR request records into, open and the account's: its id, its
+// catalogue and the moment it began.
+struct CopiaSar
+{
+    qint64 idBackup;
+    QString catalogo;
+    QString fechaCopia;
+};
+
+CopiaSar CopiaAbierta(Contexto &ctx, const Parametros &p)
+{
+    const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, ApoyoCopias::kMaximoId);
+    const QString catalogo = ApoyoCopias::CatalogoDeCopia(ctx, idBackup, true);
+    auto copia = ctx.bd.AbrirRecordset(QStringLiteral("SELECT inicio FROM copias WHERE id_backup = ?"), {idBackup});
+    return {idBackup, catalogo, ApoyoCopias::Texto(copia, "inicio")};
+}
+
+// A SAR list of files ("archivos") read and checked with no database at
+// hand, so that the service reads it outside its lock. What it found wrong
+// is raised when the list is recorded, after the copy's own checks, as if
+// it had been read there.
+struct ListaArchivos
+{
+    std::exception_ptr fallo;
+    QList<QHash<QString, QString>> entradas;
+    bool todasNuevas = true;
+    // A list of new versions only: read for the bulk path.
+    std::shared_ptr<const RegistroVersiones::LoteNuevas> lote;
+};
+
+ListaArchivos LeerArchivos(const Parametros &p)
+{
+    ListaArchivos lista;
+    try {
+        QJsonParseError error {};
+        const QJsonDocument lote = QJsonDocument::fromJson(p.Texto(QStringLiteral("archivos")).toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !lote.isArray())
+            ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("\"archivos\" no es una lista JSON"));
+        const QJsonArray archivos = lote.array();
+        for (qsizetype i = 0; i < archivos.size(); ++i) {
+            if (!archivos[i].isObject())
+                ApoyoCopias::Rechazar(
+                    kErrorParametro, QStringLiteral("Archivo %1 de la lista: no es un objeto").arg(i + 1));
+            QHash<QString, QString> valores;
+            const QJsonObject objeto = archivos[i].toObject();
+            for (auto it = objeto.begin(); it != objeto.end(); ++it) {
+                if (!it.value().isString())
+                    ApoyoCopias::Rechazar(kErrorParametro,
+                        QStringLiteral("Archivo %1 de la lista: \"%2\" no es un texto").arg(i + 1).arg(it.key()));
+                valores.insert(it.key(), it.value().toString());
+            }
+            lista.todasNuevas = lista.todasNuevas && !valores.contains(QStringLiteral("id_version"));
+            lista.entradas << valores;
+        }
+        if (lista.todasNuevas && !lista.entradas.isEmpty())
+            lista.lote = RegistroVersiones::LeerLote(lista.entradas);
+    } catch (...) {
+        lista.fallo = std::current_exception();
+    }
+    return lista;
+}
+
+QJsonObject RegistrarArchivos(
+    Contexto &ctx, qint64 idBackup, const QString &catalogo, const QString &fechaCopia, const ListaArchivos &lista)
+{
+    if (lista.fallo)
+        std::rethrow_exception(lista.fallo);
+    QStringList ids, numeros;
+    if (lista.lote) {
+        RegistroVersiones::RegistrarLote(ctx, idBackup, catalogo, fechaCopia, *lista.lote, &ids, &numeros);
+        return {{QStringLiteral("versiones"), ids.join(QLatin1Char('\n'))},
+            {QStringLiteral("numeros"), numeros.join(QLatin1Char('\n'))}};
+    }
+    // The list was read and checked whole above; each entry in turn now.
+    for (qsizetype i = 0; i < lista.entradas.size(); ++i) {
+        try {
+            const RegistroVersiones::VersionRegistrada v = RegistroVersiones::RegistrarArchivo(
+                ctx, idBackup, catalogo, fechaCopia, Parametros(lista.entradas[i]));
+            ids << QString::number(v.id);
+            numeros << QString::number(v.numero);
+        } catch (const ErrorPeticion &e) {
+            throw ErrorPeticion(
+                e.Numero(), QStringLiteral("Archivo %1 de la lista: %2").arg(i + 1).arg(e.Descripcion()));
+        }
+    }
+    return {{QStringLiteral("versiones"), ids.join(QLatin1Char('\n'))},
+        {QStringLiteral("numeros"), numeros.join(QLatin1Char('\n'))}};
+}
+
 } // namespace
 
 QJsonObject RegistroCopias::Ibk(Contexto &ctx, const Parametros &p)
@@ -174,10 +265,7 @@ QJsonObject RegistroCopias::Ibk(Contexto &ctx, const Parametros &p)
 
 QJsonObject RegistroCopias::Sar(Contexto &ctx, const Parametros &p)
 {
-    const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, ApoyoCopias::kMaximoId);
-    const QString catalogo = ApoyoCopias::CatalogoDeCopia(ctx, idBackup, true);
-    auto copia = ctx.bd.AbrirRecordset(QStringLiteral("SELECT inicio FROM copias WHERE id_backup = ?"), {idBackup});
-    const QString fechaCopia = ApoyoCopias::Texto(copia, "inicio");
+    const auto [idBackup, catalogo, fechaCopia] = CopiaAbierta(ctx, p);
 
     if (p.Tiene(QStringLiteral("candidatos")))
         return RegistrarCandidatos(ctx, idBackup, catalogo, p);
@@ -241,49 +329,20 @@ QJsonObject RegistroCopias::Sar(Contexto &ctx, const Parametros &p)
         return {{QStringLiteral("id_version"), QString::number(v.id)},
             {QStringLiteral("numero"), QString::number(v.numero)}};
     }
-    QJsonParseError error {};
-    const QJsonDocument lote = QJsonDocument::fromJson(p.Texto(QStringLiteral("archivos")).toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !lote.isArray())
-        ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("\"archivos\" no es una lista JSON"));
-    QStringList ids, numeros;
-    const QJsonArray archivos = lote.array();
-    // A list of new versions only goes through the bulk path.
-    QList<QHash<QString, QString>> entradas;
-    bool todasNuevas = true;
-    for (qsizetype i = 0; i < archivos.size(); ++i) {
-        if (!archivos[i].isObject())
-            ApoyoCopias::Rechazar(
-                kErrorParametro, QStringLiteral("Archivo %1 de la lista: no es un objeto").arg(i + 1));
-        QHash<QString, QString> valores;
-        const QJsonObject objeto = archivos[i].toObject();
-        for (auto it = objeto.begin(); it != objeto.end(); ++it) {
-            if (!it.value().isString())
-                ApoyoCopias::Rechazar(kErrorParametro,
-                    QStringLiteral("Archivo %1 de la lista: \"%2\" no es un texto").arg(i + 1).arg(it.key()));
-            valores.insert(it.key(), it.value().toString());
-        }
-        todasNuevas = todasNuevas && !valores.contains(QStringLiteral("id_version"));
-        entradas << valores;
-    }
-    if (todasNuevas && !entradas.isEmpty()) {
-        RegistroVersiones::RegistrarLote(ctx, idBackup, catalogo, fechaCopia, entradas, &ids, &numeros);
-        return {{QStringLiteral("versiones"), ids.join(QLatin1Char('\n'))},
-            {QStringLiteral("numeros"), numeros.join(QLatin1Char('\n'))}};
-    }
-    // The list was read and checked whole above; each entry in turn now.
-    for (qsizetype i = 0; i < entradas.size(); ++i) {
-        try {
-            const RegistroVersiones::VersionRegistrada v
-                = RegistroVersiones::RegistrarArchivo(ctx, idBackup, catalogo, fechaCopia, Parametros(entradas[i]));
-            ids << QString::number(v.id);
-            numeros << QString::number(v.numero);
-        } catch (const ErrorPeticion &e) {
-            throw ErrorPeticion(
-                e.Numero(), QStringLiteral("Archivo %1 de la lista: %2").arg(i + 1).arg(e.Descripcion()));
-        }
-    }
-    return {{QStringLiteral("versiones"), ids.join(QLatin1Char('\n'))},
-        {QStringLiteral("numeros"), numeros.join(QLatin1Char('\n'))}};
+    return RegistrarArchivos(ctx, idBackup, catalogo, fechaCopia, LeerArchivos(p));
+}
+
+TrabajoPeticion RegistroCopias::PrepararSar(const Parametros &p)
+{
+    // Only a list of files is worth reading ahead; the other forms are short.
+    if (!p.Tiene(QStringLiteral("archivos")) || p.Tiene(QStringLiteral("candidatos"))
+        || p.Tiene(QStringLiteral("referencias")))
+        return [p](Contexto &ctx) { return Sar(ctx, p); };
+    auto lista = std::make_shared<const ListaArchivos>(LeerArchivos(p));
+    return [p, lista](Contexto &ctx) {
+        const auto [idBackup, catalogo, fechaCopia] = CopiaAbierta(ctx, p);
+        return RegistrarArchivos(ctx, idBackup, catalogo, fechaCopia, *lista);
+    };
 }
 
 QJsonObject RegistroCopias::Fbk(Contexto &ctx, const Parametros &p)

@@ -218,11 +218,24 @@ bool RegistroVersiones::HuellaValida(QStringView huella)
         && cifras(huella.sliced(dos + 1), 20);
 }
 
+struct RegistroVersiones::LoteNuevas
+{
+    QList<NuevaVersion> nuevas;
+    QHash<QString, qsizetype> posicion; // each path's place in the list
+};
+
 void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo,
     const QString &fechaCopia, const QList<QHash<QString, QString>> &entradas, QStringList *ids, QStringList *numeros)
 {
-    QList<NuevaVersion> nuevas;
-    QHash<QString, qsizetype> posicion;
+    RegistrarLote(ctx, idBackup, catalogo, fechaCopia, *LeerLote(entradas), ids, numeros);
+}
+
+std::shared_ptr<const RegistroVersiones::LoteNuevas> RegistroVersiones::LeerLote(
+    const QList<QHash<QString, QString>> &entradas)
+{
+    auto lote = std::make_shared<LoteNuevas>();
+    QList<NuevaVersion> &nuevas = lote->nuevas;
+    QHash<QString, qsizetype> &posicion = lote->posicion;
     for (qsizetype i = 0; i < entradas.size(); ++i) {
         const Parametros e(entradas[i]);
         NuevaVersion n;
@@ -269,7 +282,14 @@ void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QStr
         posicion.insert(n.ruta, i);
         nuevas << n;
     }
+    return lote;
+}
 
+void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo,
+    const QString &fechaCopia, const LoteNuevas &lote, QStringList *ids, QStringList *numeros)
+{
+    const QList<NuevaVersion> &nuevas = lote.nuevas;
+    const QHash<QString, qsizetype> &posicion = lote.posicion;
     QJsonArray rutas;
     QJsonArray bases;
     QSet<QString> unicas;

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <memory>
+
 namespace servicio {
 
 struct Contexto;
@@ -30,6 +32,12 @@ public:
     // ids and numbers in the list's order.
     static void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, const QString &fechaCopia,
         const QList<QHash<QString, QString>> &entradas, QStringList *ids, QStringList *numeros);
+    // The same in two steps: the list read and checked on its own (it needs
+    // no database, so the service reads it outside its lock), then recorded.
+    struct LoteNuevas;
+    static std::shared_ptr<const LoteNuevas> LeerLote(const QList<QHash<QString, QString>> &entradas);
+    static void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, const QString &fechaCopia,
+        const LoteNuevas &lote, QStringList *ids, QStringList *numeros);
     // A file's change moment and inode as the engine gives them ("ns:inode"):
     // with the size and the modification moment they tell an unchanged file.
     static bool HuellaValida(QStringView huella);

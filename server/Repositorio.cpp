@@ -147,6 +147,13 @@ dao::Database &Repositorio::Bd()
         // An answered FBK is a copy the workstation counts on: every commit
         // reaches the disk before its answer, in either journal.
         m_bd->Ejecutar(QStringLiteral("PRAGMA synchronous = FULL"));
+        // The piece and version tables are keyed by random identifiers: each
+        // lote of a backup touches pages all over them. A larger cache reads
+        // fewer of them back from the file, and rarer checkpoints copy a page
+        // rewritten by many commits once instead of once per few commits (the
+        // log is emptied when the last connection closes, as before).
+        m_bd->Ejecutar(QStringLiteral("PRAGMA cache_size = -32768"));
+        m_bd->Ejecutar(QStringLiteral("PRAGMA wal_autocheckpoint = 10000"));
         if (creada)
             QuitarTablasDePlantilla();
         CrearEsquema();

@@ -63,7 +63,7 @@ const Orden kOrdenes[] = {
     {"LC", &ComandosCopias::Lc, false},
     {"OCB", &ComandosCopias::Ocb, false},
     {"IBK", &ComandosCopias::Ibk, true},
-    {"SAR", &ComandosCopias::Sar, true},
+    {"SAR", nullptr, true, false, &ComandosCopias::PrepararSar},
     {"FBK", &ComandosCopias::Fbk, true},
     {"DAR", &ComandosCopias::Dar, false},
     {"EAR", &ComandosCopias::Ear, true},

@@ -1087,6 +1087,10 @@ TEST_F(ServicioPrueba, BackupAndRestoreRequestsRoundTrip)
                                    R"({"ruta":5}])")
                         .arg(p3)}},
             30},
+        {"lote que no es JSON", {{"id_backup", id1}, {"archivos", "[{"}}, 30},
+        // The list is read before the copy is looked up, but the copy's
+        // refusal still comes first.
+        {"lote malo en copia ajena", {{"id_backup", "424242"}, {"archivos", "[{"}}, 40},
     };
     for (const Caso &c : malos) {
         SCOPED_TRACE(c.nombre);
