@@ -34,9 +34,19 @@ QDateTime LectorMomentos::LeerGeneral(const QString &t)
 
 QDateTime LectorMomentos::Leer(const QString &texto)
 {
+    const auto leido = m_leidos.constFind(texto);
+    if (leido != m_leidos.cend())
+        return *leido;
+    if (m_leidos.size() >= MaximoRecordados)
+        m_leidos.clear();
+    const QDateTime m = Convertir(texto);
+    m_leidos.insert(texto, m);
+    return m;
+}
+
+QDateTime LectorMomentos::Convertir(const QString &texto)
+{
     const QString t = texto.trimmed();
-    if (t == m_ultimoTexto)
-        return m_ultimo;
     QDateTime m;
     const bool forma = t.size() == 19 && t[4] == u'-' && t[7] == u'-' && (t[10] == u' ' || t[10] == u'T')
         && t[13] == u':' && t[16] == u':';
@@ -58,8 +68,6 @@ QDateTime LectorMomentos::Leer(const QString &texto)
                 m_desfase = m.offsetFromUtc();
         }
     }
-    m_ultimoTexto = t;
-    m_ultimo = m;
     return m;
 }
 

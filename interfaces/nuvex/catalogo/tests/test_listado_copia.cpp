@@ -145,6 +145,14 @@ TEST(ListadoCopia, LosMomentosLeidosDeprisaSonLosDeLaLecturaGeneral)
         EXPECT_EQ(leido.time(), general.time()) << qPrintable(texto);
         EXPECT_EQ(leido.toMSecsSinceEpoch(), general.toMSecsSinceEpoch()) << qPrintable(texto);
     }
+    // Past the moments it keeps it starts again and reads the same.
+    const QDateTime base(QDate(2024, 3, 30), QTime(0, 0));
+    for (int i = 0; i <= LectorMomentos::MaximoRecordados + 1; ++i) {
+        const QDateTime m = base.addSecs(i * 37);
+        ASSERT_EQ(lector.Leer(m.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))), m) << i;
+    }
+    EXPECT_EQ(lector.Leer(QStringLiteral("2024-03-31 03:00:00")),
+        LectorMomentos().Leer(QStringLiteral("2024-03-31 03:00:00")));
     if (habia)
         qputenv("TZ", zonaAntes);
     else
