@@ -1,5 +1,7 @@
 #include "nuvex/datos/EtapaParalela.h"
 
+#include "nuvex/datos/EsperaBreve.h"
+
 #include <algorithm>
 
 namespace nuvex {
@@ -49,9 +51,13 @@ bool EtapaParalela::Cancelada() const
 void EtapaParalela::Admitir(QByteArray &&entrada)
 {
     m_cola.emplace_back(m_admitidos, std::move(entrada));
+    m_enCola.store(qsizetype(m_cola.size()), std::memory_order_release);
     ++m_admitidos;
     m_pico = std::max(m_pico, int(m_admitidos - m_siguiente));
-    m_hayTrabajo.notify_one();
+    // A worker looking for work takes the first in the queue; any more needs
+    // a sleeper woken.
+    if (!m_buscando || m_cola.size() > 1)
+        m_hayTrabajo.notify_one();
 }
 
 bool EtapaParalela::HayHueco() const
@@ -113,6 +119,7 @@ void EtapaParalela::Cancelar()
     m_cancelada = true;
     m_detenida = true;
     m_cola.clear();
+    m_enCola.store(0, std::memory_order_release);
     m_hechos.clear();
     m_hayTrabajo.notify_all();
     m_hayHueco.notify_all();
@@ -141,6 +148,7 @@ std::optional<EtapaParalela::Resultado> EtapaParalela::Siguiente()
         m_fallo = t.error;
         m_detenida = true;
         m_cola.clear();
+        m_enCola.store(0, std::memory_order_release);
         m_hechos.clear();
         m_hayTrabajo.notify_all();
         m_hayHueco.notify_all();
@@ -153,6 +161,13 @@ void EtapaParalela::Trabajar()
 {
     for (;;) {
         std::unique_lock l(m_mutex);
+        if (m_cola.empty() && !m_detenida && !m_cerrada && !m_buscando) {
+            m_buscando = true;
+            l.unlock();
+            EsperaBreve::Hasta([this] { return m_enCola.load(std::memory_order_acquire) > 0; });
+            l.lock();
+            m_buscando = false;
+        }
         m_hayTrabajo.wait(l, [&] { return m_detenida || m_cerrada || !m_cola.empty(); });
         if (m_detenida)
             return;
@@ -160,6 +175,7 @@ void EtapaParalela::Trabajar()
             return; // closed, nothing left to take
         auto [indice, entrada] = std::move(m_cola.front());
         m_cola.pop_front();
+        m_enCola.store(qsizetype(m_cola.size()), std::memory_order_release);
         m_hayHueco.notify_all();
         m_hayResultado.notify_all();
         l.unlock();

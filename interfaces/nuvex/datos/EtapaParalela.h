@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -119,6 +120,10 @@ private:
     bool m_cerrada = false;
     bool m_cancelada = false;
     bool m_detenida = false;
+    // A worker looking for work for a moment before it sleeps (EsperaBreve),
+    // and the queue's length as it can read it without the lock.
+    bool m_buscando = false;
+    std::atomic<qsizetype> m_enCola {0};
     std::exception_ptr m_fallo;
     std::vector<std::thread> m_hilos;
 };

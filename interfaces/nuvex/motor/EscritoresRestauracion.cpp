@@ -1,5 +1,6 @@
 #include "nuvex/motor/EscritoresRestauracion.h"
 
+#include "nuvex/datos/EsperaBreve.h"
 #include "nuvex/datos/ResumenContenido.h"
 
 namespace nuvex {
@@ -36,7 +37,11 @@ void EscritoresRestauracion::Entregar(Trabajo trabajo)
     ++m_enCurso;
     Retener(trabajo.datos);
     m_cola.push_back(std::move(trabajo));
-    m_hayTrabajo.notify_one();
+    m_enCola.store(m_cola.size(), std::memory_order_release);
+    // A writer looking for work takes the first in the queue; any more needs
+    // a sleeper woken.
+    if (!m_buscando || m_cola.size() > 1)
+        m_hayTrabajo.notify_one();
 }
 
 void EscritoresRestauracion::Retener(const QByteArray &datos)
@@ -83,11 +88,19 @@ void EscritoresRestauracion::Escribir()
         Trabajo t;
         {
             std::unique_lock<std::mutex> bloqueo(m_mutex);
+            if (m_cola.empty() && !m_fin && !m_buscando) {
+                m_buscando = true;
+                bloqueo.unlock();
+                EsperaBreve::Hasta([this] { return m_enCola.load(std::memory_order_acquire) > 0; });
+                bloqueo.lock();
+                m_buscando = false;
+            }
             m_hayTrabajo.wait(bloqueo, [this] { return m_fin || !m_cola.empty(); });
             if (m_cola.empty())
                 return;
             t = std::move(m_cola.front());
             m_cola.pop_front();
+            m_enCola.store(m_cola.size(), std::memory_order_release);
         }
         Hecho h = Hacer(t, &carpetaAbierta, &carpeta);
         {

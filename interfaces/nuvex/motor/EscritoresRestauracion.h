@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -79,6 +80,10 @@ private:
     std::vector<Hecho> m_hechos;
     int m_enCurso = 0;
     bool m_fin = false;
+    // A writer looking for work for a moment before it sleeps (EsperaBreve),
+    // and the queue's length as it can read it without the lock.
+    bool m_buscando = false;
+    std::atomic<qsizetype> m_enCola {0};
     std::vector<std::thread> m_hilos;
 };
 

@@ -46,6 +46,10 @@ void PuenteLlamante::Ejecutar(const std::function<void()> &trabajo)
 
     // Events of this thread are moved only where there is a loop to move them.
     const bool bombear = QCoreApplication::instance() != nullptr && QThread::currentThread()->eventDispatcher();
+    {
+        std::lock_guard<std::mutex> bloqueo(m_mutex);
+        m_llamanteMira = bombear;
+    }
     for (;;) {
         std::deque<Pendiente> lote;
         bool fin = false;
@@ -115,9 +119,15 @@ void PuenteLlamante::Encolar(Tarea tarea)
     }
     while (m_pendientes >= MaximoPendientes || Retenido())
         m_avisoTrabajo.wait_for(bloqueo, kIntervaloEventos);
+    // The calling thread waits only on an empty queue and then takes all of
+    // it: waking it for each event of a burst would cost a switch per event.
+    // One that moves its own events looks at the queue every few
+    // milliseconds anyway, and an event can wait that long.
+    const bool despertar = m_cola.empty() && !m_llamanteMira;
     m_cola.push_back({std::move(protegida), true});
     ++m_pendientes;
-    m_avisoLlamante.notify_all();
+    if (despertar)
+        m_avisoLlamante.notify_all();
 }
 
 void PuenteLlamante::Llamar(const Tarea &tarea)
@@ -197,9 +207,11 @@ std::shared_ptr<PuenteLlamante::Encargo> PuenteLlamante::Encargar(Tarea tarea)
         ejecutar();
         return encargo;
     }
+    const bool despertar = m_cola.empty();
     m_cola.push_back({std::move(ejecutar), false});
     ++m_pendientes;
-    m_avisoLlamante.notify_all();
+    if (despertar)
+        m_avisoLlamante.notify_all();
     return encargo;
 }
 

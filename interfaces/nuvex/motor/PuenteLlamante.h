@@ -92,6 +92,9 @@ private:
     int m_pendientes = 0;
     bool m_enMarcha = false;
     bool m_terminado = false;
+    // The calling thread moves its own events: it looks at the queue every
+    // few milliseconds without being woken.
+    bool m_llamanteMira = false;
     // An event being delivered now, and since when (steady clock, ns): read
     // by the job without the lock.
     std::atomic<bool> m_entregando {false};
