@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QtGlobal>
+
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace nuvex {
@@ -34,6 +38,21 @@ public:
             if (std::chrono::steady_clock::now() >= fin)
                 return listo();
         }
+    }
+
+    // What a worker of a pool does before it sleeps on an empty queue:
+    // unless another one is looking already (`buscando`), it looks for a
+    // moment at the queue's length (`enCola`, kept without the lock), then
+    // goes on. Called and returns with `bloqueo` held.
+    static void Buscar(std::unique_lock<std::mutex> &bloqueo, bool &buscando, const std::atomic<qsizetype> &enCola)
+    {
+        if (buscando)
+            return;
+        buscando = true;
+        bloqueo.unlock();
+        Hasta([&enCola] { return enCola.load(std::memory_order_acquire) > 0; });
+        bloqueo.lock();
+        buscando = false;
     }
 
 private:

@@ -161,13 +161,8 @@ void EtapaParalela::Trabajar()
 {
     for (;;) {
         std::unique_lock l(m_mutex);
-        if (m_cola.empty() && !m_detenida && !m_cerrada && !m_buscando) {
-            m_buscando = true;
-            l.unlock();
-            EsperaBreve::Hasta([this] { return m_enCola.load(std::memory_order_acquire) > 0; });
-            l.lock();
-            m_buscando = false;
-        }
+        if (m_cola.empty() && !m_detenida && !m_cerrada)
+            EsperaBreve::Buscar(l, m_buscando, m_enCola);
         m_hayTrabajo.wait(l, [&] { return m_detenida || m_cerrada || !m_cola.empty(); });
         if (m_detenida)
             return;

@@ -88,13 +88,8 @@ void EscritoresRestauracion::Escribir()
         Trabajo t;
         {
             std::unique_lock<std::mutex> bloqueo(m_mutex);
-            if (m_cola.empty() && !m_fin && !m_buscando) {
-                m_buscando = true;
-                bloqueo.unlock();
-                EsperaBreve::Hasta([this] { return m_enCola.load(std::memory_order_acquire) > 0; });
-                bloqueo.lock();
-                m_buscando = false;
-            }
+            if (m_cola.empty() && !m_fin)
+                EsperaBreve::Buscar(bloqueo, m_buscando, m_enCola);
             m_hayTrabajo.wait(bloqueo, [this] { return m_fin || !m_cola.empty(); });
             if (m_cola.empty())
                 return;
