@@ -82,8 +82,10 @@ DestinoRestauracion::Carpeta::~Carpeta()
 
 DestinoRestauracion::Carpeta::Carpeta(Carpeta &&otra) noexcept
     : m_fd(otra.m_fd)
+    , m_nueva(otra.m_nueva)
 {
     otra.m_fd = -1;
+    otra.m_nueva = false;
 }
 
 DestinoRestauracion::Carpeta &DestinoRestauracion::Carpeta::operator=(Carpeta &&otra) noexcept
@@ -92,7 +94,9 @@ DestinoRestauracion::Carpeta &DestinoRestauracion::Carpeta::operator=(Carpeta &&
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = otra.m_fd;
+        m_nueva = otra.m_nueva;
         otra.m_fd = -1;
+        otra.m_nueva = false;
     }
     return *this;
 }
@@ -129,8 +133,10 @@ DestinoRestauracion::Carpeta DestinoRestauracion::Abrir(const QStringList &compo
         const QByteArray nombre = Nombre(componente);
         const int banderas = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (i < conEnlaces ? 0 : O_NOFOLLOW);
         int fd = ::openat(actual.Fd(), nombre.constData(), banderas);
+        bool hecha = false;
         if (fd < 0 && errno == ENOENT) {
-            if (::mkdirat(actual.Fd(), nombre.constData(), 0777) != 0 && errno != EEXIST) {
+            hecha = ::mkdirat(actual.Fd(), nombre.constData(), 0777) == 0;
+            if (!hecha && errno != EEXIST) {
                 *motivo = QStringLiteral("no se puede crear la carpeta \"%1\": %2").arg(recorrido, Sistema(errno));
                 return {};
             }
@@ -150,6 +156,7 @@ DestinoRestauracion::Carpeta DestinoRestauracion::Abrir(const QStringList &compo
             return {};
         }
         actual = Carpeta(fd);
+        actual.m_nueva = hecha;
     }
     return actual;
 }

@@ -34,9 +34,13 @@ public:
         Carpeta &operator=(const Carpeta &) = delete;
         bool Valida() const { return m_fd >= 0; }
         int Fd() const { return m_fd; }
+        // Made by the Abrir that opened it: it held nothing then.
+        bool Nueva() const { return m_nueva; }
 
     private:
+        friend class DestinoRestauracion;
         int m_fd = -1;
+        bool m_nueva = false;
     };
 
     // A temporary file being written in a folder.
@@ -61,7 +65,8 @@ public:
     // The folder `componentes` below the root, made when missing (names
     // checked by RutaAlmacenada::Componentes beforehand). An invalid folder,
     // with the reason in `motivo`, when a component is a link (unless
-    // setEnlacesHasta allows it) or no folder.
+    // setEnlacesHasta allows it) or no folder. Nueva() tells a folder this
+    // call made.
     Carpeta Abrir(const QStringList &componentes, QString *motivo) const;
 
     // What lies at `nombre` in the folder, links not followed.

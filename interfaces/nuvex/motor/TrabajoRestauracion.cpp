@@ -482,7 +482,10 @@ void TrabajoRestauracion::Estado::Planificar(const PeticionesMotor::Cadena &cade
     DestinoRestauracion::Carpeta carpeta;
     if (!AbrirCarpeta(plan->carpetas, nullptr, &motivo))
         return error(QStringLiteral("no se restaura en %1: %2").arg(plan->destino, motivo));
-    switch (DestinoRestauracion::Consultar(carpetaActual, plan->nombre)) {
+    // In a folder this restore made, nothing is there but what it put there
+    // itself, and each path of a copy comes once.
+    switch (carpetaActual.Nueva() ? DestinoRestauracion::Estado::NoExiste
+                                  : DestinoRestauracion::Consultar(carpetaActual, plan->nombre)) {
     case DestinoRestauracion::Estado::NoExiste:
         break;
     case DestinoRestauracion::Estado::Otro:
