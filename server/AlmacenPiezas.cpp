@@ -280,8 +280,8 @@ std::optional<QByteArray> AlmacenPiezas::Leer(
     return datos;
 }
 
-std::optional<QByteArray> AlmacenPiezas::LeerArchivo(
-    const Repositorio &repositorio, qint64 cuenta, const QString &id, const Ubicacion &ubicacion)
+std::optional<QByteArray> AlmacenPiezas::LeerArchivo(const Repositorio &repositorio, qint64 cuenta, const QString &id,
+    const Ubicacion &ubicacion, std::unique_ptr<QFile> *abierto)
 {
     if (ubicacion.paquete.isEmpty()) {
         QFile archivo(repositorio.RutaPieza(cuenta, id));
@@ -292,9 +292,19 @@ std::optional<QByteArray> AlmacenPiezas::LeerArchivo(
             PiezaDanada();
         return datos;
     }
-    QFile archivo(repositorio.RutaPaquete(cuenta, ubicacion.paquete));
-    if (!archivo.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    const QString ruta = repositorio.RutaPaquete(cuenta, ubicacion.paquete);
+    std::unique_ptr<QFile> propio;
+    std::unique_ptr<QFile> &paquete = abierto ? *abierto : propio;
+    if (!paquete || paquete->fileName() != ruta) {
+        paquete = std::make_unique<QFile>(ruta);
+        // Each read goes to the file as asked: the entries are read where
+        // the rows say, not through a buffer of what lies around them.
+        if (!paquete->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            paquete.reset();
+            return std::nullopt;
+        }
+    }
+    QFile &archivo = *paquete;
     // The entry's own header says which piece lies there: a row and a file
     // that disagree never hand out another piece's bytes.
     LotePiezas::Entrada entrada;

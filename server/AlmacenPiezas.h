@@ -3,11 +3,13 @@
 #include "server/LotePiezas.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace dao {
@@ -81,8 +83,12 @@ public:
     // piece where Localizar found it; nothing when its file is gone (the piece
     // was removed, or its pack rewritten, meanwhile: look it up again),
     // ErrorPeticion 1 when what is there is not that piece of that size.
-    static std::optional<QByteArray> LeerArchivo(
-        const Repositorio &repositorio, qint64 cuenta, const QString &id, const Ubicacion &ubicacion);
+    // `abierto`, where given, keeps the pack read last open for the next
+    // piece (a read of many pieces finds most of them in a few packs); it
+    // then reads the pack it opened even if it was rewritten since, whose
+    // bytes are those the look-up found.
+    static std::optional<QByteArray> LeerArchivo(const Repositorio &repositorio, qint64 cuenta, const QString &id,
+        const Ubicacion &ubicacion, std::unique_ptr<QFile> *abierto = nullptr);
     static Ubicacion Localizar(dao::Database &bd, qint64 cuenta, const QString &id);
     // Stored size of a piece the account has, or -1.
     static qint64 Tamano(dao::Database &bd, qint64 cuenta, const QString &id);

@@ -614,6 +614,7 @@ Servicio::Resultado Servicio::ObtenerPiezas(const Credenciales &credenciales, co
             {},
             [&](Resultado &r) {
                 QByteArray respuesta;
+                std::unique_ptr<QFile> paquete;
                 for (qsizetype i = 0; i < ids.size(); ++i) {
                     const AlmacenPiezas::Ubicacion &ubicacion = ubicaciones[i];
                     if (ubicacion.tamano < 0) {
@@ -624,7 +625,7 @@ Servicio::Resultado Servicio::ObtenerPiezas(const Credenciales &credenciales, co
                     if (i > 0 && respuesta.size() + cabecera.size() + ubicacion.tamano > kMaximoLectura)
                         break;
                     const std::optional<QByteArray> datos
-                        = AlmacenPiezas::LeerArchivo(d->repositorio, cuenta, ids[i], ubicacion);
+                        = AlmacenPiezas::LeerArchivo(d->repositorio, cuenta, ids[i], ubicacion, &paquete);
                     if (!datos && !ubicacion.paquete.isEmpty()) {
                         otraVez = i == 0 && vuelta == 0;
                         if (i > 0 || otraVez)
