@@ -224,12 +224,6 @@ struct RegistroVersiones::LoteNuevas
     QHash<QString, qsizetype> posicion; // each path's place in the list
 };
 
-void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo,
-    const QString &fechaCopia, const QList<QHash<QString, QString>> &entradas, QStringList *ids, QStringList *numeros)
-{
-    RegistrarLote(ctx, idBackup, catalogo, fechaCopia, *LeerLote(entradas), ids, numeros);
-}
-
 std::shared_ptr<const RegistroVersiones::LoteNuevas> RegistroVersiones::LeerLote(
     const QList<QHash<QString, QString>> &entradas)
 {

@@ -28,12 +28,10 @@ public:
     static VersionRegistrada RegistrarArchivo(
         Contexto &ctx, qint64 idBackup, const QString &catalogo, const QString &fechaCopia, const Parametros &p);
     // The same checks and the same rows as RegistrarArchivo per file, for a
-    // list with no entry naming an existing version. Answers the versions'
-    // ids and numbers in the list's order.
-    static void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, const QString &fechaCopia,
-        const QList<QHash<QString, QString>> &entradas, QStringList *ids, QStringList *numeros);
-    // The same in two steps: the list read and checked on its own (it needs
-    // no database, so the service reads it outside its lock), then recorded.
+    // list with no entry naming an existing version, in two steps: the list
+    // read and checked on its own (it needs no database, so the service reads
+    // it outside its lock), then recorded. Answers the versions' ids and
+    // numbers in the list's order.
     struct LoteNuevas;
     static std::shared_ptr<const LoteNuevas> LeerLote(const QList<QHash<QString, QString>> &entradas);
     static void RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo, const QString &fechaCopia,
