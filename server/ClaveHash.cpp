@@ -1,7 +1,5 @@
 #include "server/ClaveHash.h"
 
-#include "plataforma/MemoriaCripto.h"
-
 #include <QCryptographicHash>
 #include <QStringList>
 
@@ -14,10 +12,6 @@
 namespace servicio {
 
 namespace {
-// Before the crypto library's first allocation: each check's large block
-// then goes on large pages.
-[[maybe_unused]] const bool kMemoriaCripto = plataforma::MemoriaCripto::Instalar();
-
 // About 16 MiB and a few tens of milliseconds per check on a current machine.
 constexpr quint64 kN = 1u << 14;
 constexpr quint64 kR = 8;

@@ -3,7 +3,6 @@
 #include "nuvex/base/Error.h"
 #include "nuvex/datos/ErroresDatos.h"
 #include "nuvex/datos/Resumen.h"
-#include "plataforma/MemoriaCripto.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -11,10 +10,6 @@
 namespace nuvex {
 
 namespace {
-
-// Before the crypto library's first allocation: the derivation's large block
-// then goes on large pages.
-[[maybe_unused]] const bool kMemoriaCripto = plataforma::MemoriaCripto::Instalar();
 
 constexpr std::size_t LongitudMaestra = 32;
 
