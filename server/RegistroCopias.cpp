@@ -263,7 +263,10 @@ QJsonObject RegistroCopias::Ibk(Contexto &ctx, const Parametros &p)
     return campos;
 }
 
-QJsonObject RegistroCopias::Sar(Contexto &ctx, const Parametros &p)
+namespace {
+
+// A SAR request in any of its forms; `leida`, a list of files read before.
+QJsonObject Sar(Contexto &ctx, const Parametros &p, const ListaArchivos *leida)
 {
     const auto [idBackup, catalogo, fechaCopia] = CopiaAbierta(ctx, p);
 
@@ -329,20 +332,19 @@ QJsonObject RegistroCopias::Sar(Contexto &ctx, const Parametros &p)
         return {{QStringLiteral("id_version"), QString::number(v.id)},
             {QStringLiteral("numero"), QString::number(v.numero)}};
     }
-    return RegistrarArchivos(ctx, idBackup, catalogo, fechaCopia, LeerArchivos(p));
+    return RegistrarArchivos(ctx, idBackup, catalogo, fechaCopia, leida ? *leida : LeerArchivos(p));
 }
+
+} // namespace
 
 TrabajoPeticion RegistroCopias::PrepararSar(const Parametros &p)
 {
     // Only a list of files is worth reading ahead; the other forms are short.
-    if (!p.Tiene(QStringLiteral("archivos")) || p.Tiene(QStringLiteral("candidatos"))
-        || p.Tiene(QStringLiteral("referencias")))
-        return [p](Contexto &ctx) { return Sar(ctx, p); };
-    auto lista = std::make_shared<const ListaArchivos>(LeerArchivos(p));
-    return [p, lista](Contexto &ctx) {
-        const auto [idBackup, catalogo, fechaCopia] = CopiaAbierta(ctx, p);
-        return RegistrarArchivos(ctx, idBackup, catalogo, fechaCopia, *lista);
-    };
+    std::shared_ptr<const ListaArchivos> lista;
+    if (p.Tiene(QStringLiteral("archivos")) && !p.Tiene(QStringLiteral("candidatos"))
+        && !p.Tiene(QStringLiteral("referencias")))
+        lista = std::make_shared<const ListaArchivos>(LeerArchivos(p));
+    return [p, lista](Contexto &ctx) { return Sar(ctx, p, lista.get()); };
 }
 
 QJsonObject RegistroCopias::Fbk(Contexto &ctx, const Parametros &p)

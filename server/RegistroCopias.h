@@ -16,9 +16,8 @@ class RegistroCopias
 {
 public:
     static QJsonObject Ibk(Contexto &ctx, const Parametros &p);
-    static QJsonObject Sar(Contexto &ctx, const Parametros &p);
-    // SAR as the service runs it: a list of files is read and checked here,
-    // outside the lock, and the answer is the database work.
+    // SAR: a list of files is read and checked here, outside the lock, and
+    // the answer is the database work.
     static TrabajoPeticion PrepararSar(const Parametros &p);
     static QJsonObject Fbk(Contexto &ctx, const Parametros &p);
 };

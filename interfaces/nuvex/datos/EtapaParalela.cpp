@@ -74,7 +74,7 @@ bool EtapaParalela::HayHuecoAhora() const
 bool EtapaParalela::HayResultadoAhora() const
 {
     std::lock_guard l(m_mutex);
-    return !m_detenida && (m_fallo || m_hechos.count(m_siguiente) > 0);
+    return !m_detenida && m_hechos.count(m_siguiente) > 0;
 }
 
 bool EtapaParalela::EsperarResultadoOHueco()

@@ -100,7 +100,7 @@ private:
     void Admitir(QByteArray &&entrada);
     bool HayHueco() const; // under m_mutex
     bool HayHuecoAhora() const;
-    // The next result in order is in (or a worker failed): Siguiente will not wait.
+    // The next result in order (or its worker's failure) is in: Siguiente will not wait.
     bool HayResultadoAhora() const;
     // Waits for the next result or for room; true for the result.
     bool EsperarResultadoOHueco();
