@@ -377,15 +377,19 @@ QByteArray Servicio::AtenderPeticion(const QByteArray &cuerpo)
 
 QByteArray Servicio::AtenderPeticion(const QByteArray &cuerpo, const QString &origen)
 {
+    if (cuerpo.size() > kMaximoPeticion)
+        return Json(Fallo(kErrorParametro, QStringLiteral("La petición es demasiado grande")));
+    QJsonParseError error {};
+    const QJsonDocument documento = QJsonDocument::fromJson(cuerpo, &error);
+    if (error.error != QJsonParseError::NoError || !documento.isObject())
+        return Json(Fallo(kErrorParametro, QStringLiteral("La petición no es un objeto JSON válido")));
+    return Json(AtenderObjeto(documento.object(), origen));
+}
+
+QJsonObject Servicio::AtenderObjeto(const QJsonObject &peticion, const QString &origen)
+{
     QString comando;
     try {
-        if (cuerpo.size() > kMaximoPeticion)
-            throw ErrorPeticion(kErrorParametro, QStringLiteral("La petición es demasiado grande"));
-        QJsonParseError error {};
-        const QJsonDocument documento = QJsonDocument::fromJson(cuerpo, &error);
-        if (error.error != QJsonParseError::NoError || !documento.isObject())
-            throw ErrorPeticion(kErrorParametro, QStringLiteral("La petición no es un objeto JSON válido"));
-        const QJsonObject peticion = documento.object();
         const QJsonValue valorComando = peticion.value(QStringLiteral("comando"));
         if (!valorComando.isString() || valorComando.toString().isEmpty())
             throw ErrorPeticion(kErrorParametro, QStringLiteral("Falta el comando"));
@@ -432,7 +436,7 @@ QByteArray Servicio::AtenderPeticion(const QByteArray &cuerpo, const QString &or
         QJsonObject respuesta {{QStringLiteral("ok"), true}, {QStringLiteral("campos"), campos}};
         if (!sesion.isEmpty())
             respuesta.insert(QStringLiteral("sesion"), sesion);
-        return Json(respuesta);
+        return respuesta;
     } catch (const ErrorPeticion &e) {
         QJsonObject respuesta = Fallo(e.Numero(), e.Descripcion());
         // The central-host validation tells a refusal (no other host is
@@ -441,7 +445,7 @@ QByteArray Servicio::AtenderPeticion(const QByteArray &cuerpo, const QString &or
             respuesta.insert(QStringLiteral("campos"),
                 QJsonObject {{QStringLiteral("errcod"), QString::number(e.Numero())},
                     {QStringLiteral("errdesc"), e.Descripcion()}});
-        return Json(respuesta);
+        return respuesta;
     } catch (const dao::ErrorDao &e) {
         qWarning("servicio: %s", qUtf8Printable(e.Descripcion()));
     } catch (const std::exception &e) {
@@ -449,7 +453,7 @@ QByteArray Servicio::AtenderPeticion(const QByteArray &cuerpo, const QString &or
     } catch (...) {
         qWarning("servicio: unknown failure");
     }
-    return Json(Fallo(kErrorInterno, kFalloInterno));
+    return Fallo(kErrorInterno, kFalloInterno);
 }
 
 Servicio::Resultado Servicio::PonerPieza(const QString &sesion, const QString &id, const QByteArray &datos)

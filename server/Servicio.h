@@ -46,6 +46,9 @@ public:
     // The same for a request that came from the network address `origen`:
     // failed passwords from it slow its next attempts (LimiteIntentos).
     QByteArray AtenderPeticion(const QByteArray &cuerpo, const QString &origen);
+    // The same request and answer as objects, for a caller in this process:
+    // nothing is written out as text and read back on either side.
+    QJsonObject AtenderObjeto(const QJsonObject &peticion, const QString &origen = {});
 
     // Binary pieces (PUT/GET/HEAD /<AppSM>/piezas/<id>). Status 200 (stored
     // already / found), 201 (stored now), 400 (bad identifier, empty piece), 401 (not

@@ -23,6 +23,11 @@ QByteArray ServicioLocal::AtenderPeticion(const QByteArray &cuerpo)
     return m_servicio.AtenderPeticion(cuerpo);
 }
 
+QJsonObject ServicioLocal::AtenderObjeto(const QJsonObject &peticion)
+{
+    return m_servicio.AtenderObjeto(peticion);
+}
+
 ServicioLocal::Resultado ServicioLocal::PonerPieza(const QString &sesion, const QString &id, const QByteArray &datos)
 {
     return Convertir(m_servicio.PonerPieza(sesion, id, datos));

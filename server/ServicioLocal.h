@@ -16,6 +16,7 @@ public:
     static void Instalar();
 
     QByteArray AtenderPeticion(const QByteArray &cuerpo) override;
+    QJsonObject AtenderObjeto(const QJsonObject &peticion) override;
     Resultado PonerPieza(const QString &sesion, const QString &id, const QByteArray &datos) override;
     Resultado ObtenerPieza(const QString &sesion, const QString &id) override;
     Resultado ExistePieza(const QString &sesion, const QString &id) override;

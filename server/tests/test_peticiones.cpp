@@ -441,6 +441,15 @@ TEST_F(ServicioPrueba, MalformedRequestsGetAnErrorAnswer)
         EXPECT_FALSE(r.ok) << respuesta.left(300).constData();
         EXPECT_EQ(r.errnum, c.errnum);
         EXPECT_FALSE(r.errdesc.isEmpty());
+        // The same request handed over as an object, as a program that embeds
+        // the service hands it, is refused alike.
+        const QJsonDocument documento = QJsonDocument::fromJson(c.cuerpo);
+        if (documento.isObject() && c.cuerpo.size() <= Servicio::kMaximoPeticion) {
+            const QJsonObject objeto = servicio->AtenderObjeto(documento.object());
+            EXPECT_EQ(objeto.value(QStringLiteral("ok")), QJsonValue(false));
+            EXPECT_EQ(objeto.value(QStringLiteral("errnum")).toInt(), c.errnum);
+            EXPECT_FALSE(objeto.value(QStringLiteral("errdesc")).toString().isEmpty());
+        }
     }
     EXPECT_TRUE(ana->Pedir(QStringLiteral("CLC")).ok);
 }

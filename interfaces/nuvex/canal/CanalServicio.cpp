@@ -194,27 +194,26 @@ std::shared_ptr<ServicioEmbebido> CanalServicio::ServicioLocal(const Host &host,
     return m_local;
 }
 
-CanalServicio::Intento CanalServicio::EnviarLocal(const Host &host, const QByteArray &cuerpo)
+CanalServicio::Intento CanalServicio::EnviarLocal(const Host &host, const QJsonObject &peticion)
 {
     Intento intento;
     // The service takes calls from several threads at once.
     const std::shared_ptr<ServicioEmbebido> local = ServicioLocal(host, intento.fallo);
     if (!local)
         return intento;
-    QByteArray respuesta;
+    QJsonObject respuesta;
     try {
-        respuesta = local->AtenderPeticion(cuerpo);
+        respuesta = local->AtenderObjeto(peticion);
     } catch (...) {
         intento.fallo = QStringLiteral("El servicio local no pudo atender la petición.");
         return intento;
     }
-    const QJsonDocument documento = QJsonDocument::fromJson(respuesta);
-    if (!documento.isObject() || !documento.object().value(QLatin1String("ok")).isBool()) {
+    if (!respuesta.value(QLatin1String("ok")).isBool()) {
         intento.fallo = QStringLiteral("El servicio local dio una respuesta no válida.");
         return intento;
     }
     intento.respondio = true;
-    intento.respuesta = documento.object();
+    intento.respuesta = std::move(respuesta);
     return intento;
 }
 
@@ -248,8 +247,9 @@ CanalServicio::Intento CanalServicio::EnviarRemoto(const Host &host, const QByte
 
 CanalServicio::Intento CanalServicio::EnviarPeticion(const Host &host, const QJsonObject &peticion)
 {
-    const QByteArray cuerpo = QJsonDocument(peticion).toJson(QJsonDocument::Compact);
-    return EsLocal(host) ? EnviarLocal(host, cuerpo) : EnviarRemoto(host, cuerpo);
+    if (EsLocal(host))
+        return EnviarLocal(host, peticion);
+    return EnviarRemoto(host, QJsonDocument(peticion).toJson(QJsonDocument::Compact));
 }
 
 CanalServicio::Intento CanalServicio::Solicitar(

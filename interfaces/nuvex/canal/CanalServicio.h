@@ -64,7 +64,7 @@ private:
     QString CertificadoCA() const;
 
     Intento EnviarPeticion(const Host &host, const QJsonObject &peticion);
-    Intento EnviarLocal(const Host &host, const QByteArray &cuerpo);
+    Intento EnviarLocal(const Host &host, const QJsonObject &peticion);
     Intento EnviarRemoto(const Host &host, const QByteArray &cuerpo);
     Intento Solicitar(const Host &host, const QString &comando, const QJsonObject &parametros, bool conClave);
     bool AbrirSesion(const Host &host, QString &fallo, ListaErrores &errores, bool &rechazada);

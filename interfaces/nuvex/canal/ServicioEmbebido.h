@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 
 namespace nuvex {
@@ -15,6 +17,14 @@ public:
 
     // A request body (JSON) -> the answer body (JSON).
     virtual QByteArray AtenderPeticion(const QByteArray &cuerpo) = 0;
+    // The same as objects. A service in this process answers without
+    // writing either side out as text; by default the bodies go through
+    // AtenderPeticion, and an answer that is no JSON object comes back empty.
+    virtual QJsonObject AtenderObjeto(const QJsonObject &peticion)
+    {
+        return QJsonDocument::fromJson(AtenderPeticion(QJsonDocument(peticion).toJson(QJsonDocument::Compact)))
+            .object();
+    }
 
     // A piece transfer: the status and body the server answers to PUT, GET
     // and HEAD of /<AppSM>/piezas/<id>.

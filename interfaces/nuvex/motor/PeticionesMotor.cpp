@@ -202,7 +202,7 @@ qint64 PeticionesMotor::IniciarCopia(const QString &catalogo, Cuota *cuota)
     return id;
 }
 
-QList<qint64> PeticionesMotor::Registrar(qint64 idBackup, const QList<ArchivoCopia> &archivos)
+QString PeticionesMotor::ListaArchivos(const QList<ArchivoCopia> &archivos)
 {
     QJsonArray lista;
     for (const ArchivoCopia &r : archivos) {
@@ -228,11 +228,15 @@ QList<qint64> PeticionesMotor::Registrar(qint64 idBackup, const QList<ArchivoCop
         }
         lista.append(o);
     }
+    return QString::fromUtf8(QJsonDocument(lista).toJson(QJsonDocument::Compact));
+}
+
+QList<qint64> PeticionesMotor::Registrar(qint64 idBackup, const QString &lista, qsizetype archivos)
+{
     const ListaParametros campos = Ejecutar(QStringLiteral("SAR"),
-        {{QStringLiteral("id_backup"), QString::number(idBackup)},
-            {QStringLiteral("archivos"), QString::fromUtf8(QJsonDocument(lista).toJson(QJsonDocument::Compact))}});
+        {{QStringLiteral("id_backup"), QString::number(idBackup)}, {QStringLiteral("archivos"), lista}});
     const QStringList ids = LineasDe(campos.Valor(QStringLiteral("versiones")));
-    if (ids.size() != archivos.size())
+    if (ids.size() != archivos)
         RespuestaNoValida(QStringLiteral("SAR"), QStringLiteral("no devolvió una versión por archivo"));
     QList<qint64> versiones;
     for (const QString &id : ids) {

@@ -121,8 +121,13 @@ public:
     QStringList Comparar(qint64 idBackup, const QList<Candidato> &candidatos, qint64 *registrados);
     // IBK: the new stored copy's id.
     qint64 IniciarCopia(const QString &catalogo, Cuota *cuota);
-    // SAR with a list: the version ids, in order.
-    QList<qint64> Registrar(qint64 idBackup, const QList<ArchivoCopia> &archivos);
+    // The list of files of a SAR as its request carries it. It needs no
+    // request client, so a job makes it on its own thread and leaves the
+    // client's thread only the request.
+    static QString ListaArchivos(const QList<ArchivoCopia> &archivos);
+    // SAR with a list of `archivos` files (ListaArchivos): the version ids,
+    // in order.
+    QList<qint64> Registrar(qint64 idBackup, const QString &lista, qsizetype archivos);
     // SAR with references: unchanged files naming their existing versions,
     // all recorded in one request.
     qint64 Referenciar(qint64 idBackup, const QList<QPair<QString, qint64>> &referencias);

@@ -70,10 +70,12 @@ public:
         QList<Registro> registros;
         for (const auto &[registro, dueno] : std::as_const(enviado->lote))
             registros << registro;
+        const qsizetype archivos = registros.size();
         Enviado *destino = enviado.get();
-        enviado->encargo = m_puente.Encargar([this, destino, registros = std::move(registros)] {
-            destino->versiones = m_peticiones.Registrar(m_idBackup, registros);
-        });
+        enviado->encargo
+            = m_puente.Encargar([this, destino, archivos, lista = PeticionesMotor::ListaArchivos(registros)] {
+                  destino->versiones = m_peticiones.Registrar(m_idBackup, lista, archivos);
+              });
         m_enCamino.push_back(std::move(enviado));
     }
 
