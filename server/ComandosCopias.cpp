@@ -33,9 +33,9 @@ QJsonObject ComandosCopias::Fbk(Contexto &ctx, const Parametros &p)
     return RegistroCopias::Fbk(ctx, p);
 }
 
-QJsonObject ComandosCopias::Dar(Contexto &ctx, const Parametros &p)
+TrabajoPeticion ComandosCopias::PrepararDar(const Parametros &p)
 {
-    return RecuperacionCopias::Dar(ctx, p);
+    return RecuperacionCopias::PrepararDar(p);
 }
 
 QJsonObject ComandosCopias::Ear(Contexto &ctx, const Parametros &p)

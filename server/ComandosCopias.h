@@ -25,7 +25,7 @@ public:
     static QJsonObject Ibk(Contexto &ctx, const Parametros &p);
     static TrabajoPeticion PrepararSar(const Parametros &p);
     static QJsonObject Fbk(Contexto &ctx, const Parametros &p);
-    static QJsonObject Dar(Contexto &ctx, const Parametros &p);
+    static TrabajoPeticion PrepararDar(const Parametros &p);
     static QJsonObject Ear(Contexto &ctx, const Parametros &p);
     static QJsonObject Lvc(Contexto &ctx, const Parametros &p);
 };

@@ -30,6 +30,10 @@ struct Contexto
     QDateTime ahora;
     Extremo principal;
     Extremo alternativo;
+    // Left by a handler whose answer takes long to make from rows it has read
+    // (a read-only request): run on the answer once the transaction has ended
+    // and the service-wide lock is released, so other requests go on meanwhile.
+    std::function<void(QJsonObject &)> despues;
 
     // The moment in the service's local time, as the stored texts keep it.
     QString AhoraTexto() const { return ahora.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }

@@ -10,6 +10,9 @@
 
 #include <QStringList>
 
+#include <array>
+#include <iterator>
+
 namespace servicio {
 
 namespace {
@@ -67,6 +70,12 @@ QJsonObject ListadoCopias::Ocb(Contexto &ctx, const Parametros &p)
                        " LEFT JOIN versiones b ON b.id_version = v.version_base WHERE a.id_backup = ? AND a.ruta > ?"
                        " ORDER BY a.ruta LIMIT ?"),
         {idBackup, desde, paginada ? limite + 1 : qint64(-1)});
+    // The fields of a line, in their order.
+    static constexpr const char *kCampos[] = {"ruta", "tipo", "id_version", "descarga", "numero", "hash", "fecha_copia",
+        "fh_modificado", "fh_creacion", "atributos", "algoritmo", "tamano_real"};
+    std::array<int, std::size(kCampos)> columnas {};
+    for (std::size_t i = 0; i < columnas.size(); ++i)
+        columnas[i] = rs->Columna(QLatin1String(kCampos[i]));
     QList<QStringList> lineas;
     bool mas = false;
     for (; !rs->Fin(); rs->MoverSiguiente()) {
@@ -74,12 +83,11 @@ QJsonObject ListadoCopias::Ocb(Contexto &ctx, const Parametros &p)
             mas = true;
             break;
         }
-        lineas << QStringList {ApoyoCopias::Texto(rs, "ruta"), ApoyoCopias::Texto(rs, "tipo"),
-            ApoyoCopias::Texto(rs, "id_version"), ApoyoCopias::Texto(rs, "descarga"), ApoyoCopias::Texto(rs, "numero"),
-            ApoyoCopias::Texto(rs, "hash"), ApoyoCopias::Texto(rs, "fecha_copia"),
-            ApoyoCopias::Texto(rs, "fh_modificado"), ApoyoCopias::Texto(rs, "fh_creacion"),
-            ApoyoCopias::Texto(rs, "atributos"), ApoyoCopias::Texto(rs, "algoritmo"),
-            ApoyoCopias::Texto(rs, "tamano_real")};
+        QStringList linea;
+        linea.reserve(qsizetype(columnas.size()));
+        for (const int columna : columnas)
+            linea << rs->Campo(columna).toString();
+        lineas << std::move(linea);
     }
     const QString frontera = Frontera::Elegir(lineas);
     // Built line by line, each line's fields let go once joined: the whole

@@ -11,18 +11,37 @@
 #include <QJsonDocument>
 #include <QPair>
 
+#include <array>
+#include <iterator>
+#include <memory>
+#include <utility>
+
 namespace servicio {
 
 namespace {
 
-QString TextoTramo(const std::unique_ptr<dao::Recordset> &rs)
+// A line of a version's piece list from the columns of a row that hold the
+// piece's id, the stretch's offset and its length.
+QString TextoTramo(const dao::Recordset &rs, int id, int desplazamiento, int longitud)
 {
-    const QString id = ApoyoCopias::Texto(rs, "id_pieza");
-    const QVariant desplazamiento = rs->Campo(QStringLiteral("desplazamiento"));
-    if (desplazamiento.isNull())
-        return id;
-    return QStringLiteral("%1 %2 %3").arg(id, desplazamiento.toString(), ApoyoCopias::Texto(rs, "longitud"));
+    const QString pieza = rs.Campo(id).toString();
+    const QVariant desde = rs.Campo(desplazamiento);
+    if (desde.isNull())
+        return pieza;
+    return QStringLiteral("%1 %2 %3").arg(pieza, desde.toString(), rs.Campo(longitud).toString());
 }
+
+QString TextoTramo(const dao::Recordset &rs)
+{
+    return TextoTramo(rs, rs.Columna(QStringLiteral("id_pieza")), rs.Columna(QStringLiteral("desplazamiento")),
+        rs.Columna(QStringLiteral("longitud")));
+}
+
+// The fields of a version in DAR's answer, each with the column it comes from.
+constexpr std::pair<const char *, const char *> kCamposVersion[] = {{"id_version", "id_version"}, {"tipo", "tipo"},
+    {"id_clave", "id_clave"}, {"algoritmo", "algoritmo"}, {"tamano_real", "tamano_real"},
+    {"tamano_almacenado", "tamano_almacenado"}, {"hash", "hash"}, {"fh_modificado", "fh_modificado"},
+    {"fh_creacion", "fh_creacion"}, {"atributos", "atributos"}, {"instante_modificado", "instante_ns"}};
 
 // The fields of one version for DAR.
 QJsonObject VersionJson(Contexto &ctx, qint64 idVersion)
@@ -37,7 +56,7 @@ QJsonObject VersionJson(Contexto &ctx, qint64 idVersion)
         {idVersion});
     QStringList ids;
     for (; !piezas->Fin(); piezas->MoverSiguiente())
-        ids << TextoTramo(piezas);
+        ids << TextoTramo(*piezas);
     return {{QStringLiteral("id_version"), ApoyoCopias::Texto(rs, "id_version")},
         {QStringLiteral("tipo"), ApoyoCopias::Texto(rs, "tipo")},
         {QStringLiteral("id_clave"), ApoyoCopias::Texto(rs, "id_clave")},
@@ -61,69 +80,95 @@ void AnadirVersion(Contexto &ctx, qint64 idVersion, int n, QJsonObject *campos)
         campos->insert(it.key() + s, it.value());
 }
 
-} // namespace
+// The paths of a DAR for many files, read before the service's lock is
+// taken. A malformed list is refused under the lock, once the copy has been
+// checked, so that a foreign copy is still the first refusal.
+struct ListaRutas
+{
+    QJsonArray rutas;
+    QString texto;
+    QString error;
+};
 
-QJsonObject RecuperacionCopias::Dar(Contexto &ctx, const Parametros &p)
+ListaRutas LeerRutas(const Parametros &p)
+{
+    ListaRutas lista;
+    lista.texto = p.Texto(QStringLiteral("archivos"));
+    QJsonParseError error {};
+    const QJsonDocument documento = QJsonDocument::fromJson(lista.texto.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !documento.isArray()) {
+        lista.error = QStringLiteral("\"archivos\" no es una lista JSON");
+        return lista;
+    }
+    lista.rutas = documento.array();
+    for (const QJsonValue &valor : std::as_const(lista.rutas)) {
+        if (!valor.isString()) {
+            lista.error = QStringLiteral("\"archivos\" debe ser una lista de rutas");
+            break;
+        }
+    }
+    return lista;
+}
+
+// Many files at once: per path its versions, or the reason it has none.
+// Under the lock only the three statements run, whatever the list's length
+// (the files' records, the versions they need, and those versions' pieces);
+// the answer is made of their rows once the lock is released.
+QJsonObject DarLista(Contexto &ctx, const Parametros &p, const std::shared_ptr<const ListaRutas> &lista)
 {
     const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, ApoyoCopias::kMaximoId);
     ApoyoCopias::CatalogoDeCopia(ctx, idBackup, false);
-    if (p.Tiene(QStringLiteral("archivos"))) {
-        // Many files at once: a JSON array of paths; per path its versions,
-        // or the reason it has none.
-        QJsonParseError error {};
-        const QJsonDocument lista = QJsonDocument::fromJson(p.Texto(QStringLiteral("archivos")).toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError || !lista.isArray())
-            ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("\"archivos\" no es una lista JSON"));
-        for (const QJsonValue &valor : lista.array()) {
-            if (!valor.isString())
-                ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("\"archivos\" debe ser una lista de rutas"));
-        }
-        const QString rutas = p.Texto(QStringLiteral("archivos"));
-        // Three statements for the whole list, whatever its length: the
-        // files' records, the versions they need, and those versions' pieces.
-        QHash<QString, QPair<qint64, qint64>> registro; // path -> (version, base)
-        auto archivos = ctx.bd.AbrirRecordset(
-            QStringLiteral("SELECT a.ruta AS ruta, v.id_version AS id_version, v.version_base AS version_base"
-                           " FROM json_each(?) j CROSS JOIN archivos_copia a ON a.id_backup = ? AND a.ruta = j.value"
-                           " CROSS JOIN versiones v ON v.id_version = a.id_version"),
-            {rutas, idBackup});
-        QJsonArray necesarias;
-        for (; !archivos->Fin(); archivos->MoverSiguiente()) {
-            const qint64 id = archivos->Campo(QStringLiteral("id_version")).toLongLong();
-            const QVariant base = archivos->Campo(QStringLiteral("version_base"));
-            registro.insert(ApoyoCopias::Texto(archivos, "ruta"), {id, base.isNull() ? 0 : base.toLongLong()});
-            necesarias.append(id);
-            if (!base.isNull())
-                necesarias.append(base.toLongLong());
-        }
-        const QString ids = QString::fromUtf8(QJsonDocument(necesarias).toJson(QJsonDocument::Compact));
+    if (!lista->error.isEmpty())
+        ApoyoCopias::Rechazar(kErrorParametro, lista->error);
+    QHash<QString, QPair<qint64, qint64>> registro; // path -> (version, base)
+    auto archivos = ctx.bd.AbrirRecordset(
+        QStringLiteral("SELECT a.ruta AS ruta, v.id_version AS id_version, v.version_base AS version_base"
+                       " FROM json_each(?) j CROSS JOIN archivos_copia a ON a.id_backup = ? AND a.ruta = j.value"
+                       " CROSS JOIN versiones v ON v.id_version = a.id_version"),
+        {lista->texto, idBackup});
+    QJsonArray necesarias;
+    const int columnaRuta = archivos->Columna(QStringLiteral("ruta"));
+    const int columnaVersion = archivos->Columna(QStringLiteral("id_version"));
+    const int columnaBase = archivos->Columna(QStringLiteral("version_base"));
+    for (; !archivos->Fin(); archivos->MoverSiguiente()) {
+        const qint64 id = archivos->Campo(columnaVersion).toLongLong();
+        const QVariant base = archivos->Campo(columnaBase);
+        registro.insert(archivos->Campo(columnaRuta).toString(), {id, base.isNull() ? 0 : base.toLongLong()});
+        necesarias.append(id);
+        if (!base.isNull())
+            necesarias.append(base.toLongLong());
+    }
+    const QString ids = QString::fromUtf8(QJsonDocument(necesarias).toJson(QJsonDocument::Compact));
+    std::shared_ptr<dao::Recordset> filasVersiones = ctx.bd.AbrirRecordset(
+        QStringLiteral("SELECT DISTINCT v.* FROM json_each(?) j CROSS JOIN versiones v ON v.id_version = j.value"
+                       " WHERE v.id_cuenta = ?"),
+        {ids, ctx.cuenta});
+    std::shared_ptr<dao::Recordset> filasPiezas = ctx.bd.AbrirRecordset(
+        QStringLiteral("SELECT DISTINCT vp.id_version AS id_version, vp.orden AS orden, vp.id_pieza AS id_pieza,"
+                       " vp.desplazamiento AS desplazamiento, vp.longitud AS longitud FROM json_each(?) j"
+                       " CROSS JOIN version_piezas vp ON vp.id_version = j.value ORDER BY vp.id_version, vp.orden"),
+        {ids});
+    ctx.despues = [lista, registro = std::move(registro), filasVersiones, filasPiezas, idBackup](QJsonObject &campos) {
         QHash<qint64, QJsonObject> versiones;
-        auto v = ctx.bd.AbrirRecordset(
-            QStringLiteral("SELECT DISTINCT v.* FROM json_each(?) j CROSS JOIN versiones v ON v.id_version = j.value"
-                           " WHERE v.id_cuenta = ?"),
-            {ids, ctx.cuenta});
-        for (; !v->Fin(); v->MoverSiguiente()) {
-            versiones.insert(v->Campo(QStringLiteral("id_version")).toLongLong(),
-                QJsonObject {{QStringLiteral("id_version"), ApoyoCopias::Texto(v, "id_version")},
-                    {QStringLiteral("tipo"), ApoyoCopias::Texto(v, "tipo")},
-                    {QStringLiteral("id_clave"), ApoyoCopias::Texto(v, "id_clave")},
-                    {QStringLiteral("algoritmo"), ApoyoCopias::Texto(v, "algoritmo")},
-                    {QStringLiteral("tamano_real"), ApoyoCopias::Texto(v, "tamano_real")},
-                    {QStringLiteral("tamano_almacenado"), ApoyoCopias::Texto(v, "tamano_almacenado")},
-                    {QStringLiteral("hash"), ApoyoCopias::Texto(v, "hash")},
-                    {QStringLiteral("fh_modificado"), ApoyoCopias::Texto(v, "fh_modificado")},
-                    {QStringLiteral("fh_creacion"), ApoyoCopias::Texto(v, "fh_creacion")},
-                    {QStringLiteral("atributos"), ApoyoCopias::Texto(v, "atributos")},
-                    {QStringLiteral("instante_modificado"), ApoyoCopias::Texto(v, "instante_ns")}});
+        dao::Recordset &v = *filasVersiones;
+        std::array<std::pair<QString, int>, std::size(kCamposVersion)> columnas;
+        for (std::size_t i = 0; i < columnas.size(); ++i)
+            columnas[i] = {QLatin1String(kCamposVersion[i].first), v.Columna(QLatin1String(kCamposVersion[i].second))};
+        const int columnaId = v.Columna(QStringLiteral("id_version"));
+        for (v.MoverPrimero(); !v.Fin(); v.MoverSiguiente()) {
+            QJsonObject o;
+            for (const auto &[nombre, columna] : columnas)
+                o.insert(nombre, v.Campo(columna).toString());
+            versiones.insert(v.Campo(columnaId).toLongLong(), o);
         }
         QHash<qint64, QStringList> piezas;
-        auto vp = ctx.bd.AbrirRecordset(
-            QStringLiteral("SELECT DISTINCT vp.id_version AS id_version, vp.orden AS orden, vp.id_pieza AS id_pieza,"
-                           " vp.desplazamiento AS desplazamiento, vp.longitud AS longitud FROM json_each(?) j"
-                           " CROSS JOIN version_piezas vp ON vp.id_version = j.value ORDER BY vp.id_version, vp.orden"),
-            {ids});
-        for (; !vp->Fin(); vp->MoverSiguiente())
-            piezas[vp->Campo(QStringLiteral("id_version")).toLongLong()] << TextoTramo(vp);
+        dao::Recordset &vp = *filasPiezas;
+        const int columnaPiezas = vp.Columna(QStringLiteral("id_version"));
+        const int columnaPieza = vp.Columna(QStringLiteral("id_pieza"));
+        const int columnaDesde = vp.Columna(QStringLiteral("desplazamiento"));
+        const int columnaLongitud = vp.Columna(QStringLiteral("longitud"));
+        for (vp.MoverPrimero(); !vp.Fin(); vp.MoverSiguiente())
+            piezas[vp.Campo(columnaPiezas).toLongLong()] << TextoTramo(vp, columnaPieza, columnaDesde, columnaLongitud);
         auto version = [&](qint64 id) {
             const auto it = versiones.constFind(id);
             if (it == versiones.cend())
@@ -133,7 +178,7 @@ QJsonObject RecuperacionCopias::Dar(Contexto &ctx, const Parametros &p)
             return o;
         };
         QJsonArray respuesta;
-        for (const QJsonValue &valor : lista.array()) {
+        for (const QJsonValue &valor : std::as_const(lista->rutas)) {
             const QString ruta = valor.toString();
             const auto it = registro.constFind(ruta);
             if (it == registro.cend()) {
@@ -147,9 +192,26 @@ QJsonObject RecuperacionCopias::Dar(Contexto &ctx, const Parametros &p)
             cadena.append(version(it->first));
             respuesta.append(QJsonObject {{QStringLiteral("ruta"), ruta}, {QStringLiteral("versiones"), cadena}});
         }
-        return {
-            {QStringLiteral("archivos"), QString::fromUtf8(QJsonDocument(respuesta).toJson(QJsonDocument::Compact))}};
-    }
+        campos.insert(
+            QStringLiteral("archivos"), QString::fromUtf8(QJsonDocument(respuesta).toJson(QJsonDocument::Compact)));
+    };
+    return {};
+}
+
+} // namespace
+
+TrabajoPeticion RecuperacionCopias::PrepararDar(const Parametros &p)
+{
+    if (!p.Tiene(QStringLiteral("archivos")))
+        return [p](Contexto &ctx) { return Dar(ctx, p); };
+    auto lista = std::make_shared<const ListaRutas>(LeerRutas(p));
+    return [p, lista](Contexto &ctx) { return DarLista(ctx, p, lista); };
+}
+
+QJsonObject RecuperacionCopias::Dar(Contexto &ctx, const Parametros &p)
+{
+    const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, ApoyoCopias::kMaximoId);
+    ApoyoCopias::CatalogoDeCopia(ctx, idBackup, false);
     std::unique_ptr<dao::Recordset> rs;
     if (p.Tiene(QStringLiteral("id_version"))) {
         rs = ctx.bd.AbrirRecordset(

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "server/Contexto.h"
+
 #include <QJsonObject>
 
 namespace servicio {
 
-struct Contexto;
 class Parametros;
 
 // DAR: what a restore needs of a stored copy's files, per file its version
@@ -12,6 +13,10 @@ class Parametros;
 class RecuperacionCopias
 {
 public:
+    // The list of many files is read before the service's lock is taken,
+    // and the answer for it is made after.
+    static TrabajoPeticion PrepararDar(const Parametros &p);
+    // The one-file forms (`ruta` or `id_version`).
     static QJsonObject Dar(Contexto &ctx, const Parametros &p);
 };
 

@@ -65,7 +65,7 @@ const Orden kOrdenes[] = {
     {"IBK", &ComandosCopias::Ibk, true},
     {"SAR", nullptr, true, false, &ComandosCopias::PrepararSar},
     {"FBK", &ComandosCopias::Fbk, true},
-    {"DAR", &ComandosCopias::Dar, false},
+    {"DAR", nullptr, false, false, &ComandosCopias::PrepararDar},
     {"EAR", &ComandosCopias::Ear, true},
     {"LVC", &ComandosCopias::Lvc, false},
     {"EPZ", &ComandosPiezas::Epz, true},
@@ -280,7 +280,7 @@ void Servicio::Impl::EnTransaccion(const Identidad &quien, bool escribe, QString
     dao::Database &bd = repositorio.Bd();
     Transaccion transaccion(
         bd, escribe || abreSesion || quien.renovar ? Transaccion::Modo::Escritura : Transaccion::Modo::Lectura);
-    Contexto ctx {bd, repositorio, transaccion, quien.cuenta, quien.sesion, ahora, p, a};
+    Contexto ctx {bd, repositorio, transaccion, quien.cuenta, quien.sesion, ahora, p, a, {}};
     QString token;
     if (abreSesion) {
         token = QString::fromLatin1(ClaveHash::Aleatorio(32).toHex());
@@ -432,7 +432,13 @@ QJsonObject Servicio::AtenderObjeto(const QJsonObject &peticion, const QString &
             : TrabajoPeticion([&](Contexto &ctx) { return orden->manejador(ctx, lista); });
         QJsonObject campos;
         QString sesion;
-        d->EnTransaccion(quien, orden->escribe, &sesion, [&](Contexto &ctx) { campos = trabajo(ctx); });
+        std::function<void(QJsonObject &)> despues;
+        d->EnTransaccion(quien, orden->escribe, &sesion, [&](Contexto &ctx) {
+            campos = trabajo(ctx);
+            despues = std::move(ctx.despues);
+        });
+        if (despues)
+            despues(campos);
         QJsonObject respuesta {{QStringLiteral("ok"), true}, {QStringLiteral("campos"), campos}};
         if (!sesion.isEmpty())
             respuesta.insert(QStringLiteral("sesion"), sesion);

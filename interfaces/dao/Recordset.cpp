@@ -26,14 +26,24 @@ void Recordset::MoverSiguiente()
 
 QVariant Recordset::Campo(const QString &nombre) const
 {
+    return Campo(Columna(nombre));
+}
+
+int Recordset::Columna(const QString &nombre) const
+{
     const auto it = m_indice.constFind(nombre.toLower());
     if (it == m_indice.cend())
         throw ErrorDao(ErrorDao::ElementoNoEncontrado,
             QStringLiteral("Elemento no encontrado en esta colección: '%1'").arg(nombre));
+    return it.value();
+}
+
+QVariant Recordset::Campo(int columna) const
+{
     if (Fin())
         throw ErrorDao(ErrorDao::SinRegistroActual, QStringLiteral("No hay registro activo"));
     const QVector<QVariant> &fila = m_filas.at(m_actual);
-    return it.value() < fila.size() ? fila.at(it.value()) : QVariant();
+    return columna >= 0 && columna < fila.size() ? fila.at(columna) : QVariant();
 }
 
 bool Recordset::TieneCampo(const QString &nombre) const

@@ -26,6 +26,12 @@ public:
     // raises ErrorDao for an unknown field or past the end.
     QVariant Campo(const QString &nombre) const;
     bool TieneCampo(const QString &nombre) const;
+    // The position of a field by name, so that many rows are read without a
+    // look-up per value; raises ErrorDao for an unknown field.
+    int Columna(const QString &nombre) const;
+    // The value of the field at a position Columna gave, in the current row;
+    // raises ErrorDao past the end.
+    QVariant Campo(int columna) const;
     QStringList Campos() const { return m_nombres; }
 
 private:

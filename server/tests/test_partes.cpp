@@ -61,6 +61,31 @@ TEST(ServicioFrontera, RejectsSeparatorsThatStraddleValues)
     EXPECT_TRUE(Frontera::Sirve(QStringLiteral("#"), {{QStringLiteral("a"), QStringLiteral("b")}}));
 }
 
+TEST(ServicioFrontera, AnswersAsTheRoundTripOfEveryShortSeparatorDoes)
+{
+    // Every word of up to three letters over two letters, as separator and as
+    // each of two values: a separator is good exactly when no value holds it
+    // and joining then splitting gives the values back.
+    QStringList palabras {QString()};
+    for (int longitud = 1; longitud <= 3; ++longitud) {
+        for (int n = 0; n < (1 << longitud); ++n) {
+            QString p;
+            for (int i = 0; i < longitud; ++i)
+                p += QLatin1Char((n >> i) & 1 ? 'b' : 'a');
+            palabras << p;
+        }
+    }
+    for (const QString &f : palabras.mid(1)) {
+        for (const QString &x : palabras) {
+            for (const QString &y : palabras) {
+                const QStringList valores {x, y};
+                const bool esperado = !x.contains(f) && !y.contains(f) && valores.join(f).split(f) == valores;
+                EXPECT_EQ(Frontera::Sirve(f, {valores}), esperado) << qPrintable(f + u' ' + x + u' ' + y);
+            }
+        }
+    }
+}
+
 TEST(ServicioFrontera, FindsOneEvenWhenValuesHoldManyCandidates)
 {
     // Values full of the candidates' delimiters and short random-like words.

@@ -1156,6 +1156,40 @@ TEST_F(ServicioPrueba, BackupAndRestoreRequestsRoundTrip)
     EXPECT_EQ(r.Campo("ruta"), "/srv/a.txt");
     EXPECT_EQ(r.Campo("fh_creacion_1"), "2024-04-01 07:00:00");
     EXPECT_EQ(ana->Pedir(QStringLiteral("DAR"), {{"id_backup", id1}, {"ruta", "/srv/nada"}}).errnum, 40);
+
+    // Many files at once: per path, in the list's order, what the one-file
+    // form answers, or why the copy has nothing for it.
+    r = ana->Pedir(QStringLiteral("DAR"),
+        {{"id_backup", id2}, {"archivos", QStringLiteral(R"(["/srv/nada","/srv/a.txt","/srv/b.txt"])")}});
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    const QJsonArray lista = QJsonDocument::fromJson(r.Campo("archivos").toUtf8()).array();
+    ASSERT_EQ(lista.size(), 3);
+    EXPECT_EQ(lista[0].toObject().value("ruta").toString(), "/srv/nada");
+    EXPECT_FALSE(lista[0].toObject().value("error").toString().isEmpty());
+    const QJsonArray cadenaA = lista[1].toObject().value("versiones").toArray();
+    ASSERT_EQ(cadenaA.size(), 2);
+    EXPECT_EQ(cadenaA[0].toObject().value("tipo").toString(), "Completa");
+    EXPECT_EQ(cadenaA[0].toObject().value("piezas").toString(), p1 + "\n" + p2);
+    EXPECT_EQ(cadenaA[0].toObject().value("fh_creacion").toString(), "2024-04-01 07:00:00");
+    EXPECT_EQ(cadenaA[1].toObject().value("tipo").toString(), "Diferencial");
+    EXPECT_EQ(cadenaA[1].toObject().value("piezas").toString(), p4);
+    EXPECT_EQ(cadenaA[1].toObject().value("tamano_real").toString(), "120");
+    const QJsonArray cadenaB = lista[2].toObject().value("versiones").toArray();
+    ASSERT_EQ(cadenaB.size(), 1);
+    EXPECT_EQ(cadenaB[0].toObject().value("piezas").toString(), p3);
+    EXPECT_EQ(cadenaB[0].toObject().value("tamano_real").toString(), "10");
+    const Caso listasMalas[] = {
+        {"lista que no es JSON", {{"id_backup", id2}, {"archivos", "[\"/srv/a.txt\""}}, 30},
+        {"lista de números", {{"id_backup", id2}, {"archivos", "[1]"}}, 30},
+        {"objeto en vez de lista", {{"id_backup", id2}, {"archivos", "{}"}}, 30},
+        // The list is read before the copy is looked up, but the copy's
+        // refusal still comes first.
+        {"lista mala de una copia ajena", {{"id_backup", "424242"}, {"archivos", "[1]"}}, 40},
+    };
+    for (const Caso &c : listasMalas) {
+        SCOPED_TRACE(c.nombre);
+        EXPECT_EQ(ana->Pedir(QStringLiteral("DAR"), c.parametros).errnum, c.errnum);
+    }
     const Servicio::Resultado pieza = servicio->ObtenerPieza(ana->Sesion(), p1);
     EXPECT_EQ(pieza.estado, 200);
     EXPECT_EQ(pieza.cuerpo, d1);
