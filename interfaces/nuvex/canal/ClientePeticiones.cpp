@@ -173,13 +173,10 @@ bool ClientePeticiones::ExistePieza(const QString &id, bool &existe, ErrorComuni
 bool ClientePeticiones::FaltanPiezas(const QStringList &ids, QStringList &faltan, ErrorComunicacion &error)
 {
     faltan.clear();
-    // Through the channel directly, with lists of its own: `Ejecutar` and
-    // the request being composed belong to the owner thread.
     ListaParametros parametros;
     parametros.Agregar(QStringLiteral("piezas"), ids.join(QLatin1Char('\n')));
     ListaParametros respuesta;
-    ListaErrores errores;
-    if (!Informar(m_canal->Ejecutar(QStringLiteral("EPZ"), parametros, respuesta, errores), errores, error))
+    if (!Solicitar(QStringLiteral("EPZ"), parametros, respuesta, error))
         return false;
     const QString texto = respuesta.Valor(QStringLiteral("faltan"));
     if (!texto.isEmpty())
@@ -195,6 +192,13 @@ bool ClientePeticiones::FaltanPiezas(const QStringList &ids, QStringList &faltan
         }
     }
     return true;
+}
+
+bool ClientePeticiones::Solicitar(
+    const QString &comando, const ListaParametros &parametros, ListaParametros &respuesta, ErrorComunicacion &error)
+{
+    ListaErrores errores;
+    return Informar(m_canal->Ejecutar(comando, parametros, respuesta, errores), errores, error);
 }
 
 bool ClientePeticiones::PonerLote(const QByteArray &cuerpo, ErrorComunicacion &error)

@@ -132,6 +132,14 @@ public:
     // one asked for at its place, is an error, never a piece.
     bool ObtenerPiezas(const QStringList &ids, QList<std::optional<QByteArray>> &piezas, ErrorComunicacion &error);
 
+    // A request from any thread, through the channel directly with lists of
+    // its own: the request being composed, `Respuesta` and `Errores` are the
+    // owner thread's and stay as they are. False with the reason in `error`
+    // (the service's refusal or the transport's failure); the fields of the
+    // answer go to `respuesta` either way.
+    bool Solicitar(const QString &comando, const ListaParametros &parametros, ListaParametros &respuesta,
+        ErrorComunicacion &error);
+
     // The RepositorioLocal of the master.ini in use for a program folder,
     // resolved against it; "" when no master.ini names one.
     static QString RepositorioLocalDe(const QString &carpetaProgramas);

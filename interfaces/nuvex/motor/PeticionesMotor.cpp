@@ -2,6 +2,7 @@
 
 #include "nuvex/base/Error.h"
 #include "nuvex/canal/ErrorComunicacion.h"
+#include "nuvex/canal/TextoJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -92,10 +93,29 @@ ListaParametros PeticionesMotor::Ejecutar(const QString &comando, const QList<QP
     });
     ++m_enviadas;
     if (!ok)
-        throw Error(fallo.Numero() != 0 ? fallo.Numero() : kErrorRespuesta,
-            fallo.Descripcion().isEmpty() ? QStringLiteral("El servicio rechazó la petición %1").arg(comando)
-                                          : fallo.Descripcion());
+        Rechazada(comando, fallo);
     return campos;
+}
+
+ListaParametros PeticionesMotor::Solicitar(const QString &comando, const QList<QPair<QString, QString>> &parametros)
+{
+    ListaParametros lista;
+    for (const auto &[nombre, valor] : parametros)
+        lista.Agregar(nombre, valor);
+    ListaParametros campos;
+    ErrorComunicacion fallo;
+    const bool ok = m_cliente.Solicitar(comando, lista, campos, fallo);
+    ++m_enviadas;
+    if (!ok)
+        Rechazada(comando, fallo);
+    return campos;
+}
+
+void PeticionesMotor::Rechazada(const QString &comando, const ErrorComunicacion &fallo)
+{
+    throw Error(fallo.Numero() != 0 ? fallo.Numero() : kErrorRespuesta,
+        fallo.Descripcion().isEmpty() ? QStringLiteral("El servicio rechazó la petición %1").arg(comando)
+                                      : fallo.Descripcion());
 }
 
 void PeticionesMotor::LeerCuota(const ListaParametros &campos, Cuota *cuota)
@@ -204,36 +224,41 @@ qint64 PeticionesMotor::IniciarCopia(const QString &catalogo, Cuota *cuota)
 
 QString PeticionesMotor::ListaArchivos(const QList<ArchivoCopia> &archivos)
 {
-    QJsonArray lista;
+    QString texto;
+    texto += QLatin1Char('[');
     for (const ArchivoCopia &r : archivos) {
-        QJsonObject o {{QStringLiteral("ruta"), r.ruta}};
+        if (texto.size() > 1)
+            texto += QLatin1Char(',');
+        texto += QLatin1Char('{');
+        TextoJson::Miembro(texto, QLatin1String("ruta"), r.ruta, true);
         if (r.idVersion > 0) {
-            o.insert(QStringLiteral("id_version"), QString::number(r.idVersion));
+            TextoJson::Miembro(texto, QLatin1String("id_version"), QString::number(r.idVersion));
         } else {
-            o.insert(QStringLiteral("tipo_copia"), r.tipo);
+            TextoJson::Miembro(texto, QLatin1String("tipo_copia"), r.tipo);
             if (r.versionBase > 0)
-                o.insert(QStringLiteral("version_base"), QString::number(r.versionBase));
-            o.insert(QStringLiteral("id_clave"), r.idClave);
-            o.insert(QStringLiteral("algoritmo"), r.algoritmo);
-            o.insert(QStringLiteral("piezas"), r.piezas.join(QLatin1Char('\n')));
-            o.insert(QStringLiteral("tamano_real"), QString::number(r.tamanoReal));
-            o.insert(QStringLiteral("fh_modificado"), r.fhModificado);
-            o.insert(QStringLiteral("instante_modificado"), QString::number(r.instanteNs));
+                TextoJson::Miembro(texto, QLatin1String("version_base"), QString::number(r.versionBase));
+            TextoJson::Miembro(texto, QLatin1String("id_clave"), r.idClave);
+            TextoJson::Miembro(texto, QLatin1String("algoritmo"), r.algoritmo);
+            TextoJson::Miembro(texto, QLatin1String("piezas"), r.piezas.join(QLatin1Char('\n')));
+            TextoJson::Miembro(texto, QLatin1String("tamano_real"), QString::number(r.tamanoReal));
+            TextoJson::Miembro(texto, QLatin1String("fh_modificado"), r.fhModificado);
+            TextoJson::Miembro(texto, QLatin1String("instante_modificado"), QString::number(r.instanteNs));
             if (!r.fhCreacion.isEmpty())
-                o.insert(QStringLiteral("fh_creacion"), r.fhCreacion);
-            o.insert(QStringLiteral("atributos"), QString::number(r.atributos));
-            o.insert(QStringLiteral("hash"), r.hash);
+                TextoJson::Miembro(texto, QLatin1String("fh_creacion"), r.fhCreacion);
+            TextoJson::Miembro(texto, QLatin1String("atributos"), QString::number(r.atributos));
+            TextoJson::Miembro(texto, QLatin1String("hash"), r.hash);
             if (!r.huella.isEmpty())
-                o.insert(QStringLiteral("huella"), r.huella);
+                TextoJson::Miembro(texto, QLatin1String("huella"), r.huella);
         }
-        lista.append(o);
+        texto += QLatin1Char('}');
     }
-    return QString::fromUtf8(QJsonDocument(lista).toJson(QJsonDocument::Compact));
+    texto += QLatin1Char(']');
+    return texto;
 }
 
 QList<qint64> PeticionesMotor::Registrar(qint64 idBackup, const QString &lista, qsizetype archivos)
 {
-    const ListaParametros campos = Ejecutar(QStringLiteral("SAR"),
+    const ListaParametros campos = Solicitar(QStringLiteral("SAR"),
         {{QStringLiteral("id_backup"), QString::number(idBackup)}, {QStringLiteral("archivos"), lista}});
     const QStringList ids = LineasDe(campos.Valor(QStringLiteral("versiones")));
     if (ids.size() != archivos)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 
 namespace nuvex {
@@ -126,7 +127,8 @@ public:
     // client's thread only the request.
     static QString ListaArchivos(const QList<ArchivoCopia> &archivos);
     // SAR with a list of `archivos` files (ListaArchivos): the version ids,
-    // in order.
+    // in order. Sent from the calling thread, whichever it is, so that the
+    // batches of a backup are recorded while the client's own thread goes on.
     QList<qint64> Registrar(qint64 idBackup, const QString &lista, qsizetype archivos);
     // SAR with references: unchanged files naming their existing versions,
     // all recorded in one request.
@@ -142,17 +144,21 @@ public:
     qint64 Eliminar(const QString &catalogo, const QStringList &rutas, Cuota *cuota);
 
     // Requests sent and refused so far (for the run's summary).
-    int Enviadas() const { return m_enviadas; }
+    int Enviadas() const { return m_enviadas.load(); }
 
 private:
+    // On the client's own thread, through the bridge.
     ListaParametros Ejecutar(const QString &comando, const QList<QPair<QString, QString>> &parametros);
+    // On the calling thread (ClientePeticiones::Solicitar).
+    ListaParametros Solicitar(const QString &comando, const QList<QPair<QString, QString>> &parametros);
+    [[noreturn]] static void Rechazada(const QString &comando, const ErrorComunicacion &fallo);
     static void LeerCuota(const ListaParametros &campos, Cuota *cuota);
     void PedirVersiones(const QString &catalogo, bool conAusencias, const QStringList *rutas, qint64 ausentesDe,
         QHash<QString, Version> *versiones);
 
     ClientePeticiones &m_cliente;
     PuenteLlamante &m_puente;
-    int m_enviadas = 0;
+    std::atomic<int> m_enviadas {0};
 };
 
 } // namespace nuvex

@@ -2,14 +2,16 @@
 
 #include "nuvex/base/Error.h"
 #include "nuvex/motor/ComunTrabajos.h"
+#include "nuvex/motor/EjecutorTareas.h"
 #include "nuvex/motor/PeticionesMotor.h"
-#include "nuvex/motor/PuenteLlamante.h"
 
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -18,8 +20,10 @@ namespace nuvex {
 
 // The new versions of a backup run recorded in the stored copy in batches:
 // of many files, or of much data, so that large files do not wait for others
-// to be reported. A batch goes while the copy carries on; the answers are
-// taken in the order the batches went, each file with what it came with
+// to be reported. A batch goes while the copy carries on, from threads of its
+// own (two, so that the service reads one batch's list while it writes the
+// rows of another); the answers are taken in the order the batches went,
+// each file with what it came with
 // (`Dueno`, the job's own account of the file). A batch refused fails each
 // of its files; a lost service is a fatal stop of the run
 // (ComunTrabajos::FalloFatal) once they are told.
@@ -32,10 +36,8 @@ public:
     // A file not recorded, with the reason.
     using AlRechazar = std::function<void(std::unique_ptr<Dueno>, const QString &)>;
 
-    RegistroLotes(PeticionesMotor &peticiones, PuenteLlamante &puente, qint64 idBackup, AlRegistrar alRegistrar,
-        AlRechazar alRechazar)
+    RegistroLotes(PeticionesMotor &peticiones, qint64 idBackup, AlRegistrar alRegistrar, AlRechazar alRechazar)
         : m_peticiones(peticiones)
-        , m_puente(puente)
         , m_idBackup(idBackup)
         , m_alRegistrar(std::move(alRegistrar))
         , m_alRechazar(std::move(alRechazar))
@@ -72,8 +74,8 @@ public:
             registros << registro;
         const qsizetype archivos = registros.size();
         Enviado *destino = enviado.get();
-        enviado->encargo
-            = m_puente.Encargar([this, destino, archivos, lista = PeticionesMotor::ListaArchivos(registros)] {
+        enviado->hecho
+            = m_ejecutor.Encargar([this, destino, archivos, lista = PeticionesMotor::ListaArchivos(registros)] {
                   destino->versiones = m_peticiones.Registrar(m_idBackup, lista, archivos);
               });
         m_enCamino.push_back(std::move(enviado));
@@ -83,7 +85,8 @@ public:
     // every one, waiting for them.
     void Completar(bool todos = true)
     {
-        while (!m_enCamino.empty() && (todos || m_enCamino.front()->encargo->Hecho())) {
+        while (!m_enCamino.empty()
+            && (todos || m_enCamino.front()->hecho.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
             std::unique_ptr<Enviado> enviado = std::move(m_enCamino.front());
             m_enCamino.pop_front();
             Tomar(*enviado);
@@ -95,29 +98,35 @@ private:
     static constexpr qint64 kBytes = qint64(32) * 1024 * 1024;
     // What a file's fields other than its path and pieces take in the request.
     static constexpr qint64 kCosteRegistro = 640;
+    static constexpr int kEnParalelo = 2;
 
     using Lote = std::vector<std::pair<Registro, std::unique_ptr<Dueno>>>;
     struct Enviado
     {
         Lote lote;
         QList<qint64> versiones;
-        std::shared_ptr<PuenteLlamante::Encargo> encargo;
+        std::future<void> hecho;
     };
 
     void Tomar(Enviado &enviado)
     {
         try {
-            enviado.encargo->Esperar();
+            enviado.hecho.get();
         } catch (const Error &e) {
             const QString texto
                 = QStringLiteral("no se pudo registrar en la copia [%1]: %2").arg(e.Numero()).arg(e.Descripcion());
             for (auto &[registro, dueno] : enviado.lote)
                 m_alRechazar(std::move(dueno), texto);
             enviado.lote.clear();
-            if (ComunTrabajos::FatalEnCopia(e.Numero()))
+            if (ComunTrabajos::FatalEnCopia(e.Numero())) {
+                // Nothing of the run may reach the service after the copy
+                // is closed: the batches still on their way end first.
+                for (const std::unique_ptr<Enviado> &otro : m_enCamino)
+                    otro->hecho.wait();
                 throw ComunTrabajos::FalloFatal {QStringLiteral("Se perdió la comunicación con el servicio [%1]: %2")
                                                      .arg(e.Numero())
                                                      .arg(e.Descripcion())};
+            }
             return;
         }
         for (std::size_t i = 0; i < enviado.lote.size(); ++i) {
@@ -128,7 +137,6 @@ private:
     }
 
     PeticionesMotor &m_peticiones;
-    PuenteLlamante &m_puente;
     qint64 m_idBackup;
     AlRegistrar m_alRegistrar;
     AlRechazar m_alRechazar;
@@ -136,6 +144,9 @@ private:
     qint64 m_bytes = 0;
     qint64 m_coste = 0; // what the batch takes in its request
     std::deque<std::unique_ptr<Enviado>> m_enCamino;
+    // Last, so that it is the first to go: its threads end the batches still
+    // on their way before the batches themselves are destroyed.
+    EjecutorTareas m_ejecutor {kEnParalelo};
 };
 
 } // namespace nuvex

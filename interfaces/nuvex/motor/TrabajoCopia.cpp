@@ -194,7 +194,7 @@ void TrabajoCopia::Estado::Abrir()
     resultado.idBackup = idBackup;
     resultado.iniciada = true;
     lotes = std::make_unique<RegistroLotes<PendienteCopia>>(
-        *peticiones, puente, idBackup,
+        *peticiones, idBackup,
         [this](const PeticionesMotor::ArchivoCopia &registro, std::unique_ptr<PendienteCopia> pe, qint64 idVersion) {
             Registrado(registro, std::move(pe), idVersion);
         },
