@@ -71,6 +71,9 @@ public:
     // The next result in order, waiting for it. nullopt after the last result
     // of a closed stream, or once cancelled. Rethrows a worker's exception.
     std::optional<Resultado> Siguiente();
+    // The next result in order (or its worker's failure) is in: Siguiente
+    // will not wait.
+    bool HayResultadoAhora() const;
     // Stops the workers and drops every piece in flight; a producer or
     // consumer waiting in another thread returns at once. Any thread may call it.
     void Cancelar();
@@ -100,8 +103,6 @@ private:
     void Admitir(QByteArray &&entrada);
     bool HayHueco() const; // under m_mutex
     bool HayHuecoAhora() const;
-    // The next result in order (or its worker's failure) is in: Siguiente will not wait.
-    bool HayResultadoAhora() const;
     // Waits for the next result or for room; true for the result.
     bool EsperarResultadoOHueco();
 

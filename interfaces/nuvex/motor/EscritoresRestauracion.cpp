@@ -32,15 +32,29 @@ void EscritoresRestauracion::Entregar(Trabajo trabajo)
     // A piece some work holds already costs nothing more; one work at least
     // always goes, whatever its size.
     const qint64 nuevos = m_piezas.count(trabajo.datos.constData()) ? 0 : trabajo.datos.size();
-    m_hayHueco.wait(
-        bloqueo, [&] { return m_enCurso == 0 || (m_enCurso < m_maximo && m_bytes + nuevos <= m_maximoBytes); });
+    const auto hayHueco = [&] { return m_enCurso == 0 || (m_enCurso < m_maximo && m_bytes + nuevos <= m_maximoBytes); };
+    if (!hayHueco()) {
+        // Room comes only from the writers: none may sleep on queued work.
+        if (!m_cola.empty())
+            m_hayTrabajo.notify_all();
+        m_hayHueco.wait(bloqueo, hayHueco);
+    }
     ++m_enCurso;
     Retener(trabajo.datos);
     m_cola.push_back(std::move(trabajo));
     m_enCola.store(m_cola.size(), std::memory_order_release);
-    // A writer looking for work takes the first in the queue; any more needs
-    // a sleeper woken.
-    if (!m_buscando || m_cola.size() > 1)
+    // A writer looking for work takes what is queued without being woken.
+    // A sleeper is woken once a few works wait (the one woken wakes the next
+    // while work remains), or by Avisar: a wake per file cost the handing
+    // thread more than the file.
+    if (m_cola.size() >= std::size_t(kAvisoTras) && (!m_buscando || m_cola.size() > 1))
+        m_hayTrabajo.notify_one();
+}
+
+void EscritoresRestauracion::Avisar()
+{
+    std::lock_guard<std::mutex> bloqueo(m_mutex);
+    if (m_cola.size() > (m_buscando ? 1U : 0U))
         m_hayTrabajo.notify_one();
 }
 
@@ -70,6 +84,8 @@ std::vector<EscritoresRestauracion::Hecho> EscritoresRestauracion::Recoger()
 void EscritoresRestauracion::Esperar()
 {
     std::unique_lock<std::mutex> bloqueo(m_mutex);
+    if (!m_cola.empty())
+        m_hayTrabajo.notify_all();
     m_hayHueco.wait(bloqueo, [this] { return m_enCurso == 0; });
 }
 
@@ -96,6 +112,8 @@ void EscritoresRestauracion::Escribir()
             t = std::move(m_cola.front());
             m_cola.pop_front();
             m_enCola.store(m_cola.size(), std::memory_order_release);
+            if (m_cola.size() > (m_buscando ? 1U : 0U))
+                m_hayTrabajo.notify_one();
         }
         Hecho h = Hacer(t, &carpetaAbierta, &carpeta);
         {

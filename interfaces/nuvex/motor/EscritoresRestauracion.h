@@ -53,7 +53,12 @@ public:
     EscritoresRestauracion(const EscritoresRestauracion &) = delete;
     EscritoresRestauracion &operator=(const EscritoresRestauracion &) = delete;
 
+    // Queues a work; the writers may not be woken for it until a few more
+    // are queued, or Avisar is called.
     void Entregar(Trabajo trabajo);
+    // Wakes a writer for the work queued: call it before the handing thread
+    // waits for anything else, so that queued work does not wait with it.
+    void Avisar();
     // The work finished since the last call.
     std::vector<Hecho> Recoger();
     // Waits until every work handed out is done (then Recoger gives it all).
@@ -61,6 +66,8 @@ public:
     int EnCurso() const;
 
 private:
+    static constexpr int kAvisoTras = 8;
+
     void Escribir();
     Hecho Hacer(const Trabajo &t, QStringList *carpetaAbierta, DestinoRestauracion::Carpeta *carpeta) const;
 

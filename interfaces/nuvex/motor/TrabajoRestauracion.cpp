@@ -386,6 +386,8 @@ bool TrabajoRestauracion::Estado::SiguienteCadena(PeticionesMotor::Cadena *caden
             return false;
         const QStringList lote = loteSiguiente;
         try {
+            if (escritores)
+                escritores->Avisar();
             encargo->Esperar();
             cadenas = std::move(cadenasSiguientes);
             cadenasSiguientes.clear();
@@ -665,6 +667,10 @@ void TrabajoRestauracion::Estado::Recorrer(EtapaParalela &etapa)
                 if (!etapa.IntentarEntregar(pendiente))
                     break; // full: a result comes first
             }
+            // Writes handed out wait for a writer's wake only while this
+            // thread has more to hand out; not while it waits itself.
+            if (escritores && !etapa.HayResultadoAhora())
+                escritores->Avisar();
             std::optional<EtapaParalela::Resultado> r = etapa.Siguiente();
             if (!r)
                 break;
