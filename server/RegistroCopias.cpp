@@ -127,15 +127,21 @@ QJsonObject RegistrarCandidatos(Contexto &ctx, qint64 idBackup, const QString &c
     QString pares;
     pares.reserve(qsizetype(ultimas->NumeroRegistros()) * 96);
     pares += QLatin1Char('[');
+    const int columnaI = ultimas->Columna(QStringLiteral("i"));
+    const int columnaInstante = ultimas->Columna(QStringLiteral("instante"));
+    const int columnaHuella = ultimas->Columna(QStringLiteral("huella"));
+    const int columnaTamano = ultimas->Columna(QStringLiteral("tamano"));
+    const int columnaClave = ultimas->Columna(QStringLiteral("clave"));
+    const int columnaVersion = ultimas->Columna(QStringLiteral("id_version"));
     for (; !ultimas->Fin(); ultimas->MoverSiguiente()) {
-        const qint64 i = ultimas->Campo(QStringLiteral("i")).toLongLong();
+        const qint64 i = ultimas->Campo(columnaI).toLongLong();
         if (i < 0 || i >= qint64(candidatos.size()))
             continue;
         const Candidato &c = candidatos[std::size_t(i)];
-        const QVariant instante = ultimas->Campo(QStringLiteral("instante"));
-        const QVariant huella = ultimas->Campo(QStringLiteral("huella"));
-        const bool igual = ultimas->Campo(QStringLiteral("tamano")).toLongLong() == c.tamano && !instante.isNull()
-            && instante.toLongLong() == c.instante && ultimas->Campo(QStringLiteral("clave")).toString() == c.clave
+        const QVariant instante = ultimas->Campo(columnaInstante);
+        const QVariant huella = ultimas->Campo(columnaHuella);
+        const bool igual = ultimas->Campo(columnaTamano).toLongLong() == c.tamano && !instante.isNull()
+            && instante.toLongLong() == c.instante && ultimas->Campo(columnaClave).toString() == c.clave
             && (!conHuella || (!huella.isNull() && huella.toString() == c.huella));
         if (!igual)
             continue;
@@ -143,7 +149,7 @@ QJsonObject RegistrarCandidatos(Contexto &ctx, qint64 idBackup, const QString &c
         if (pares.size() > 1)
             pares += QLatin1Char(',');
         pares += QLatin1Char('[') + JsonCadena(c.ruta) + QLatin1Char(',')
-            + QString::number(ultimas->Campo(QStringLiteral("id_version")).toLongLong()) + QLatin1Char(']');
+            + QString::number(ultimas->Campo(columnaVersion).toLongLong()) + QLatin1Char(']');
     }
     pares += QLatin1Char(']');
     const qint64 registrados = ctx.bd.Ejecutar(

@@ -31,7 +31,10 @@ QVariant Recordset::Campo(const QString &nombre) const
 
 int Recordset::Columna(const QString &nombre) const
 {
-    const auto it = m_indice.constFind(nombre.toLower());
+    // The names are kept in lower case, as callers mostly write them.
+    auto it = m_indice.constFind(nombre);
+    if (it == m_indice.cend())
+        it = m_indice.constFind(nombre.toLower());
     if (it == m_indice.cend())
         throw ErrorDao(ErrorDao::ElementoNoEncontrado,
             QStringLiteral("Elemento no encontrado en esta colección: '%1'").arg(nombre));

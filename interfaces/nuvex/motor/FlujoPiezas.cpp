@@ -578,6 +578,10 @@ void FlujoPiezas::EnviarLote(QByteArray entrada, const QList<qint64> &longitudes
     if (faltan.isEmpty())
         return;
     QByteArray cuerpo;
+    // Room for all of it at once: grown piece by piece, the body would be
+    // copied and held twice over while it grows.
+    // (A piece that does not shrink grows by a little: its header and tag.)
+    cuerpo.reserve(entrada.size() + entrada.size() / 64 + faltan.size() * 160);
     qint64 enviados = 0;
     for (const QString &id : std::as_const(ausentes)) {
         const qsizetype i = primera.value(id);
@@ -592,8 +596,11 @@ void FlujoPiezas::EnviarLote(QByteArray entrada, const QList<qint64> &longitudes
         return;
     }
     x.enviados = enviados;
+    // The lote's own ids, not the answer's copies of them: the files keep
+    // these until they are recorded, and a second copy of each would weigh
+    // as much again over a run of many small files.
     std::lock_guard<std::mutex> bloqueo(m_mutexConocidas);
-    for (const QString &id : std::as_const(faltan))
+    for (const QString &id : std::as_const(preguntar))
         m_conocidas.insert(id);
 }
 

@@ -72,13 +72,21 @@ public:
         QList<Registro> registros;
         for (const auto &[registro, dueno] : std::as_const(enviado->lote))
             registros << registro;
-        const qsizetype archivos = registros.size();
         Enviado *destino = enviado.get();
-        enviado->hecho
-            = m_ejecutor.Encargar([this, destino, archivos, lista = PeticionesMotor::ListaArchivos(registros)] {
-                  destino->versiones = m_peticiones.Registrar(m_idBackup, lista, archivos);
-              });
+        // The request's text is made by the thread that sends it, so a batch
+        // waiting its turn holds only its records.
+        enviado->hecho = m_ejecutor.Encargar([this, destino, registros = std::move(registros)] {
+            destino->versiones
+                = m_peticiones.Registrar(m_idBackup, PeticionesMotor::ListaArchivos(registros), registros.size());
+        });
         m_enCamino.push_back(std::move(enviado));
+        // When the service records more slowly than the copy reads, the copy
+        // waits for it rather than piling batches up in memory.
+        while (m_enCamino.size() > kMaximoEnCamino) {
+            std::unique_ptr<Enviado> primero = std::move(m_enCamino.front());
+            m_enCamino.pop_front();
+            Tomar(*primero);
+        }
     }
 
     // Takes the answers of the batches sent: those in already, or (`todos`)
@@ -99,6 +107,7 @@ private:
     // What a file's fields other than its path and pieces take in the request.
     static constexpr qint64 kCosteRegistro = 640;
     static constexpr int kEnParalelo = 2;
+    static constexpr std::size_t kMaximoEnCamino = 4;
 
     using Lote = std::vector<std::pair<Registro, std::unique_ptr<Dueno>>>;
     struct Enviado
