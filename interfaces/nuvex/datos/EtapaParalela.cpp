@@ -55,8 +55,14 @@ void EtapaParalela::Admitir(QByteArray &&entrada)
     ++m_admitidos;
     m_pico = std::max(m_pico, int(m_admitidos - m_siguiente));
     // A worker looking for work takes the first in the queue; any more needs
-    // a sleeper woken.
-    if (!m_buscando || m_cola.size() > 1)
+    // a sleeper woken, once enough wait (setAvisoTras).
+    if (qsizetype(m_cola.size()) >= m_avisoTras)
+        AvisarCola();
+}
+
+void EtapaParalela::AvisarCola()
+{
+    if (m_cola.size() > (m_buscando ? 1U : 0U))
         m_hayTrabajo.notify_one();
 }
 
@@ -80,14 +86,22 @@ bool EtapaParalela::HayResultadoAhora() const
 bool EtapaParalela::EsperarResultadoOHueco()
 {
     std::unique_lock l(m_mutex);
-    m_hayResultado.wait(l, [&] { return m_detenida || m_fallo || m_hechos.count(m_siguiente) > 0 || HayHueco(); });
+    const auto listo = [&] { return m_detenida || m_fallo || m_hechos.count(m_siguiente) > 0 || HayHueco(); };
+    if (!listo()) {
+        AvisarCola();
+        m_hayResultado.wait(l, listo);
+    }
     return m_detenida || m_fallo || m_hechos.count(m_siguiente) > 0;
 }
 
 bool EtapaParalela::Entregar(QByteArray entrada)
 {
     std::unique_lock l(m_mutex);
-    m_hayHueco.wait(l, [&] { return m_detenida || m_cerrada || HayHueco(); });
+    const auto listo = [&] { return m_detenida || m_cerrada || HayHueco(); };
+    if (!listo()) {
+        AvisarCola();
+        m_hayHueco.wait(l, listo);
+    }
     if (m_detenida || m_cerrada)
         return false;
     Admitir(std::move(entrada));
@@ -131,8 +145,12 @@ std::optional<EtapaParalela::Resultado> EtapaParalela::Siguiente()
     std::unique_lock l(m_mutex);
     if (m_fallo)
         std::rethrow_exception(m_fallo);
-    m_hayResultado.wait(
-        l, [&] { return m_detenida || m_hechos.count(m_siguiente) > 0 || (m_cerrada && m_siguiente == m_admitidos); });
+    const auto listo
+        = [&] { return m_detenida || m_hechos.count(m_siguiente) > 0 || (m_cerrada && m_siguiente == m_admitidos); };
+    if (!listo()) {
+        AvisarCola();
+        m_hayResultado.wait(l, listo);
+    }
     if (m_detenida)
         return std::nullopt;
     auto it = m_hechos.find(m_siguiente);
@@ -171,6 +189,8 @@ void EtapaParalela::Trabajar()
         auto [indice, entrada] = std::move(m_cola.front());
         m_cola.pop_front();
         m_enCola.store(qsizetype(m_cola.size()), std::memory_order_release);
+        if (m_avisoTras > 1)
+            AvisarCola();
         m_hayHueco.notify_all();
         m_hayResultado.notify_all();
         l.unlock();

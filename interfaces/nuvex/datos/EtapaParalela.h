@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -86,6 +87,13 @@ public:
     // propagates.
     void Procesar(const Fuente &fuente, const Destino &destino);
 
+    // Pieces handed in wait for a sleeping worker to be woken until `n` are
+    // queued (the worker woken wakes the next while pieces remain), or until
+    // this stage's producer or consumer waits itself. For a stream of small
+    // pieces handed in one at a time, where a wake per piece costs the
+    // handing thread more than the piece. 1 (the default): a wake per piece.
+    void setAvisoTras(int n) { m_avisoTras = std::max(1, n); }
+
     int Hilos() const { return int(m_hilos.size()); }
     int MaximoEnVuelo() const { return m_maximo; }
     int EnVuelo() const;
@@ -101,6 +109,9 @@ private:
 
     void Trabajar();
     void Admitir(QByteArray &&entrada);
+    // Wakes a worker for the pieces queued (under m_mutex): before a wait
+    // of this stage's own threads, so that no piece waits with them.
+    void AvisarCola();
     bool HayHueco() const; // under m_mutex
     bool HayHuecoAhora() const;
     // Waits for the next result or for room; true for the result.
@@ -109,6 +120,7 @@ private:
     Trabajo m_trabajo;
     int m_maximo;
     int m_maximoEnCola;
+    int m_avisoTras = 1;
     mutable std::mutex m_mutex;
     std::condition_variable m_hayTrabajo;
     std::condition_variable m_hayHueco;

@@ -59,6 +59,10 @@ constexpr std::size_t kRecientes = 2;
 // takes longer than usual leaves no thread idle behind it.
 constexpr int kHilosPiezas = 4;
 constexpr int kPiezasEnVuelo = 2 * kHilosPiezas;
+// Pieces handed in before a sleeping thread is woken for them: the pieces of
+// small files come one at a time, each soon done, and waking a thread for
+// each cost this thread more than the rest of the piece's handling.
+constexpr int kAvisoPiezas = kHilosPiezas;
 // Threads that write the pieces of large files, each to its place, and the
 // bytes handed to them at most: a few pieces beyond those kept anyway.
 constexpr int kHilosEscritura = 3;
@@ -1077,6 +1081,7 @@ TrabajoRestauracion::Resultado TrabajoRestauracion::Ejecutar()
         EtapaParalela etapa([&s](qint64 indice, QByteArray entrada) { return s.Trabajar(indice, std::move(entrada)); },
             s.p.hilos > 0 ? s.p.hilos : std::min(kHilosPiezas, EtapaParalela::HilosPorDefecto()),
             s.p.hilos > 0 ? 0 : kPiezasEnVuelo);
+        etapa.setAvisoTras(kAvisoPiezas);
         s.Recorrer(etapa);
         s.RecogerEscritos(true);
         s.RestaurarCarpetas();

@@ -159,6 +159,76 @@ TEST(EtapaParalela, EntregaEnOrdenAunqueTerminenDesordenadas)
     EXPECT_EQ(esperado, Total);
 }
 
+// With the wake of sleeping workers put off until a few pieces wait, every
+// piece is still worked and delivered in order, whether the producer waits
+// for room (Procesar, Entregar) or never does (IntentarEntregar, then
+// Siguiente), and whether fewer pieces than the wake's count are ever queued.
+TEST(EtapaParalela, ConElAvisoAplazadoTodasLasPiezasSalenEnOrden)
+{
+    struct Caso
+    {
+        const char *nombre;
+        int avisoTras;
+        int maximo;
+        int total;
+        bool sinEsperar;
+    };
+    const Caso casos[] = {
+        {"aviso por pieza", 1, 8, 300, false},
+        {"aviso tras cuatro", 4, 8, 300, false},
+        {"aviso tras cuatro sin esperar", 4, 8, 300, true},
+        {"aviso mayor que la ventana", 100, 8, 300, false},
+        {"aviso mayor que la ventana sin esperar", 100, 8, 300, true},
+        {"menos piezas que el aviso", 4, 8, 3, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        EtapaParalela etapa(
+            [](qint64 i, QByteArray entrada) {
+                Resultado r;
+                r.identificador = QString::number(i);
+                r.datos = entrada + "!";
+                return r;
+            },
+            4, c.maximo);
+        etapa.setAvisoTras(c.avisoTras);
+        qint64 leidas = 0;
+        qint64 esperado = 0;
+        auto comprobar = [&](const Resultado &r) {
+            EXPECT_EQ(r.indice, esperado);
+            EXPECT_EQ(r.datos, Pieza(esperado) + "!");
+            ++esperado;
+        };
+        if (c.sinEsperar) {
+            QByteArray pendiente;
+            for (;;) {
+                while (leidas < c.total || !pendiente.isEmpty()) {
+                    if (pendiente.isEmpty())
+                        pendiente = Pieza(leidas++);
+                    if (!etapa.IntentarEntregar(pendiente))
+                        break;
+                }
+                if (leidas == c.total && pendiente.isEmpty())
+                    etapa.Cerrar();
+                std::optional<Resultado> r = etapa.Siguiente();
+                if (!r)
+                    break;
+                comprobar(*r);
+            }
+        } else {
+            etapa.Procesar(
+                [&](QByteArray &p) {
+                    if (leidas == c.total)
+                        return false;
+                    p = Pieza(leidas++);
+                    return true;
+                },
+                comprobar);
+        }
+        EXPECT_EQ(esperado, c.total);
+    }
+}
+
 // The head piece is held: the pieces behind it finish, but their results
 // still count against the bound until they are taken, so nothing piles up.
 TEST(EtapaParalela, UnaPiezaLentaNoDejaAcumularResultados)
