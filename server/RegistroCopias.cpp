@@ -73,46 +73,82 @@ bool SoloCifras(QStringView texto)
 // others are answered in "pendientes" (LF between paths) for the engine to
 // copy. With "huellas" 1 a line has the file's change moment and inode
 // ("ns:inode") after the moment, and a match needs them equal too.
-QJsonObject RegistrarCandidatos(Contexto &ctx, qint64 idBackup, const QString &catalogo, const Parametros &p)
+//
+// The list is read and checked before the service's lock is taken; what is
+// wrong with it is raised under the lock, after the copy's own checks, as if
+// it had been read there.
+struct ListaCandidatos
 {
-    const bool conHuella = p.Opcional(QStringLiteral("huellas")) == QLatin1String("1");
-    const QString texto = p.Texto(QStringLiteral("candidatos"));
+    std::exception_ptr fallo;
+    QString texto; // the lines, which the candidates point into
+    bool conHuella = false;
     std::vector<Candidato> candidatos;
-    QSet<QStringView> vistas;
+    // The paths as a JSON array for json_each; each candidate's own literal
+    // in it at [desde, desde + largo).
     QString rutas;
-    rutas.reserve(texto.size() / 2 + 2);
-    rutas += QLatin1Char('[');
-    for (const QStringView linea : QStringView(texto).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const qsizetype numero = qsizetype(candidatos.size()) + 1;
-        const qsizetype t1 = linea.indexOf(QLatin1Char('\t'));
-        const qsizetype t2 = t1 < 0 ? -1 : linea.indexOf(QLatin1Char('\t'), t1 + 1);
-        // The huella's own field, when the lines carry one.
-        const qsizetype th = !conHuella || t2 < 0 ? t2 : linea.indexOf(QLatin1Char('\t'), t2 + 1);
-        const qsizetype t3 = th < 0 ? -1 : linea.indexOf(QLatin1Char('\t'), th + 1);
-        Candidato c;
-        bool okInstante = false;
-        if (t3 >= 0) {
-            const QStringView instante = linea.sliced(t1 + 1, t2 - t1 - 1);
-            if (instante.size() <= 20 && SoloCifras(instante))
-                c.instante = instante.toLongLong(&okInstante);
-            c.huella = conHuella ? linea.sliced(t2 + 1, th - t2 - 1) : QStringView();
-            c.clave = linea.sliced(th + 1, t3 - th - 1);
-            c.ruta = linea.sliced(t3 + 1);
+    std::vector<std::pair<qsizetype, qsizetype>> literales;
+};
+
+ListaCandidatos LeerCandidatos(const Parametros &p)
+{
+    ListaCandidatos l;
+    try {
+        l.conHuella = p.Opcional(QStringLiteral("huellas")) == QLatin1String("1");
+        l.texto = p.Texto(QStringLiteral("candidatos"));
+        const bool conHuella = l.conHuella;
+        std::vector<Candidato> &candidatos = l.candidatos;
+        QSet<QStringView> vistas;
+        QString &rutas = l.rutas;
+        rutas.reserve(l.texto.size() / 2 + 2);
+        rutas += QLatin1Char('[');
+        for (const QStringView linea : QStringView(l.texto).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const qsizetype numero = qsizetype(candidatos.size()) + 1;
+            const qsizetype t1 = linea.indexOf(QLatin1Char('\t'));
+            const qsizetype t2 = t1 < 0 ? -1 : linea.indexOf(QLatin1Char('\t'), t1 + 1);
+            // The huella's own field, when the lines carry one.
+            const qsizetype th = !conHuella || t2 < 0 ? t2 : linea.indexOf(QLatin1Char('\t'), t2 + 1);
+            const qsizetype t3 = th < 0 ? -1 : linea.indexOf(QLatin1Char('\t'), th + 1);
+            Candidato c;
+            bool okInstante = false;
+            if (t3 >= 0) {
+                const QStringView instante = linea.sliced(t1 + 1, t2 - t1 - 1);
+                if (instante.size() <= 20 && SoloCifras(instante))
+                    c.instante = instante.toLongLong(&okInstante);
+                c.huella = conHuella ? linea.sliced(t2 + 1, th - t2 - 1) : QStringView();
+                c.clave = linea.sliced(th + 1, t3 - th - 1);
+                c.ruta = linea.sliced(t3 + 1);
+            }
+            if (t3 < 0 || !Parametros::EsEntero(linea.first(t1).toString(), 0, ApoyoCopias::kMaximoTamano, &c.tamano)
+                || !okInstante || (conHuella && !RegistroVersiones::HuellaValida(c.huella))
+                || !ReglasNombres::CodigoValido(c.clave.toString(), 128)
+                || !ReglasNombres::RutaValida(c.ruta.toString()))
+                ApoyoCopias::Rechazar(
+                    kErrorParametro, QStringLiteral("Candidato %1 de la lista no válido").arg(numero));
+            if (vistas.contains(c.ruta))
+                ApoyoCopias::Rechazar(kErrorNombreEnUso,
+                    QStringLiteral("El archivo ya está registrado en la copia: %1").arg(c.ruta.toString()));
+            vistas.insert(c.ruta);
+            if (rutas.size() > 1)
+                rutas += QLatin1Char(',');
+            const qsizetype desde = rutas.size();
+            rutas += JsonCadena(c.ruta);
+            l.literales.emplace_back(desde, rutas.size() - desde);
+            candidatos.push_back(c);
         }
-        if (t3 < 0 || !Parametros::EsEntero(linea.first(t1).toString(), 0, ApoyoCopias::kMaximoTamano, &c.tamano)
-            || !okInstante || (conHuella && !RegistroVersiones::HuellaValida(c.huella))
-            || !ReglasNombres::CodigoValido(c.clave.toString(), 128) || !ReglasNombres::RutaValida(c.ruta.toString()))
-            ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("Candidato %1 de la lista no válido").arg(numero));
-        if (vistas.contains(c.ruta))
-            ApoyoCopias::Rechazar(kErrorNombreEnUso,
-                QStringLiteral("El archivo ya está registrado en la copia: %1").arg(c.ruta.toString()));
-        vistas.insert(c.ruta);
-        if (rutas.size() > 1)
-            rutas += QLatin1Char(',');
-        rutas += JsonCadena(c.ruta);
-        candidatos.push_back(c);
+        rutas += QLatin1Char(']');
+    } catch (...) {
+        l.fallo = std::current_exception();
     }
-    rutas += QLatin1Char(']');
+    return l;
+}
+
+QJsonObject RegistrarCandidatos(Contexto &ctx, qint64 idBackup, const QString &catalogo, const ListaCandidatos &l)
+{
+    if (l.fallo)
+        std::rethrow_exception(l.fallo);
+    const bool conHuella = l.conHuella;
+    const std::vector<Candidato> &candidatos = l.candidatos;
+    const QString &rutas = l.rutas;
     // Per candidate (by its place in the list) the newest version of its path,
     // unless the copy records the path already; the fields are compared here,
     // where a column holds one value rather than a JSON text per row.
@@ -148,8 +184,12 @@ QJsonObject RegistrarCandidatos(Contexto &ctx, qint64 idBackup, const QString &c
         registradas[std::size_t(i)] = true;
         if (pares.size() > 1)
             pares += QLatin1Char(',');
-        pares += QLatin1Char('[') + JsonCadena(c.ruta) + QLatin1Char(',')
-            + QString::number(ultimas->Campo(columnaVersion).toLongLong()) + QLatin1Char(']');
+        const auto [desde, largo] = l.literales[std::size_t(i)];
+        pares += QLatin1Char('[');
+        pares += QStringView(rutas).sliced(desde, largo);
+        pares += QLatin1Char(',');
+        pares += QString::number(ultimas->Campo(columnaVersion).toLongLong());
+        pares += QLatin1Char(']');
     }
     pares += QLatin1Char(']');
     const qint64 registrados = ctx.bd.Ejecutar(
@@ -271,13 +311,14 @@ QJsonObject RegistroCopias::Ibk(Contexto &ctx, const Parametros &p)
 
 namespace {
 
-// A SAR request in any of its forms; `leida`, a list of files read before.
-QJsonObject Sar(Contexto &ctx, const Parametros &p, const ListaArchivos *leida)
+// A SAR request in any of its forms; `leida` and `candidatos`, a list of
+// files or of candidates read before.
+QJsonObject Sar(Contexto &ctx, const Parametros &p, const ListaArchivos *leida, const ListaCandidatos *candidatos)
 {
     const auto [idBackup, catalogo, fechaCopia] = CopiaAbierta(ctx, p);
 
     if (p.Tiene(QStringLiteral("candidatos")))
-        return RegistrarCandidatos(ctx, idBackup, catalogo, p);
+        return RegistrarCandidatos(ctx, idBackup, catalogo, candidatos ? *candidatos : LeerCandidatos(p));
     if (p.Tiene(QStringLiteral("referencias"))) {
         // Unchanged files in bulk: a JSON array of [path, version id] pairs;
         // each names an existing version of the same catalogue and path. All
@@ -345,12 +386,14 @@ QJsonObject Sar(Contexto &ctx, const Parametros &p, const ListaArchivos *leida)
 
 TrabajoPeticion RegistroCopias::PrepararSar(const Parametros &p)
 {
-    // Only a list of files is worth reading ahead; the other forms are short.
+    // The long forms are read ahead: a list of files, or of candidates.
     std::shared_ptr<const ListaArchivos> lista;
-    if (p.Tiene(QStringLiteral("archivos")) && !p.Tiene(QStringLiteral("candidatos"))
-        && !p.Tiene(QStringLiteral("referencias")))
+    std::shared_ptr<const ListaCandidatos> candidatos;
+    if (p.Tiene(QStringLiteral("candidatos")))
+        candidatos = std::make_shared<const ListaCandidatos>(LeerCandidatos(p));
+    else if (p.Tiene(QStringLiteral("archivos")) && !p.Tiene(QStringLiteral("referencias")))
         lista = std::make_shared<const ListaArchivos>(LeerArchivos(p));
-    return [p, lista](Contexto &ctx) { return Sar(ctx, p, lista.get()); };
+    return [p, lista, candidatos](Contexto &ctx) { return Sar(ctx, p, lista.get(), candidatos.get()); };
 }
 
 QJsonObject RegistroCopias::Fbk(Contexto &ctx, const Parametros &p)

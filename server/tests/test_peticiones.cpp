@@ -1252,24 +1252,29 @@ TEST_F(ServicioPrueba, UnchangedCandidatesNameTheNewestVersionOfTheirPath)
 
     // Malformed lists are refused whole, nothing recorded.
     const QString otra = Ibk(*ana, QStringLiteral("Datos"));
-    struct Caso
+    struct CasoCopia
     {
         const char *nombre;
         const char *lineas;
         int errnum;
+        QString copia;
     };
-    const Caso malos[] = {
-        {"momento no numérico", "10\t10x0\t5:7\tk1\t/srv/igual", 30},
-        {"huella sin inodo", "10\t1000\t5:\tk1\t/srv/igual", 30},
-        {"huella con letras", "10\t1000\t5:7a\tk1\t/srv/igual", 30},
-        {"tamaño negativo", "-10\t1000\t5:7\tk1\t/srv/igual", 30},
-        {"faltan campos", "10\t1000\t5:7\t/srv/igual", 30},
-        {"ruta repetida", "10\t1000\t5:7\tk1\t/srv/igual\n20\t2000\t6:8\tk1\t/srv/igual", 60},
+    const CasoCopia malos[] = {
+        {"momento no numérico", "10\t10x0\t5:7\tk1\t/srv/igual", 30, otra},
+        {"huella sin inodo", "10\t1000\t5:\tk1\t/srv/igual", 30, otra},
+        {"huella con letras", "10\t1000\t5:7a\tk1\t/srv/igual", 30, otra},
+        {"tamaño negativo", "-10\t1000\t5:7\tk1\t/srv/igual", 30, otra},
+        {"faltan campos", "10\t1000\t5:7\t/srv/igual", 30, otra},
+        {"ruta repetida", "10\t1000\t5:7\tk1\t/srv/igual\n20\t2000\t6:8\tk1\t/srv/igual", 60, otra},
+        // The list is read before the copy is looked up, but the copy's
+        // refusal still comes first.
+        {"lista mala en copia ajena", "10\t10x0\t5:7\tk1\t/srv/igual", 40, QStringLiteral("424242")},
+        {"ruta repetida en copia cerrada", "10\t1000\t5:7\tk1\t/srv/igual\n20\t2000\t6:8\tk1\t/srv/igual", 30, id},
     };
-    for (const Caso &c : malos) {
+    for (const CasoCopia &c : malos) {
         SCOPED_TRACE(c.nombre);
         EXPECT_EQ(ana->Pedir(QStringLiteral("SAR"),
-                         {{"id_backup", otra}, {"candidatos", QString::fromUtf8(c.lineas)}, {"huellas", "1"}})
+                         {{"id_backup", c.copia}, {"candidatos", QString::fromUtf8(c.lineas)}, {"huellas", "1"}})
                       .errnum,
             c.errnum);
     }

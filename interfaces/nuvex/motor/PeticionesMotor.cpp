@@ -283,7 +283,7 @@ QStringList PeticionesMotor::Comparar(qint64 idBackup, const QList<Candidato> &c
         lineas += QString::number(c.tamano) + QLatin1Char('\t') + QString::number(c.instanteNs) + QLatin1Char('\t')
             + c.huella + QLatin1Char('\t') + c.idClave + QLatin1Char('\t') + c.ruta;
     }
-    const ListaParametros campos = Ejecutar(QStringLiteral("SAR"),
+    const ListaParametros campos = Solicitar(QStringLiteral("SAR"),
         {{QStringLiteral("id_backup"), QString::number(idBackup)}, {QStringLiteral("candidatos"), lineas},
             {QStringLiteral("huellas"), QStringLiteral("1")}});
     const QStringList pendientes = LineasDe(campos.Valor(QStringLiteral("pendientes")));

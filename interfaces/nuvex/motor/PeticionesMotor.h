@@ -118,7 +118,8 @@ public:
         const QString &catalogo, bool conAusencias, const QStringList *rutas = nullptr, qint64 ausentesDe = 0);
     // SAR with candidates: the service records those whose newest version
     // has the same size, modification moment, change moment and inode, and
-    // key, and answers the others.
+    // key, and answers the others. Sent from the calling thread, whichever
+    // it is (ClientePeticiones::Solicitar).
     QStringList Comparar(qint64 idBackup, const QList<Candidato> &candidatos, qint64 *registrados);
     // IBK: the new stored copy's id.
     qint64 IniciarCopia(const QString &catalogo, Cuota *cuota);

@@ -10,6 +10,7 @@
 #include "nuvex/motor/ClaveAnticipada.h"
 #include "nuvex/motor/ComunTrabajos.h"
 #include "nuvex/motor/DatosArchivo.h"
+#include "nuvex/motor/EjecutorTareas.h"
 #include "nuvex/motor/FlujoPiezas.h"
 #include "nuvex/motor/PendienteCopia.h"
 #include "nuvex/motor/RecorridoCopia.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <future>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -34,8 +36,10 @@ namespace nuvex {
 namespace {
 
 // Unchanged files compared per request, at most: fewer when their paths are
-// long (PeticionesMotor::kPresupuesto).
-constexpr qsizetype kReferencias = 20000;
+// long (PeticionesMotor::kPresupuesto). Two requests go at once, from threads
+// of their own, so the service reads one's list while it looks up another's.
+constexpr qsizetype kReferencias = 5000;
+constexpr int kComparacionesALaVez = 2;
 // What a candidate's fields other than its path take in the request.
 constexpr qint64 kCosteCandidato = 160;
 // What a folder's fields other than its path take.
@@ -226,8 +230,8 @@ void TrabajoCopia::Estado::Comparar()
         else
             porCopiar << i;
     }
-    // One request per batch; the next batch is made while the service
-    // answers the one before.
+    // One request per batch; the next batch is made and sent while the
+    // service answers the one before.
     struct Tanda
     {
         std::size_t desde = 0;
@@ -235,8 +239,9 @@ void TrabajoCopia::Estado::Comparar()
         QList<PeticionesMotor::Candidato> lote;
         QStringList quedan;
         qint64 registrados = 0;
-        std::shared_ptr<PuenteLlamante::Encargo> encargo;
+        std::future<void> hecho;
     };
+    EjecutorTareas envios(kComparacionesALaVez);
     auto enviar = [&](std::size_t desde) {
         auto tanda = std::make_shared<Tanda>();
         tanda->desde = desde;
@@ -253,13 +258,13 @@ void TrabajoCopia::Estado::Comparar()
             tanda->lote.append(std::move(c));
         }
         tanda->hasta = desde + std::size_t(tanda->lote.size());
-        tanda->encargo = puente.Encargar(
+        tanda->hecho = envios.Encargar(
             [this, tanda] { tanda->quedan = peticiones->Comparar(idBackup, tanda->lote, &tanda->registrados); });
         return tanda;
     };
     QStringList pendientes;
     auto tomar = [&](Tanda &tanda) {
-        tanda.encargo->Esperar();
+        tanda.hecho.get();
         const QList<PeticionesMotor::Candidato> &lote = tanda.lote;
         const QStringList &quedan = tanda.quedan;
         // The service answers the files left in the order it was asked; an
