@@ -7,7 +7,7 @@
 namespace servicio {
 
 namespace {
-QString Candidata(int longitud)
+QString CandidataDe(int longitud)
 {
     static const char kLetras[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
     QString texto = QStringLiteral("<|");
@@ -51,12 +51,17 @@ bool Frontera::Sirve(const QString &frontera, const QList<QStringList> &grupos)
     return true;
 }
 
+QString Frontera::Candidata(int intento)
+{
+    return CandidataDe(6 + intento / 4);
+}
+
 QString Frontera::Elegir(const QList<QStringList> &grupos)
 {
     // Longer candidates after every few misses: a value can hold any given
     // text, but not every text of a growing random family.
     for (int intento = 0;; ++intento) {
-        const QString candidata = Candidata(6 + intento / 4);
+        const QString candidata = Frontera::Candidata(intento);
         if (Sirve(candidata, grupos))
             return candidata;
     }

@@ -16,6 +16,12 @@ public:
     // split on its own: one line of OCB, the whole list of LC). Never holds a
     // CR or LF, so it also works inside CRLF-separated lines.
     static QString Elegir(const QList<QStringList> &grupos);
+    // The random candidate of attempt `intento` (0, 1, ...) of a search like
+    // Elegir's, longer every few attempts. A candidate never overlaps a shift
+    // of itself, so it is a sound separator for any values none of which
+    // holds it: an answer too long to be held twice may be written with one
+    // and written again with the next should a value turn out to hold it.
+    static QString Candidata(int intento);
     // Whether `frontera` is a sound separator for `grupos`.
     static bool Sirve(const QString &frontera, const QList<QStringList> &grupos);
 };

@@ -10,6 +10,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 
@@ -76,30 +77,37 @@ QJsonObject ListadoCopias::Ocb(Contexto &ctx, const Parametros &p)
     std::array<int, std::size(kCampos)> columnas {};
     for (std::size_t i = 0; i < columnas.size(); ++i)
         columnas[i] = rs->Columna(QLatin1String(kCampos[i]));
-    QList<QStringList> lineas;
-    bool mas = false;
-    for (; !rs->Fin(); rs->MoverSiguiente()) {
-        if (paginada && lineas.size() == limite) {
-            mas = true;
-            break;
-        }
-        QStringList linea;
-        linea.reserve(qsizetype(columnas.size()));
-        for (const int columna : columnas)
-            linea << rs->Campo(columna).toString();
-        lineas << std::move(linea);
-    }
-    const QString frontera = Frontera::Elegir(lineas);
-    // Built line by line, each line's fields let go once joined: the whole
-    // form holds the copy's listing once as rows and once as text at most.
+    const qsizetype filas = paginada ? std::min<qsizetype>(rs->NumeroRegistros(), limite) : rs->NumeroRegistros();
+    const bool mas = paginada && rs->NumeroRegistros() > limite;
+    // Written straight from the rows with a candidate separator, and again
+    // with the next should a value hold it: the answer holds the listing once
+    // as rows and once as text, never as a list of lines besides.
+    QString frontera;
     QString texto;
-    for (QStringList &linea : lineas) {
-        if (!texto.isEmpty())
-            texto += QStringLiteral("\r\n");
-        texto += linea.join(frontera);
-        linea = QStringList();
+    for (int intento = 0;; ++intento) {
+        frontera = Frontera::Candidata(intento);
+        texto.clear();
+        texto.reserve(filas * 160);
+        bool sirve = true;
+        rs->MoverPrimero();
+        for (qsizetype n = 0; n < filas && sirve; ++n, rs->MoverSiguiente()) {
+            if (n > 0)
+                texto += QLatin1String("\r\n");
+            for (std::size_t k = 0; k < columnas.size(); ++k) {
+                const QString valor = rs->Campo(columnas[k]).toString();
+                if (valor.contains(frontera)) {
+                    sirve = false;
+                    break;
+                }
+                if (k > 0)
+                    texto += frontera;
+                texto += valor;
+            }
+        }
+        if (sirve)
+            break;
     }
-    lineas = QList<QStringList>();
+    rs.reset();
     // No empty line and no CRLF after the last one: either would add an entry.
     QJsonObject respuesta {{QStringLiteral("frontera"), frontera}, {QStringLiteral("catalogo"), texto}};
     if (paginada)

@@ -24,13 +24,15 @@ bool ListadoCopia::EsRutaRegistrada(const QString &ruta)
     const QString enDisco = RutaCatalogo::RutaDisco(ruta);
     if (!enDisco.startsWith(QLatin1Char('/')) || enDisco.endsWith(QLatin1Char('/')))
         return false;
-    // Only "/" separates: "..\x" is a name of its own.
-    const QStringList partes = enDisco.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString &parte : partes) {
+    // Only "/" separates: "..\x" is a name of its own. Looked at in place:
+    // a listing asks this of every one of its files.
+    bool alguna = false;
+    for (const QStringView parte : QStringView(enDisco).tokenize(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (parte == QLatin1String(".") || parte == QLatin1String(".."))
             return false;
+        alguna = true;
     }
-    return !partes.isEmpty();
+    return alguna;
 }
 
 ArchivoCatalogoPtr ListadoCopia::Archivo(const QStringList &campos)
