@@ -151,8 +151,10 @@ dao::Database &Repositorio::Bd()
         // lote of a backup touches pages all over them. A larger cache reads
         // fewer of them back from the file, and rarer checkpoints copy a page
         // rewritten by many commits once instead of once per few commits (the
-        // log is emptied when the last connection closes, as before).
-        m_bd->Ejecutar(QStringLiteral("PRAGMA cache_size = -32768"));
+        // log is emptied when the last connection closes, as before). 24 MiB:
+        // beside a small-file backup's own buffers, a larger one took the
+        // process past 200 MB for little more speed.
+        m_bd->Ejecutar(QStringLiteral("PRAGMA cache_size = -24576"));
         m_bd->Ejecutar(QStringLiteral("PRAGMA wal_autocheckpoint = 10000"));
         if (creada)
             QuitarTablasDePlantilla();

@@ -29,6 +29,11 @@ namespace nuvex {
 namespace {
 
 constexpr qint64 kPieza = CodecPiezas::TamanoMaximoPieza;
+// Plain data of the small files packed into one lote at most. Each worker
+// holds a lote and its encoded body while it works: at a piece's size the
+// lotes in work made a third of a small-file backup's memory. Much smaller,
+// the service takes more lotes, each its own commit to the disk.
+constexpr qint64 kLote = kPieza * 3 / 4;
 // Contents below this size are each a piece sent in lotes; larger ones are
 // cut into pieces sent one by one. Files below it are always copied whole: a
 // difference would save next to nothing and cost a signature file in the
@@ -99,7 +104,7 @@ void FlujoPiezas::Copiar(const QList<qsizetype> &porCopiar, int hilos)
     m_porCopiar = porCopiar;
     m_siguienteCopia = 0;
     if (!m_porCopiar.isEmpty()) {
-        m_paquete.datos.reserve(kPieza);
+        m_paquete.datos.reserve(kLote);
         // A finished piece leaves only its identifier behind, so the window
         // can be wide: the other workers go on while one waits on a slow
         // upload. The queue stays short, since each waiting piece is data.
@@ -132,16 +137,16 @@ void FlujoPiezas::CerrarPaquete()
         return;
     m_paqueteLleno = std::move(m_paquete);
     m_paquete = Paquete();
-    // A pack grows to a piece's size: one allocation instead of a chain of copies.
-    m_paquete.datos.reserve(kPieza);
+    // A pack grows to a lote's size: one allocation instead of a chain of copies.
+    m_paquete.datos.reserve(kLote);
 }
 
 void FlujoPiezas::AnadirContenido(PendienteCopia *pendiente, QByteArray contenido)
 {
-    // A lote holds up to a piece's size of plain data: a content that does
-    // not fit any more starts the next one.
+    // A lote holds up to kLote of plain data: a content that does not fit
+    // any more starts the next one.
     if (!m_paquete.datos.isEmpty()
-        && (m_paquete.datos.size() + contenido.size() > kPieza
+        && (m_paquete.datos.size() + contenido.size() > kLote
             || m_paquete.longitudes.size() >= ClientePeticiones::MaximoLote)) {
         // The stream takes one lote at a time, and a file adds one content
         // at most before the stream takes the full one.
