@@ -2,9 +2,7 @@
 
 #include <QtGlobal>
 
-#include <atomic>
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 namespace nuvex {
@@ -14,9 +12,9 @@ namespace nuvex {
 // (the small files of a restore), the next usually comes within that moment,
 // and the thread handing it out then needs no system call to wake a sleeper:
 // on a virtual machine that wake cost the handing thread more than the piece.
-// The pools let one worker at a time do this, so an idle pool burns at most
-// one processor, for the moment, and only where there are processors to
-// spare (on two, the looking would take turns with the work itself).
+// Only where there are processors to spare (on two, the looking would take
+// turns with the work itself); AvisoCola lets one worker of a pool at a time
+// look, so an idle pool burns at most one processor, for the moment.
 class EsperaBreve
 {
 public:
@@ -38,21 +36,6 @@ public:
             if (std::chrono::steady_clock::now() >= fin)
                 return listo();
         }
-    }
-
-    // What a worker of a pool does before it sleeps on an empty queue:
-    // unless another one is looking already (`buscando`), it looks for a
-    // moment at the queue's length (`enCola`, kept without the lock), then
-    // goes on. Called and returns with `bloqueo` held.
-    static void Buscar(std::unique_lock<std::mutex> &bloqueo, bool &buscando, const std::atomic<qsizetype> &enCola)
-    {
-        if (buscando)
-            return;
-        buscando = true;
-        bloqueo.unlock();
-        Hasta([&enCola] { return enCola.load(std::memory_order_acquire) > 0; });
-        bloqueo.lock();
-        buscando = false;
     }
 
 private:

@@ -1,7 +1,5 @@
 #include "nuvex/datos/EtapaParalela.h"
 
-#include "nuvex/datos/EsperaBreve.h"
-
 #include <algorithm>
 
 namespace nuvex {
@@ -51,19 +49,9 @@ bool EtapaParalela::Cancelada() const
 void EtapaParalela::Admitir(QByteArray &&entrada)
 {
     m_cola.emplace_back(m_admitidos, std::move(entrada));
-    m_enCola.store(qsizetype(m_cola.size()), std::memory_order_release);
     ++m_admitidos;
     m_pico = std::max(m_pico, int(m_admitidos - m_siguiente));
-    // A worker looking for work takes the first in the queue; any more needs
-    // a sleeper woken, once enough wait (setAvisoTras).
-    if (qsizetype(m_cola.size()) >= m_avisoTras)
-        AvisarCola();
-}
-
-void EtapaParalela::AvisarCola()
-{
-    if (m_cola.size() > (m_buscando ? 1U : 0U))
-        m_hayTrabajo.notify_one();
+    m_aviso.Puesto(m_cola.size());
 }
 
 bool EtapaParalela::HayHueco() const
@@ -88,7 +76,7 @@ bool EtapaParalela::EsperarResultadoOHueco()
     std::unique_lock l(m_mutex);
     const auto listo = [&] { return m_detenida || m_fallo || m_hechos.count(m_siguiente) > 0 || HayHueco(); };
     if (!listo()) {
-        AvisarCola();
+        m_aviso.Avisar(m_cola.size());
         m_hayResultado.wait(l, listo);
     }
     return m_detenida || m_fallo || m_hechos.count(m_siguiente) > 0;
@@ -99,7 +87,7 @@ bool EtapaParalela::Entregar(QByteArray entrada)
     std::unique_lock l(m_mutex);
     const auto listo = [&] { return m_detenida || m_cerrada || HayHueco(); };
     if (!listo()) {
-        AvisarCola();
+        m_aviso.Avisar(m_cola.size());
         m_hayHueco.wait(l, listo);
     }
     if (m_detenida || m_cerrada)
@@ -133,7 +121,7 @@ void EtapaParalela::Cancelar()
     m_cancelada = true;
     m_detenida = true;
     m_cola.clear();
-    m_enCola.store(0, std::memory_order_release);
+    m_aviso.Vaciada();
     m_hechos.clear();
     m_hayTrabajo.notify_all();
     m_hayHueco.notify_all();
@@ -148,7 +136,7 @@ std::optional<EtapaParalela::Resultado> EtapaParalela::Siguiente()
     const auto listo
         = [&] { return m_detenida || m_hechos.count(m_siguiente) > 0 || (m_cerrada && m_siguiente == m_admitidos); };
     if (!listo()) {
-        AvisarCola();
+        m_aviso.Avisar(m_cola.size());
         m_hayResultado.wait(l, listo);
     }
     if (m_detenida)
@@ -166,7 +154,7 @@ std::optional<EtapaParalela::Resultado> EtapaParalela::Siguiente()
         m_fallo = t.error;
         m_detenida = true;
         m_cola.clear();
-        m_enCola.store(0, std::memory_order_release);
+        m_aviso.Vaciada();
         m_hechos.clear();
         m_hayTrabajo.notify_all();
         m_hayHueco.notify_all();
@@ -180,7 +168,7 @@ void EtapaParalela::Trabajar()
     for (;;) {
         std::unique_lock l(m_mutex);
         if (m_cola.empty() && !m_detenida && !m_cerrada)
-            EsperaBreve::Buscar(l, m_buscando, m_enCola);
+            m_aviso.Buscar(l);
         m_hayTrabajo.wait(l, [&] { return m_detenida || m_cerrada || !m_cola.empty(); });
         if (m_detenida)
             return;
@@ -188,9 +176,7 @@ void EtapaParalela::Trabajar()
             return; // closed, nothing left to take
         auto [indice, entrada] = std::move(m_cola.front());
         m_cola.pop_front();
-        m_enCola.store(qsizetype(m_cola.size()), std::memory_order_release);
-        if (m_avisoTras > 1)
-            AvisarCola();
+        m_aviso.Tomado(m_cola.size());
         m_hayHueco.notify_all();
         m_hayResultado.notify_all();
         l.unlock();

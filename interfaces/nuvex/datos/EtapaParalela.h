@@ -1,10 +1,10 @@
 #pragma once
 
+#include "nuvex/datos/AvisoCola.h"
+
 #include <QByteArray>
 #include <QString>
 
-#include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -92,7 +92,7 @@ public:
     // this stage's producer or consumer waits itself. For a stream of small
     // pieces handed in one at a time, where a wake per piece costs the
     // handing thread more than the piece. 1 (the default): a wake per piece.
-    void setAvisoTras(int n) { m_avisoTras = std::max(1, n); }
+    void setAvisoTras(int n) { m_aviso.setAvisoTras(n); }
 
     int Hilos() const { return int(m_hilos.size()); }
     int MaximoEnVuelo() const { return m_maximo; }
@@ -109,9 +109,6 @@ private:
 
     void Trabajar();
     void Admitir(QByteArray &&entrada);
-    // Wakes a worker for the pieces queued (under m_mutex): before a wait
-    // of this stage's own threads, so that no piece waits with them.
-    void AvisarCola();
     bool HayHueco() const; // under m_mutex
     bool HayHuecoAhora() const;
     // Waits for the next result or for room; true for the result.
@@ -120,9 +117,9 @@ private:
     Trabajo m_trabajo;
     int m_maximo;
     int m_maximoEnCola;
-    int m_avisoTras = 1;
     mutable std::mutex m_mutex;
     std::condition_variable m_hayTrabajo;
+    AvisoCola m_aviso {m_hayTrabajo};
     std::condition_variable m_hayHueco;
     std::condition_variable m_hayResultado;
     std::deque<std::pair<qint64, QByteArray>> m_cola;
@@ -133,10 +130,6 @@ private:
     bool m_cerrada = false;
     bool m_cancelada = false;
     bool m_detenida = false;
-    // A worker looking for work for a moment before it sleeps (EsperaBreve),
-    // and the queue's length as it can read it without the lock.
-    bool m_buscando = false;
-    std::atomic<qsizetype> m_enCola {0};
     std::exception_ptr m_fallo;
     std::vector<std::thread> m_hilos;
 };

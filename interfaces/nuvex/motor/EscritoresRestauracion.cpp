@@ -1,6 +1,5 @@
 #include "nuvex/motor/EscritoresRestauracion.h"
 
-#include "nuvex/datos/EsperaBreve.h"
 #include "nuvex/datos/ResumenContenido.h"
 
 namespace nuvex {
@@ -11,6 +10,8 @@ EscritoresRestauracion::EscritoresRestauracion(
     , m_maximo(std::max(1, maximo))
     , m_maximoBytes(maximoBytes)
 {
+    // A wake per file cost the handing thread more than the file.
+    m_aviso.setAvisoTras(kAvisoTras);
     for (int i = 0; i < std::max(1, hilos); ++i)
         m_hilos.emplace_back([this] { Escribir(); });
 }
@@ -35,27 +36,19 @@ void EscritoresRestauracion::Entregar(Trabajo trabajo)
     const auto hayHueco = [&] { return m_enCurso == 0 || (m_enCurso < m_maximo && m_bytes + nuevos <= m_maximoBytes); };
     if (!hayHueco()) {
         // Room comes only from the writers: none may sleep on queued work.
-        if (!m_cola.empty())
-            m_hayTrabajo.notify_all();
+        m_aviso.Avisar(m_cola.size());
         m_hayHueco.wait(bloqueo, hayHueco);
     }
     ++m_enCurso;
     Retener(trabajo.datos);
     m_cola.push_back(std::move(trabajo));
-    m_enCola.store(m_cola.size(), std::memory_order_release);
-    // A writer looking for work takes what is queued without being woken.
-    // A sleeper is woken once a few works wait (the one woken wakes the next
-    // while work remains), or by Avisar: a wake per file cost the handing
-    // thread more than the file.
-    if (m_cola.size() >= std::size_t(kAvisoTras) && (!m_buscando || m_cola.size() > 1))
-        m_hayTrabajo.notify_one();
+    m_aviso.Puesto(m_cola.size());
 }
 
 void EscritoresRestauracion::Avisar()
 {
     std::lock_guard<std::mutex> bloqueo(m_mutex);
-    if (m_cola.size() > (m_buscando ? 1U : 0U))
-        m_hayTrabajo.notify_one();
+    m_aviso.Avisar(m_cola.size());
 }
 
 void EscritoresRestauracion::Retener(const QByteArray &datos)
@@ -84,8 +77,7 @@ std::vector<EscritoresRestauracion::Hecho> EscritoresRestauracion::Recoger()
 void EscritoresRestauracion::Esperar()
 {
     std::unique_lock<std::mutex> bloqueo(m_mutex);
-    if (!m_cola.empty())
-        m_hayTrabajo.notify_all();
+    m_aviso.Avisar(m_cola.size());
     m_hayHueco.wait(bloqueo, [this] { return m_enCurso == 0; });
 }
 
@@ -105,15 +97,13 @@ void EscritoresRestauracion::Escribir()
         {
             std::unique_lock<std::mutex> bloqueo(m_mutex);
             if (m_cola.empty() && !m_fin)
-                EsperaBreve::Buscar(bloqueo, m_buscando, m_enCola);
+                m_aviso.Buscar(bloqueo);
             m_hayTrabajo.wait(bloqueo, [this] { return m_fin || !m_cola.empty(); });
             if (m_cola.empty())
                 return;
             t = std::move(m_cola.front());
             m_cola.pop_front();
-            m_enCola.store(m_cola.size(), std::memory_order_release);
-            if (m_cola.size() > (m_buscando ? 1U : 0U))
-                m_hayTrabajo.notify_one();
+            m_aviso.Tomado(m_cola.size());
         }
         Hecho h = Hacer(t, &carpetaAbierta, &carpeta);
         {

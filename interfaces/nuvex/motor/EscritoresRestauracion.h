@@ -1,12 +1,12 @@
 #pragma once
 
+#include "nuvex/datos/AvisoCola.h"
 #include "nuvex/motor/DestinoRestauracion.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -82,15 +82,12 @@ private:
     std::unordered_map<const char *, int> m_piezas;
     mutable std::mutex m_mutex;
     std::condition_variable m_hayTrabajo;
+    AvisoCola m_aviso {m_hayTrabajo};
     std::condition_variable m_hayHueco;
     std::deque<Trabajo> m_cola;
     std::vector<Hecho> m_hechos;
     int m_enCurso = 0;
     bool m_fin = false;
-    // A writer looking for work for a moment before it sleeps (EsperaBreve),
-    // and the queue's length as it can read it without the lock.
-    bool m_buscando = false;
-    std::atomic<qsizetype> m_enCola {0};
     std::vector<std::thread> m_hilos;
 };
 
