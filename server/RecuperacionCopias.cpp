@@ -43,6 +43,27 @@ constexpr std::pair<const char *, const char *> kCamposVersion[] = {{"id_version
     {"tamano_almacenado", "tamano_almacenado"}, {"hash", "hash"}, {"fh_modificado", "fh_modificado"},
     {"fh_creacion", "fh_creacion"}, {"atributos", "atributos"}, {"instante_modificado", "instante_ns"}};
 
+// Each field of kCamposVersion with its column in rows of the versions table.
+using ColumnasVersion = std::array<std::pair<QString, int>, std::size(kCamposVersion)>;
+
+ColumnasVersion Columnas(const dao::Recordset &versiones)
+{
+    ColumnasVersion columnas;
+    for (std::size_t i = 0; i < columnas.size(); ++i)
+        columnas[i]
+            = {QLatin1String(kCamposVersion[i].first), versiones.Columna(QLatin1String(kCamposVersion[i].second))};
+    return columnas;
+}
+
+// The fields of the version in the current row, all but its pieces.
+QJsonObject CamposVersion(const dao::Recordset &versiones, const ColumnasVersion &columnas)
+{
+    QJsonObject o;
+    for (const auto &[nombre, columna] : columnas)
+        o.insert(nombre, versiones.Campo(columna).toString());
+    return o;
+}
+
 // The fields of one version for DAR.
 QJsonObject VersionJson(Contexto &ctx, qint64 idVersion)
 {
@@ -57,18 +78,9 @@ QJsonObject VersionJson(Contexto &ctx, qint64 idVersion)
     QStringList ids;
     for (; !piezas->Fin(); piezas->MoverSiguiente())
         ids << TextoTramo(*piezas);
-    return {{QStringLiteral("id_version"), ApoyoCopias::Texto(rs, "id_version")},
-        {QStringLiteral("tipo"), ApoyoCopias::Texto(rs, "tipo")},
-        {QStringLiteral("id_clave"), ApoyoCopias::Texto(rs, "id_clave")},
-        {QStringLiteral("algoritmo"), ApoyoCopias::Texto(rs, "algoritmo")},
-        {QStringLiteral("piezas"), ids.join(QLatin1Char('\n'))},
-        {QStringLiteral("tamano_real"), ApoyoCopias::Texto(rs, "tamano_real")},
-        {QStringLiteral("tamano_almacenado"), ApoyoCopias::Texto(rs, "tamano_almacenado")},
-        {QStringLiteral("hash"), ApoyoCopias::Texto(rs, "hash")},
-        {QStringLiteral("fh_modificado"), ApoyoCopias::Texto(rs, "fh_modificado")},
-        {QStringLiteral("fh_creacion"), ApoyoCopias::Texto(rs, "fh_creacion")},
-        {QStringLiteral("atributos"), ApoyoCopias::Texto(rs, "atributos")},
-        {QStringLiteral("instante_modificado"), ApoyoCopias::Texto(rs, "instante_ns")}};
+    QJsonObject version = CamposVersion(*rs, Columnas(*rs));
+    version.insert(QStringLiteral("piezas"), ids.join(QLatin1Char('\n')));
+    return version;
 }
 
 // The same, with the suffix "_<n>".
@@ -151,16 +163,10 @@ QJsonObject DarLista(Contexto &ctx, const Parametros &p, const std::shared_ptr<c
     ctx.despues = [lista, registro = std::move(registro), filasVersiones, filasPiezas, idBackup](QJsonObject &campos) {
         QHash<qint64, QJsonObject> versiones;
         dao::Recordset &v = *filasVersiones;
-        std::array<std::pair<QString, int>, std::size(kCamposVersion)> columnas;
-        for (std::size_t i = 0; i < columnas.size(); ++i)
-            columnas[i] = {QLatin1String(kCamposVersion[i].first), v.Columna(QLatin1String(kCamposVersion[i].second))};
+        const ColumnasVersion columnas = Columnas(v);
         const int columnaId = v.Columna(QStringLiteral("id_version"));
-        for (v.MoverPrimero(); !v.Fin(); v.MoverSiguiente()) {
-            QJsonObject o;
-            for (const auto &[nombre, columna] : columnas)
-                o.insert(nombre, v.Campo(columna).toString());
-            versiones.insert(v.Campo(columnaId).toLongLong(), o);
-        }
+        for (v.MoverPrimero(); !v.Fin(); v.MoverSiguiente())
+            versiones.insert(v.Campo(columnaId).toLongLong(), CamposVersion(v, columnas));
         QHash<qint64, QStringList> piezas;
         dao::Recordset &vp = *filasPiezas;
         const int columnaPiezas = vp.Columna(QStringLiteral("id_version"));

@@ -311,14 +311,17 @@ QJsonObject RegistroCopias::Ibk(Contexto &ctx, const Parametros &p)
 
 namespace {
 
-// A SAR request in any of its forms; `leida` and `candidatos`, a list of
-// files or of candidates read before.
+// A SAR request in any of its forms: `candidatos` or `leida` when it is a
+// list of candidates or of files (read beforehand by PrepararSar, which reads
+// every such list), else as its parameters say.
 QJsonObject Sar(Contexto &ctx, const Parametros &p, const ListaArchivos *leida, const ListaCandidatos *candidatos)
 {
     const auto [idBackup, catalogo, fechaCopia] = CopiaAbierta(ctx, p);
 
-    if (p.Tiene(QStringLiteral("candidatos")))
-        return RegistrarCandidatos(ctx, idBackup, catalogo, candidatos ? *candidatos : LeerCandidatos(p));
+    if (candidatos)
+        return RegistrarCandidatos(ctx, idBackup, catalogo, *candidatos);
+    if (leida)
+        return RegistrarArchivos(ctx, idBackup, catalogo, fechaCopia, *leida);
     if (p.Tiene(QStringLiteral("referencias"))) {
         // Unchanged files in bulk: a JSON array of [path, version id] pairs;
         // each names an existing version of the same catalogue and path. All
@@ -373,20 +376,19 @@ QJsonObject Sar(Contexto &ctx, const Parametros &p, const ListaArchivos *leida, 
         }
         return {{QStringLiteral("registrados"), QString::number(registrados)}};
     }
-    if (!p.Tiene(QStringLiteral("archivos"))) {
-        const RegistroVersiones::VersionRegistrada v
-            = RegistroVersiones::RegistrarArchivo(ctx, idBackup, catalogo, fechaCopia, p);
-        return {{QStringLiteral("id_version"), QString::number(v.id)},
-            {QStringLiteral("numero"), QString::number(v.numero)}};
-    }
-    return RegistrarArchivos(ctx, idBackup, catalogo, fechaCopia, leida ? *leida : LeerArchivos(p));
+    const RegistroVersiones::VersionRegistrada v
+        = RegistroVersiones::RegistrarArchivo(ctx, idBackup, catalogo, fechaCopia, p);
+    return {
+        {QStringLiteral("id_version"), QString::number(v.id)}, {QStringLiteral("numero"), QString::number(v.numero)}};
 }
 
 } // namespace
 
 TrabajoPeticion RegistroCopias::PrepararSar(const Parametros &p)
 {
-    // The long forms are read ahead: a list of files, or of candidates.
+    // The long forms are read ahead: a list of candidates, or of files (a
+    // request with candidates is one whatever else it carries, and one with
+    // references is one even with a list of files).
     std::shared_ptr<const ListaArchivos> lista;
     std::shared_ptr<const ListaCandidatos> candidatos;
     if (p.Tiene(QStringLiteral("candidatos")))

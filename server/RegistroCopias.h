@@ -16,8 +16,8 @@ class RegistroCopias
 {
 public:
     static QJsonObject Ibk(Contexto &ctx, const Parametros &p);
-    // SAR: a list of files is read and checked here, outside the lock, and
-    // the answer is the database work.
+    // SAR: a list of files or of candidates is read and checked here,
+    // outside the lock, and the answer is the database work.
     static TrabajoPeticion PrepararSar(const Parametros &p);
     static QJsonObject Fbk(Contexto &ctx, const Parametros &p);
 };
