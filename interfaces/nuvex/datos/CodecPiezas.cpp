@@ -1,8 +1,7 @@
 #include "nuvex/datos/CodecPiezas.h"
 
-#include "nuvex/datos/AlgoritmosCripto.h"
-
 #include "nuvex/base/Error.h"
+#include "nuvex/datos/AlgoritmosCripto.h"
 #include "nuvex/datos/ErroresDatos.h"
 #include "nuvex/datos/FlujoZlib.h"
 #include "nuvex/datos/Resumen.h"

@@ -35,7 +35,7 @@ Resumen::Resumen(Tipo tipo)
 {
     m_estado->ctx = EVP_MD_CTX_new();
     const EVP_MD *md = tipo == Tipo::Md5 ? AlgoritmosCripto::Md5() : AlgoritmosCripto::Sha256();
-    if (!m_estado->ctx || !md || EVP_DigestInit_ex(m_estado->ctx, md, nullptr) != 1)
+    if (!m_estado->ctx || EVP_DigestInit_ex(m_estado->ctx, md, nullptr) != 1)
         FalloCripto("resumen");
 }
 

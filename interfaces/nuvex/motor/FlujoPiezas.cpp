@@ -583,9 +583,9 @@ void FlujoPiezas::EnviarLote(QByteArray entrada, const QList<qint64> &longitudes
     if (faltan.isEmpty())
         return;
     QByteArray cuerpo;
-    // Room for all of it at once: grown piece by piece, the body would be
-    // copied and held twice over while it grows.
-    // (A piece that does not shrink grows by a little: its header and tag.)
+    // Room for all of it at once (a piece that does not shrink grows by its
+    // header and tag): grown piece by piece, the body would be copied and
+    // held twice over while it grows.
     cuerpo.reserve(entrada.size() + entrada.size() / 64 + faltan.size() * 160);
     qint64 enviados = 0;
     for (const QString &id : std::as_const(ausentes)) {

@@ -121,6 +121,17 @@ QByteArray Pieza(qint64 i)
     return QByteArray::number(i).repeated(3);
 }
 
+// A source of `total` pieces Pieza(0), Pieza(1), ..., counting them in `leidas`.
+EtapaParalela::Fuente Piezas(qint64 &leidas, qint64 total)
+{
+    return [&leidas, total](QByteArray &p) {
+        if (leidas == total)
+            return false;
+        p = Pieza(leidas++);
+        return true;
+    };
+}
+
 // Pieces 1..7 finish before piece 0 (held until they are done): the results
 // still come out 0, 1, 2, ... with each piece's own data.
 TEST(EtapaParalela, EntregaEnOrdenAunqueTerminenDesordenadas)
@@ -143,19 +154,12 @@ TEST(EtapaParalela, EntregaEnOrdenAunqueTerminenDesordenadas)
         4, Maximo);
     qint64 leidas = 0;
     qint64 esperado = 0;
-    etapa.Procesar(
-        [&](QByteArray &p) {
-            if (leidas == Total)
-                return false;
-            p = Pieza(leidas++);
-            return true;
-        },
-        [&](Resultado &&r) {
-            EXPECT_EQ(r.indice, esperado);
-            EXPECT_EQ(r.identificador, QString::number(esperado));
-            EXPECT_EQ(r.datos, Pieza(esperado) + "!");
-            ++esperado;
-        });
+    etapa.Procesar(Piezas(leidas, Total), [&](Resultado &&r) {
+        EXPECT_EQ(r.indice, esperado);
+        EXPECT_EQ(r.identificador, QString::number(esperado));
+        EXPECT_EQ(r.datos, Pieza(esperado) + "!");
+        ++esperado;
+    });
     EXPECT_EQ(esperado, Total);
 }
 
@@ -216,14 +220,7 @@ TEST(EtapaParalela, ConElAvisoAplazadoTodasLasPiezasSalenEnOrden)
                 comprobar(*r);
             }
         } else {
-            etapa.Procesar(
-                [&](QByteArray &p) {
-                    if (leidas == c.total)
-                        return false;
-                    p = Pieza(leidas++);
-                    return true;
-                },
-                comprobar);
+            etapa.Procesar(Piezas(leidas, c.total), comprobar);
         }
         EXPECT_EQ(esperado, c.total);
     }
