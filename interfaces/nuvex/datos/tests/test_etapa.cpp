@@ -167,6 +167,8 @@ TEST(EtapaParalela, EntregaEnOrdenAunqueTerminenDesordenadas)
 // piece is still worked and delivered in order, whether the producer waits
 // for room (Procesar, Entregar) or never does (IntentarEntregar, then
 // Siguiente), and whether fewer pieces than the wake's count are ever queued.
+// (A missing wake hangs a case only where the workers do not look for work
+// before they sleep, on fewer than four processors: CI has two.)
 TEST(EtapaParalela, ConElAvisoAplazadoTodasLasPiezasSalenEnOrden)
 {
     struct Caso

@@ -34,7 +34,9 @@ QByteArray Leer(const QString &ruta)
 
 // The writers are woken for a few queued works at a time, not for each; work
 // handed out must still end whatever the handing thread does next: wait for
-// all of it, hand more than the bounds let in, or only ask for a wake.
+// all of it, hand more than the bounds let in, or only ask for a wake. (A
+// missing wake hangs a case only where the writers do not look for work
+// before they sleep, on fewer than four processors: CI has two.)
 TEST(EscritoresRestauracion, QueuedWorkIsWrittenWhateverTheHandingThreadDoesNext)
 {
     struct Caso
