@@ -53,7 +53,7 @@ QJsonObject ListadoCopias::Lc(Contexto &ctx, const Parametros &p)
 QJsonObject ListadoCopias::Ocb(Contexto &ctx, const Parametros &p)
 {
     const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, ApoyoCopias::kMaximoId);
-    ApoyoCopias::CatalogoDeCopia(ctx, idBackup, false);
+    const QString catalogo = ApoyoCopias::CatalogoDeCopia(ctx, idBackup, false);
     // A page: the lines after the path `desde`, `limite` at most. One row
     // more than the page is read to tell whether another page follows.
     const bool paginada = p.Tiene(QStringLiteral("limite"));
@@ -62,15 +62,18 @@ QJsonObject ListadoCopias::Ocb(Contexto &ctx, const Parametros &p)
     if (!desde.isEmpty() && !ReglasNombres::RutaValida(desde))
         ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("\"desde\" no es una ruta válida"));
     auto rs = ctx.bd.AbrirRecordset(
-        QStringLiteral("SELECT a.ruta AS ruta, v.tipo AS tipo, v.id_version AS id_version,"
-                       " v.tamano_almacenado + COALESCE(b.tamano_almacenado, 0) AS descarga, v.numero AS numero,"
-                       " v.hash AS hash, v.fecha_copia AS fecha_copia, v.fh_modificado AS fh_modificado,"
-                       " v.fh_creacion AS fh_creacion, v.atributos AS atributos, v.algoritmo AS algoritmo,"
-                       " v.tamano_real AS tamano_real"
-                       " FROM archivos_copia a JOIN versiones v ON v.id_version = a.id_version"
-                       " LEFT JOIN versiones b ON b.id_version = v.version_base WHERE a.id_backup = ? AND a.ruta > ?"
-                       " ORDER BY a.ruta LIMIT ?"),
-        {idBackup, desde, paginada ? limite + 1 : qint64(-1)});
+        // The catalogue's versions in the order of their paths (its index),
+        // each kept if the copy holds it: a page needs no sort of the copy.
+        QStringLiteral(
+            "SELECT v.ruta AS ruta, v.tipo AS tipo, v.id_version AS id_version,"
+            " v.tamano_almacenado + COALESCE(b.tamano_almacenado, 0) AS descarga, v.numero AS numero,"
+            " v.hash AS hash, v.fecha_copia AS fecha_copia, v.fh_modificado AS fh_modificado,"
+            " v.fh_creacion AS fh_creacion, v.atributos AS atributos, v.algoritmo AS algoritmo,"
+            " v.tamano_real AS tamano_real"
+            " FROM versiones v CROSS JOIN archivos_copia a ON a.id_backup = ? AND a.id_version = v.id_version"
+            " LEFT JOIN versiones b ON b.id_version = v.version_base"
+            " WHERE v.id_cuenta = ? AND v.catalogo = ? AND v.ruta > ? ORDER BY v.ruta LIMIT ?"),
+        {idBackup, ctx.cuenta, catalogo, desde, paginada ? limite + 1 : qint64(-1)});
     // The fields of a line, in their order.
     static constexpr const char *kCampos[] = {"ruta", "tipo", "id_version", "descarga", "numero", "hash", "fecha_copia",
         "fh_modificado", "fh_creacion", "atributos", "algoritmo", "tamano_real"};

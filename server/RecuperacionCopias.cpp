@@ -129,15 +129,16 @@ ListaRutas LeerRutas(const Parametros &p)
 QJsonObject DarLista(Contexto &ctx, const Parametros &p, const std::shared_ptr<const ListaRutas> &lista)
 {
     const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, ApoyoCopias::kMaximoId);
-    ApoyoCopias::CatalogoDeCopia(ctx, idBackup, false);
+    const QString catalogo = ApoyoCopias::CatalogoDeCopia(ctx, idBackup, false);
     if (!lista->error.isEmpty())
         ApoyoCopias::Rechazar(kErrorParametro, lista->error);
     QHash<QString, QPair<qint64, qint64>> registro; // path -> (version, base)
     auto archivos = ctx.bd.AbrirRecordset(
-        QStringLiteral("SELECT a.ruta AS ruta, v.id_version AS id_version, v.version_base AS version_base"
-                       " FROM json_each(?) j CROSS JOIN archivos_copia a ON a.id_backup = ? AND a.ruta = j.value"
-                       " CROSS JOIN versiones v ON v.id_version = a.id_version"),
-        {lista->texto, idBackup});
+        QStringLiteral("SELECT v.ruta AS ruta, v.id_version AS id_version, v.version_base AS version_base"
+                       " FROM json_each(?) j CROSS JOIN versiones v"
+                       " ON v.id_cuenta = ? AND v.catalogo = ? AND v.ruta = j.value"
+                       " CROSS JOIN archivos_copia a ON a.id_backup = ? AND a.id_version = v.id_version"),
+        {lista->texto, ctx.cuenta, catalogo, idBackup});
     QJsonArray necesarias;
     const int columnaRuta = archivos->Columna(QStringLiteral("ruta"));
     const int columnaVersion = archivos->Columna(QStringLiteral("id_version"));
@@ -217,20 +218,21 @@ TrabajoPeticion RecuperacionCopias::PrepararDar(const Parametros &p)
 QJsonObject RecuperacionCopias::Dar(Contexto &ctx, const Parametros &p)
 {
     const qint64 idBackup = p.Entero(QStringLiteral("id_backup"), 1, ApoyoCopias::kMaximoId);
-    ApoyoCopias::CatalogoDeCopia(ctx, idBackup, false);
+    const QString catalogo = ApoyoCopias::CatalogoDeCopia(ctx, idBackup, false);
     std::unique_ptr<dao::Recordset> rs;
     if (p.Tiene(QStringLiteral("id_version"))) {
         rs = ctx.bd.AbrirRecordset(
-            QStringLiteral("SELECT a.ruta AS ruta, v.id_version AS id_version, v.version_base AS version_base"
+            QStringLiteral("SELECT v.ruta AS ruta, v.id_version AS id_version, v.version_base AS version_base"
                            " FROM archivos_copia a JOIN versiones v ON v.id_version = a.id_version"
                            " WHERE a.id_backup = ? AND a.id_version = ?"),
             {idBackup, p.Entero(QStringLiteral("id_version"), 1, ApoyoCopias::kMaximoId)});
     } else {
         rs = ctx.bd.AbrirRecordset(
-            QStringLiteral("SELECT a.ruta AS ruta, v.id_version AS id_version, v.version_base AS version_base"
-                           " FROM archivos_copia a JOIN versiones v ON v.id_version = a.id_version"
-                           " WHERE a.id_backup = ? AND a.ruta = ?"),
-            {idBackup, p.Texto(QStringLiteral("ruta"))});
+            QStringLiteral(
+                "SELECT v.ruta AS ruta, v.id_version AS id_version, v.version_base AS version_base"
+                " FROM versiones v CROSS JOIN archivos_copia a ON a.id_backup = ? AND a.id_version = v.id_version"
+                " WHERE v.id_cuenta = ? AND v.catalogo = ? AND v.ruta = ?"),
+            {idBackup, ctx.cuenta, catalogo, p.Texto(QStringLiteral("ruta"))});
     }
     if (rs->Fin())
         ApoyoCopias::Rechazar(kErrorNoEncontrado, QStringLiteral("El archivo no está en la copia %1").arg(idBackup));

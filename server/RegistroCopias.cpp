@@ -83,10 +83,8 @@ struct ListaCandidatos
     QString texto; // the lines, which the candidates point into
     bool conHuella = false;
     std::vector<Candidato> candidatos;
-    // The paths as a JSON array for json_each; each candidate's own literal
-    // in it at [desde, desde + largo).
+    // The paths as a JSON array for json_each.
     QString rutas;
-    std::vector<std::pair<qsizetype, qsizetype>> literales;
 };
 
 ListaCandidatos LeerCandidatos(const Parametros &p)
@@ -130,9 +128,7 @@ ListaCandidatos LeerCandidatos(const Parametros &p)
             vistas.insert(c.ruta);
             if (rutas.size() > 1)
                 rutas += QLatin1Char(',');
-            const qsizetype desde = rutas.size();
             rutas += JsonCadena(c.ruta);
-            l.literales.emplace_back(desde, rutas.size() - desde);
             candidatos.push_back(c);
         }
         rutas += QLatin1Char(']');
@@ -157,12 +153,14 @@ QJsonObject RegistrarCandidatos(Contexto &ctx, qint64 idBackup, const QString &c
                        " v.instante_ns AS instante, v.id_clave AS clave, v.huella AS huella"
                        " FROM json_each(?) j CROSS JOIN versiones v ON v.id_version = (SELECT MAX(u.id_version)"
                        "  FROM versiones u WHERE u.id_cuenta = ? AND u.catalogo = ? AND u.ruta = j.value)"
-                       " WHERE NOT EXISTS (SELECT 1 FROM archivos_copia a WHERE a.id_backup = ? AND a.ruta = j.value)"),
-        {rutas, ctx.cuenta, catalogo, idBackup});
+                       " WHERE NOT EXISTS (SELECT 1 FROM versiones w CROSS JOIN archivos_copia a"
+                       "  ON a.id_backup = ? AND a.id_version = w.id_version"
+                       "  WHERE w.id_cuenta = ? AND w.catalogo = ? AND w.ruta = j.value)"),
+        {rutas, ctx.cuenta, catalogo, idBackup, ctx.cuenta, catalogo});
     std::vector<bool> registradas(candidatos.size(), false);
-    QString pares;
-    pares.reserve(qsizetype(ultimas->NumeroRegistros()) * 96);
-    pares += QLatin1Char('[');
+    QString ids;
+    ids.reserve(qsizetype(ultimas->NumeroRegistros()) * 8);
+    ids += QLatin1Char('[');
     const int columnaI = ultimas->Columna(QStringLiteral("i"));
     const int columnaInstante = ultimas->Columna(QStringLiteral("instante"));
     const int columnaHuella = ultimas->Columna(QStringLiteral("huella"));
@@ -182,20 +180,14 @@ QJsonObject RegistrarCandidatos(Contexto &ctx, qint64 idBackup, const QString &c
         if (!igual)
             continue;
         registradas[std::size_t(i)] = true;
-        if (pares.size() > 1)
-            pares += QLatin1Char(',');
-        const auto [desde, largo] = l.literales[std::size_t(i)];
-        pares += QLatin1Char('[');
-        pares += QStringView(rutas).sliced(desde, largo);
-        pares += QLatin1Char(',');
-        pares += QString::number(ultimas->Campo(columnaVersion).toLongLong());
-        pares += QLatin1Char(']');
+        if (ids.size() > 1)
+            ids += QLatin1Char(',');
+        ids += QString::number(ultimas->Campo(columnaVersion).toLongLong());
     }
-    pares += QLatin1Char(']');
+    ids += QLatin1Char(']');
     const qint64 registrados = ctx.bd.Ejecutar(
-        QStringLiteral("INSERT INTO archivos_copia (id_backup, ruta, id_version)"
-                       " SELECT ?, json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]') FROM json_each(?) j"),
-        {idBackup, pares});
+        QStringLiteral("INSERT INTO archivos_copia (id_backup, id_version) SELECT ?, j.value FROM json_each(?) j"),
+        {idBackup, ids});
     QString pendientes;
     for (std::size_t i = 0; i < candidatos.size(); ++i) {
         if (registradas[i])
@@ -349,15 +341,16 @@ QJsonObject Sar(Contexto &ctx, const Parametros &p, const ListaArchivos *leida, 
         const QString texto = QString::fromUtf8(QJsonDocument(normalizada).toJson(QJsonDocument::Compact));
         auto ya = ctx.bd.AbrirRecordset(
             // CROSS JOIN keeps the list outside: one index look-up per entry.
-            QStringLiteral("SELECT a.ruta AS ruta FROM json_each(?) j CROSS JOIN archivos_copia a"
-                           " ON a.ruta = json_extract(j.value, '$[0]') WHERE a.id_backup = ? LIMIT 1"),
-            {texto, idBackup});
+            QStringLiteral("SELECT v.ruta AS ruta FROM json_each(?) j CROSS JOIN versiones v"
+                           " ON v.id_cuenta = ? AND v.catalogo = ? AND v.ruta = json_extract(j.value, '$[0]')"
+                           " CROSS JOIN archivos_copia a ON a.id_backup = ? AND a.id_version = v.id_version LIMIT 1"),
+            {texto, ctx.cuenta, catalogo, idBackup});
         if (!ya->Fin())
             ApoyoCopias::Rechazar(kErrorNombreEnUso,
                 QStringLiteral("El archivo ya está registrado en la copia: %1").arg(ApoyoCopias::Texto(ya, "ruta")));
         const qint64 registrados = ctx.bd.Ejecutar(
-            QStringLiteral("INSERT INTO archivos_copia (id_backup, ruta, id_version)"
-                           " SELECT ?, v.ruta, v.id_version FROM json_each(?) j CROSS JOIN versiones v"
+            QStringLiteral("INSERT INTO archivos_copia (id_backup, id_version)"
+                           " SELECT ?, v.id_version FROM json_each(?) j CROSS JOIN versiones v"
                            " ON v.id_version = json_extract(j.value, '$[1]') AND v.ruta = json_extract(j.value, '$[0]')"
                            " WHERE v.id_cuenta = ? AND v.catalogo = ?"),
             {idBackup, texto, ctx.cuenta, catalogo});

@@ -113,8 +113,10 @@ RegistroVersiones::VersionRegistrada RegistroVersiones::RegistrarArchivo(
     if (!ReglasNombres::RutaValida(ruta))
         ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("Ruta de archivo no válida"));
     if (!ctx.bd
-             .AbrirRecordset(QStringLiteral("SELECT 1 AS si FROM archivos_copia WHERE id_backup = ? AND ruta = ?"),
-                 {idBackup, ruta})
+             .AbrirRecordset(QStringLiteral("SELECT 1 AS si FROM versiones v CROSS JOIN archivos_copia a"
+                                            " ON a.id_backup = ? AND a.id_version = v.id_version"
+                                            " WHERE v.id_cuenta = ? AND v.catalogo = ? AND v.ruta = ?"),
+                 {idBackup, ctx.cuenta, catalogo, ruta})
              ->Fin())
         ApoyoCopias::Rechazar(
             kErrorNombreEnUso, QStringLiteral("El archivo ya está registrado en la copia: %1").arg(ruta));
@@ -197,8 +199,8 @@ RegistroVersiones::VersionRegistrada RegistroVersiones::RegistrarArchivo(
                 {version.id, i, piezas[i].id, piezas[i].desplazamiento, piezas[i].longitud});
         }
     }
-    ctx.bd.Ejecutar(QStringLiteral("INSERT INTO archivos_copia (id_backup, ruta, id_version) VALUES (?, ?, ?)"),
-        {idBackup, ruta, version.id});
+    ctx.bd.Ejecutar(
+        QStringLiteral("INSERT INTO archivos_copia (id_backup, id_version) VALUES (?, ?)"), {idBackup, version.id});
     return version;
 }
 
@@ -301,10 +303,11 @@ void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QStr
     }
     const QString textoRutas = JsonTexto(rutas);
     // CROSS JOIN keeps each list outside: one index look-up per entry.
-    auto ya
-        = ctx.bd.AbrirRecordset(QStringLiteral("SELECT a.ruta AS ruta FROM json_each(?) j CROSS JOIN archivos_copia a"
-                                               " ON a.id_backup = ? AND a.ruta = j.value LIMIT 1"),
-            {textoRutas, idBackup});
+    auto ya = ctx.bd.AbrirRecordset(QStringLiteral("SELECT v.ruta AS ruta FROM json_each(?) j CROSS JOIN versiones v"
+                                                   " ON v.id_cuenta = ? AND v.catalogo = ? AND v.ruta = j.value"
+                                                   " CROSS JOIN archivos_copia a"
+                                                   " ON a.id_backup = ? AND a.id_version = v.id_version LIMIT 1"),
+        {textoRutas, ctx.cuenta, catalogo, idBackup});
     if (!ya->Fin())
         RechazarEn(posicion.value(ApoyoCopias::Texto(ya, "ruta")), kErrorNombreEnUso,
             QStringLiteral("El archivo ya está registrado en la copia: %1").arg(ApoyoCopias::Texto(ya, "ruta")));
@@ -385,21 +388,21 @@ void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QStr
 
     QVariantList tramos;
     QVariantList registros;
-    registros.reserve(nuevas.size() * 3);
+    registros.reserve(nuevas.size() * 2);
     for (qsizetype i = 0; i < nuevas.size(); ++i) {
         const qint64 id = idPorRuta.value(nuevas[i].ruta);
         for (int orden = 0; orden < nuevas[i].piezas.size(); ++orden) {
             const Tramo &t = nuevas[i].piezas[orden];
             tramos << id << orden << t.id << t.desplazamiento << t.longitud;
         }
-        registros << idBackup << nuevas[i].ruta << id;
+        registros << idBackup << id;
         *ids << QString::number(id);
         *numeros << QString::number(numerosNuevos[i]);
     }
     InsertarFilas(ctx.bd,
         QStringLiteral("INSERT INTO version_piezas (id_version, orden, id_pieza, desplazamiento, longitud)"), 5,
         tramos);
-    InsertarFilas(ctx.bd, QStringLiteral("INSERT INTO archivos_copia (id_backup, ruta, id_version)"), 3, registros);
+    InsertarFilas(ctx.bd, QStringLiteral("INSERT INTO archivos_copia (id_backup, id_version)"), 2, registros);
 }
 
 } // namespace servicio

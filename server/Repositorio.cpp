@@ -66,9 +66,12 @@ const char *const kEsquema[] = {
     "CREATE TABLE IF NOT EXISTS version_piezas (id_version INTEGER NOT NULL, orden INTEGER NOT NULL,"
     " id_pieza TEXT NOT NULL, desplazamiento INTEGER, longitud INTEGER, PRIMARY KEY (id_version, orden)) WITHOUT ROWID",
     "CREATE INDEX IF NOT EXISTS version_piezas_pieza ON version_piezas (id_pieza)",
-    "CREATE TABLE IF NOT EXISTS archivos_copia (id_backup INTEGER NOT NULL, ruta TEXT NOT NULL,"
-    " id_version INTEGER NOT NULL, PRIMARY KEY (id_backup, ruta)) WITHOUT ROWID",
-    "CREATE INDEX IF NOT EXISTS archivos_copia_version ON archivos_copia (id_version)",
+    // A copy's files are the versions it holds: the path is the version's.
+    // With the path in each copy's row (and again in the index by version)
+    // every unchanged backup stored every path twice more, over half of a
+    // small-file account's metadata.
+    "CREATE TABLE IF NOT EXISTS archivos_copia (id_backup INTEGER NOT NULL, id_version INTEGER NOT NULL,"
+    " PRIMARY KEY (id_backup, id_version)) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS carpetas_copia (id_backup INTEGER NOT NULL, ruta TEXT NOT NULL,"
     " atributos INTEGER NOT NULL, instante_ns INTEGER NOT NULL, PRIMARY KEY (id_backup, ruta)) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS piezas (id_cuenta INTEGER NOT NULL, id_pieza TEXT NOT NULL,"
@@ -197,6 +200,7 @@ void Repositorio::CrearEsquema()
     AnadirHuella();
     AnadirPaquetes();
     AnadirUsoPiezas();
+    QuitarRutasDeCopias();
     transaccion.Confirmar();
 }
 
@@ -251,6 +255,27 @@ void Repositorio::AnadirUsoPiezas()
         " UPDATE uso_piezas SET bytes = bytes - OLD.tamano WHERE id_cuenta = OLD.id_cuenta;"
         " INSERT INTO uso_piezas (id_cuenta, bytes) VALUES (NEW.id_cuenta, NEW.tamano)"
         " ON CONFLICT (id_cuenta) DO UPDATE SET bytes = bytes + excluded.bytes; END"));
+}
+
+void Repositorio::QuitarRutasDeCopias()
+{
+    // Repositories made before kept each file's path in its copy's row. The
+    // rows move to the new table in the schema's transaction: every process
+    // sees the old table or the new one, never half of either.
+    auto columnas = m_bd->AbrirRecordset(
+        QStringLiteral("SELECT COUNT(*) AS n FROM pragma_table_info('archivos_copia') WHERE name = 'ruta'"));
+    const bool conRutas = columnas->Campo(QStringLiteral("n")).toLongLong() > 0;
+    columnas.reset();
+    if (conRutas) {
+        m_bd->Ejecutar(
+            QStringLiteral("CREATE TABLE archivos_copia_nueva (id_backup INTEGER NOT NULL,"
+                           " id_version INTEGER NOT NULL, PRIMARY KEY (id_backup, id_version)) WITHOUT ROWID"));
+        m_bd->Ejecutar(QStringLiteral("INSERT OR IGNORE INTO archivos_copia_nueva (id_backup, id_version)"
+                                      " SELECT id_backup, id_version FROM archivos_copia"));
+        m_bd->Ejecutar(QStringLiteral("DROP TABLE archivos_copia"));
+        m_bd->Ejecutar(QStringLiteral("ALTER TABLE archivos_copia_nueva RENAME TO archivos_copia"));
+    }
+    m_bd->Ejecutar(QStringLiteral("CREATE INDEX IF NOT EXISTS archivos_copia_version ON archivos_copia (id_version)"));
 }
 
 } // namespace servicio

@@ -45,6 +45,7 @@ private:
     void AnadirHuella();
     void AnadirPaquetes();
     void AnadirUsoPiezas();
+    void QuitarRutasDeCopias();
 
     QString m_carpeta;
     std::shared_ptr<dao::Database> m_bd;

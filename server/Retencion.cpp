@@ -40,10 +40,10 @@ int Retencion::EliminarArchivos(Contexto &ctx, const QString &catalogo, const QS
 {
     int registros = 0;
     for (const QString &ruta : rutas) {
-        registros += int(
-            ctx.bd.Ejecutar(QStringLiteral("DELETE FROM archivos_copia WHERE ruta = ? AND id_backup IN"
-                                           " (SELECT id_backup FROM copias WHERE id_cuenta = ? AND catalogo = ?)"),
-                {ruta, ctx.cuenta, catalogo}));
+        registros
+            += int(ctx.bd.Ejecutar(QStringLiteral("DELETE FROM archivos_copia WHERE id_version IN (SELECT id_version"
+                                                  " FROM versiones WHERE id_cuenta = ? AND catalogo = ? AND ruta = ?)"),
+                {ctx.cuenta, catalogo, ruta}));
         auto rs = ctx.bd.AbrirRecordset(
             QStringLiteral("SELECT id_version FROM versiones WHERE id_cuenta = ? AND catalogo = ? AND ruta = ?"),
             {ctx.cuenta, catalogo, ruta});

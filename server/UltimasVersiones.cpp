@@ -35,8 +35,10 @@ QJsonObject UltimasVersiones::Lvc(Contexto &ctx, const Parametros &p)
         for (; !c->Fin(); c->MoverSiguiente())
             cerradas.push_back(c->Campo(QStringLiteral("id_backup")).toLongLong());
         auto u = ctx.bd.AbrirRecordset(
-            QStringLiteral("SELECT a.ruta AS ruta, MAX(a.id_backup) AS ultima FROM archivos_copia a JOIN copias c"
-                           " ON c.id_backup = a.id_backup WHERE c.id_cuenta = ? AND c.catalogo = ? GROUP BY a.ruta"),
+            // A version is only ever recorded in copies of its own catalogue.
+            QStringLiteral("SELECT v.ruta AS ruta, MAX(a.id_backup) AS ultima FROM versiones v"
+                           " CROSS JOIN archivos_copia a ON a.id_version = v.id_version"
+                           " WHERE v.id_cuenta = ? AND v.catalogo = ? GROUP BY v.ruta"),
             {ctx.cuenta, catalogo});
         for (; !u->Fin(); u->MoverSiguiente())
             ultimaCopia.insert(ApoyoCopias::Texto(u, "ruta"), u->Campo(QStringLiteral("ultima")).toLongLong());
@@ -79,8 +81,9 @@ QJsonObject UltimasVersiones::Lvc(Contexto &ctx, const Parametros &p)
                            " MAX(CASE WHEN tipo = 'Completa' THEN id_version END) AS id_completa ")
                 + filtro
                 + QStringLiteral(
-                    " AND (? = 0 OR NOT EXISTS (SELECT 1 FROM archivos_copia a WHERE a.id_backup = ?"
-                    " AND a.ruta = versiones.ruta)) GROUP BY ruta)"
+                    " AND (? = 0 OR NOT EXISTS (SELECT 1 FROM versiones w CROSS JOIN archivos_copia a"
+                    " ON a.id_backup = ? AND a.id_version = w.id_version WHERE w.id_cuenta = versiones.id_cuenta"
+                    " AND w.catalogo = versiones.catalogo AND w.ruta = versiones.ruta)) GROUP BY ruta)"
                     " SELECT v.ruta AS ruta, v.id_version AS id_version, v.tipo AS tipo, v.version_base AS "
                     "version_base,"
                     " v.id_clave AS id_clave, v.tamano_real AS tamano_real, v.fh_modificado AS fh_modificado,"

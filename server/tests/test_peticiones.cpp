@@ -1757,6 +1757,87 @@ TEST_F(LotePrueba, ARepositoryFromBeforeTheUsageTableCountsWhatItHolds)
     EXPECT_EQ(Usada(), "0");
 }
 
+TEST_F(ServicioPrueba, ARepositoryWhoseCopiesNamedTheirPathsKeepsEveryCopysFiles)
+{
+    const QString pa = Pieza(*ana, "a"), pb = Pieza(*ana, "b");
+    const QString id1 = Ibk(*ana, QStringLiteral("Datos"));
+    const Respuesta a = SarCompleta(*ana, id1, QStringLiteral("/x/a"), {pa});
+    ASSERT_TRUE(SarCompleta(*ana, id1, QStringLiteral("/x/b"), {pb}).ok);
+    ASSERT_TRUE(Fbk(*ana, id1).ok);
+    ahora = ahora.addDays(1);
+    const QString pb2 = Pieza(*ana, "b2");
+    const QString id2 = Ibk(*ana, QStringLiteral("Datos"));
+    ASSERT_TRUE(
+        ana->Pedir(QStringLiteral("SAR"),
+               {{"id_backup", id2}, {"referencias", QStringLiteral(R"([["/x/a","%1"]])").arg(a.Campo("id_version"))}})
+            .ok);
+    const Respuesta b2 = SarCompleta(*ana, id2, QStringLiteral("/x/b"), {pb2});
+    ASSERT_TRUE(b2.ok) << qPrintable(b2.errdesc);
+    ASSERT_TRUE(Fbk(*ana, id2).ok);
+    // Each listing has a separator of its own: the fields are compared.
+    const auto campos = [this](const QString &id) {
+        QString frontera;
+        QList<QStringList> filas;
+        for (const QString &linea : LineasOcb(*ana, id, &frontera))
+            filas << linea.split(frontera);
+        return filas;
+    };
+    const QList<QStringList> antes1 = campos(id1), antes2 = campos(id2);
+    ASSERT_EQ(antes2.size(), 2);
+    ana.reset();
+    beto.reset();
+    servicio.reset();
+    {
+        // The table as it was: each row with its path, keyed by it.
+        auto bd = dao::Database::Abrir(carpeta.ruta(QStringLiteral("repo/repositorio.db")));
+        for (const char *sentencia :
+            {"CREATE TABLE vieja (id_backup INTEGER NOT NULL, ruta TEXT NOT NULL, id_version INTEGER NOT NULL,"
+             " PRIMARY KEY (id_backup, ruta)) WITHOUT ROWID",
+                "INSERT INTO vieja SELECT a.id_backup, v.ruta, a.id_version FROM archivos_copia a"
+                " JOIN versiones v ON v.id_version = a.id_version",
+                "DROP TABLE archivos_copia", "ALTER TABLE vieja RENAME TO archivos_copia",
+                "CREATE INDEX archivos_copia_version ON archivos_copia (id_version)"})
+            bd->Ejecutar(QString::fromLatin1(sentencia));
+    }
+    servicio = std::make_unique<Servicio>(carpeta.ruta(QStringLiteral("repo")));
+    servicio->PonerReloj([this] { return ahora; });
+    ana = std::make_unique<ClienteServicio>(*servicio, QStringLiteral("ana"), kClaveAna);
+    EXPECT_EQ(campos(id1), antes1);
+    EXPECT_EQ(campos(id2), antes2);
+    const Respuesta r = ana->Pedir(QStringLiteral("DAR"), {{"id_backup", id2}, {"ruta", "/x/b"}});
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    EXPECT_EQ(r.Campo("piezas_1"), pb2);
+
+    // A path a copy holds is refused a second time, whichever way it comes.
+    ahora = ahora.addDays(1);
+    const QString id3 = Ibk(*ana, QStringLiteral("Datos"));
+    ASSERT_TRUE(SarCompleta(*ana, id3, QStringLiteral("/x/a"), {pa}).ok);
+    const QString otraVez = QStringLiteral(R"([{"ruta":"/x/a","tipo_copia":"Completa","id_clave":"k1",)"
+                                           R"("algoritmo":"AES256","piezas":"%1","tamano_real":"1",)"
+                                           R"("fh_modificado":"2024-05-01 00:00:00"}])")
+                                .arg(pa);
+    const struct
+    {
+        const char *nombre;
+        Lista parametros;
+    } repetidas[] = {
+        {"una versión nueva",
+            {{"id_backup", id3}, {"ruta", "/x/a"}, {"tipo_copia", "Completa"}, {"id_clave", "k1"},
+                {"algoritmo", "AES256"}, {"piezas", pa}, {"tamano_real", "1"},
+                {"fh_modificado", "2024-05-01 00:00:00"}}},
+        {"la versión de antes", {{"id_backup", id3}, {"ruta", "/x/a"}, {"id_version", a.Campo("id_version")}}},
+        {"un lote", {{"id_backup", id3}, {"archivos", otraVez}}},
+        {"referencias",
+            {{"id_backup", id3}, {"referencias", QStringLiteral(R"([["/x/a","%1"]])").arg(a.Campo("id_version"))}}},
+    };
+    for (const auto &c : repetidas) {
+        SCOPED_TRACE(c.nombre);
+        EXPECT_EQ(ana->Pedir(QStringLiteral("SAR"), c.parametros).errnum, 60);
+    }
+    ASSERT_TRUE(Fbk(*ana, id3).ok);
+    EXPECT_EQ(LineasOcb(*ana, id3).size(), 1);
+}
+
 // --- the repository ------------------------------------------------------------
 
 TEST_F(ServicioPrueba, SeveralInstancesShareOneRepository)
