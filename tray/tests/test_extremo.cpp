@@ -134,11 +134,15 @@ TEST(TrayReal, EnPantallaVirtualSinBandejaMuestraSuVentana)
     inst.AgregarTarea(QStringLiteral("Diario"));
     const QString programa = CopiarPrograma(inst);
 
-    // The server picks a free display itself and names it on its output.
+    // The server picks a free display itself and names it on its output. It
+    // must not reset when its last client leaves: a look for the window made
+    // before the monitor has connected would otherwise close the display
+    // under the monitor's connection on a slow machine.
     QProcess servidor;
     servidor.start(xvfb,
         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+            QStringLiteral("-noreset")});
     ASSERT_TRUE(servidor.waitForStarted(30000));
     QByteArray salida;
     ASSERT_TRUE(QTest::qWaitFor(
