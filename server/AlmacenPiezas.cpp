@@ -149,6 +149,7 @@ AlmacenPiezas::Ubicacion AlmacenPiezas::Localizar(dao::Database &bd, qint64 cuen
 
 void AlmacenPiezas::Renovar(Contexto &ctx, const QString &id)
 {
+    SubidaAhora(ctx);
     ctx.bd.Ejecutar(QStringLiteral("UPDATE piezas SET subida = ? WHERE id_cuenta = ? AND id_pieza = ?"),
         {ctx.ahora.toSecsSinceEpoch(), ctx.cuenta, id});
 }
@@ -170,6 +171,7 @@ QSet<QString> AlmacenPiezas::Existentes(Contexto &ctx, const QStringList &ids)
     if (existentes.isEmpty())
         return existentes;
     QStringList renovar(existentes.cbegin(), existentes.cend());
+    SubidaAhora(ctx);
     ctx.bd.Ejecutar(QStringLiteral("UPDATE piezas SET subida = ? WHERE id_cuenta = ? AND id_pieza IN"
                                    " (SELECT value FROM json_each(?))"),
         {ctx.ahora.toSecsSinceEpoch(), ctx.cuenta,
@@ -206,6 +208,7 @@ bool AlmacenPiezas::Poner(Contexto &ctx, const QString &id, const QByteArray &da
     ComprobarCuota(ctx, datos.size());
     Colocar(ctx, preparado.isEmpty() ? Preparar(ctx.repositorio, datos) : preparado,
         ctx.repositorio.RutaPieza(ctx.cuenta, id));
+    SubidaAhora(ctx);
     ctx.bd.Ejecutar(QStringLiteral("INSERT INTO piezas (id_cuenta, id_pieza, tamano, subida) VALUES (?, ?, ?, ?)"),
         {ctx.cuenta, id, qint64(datos.size()), ctx.ahora.toSecsSinceEpoch()});
     return true;
@@ -246,6 +249,7 @@ int AlmacenPiezas::PonerLote(Contexto &ctx, const QList<LotePiezas::Entrada> &en
         filas += QStringLiteral("[\"%1\",%2,%3]").arg(entrada->id).arg(entrada->longitud).arg(entrada->posicion);
     }
     filas += QLatin1Char(']');
+    SubidaAhora(ctx);
     const qint64 escritas = ctx.bd.Ejecutar(
         QStringLiteral("INSERT INTO piezas (id_cuenta, id_pieza, tamano, subida, paquete, posicion)"
                        " SELECT ?, json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]'), ?, ?,"
@@ -329,13 +333,26 @@ int AlmacenPiezas::Limpiar(Contexto &ctx)
     if (!abiertas->Fin())
         desde = abiertas->Campo(QStringLiteral("desde"));
     const qint64 limite = desde.isNull() ? std::numeric_limits<qint64>::max() : desde.toLongLong();
+    abiertas.reset();
+
+    // Every piece that arrived before the last clean-up's mark was named by a
+    // version then or removed, and no version has gone since (that drops the
+    // mark): only those that arrived or were renewed since are looked at, not
+    // the whole account each time a copy ends.
+    qint64 revisadasHasta = std::numeric_limits<qint64>::min();
+    auto marca
+        = ctx.bd.AbrirRecordset(QStringLiteral("SELECT hasta FROM limpieza_piezas WHERE id_cuenta = ?"), {ctx.cuenta});
+    if (!marca->Fin() && marca->Campo(QStringLiteral("hasta")).toLongLong() <= ahora)
+        revisadasHasta = marca->Campo(QStringLiteral("hasta")).toLongLong();
+    marca.reset();
 
     auto huerfanas = ctx.bd.AbrirRecordset(
         QStringLiteral(
-            "SELECT p.id_pieza AS id_pieza, p.paquete AS paquete FROM piezas p WHERE p.id_cuenta = ? AND p.subida < ?"
+            "SELECT p.id_pieza AS id_pieza, p.paquete AS paquete FROM piezas p WHERE p.id_cuenta = ?"
+            " AND p.subida >= ? AND p.subida < ?"
             " AND NOT EXISTS (SELECT 1 FROM version_piezas vp JOIN versiones v"
             " ON v.id_version = vp.id_version WHERE vp.id_pieza = p.id_pieza AND v.id_cuenta = p.id_cuenta)"),
-        {ctx.cuenta, limite});
+        {ctx.cuenta, revisadasHasta, limite});
     QStringList borradas;
     int cuantas = 0;
     for (; !huerfanas->Fin(); huerfanas->MoverSiguiente()) {
@@ -346,6 +363,11 @@ int AlmacenPiezas::Limpiar(Contexto &ctx)
             borradas << id;
     }
     huerfanas.reset();
+    // A piece of this very second may still come after the clean-up: the
+    // next one looks at this second again.
+    ctx.bd.Ejecutar(QStringLiteral("INSERT INTO limpieza_piezas (id_cuenta, hasta) VALUES (?, ?)"
+                                   " ON CONFLICT (id_cuenta) DO UPDATE SET hasta = excluded.hasta"),
+        {ctx.cuenta, std::min(limite, ahora)});
     Compactar(ctx);
     if (borradas.isEmpty())
         return cuantas;
@@ -369,6 +391,17 @@ int AlmacenPiezas::Limpiar(Contexto &ctx)
         }
     });
     return cuantas;
+}
+
+void AlmacenPiezas::RevisarTodas(Contexto &ctx)
+{
+    ctx.bd.Ejecutar(QStringLiteral("DELETE FROM limpieza_piezas WHERE id_cuenta = ?"), {ctx.cuenta});
+}
+
+void AlmacenPiezas::SubidaAhora(Contexto &ctx)
+{
+    ctx.bd.Ejecutar(QStringLiteral("DELETE FROM limpieza_piezas WHERE id_cuenta = ? AND hasta > ?"),
+        {ctx.cuenta, ctx.ahora.toSecsSinceEpoch()});
 }
 
 void AlmacenPiezas::Compactar(Contexto &ctx)

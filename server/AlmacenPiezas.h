@@ -103,8 +103,15 @@ public:
     // piece of it uses any more with its live pieces only (or removes it when
     // none is left). Answers how many pieces were removed.
     static int Limpiar(Contexto &ctx);
+    // A version of the account is going: its pieces may be left unnamed, so
+    // the next clean-up looks at every piece, not only those that came since
+    // the last one. Called wherever a version is deleted.
+    static void RevisarTodas(Contexto &ctx);
 
 private:
+    // A piece written or renewed at a moment before the last clean-up's mark
+    // (the clock went back) would be below it unseen: the mark goes.
+    static void SubidaAhora(Contexto &ctx);
     static void Compactar(Contexto &ctx);
 };
 

@@ -77,6 +77,9 @@ const char *const kEsquema[] = {
     "CREATE TABLE IF NOT EXISTS piezas (id_cuenta INTEGER NOT NULL, id_pieza TEXT NOT NULL,"
     " tamano INTEGER NOT NULL, subida INTEGER NOT NULL, paquete TEXT, posicion INTEGER,"
     " PRIMARY KEY (id_cuenta, id_pieza)) WITHOUT ROWID",
+    // Per account, the moment below which the last clean-up of pieces saw
+    // every piece (none: the next one looks at them all).
+    "CREATE TABLE IF NOT EXISTS limpieza_piezas (id_cuenta INTEGER PRIMARY KEY, hasta INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS paquetes (id_cuenta INTEGER NOT NULL, nombre TEXT NOT NULL,"
     " entradas INTEGER NOT NULL, PRIMARY KEY (id_cuenta, nombre)) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS registros (id INTEGER PRIMARY KEY, id_cuenta INTEGER NOT NULL,"

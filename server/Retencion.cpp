@@ -1,6 +1,7 @@
 #include "server/Retencion.h"
 
 #include "dao/Database.h"
+#include "server/AlmacenPiezas.h"
 #include "server/Contexto.h"
 
 #include <QVariantList>
@@ -10,6 +11,7 @@ namespace servicio {
 namespace {
 void BorrarVersion(Contexto &ctx, qint64 idVersion)
 {
+    AlmacenPiezas::RevisarTodas(ctx);
     ctx.bd.Ejecutar(QStringLiteral("DELETE FROM version_piezas WHERE id_version = ?"), {idVersion});
     ctx.bd.Ejecutar(QStringLiteral("DELETE FROM versiones WHERE id_version = ?"), {idVersion});
 }

@@ -1383,6 +1383,39 @@ TEST_F(ServicioPrueba, CleanUpSparesPiecesOfACopyBeingMade)
     EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), pendiente).estado, 200);
 }
 
+TEST_F(ServicioPrueba, ACleanUpLooksAtWhatCameSinceTheLastAndAtEverythingOnceAVersionGoes)
+{
+    const auto estado = [this](const QString &pieza) { return servicio->ObtenerPieza(ana->Sesion(), pieza).estado; };
+    const QString nombrada = Pieza(*ana, "nombrada");
+    const QString id1 = Ibk(*ana, QStringLiteral("Datos"));
+    ASSERT_TRUE(SarCompleta(*ana, id1, QStringLiteral("/a"), {nombrada}).ok);
+    ahora = ahora.addSecs(10);
+    ASSERT_TRUE(Fbk(*ana, id1).ok);
+
+    // Arrived after the last clean-up: the next one sees it.
+    ahora = ahora.addSecs(10);
+    const QString suelta = Pieza(*ana, "suelta");
+    ahora = ahora.addSecs(10);
+    ASSERT_TRUE(Fbk(*ana, Ibk(*ana, QStringLiteral("Otro"))).ok);
+    EXPECT_EQ(estado(suelta), 404);
+    EXPECT_EQ(estado(nombrada), 200);
+
+    // Named until retention took its version: it arrived long before the
+    // last clean-up, and still goes.
+    ahora = ahora.addSecs(10);
+    ASSERT_TRUE(Fbk(*ana, Ibk(*ana, QStringLiteral("Datos")), QStringLiteral("1")).ok);
+    EXPECT_EQ(estado(nombrada), 404);
+
+    // Written while the clock stood before the last clean-up, and cleaned up
+    // once it has passed it again.
+    const QDateTime marca = ahora;
+    ahora = marca.addSecs(-100);
+    const QString atrasada = Pieza(*ana, "atrasada");
+    ahora = marca.addSecs(100);
+    ASSERT_TRUE(Fbk(*ana, Ibk(*ana, QStringLiteral("Otro"))).ok);
+    EXPECT_EQ(estado(atrasada), 404);
+}
+
 // --- pieces ------------------------------------------------------------------
 
 TEST_F(ServicioPrueba, PieceRequestsStatusesAndIsolation)
