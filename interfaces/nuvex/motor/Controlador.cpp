@@ -18,6 +18,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <mutex>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace nuvex {
 
 namespace {
@@ -31,6 +37,20 @@ QString CarpetaTrabajo(const ConfiguracionPtr &configuracion)
         ? configuracion->RutaTmp().trimmed()
         : QDir::tempPath();
     return QDir(base).filePath(kCarpetaTrabajo);
+}
+// A run's lotes and pieces are buffers of megabytes that many threads make
+// and free. Under the C library's sliding threshold they come from the
+// threads' heaps once a few have been freed, and what those heaps took stays
+// with the process: a backup of many small files held some 50 MB more than
+// it used. Buffers of a mebibyte or more are mapped and given back on their
+// own instead. A setting of the whole process, made once; should the library
+// refuse it, runs only keep more memory, as before.
+void BuferesGrandesAparte()
+{
+#ifdef __GLIBC__
+    static std::once_flag hecho;
+    std::call_once(hecho, [] { mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
+#endif
 }
 } // namespace
 
@@ -186,6 +206,7 @@ bool Controlador::Procesar(Operacion operacion)
     if (m_enMarcha)
         throw Error(ErroresMotor::EnMarcha, QStringLiteral("Ya hay un proceso en marcha en este controlador"));
     m_enMarcha = true;
+    BuferesGrandesAparte();
     m_cancelar = false;
     m_cancelado = false;
     m_avisoCancelacion = false;
