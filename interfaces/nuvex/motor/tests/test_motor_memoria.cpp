@@ -47,13 +47,13 @@ struct Medida
     qint64 pico = -1;
 };
 
-void CopiarYRestaurar(EntornoMotor &e, const QString &catalogo, Medida *medida)
+void CopiarYRestaurar(EntornoMotor &e, const QString &catalogo, const QString &carpeta, Medida *medida)
 {
-    const Relato copia = e.Copiar(e.Catalogo(catalogo, {e.Datos()}));
+    const Relato copia = e.Copiar(e.Catalogo(catalogo, {carpeta}));
     ASSERT_TRUE(copia.resultado) << copia.Errores();
     const qint64 id = e.UltimaCopia(catalogo);
     const auto contenido = e.Contenido(id, catalogo);
-    const QString base = e.Ruta(QStringLiteral("r"));
+    const QString base = e.Ruta(QStringLiteral("r-") + catalogo);
     QDir().mkpath(base);
     if (!ReiniciarPico())
         GTEST_SKIP() << "the peak resident size cannot be reset here";
@@ -84,7 +84,7 @@ TEST(MotorMemoria, TrescientosArchivosDeUnaPiezaCabenEnPocaMemoria)
         ::close(fd);
     }
     Medida m;
-    CopiarYRestaurar(e, QStringLiteral("Memoria"), &m);
+    CopiarYRestaurar(e, QStringLiteral("Memoria"), e.Datos(), &m);
     if (HasFatalFailure() || IsSkipped())
         return;
     EXPECT_EQ(m.relato.Con(128), 300);
@@ -98,21 +98,37 @@ TEST(MotorMemoria, MilesDeRutasLargasNoPesanComoMilesDeArchivos)
     // be, so that the backup's own requests stay within their size): the
     // versions asked for at once and the files planned while their one
     // shared piece is on its way weigh by their bytes, and a bound by counts
-    // of files would let them grow with the paths.
-    QString carpeta = e.Datos();
-    for (int i = 0; carpeta.size() < 1800; ++i)
-        carpeta += QLatin1Char('/') + QString(240, QChar(u'a' + i));
-    ASSERT_TRUE(QDir().mkpath(carpeta));
+    // of files would let them grow with the paths. What the restore adds is
+    // compared with what the same number of files with short paths adds (the
+    // memory the process holds before a restore depends on how the C library
+    // kept what the backup freed, the difference does not), and must stay
+    // under what every path takes once as text.
     constexpr int kArchivos = 3000;
-    for (int i = 0; i < kArchivos; ++i)
-        Escribir(carpeta + QStringLiteral("/%1%2").arg(QString(150, QLatin1Char('n'))).arg(i, 5, 10, QLatin1Char('0')),
-            QByteArray::number(i));
-    Medida m;
-    CopiarYRestaurar(e, QStringLiteral("Rutas"), &m);
+    const QString cortas = e.Datos() + QStringLiteral("/cortas");
+    QString largas = e.Datos() + QStringLiteral("/largas");
+    for (int i = 0; largas.size() < 1800; ++i)
+        largas += QLatin1Char('/') + QString(240, QChar(u'a' + i));
+    for (const QString &carpeta : {cortas, largas}) {
+        ASSERT_TRUE(QDir().mkpath(carpeta));
+        const QString nombre = carpeta == cortas ? QString() : QString(150, QLatin1Char('n'));
+        for (int i = 0; i < kArchivos; ++i)
+            Escribir(
+                carpeta + QStringLiteral("/%1%2").arg(nombre).arg(i, 5, 10, QLatin1Char('0')), QByteArray::number(i));
+    }
+    Medida corta;
+    CopiarYRestaurar(e, QStringLiteral("Cortas"), cortas, &corta);
     if (HasFatalFailure() || IsSkipped())
         return;
-    EXPECT_EQ(m.relato.Con(128), kArchivos);
-    EXPECT_LT(m.pico - m.antes, qint64(48) * 1000 * 1000) << "resident bytes the restore added at its peak";
+    Medida larga;
+    CopiarYRestaurar(e, QStringLiteral("Largas"), largas, &larga);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    EXPECT_EQ(corta.relato.Con(128), kArchivos);
+    EXPECT_EQ(larga.relato.Con(128), kArchivos);
+    const qint64 anadidoCorta = corta.pico - corta.antes, anadidoLarga = larga.pico - larga.antes;
+    EXPECT_LT(anadidoLarga - anadidoCorta, qint64(12) * 1000 * 1000)
+        << "resident bytes the restore added at its peak: " << anadidoLarga << " with long paths, " << anadidoCorta
+        << " with short ones";
 }
 
 } // namespace
