@@ -47,4 +47,20 @@ QStringList ApoyoCopias::Lineas(const QString &texto)
     return lineas;
 }
 
+void ApoyoCopias::AnadirJson(QString &destino, QStringView texto)
+{
+    destino += QLatin1Char('"');
+    for (const QChar c : texto) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+            destino += QLatin1Char('\\');
+            destino += c;
+        } else if (c.unicode() < 0x20) {
+            destino += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            destino += c;
+        }
+    }
+    destino += QLatin1Char('"');
+}
+
 } // namespace servicio

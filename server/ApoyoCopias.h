@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <memory>
 
@@ -28,6 +29,10 @@ public:
     // A stored copy of the account; `abierta` asks for one still being made.
     static QString CatalogoDeCopia(Contexto &ctx, qint64 idBackup, bool abierta);
     static QStringList Lineas(const QString &texto);
+    // Appends `texto` as a JSON string: for the lists handed to SQLite's
+    // json_each and the long answers written as text rather than built as
+    // JSON objects.
+    static void AnadirJson(QString &destino, QStringView texto);
 };
 
 } // namespace servicio

@@ -9,12 +9,13 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPair>
+#include <QSet>
 
 #include <array>
 #include <iterator>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace servicio {
 
@@ -132,75 +133,124 @@ QJsonObject DarLista(Contexto &ctx, const Parametros &p, const std::shared_ptr<c
     const QString catalogo = ApoyoCopias::CatalogoDeCopia(ctx, idBackup, false);
     if (!lista->error.isEmpty())
         ApoyoCopias::Rechazar(kErrorParametro, lista->error);
-    QHash<QString, QPair<qint64, qint64>> registro; // path -> (version, base)
+    // Per entry of the list (by its place) its version and that version's
+    // base, 0 for none; -1: the copy does not hold the path.
+    std::vector<std::pair<qint64, qint64>> registro(std::size_t(lista->rutas.size()), {-1, 0});
     auto archivos = ctx.bd.AbrirRecordset(
-        QStringLiteral("SELECT v.ruta AS ruta, v.id_version AS id_version, v.version_base AS version_base"
+        QStringLiteral("SELECT j.key AS i, v.id_version AS id_version, v.version_base AS version_base"
                        " FROM json_each(?) j CROSS JOIN versiones v"
                        " ON v.id_cuenta = ? AND v.catalogo = ? AND v.ruta = j.value"
                        " CROSS JOIN archivos_copia a ON a.id_backup = ? AND a.id_version = v.id_version"),
         {lista->texto, ctx.cuenta, catalogo, idBackup});
-    QJsonArray necesarias;
-    const int columnaRuta = archivos->Columna(QStringLiteral("ruta"));
+    // The versions needed, each once: the statements below need no DISTINCT
+    // (which copied every row into a temporary index).
+    QSet<qint64> vistas;
+    QString ids = QStringLiteral("[");
+    const auto necesaria = [&](qint64 id) {
+        if (vistas.contains(id))
+            return;
+        vistas.insert(id);
+        if (ids.size() > 1)
+            ids += QLatin1Char(',');
+        ids += QString::number(id);
+    };
+    const int columnaI = archivos->Columna(QStringLiteral("i"));
     const int columnaVersion = archivos->Columna(QStringLiteral("id_version"));
     const int columnaBase = archivos->Columna(QStringLiteral("version_base"));
     for (; !archivos->Fin(); archivos->MoverSiguiente()) {
+        const qint64 i = archivos->Campo(columnaI).toLongLong();
+        if (i < 0 || i >= qint64(registro.size()))
+            continue;
         const qint64 id = archivos->Campo(columnaVersion).toLongLong();
         const QVariant base = archivos->Campo(columnaBase);
-        registro.insert(archivos->Campo(columnaRuta).toString(), {id, base.isNull() ? 0 : base.toLongLong()});
-        necesarias.append(id);
+        registro[std::size_t(i)] = {id, base.isNull() ? 0 : base.toLongLong()};
+        necesaria(id);
         if (!base.isNull())
-            necesarias.append(base.toLongLong());
+            necesaria(base.toLongLong());
     }
-    const QString ids = QString::fromUtf8(QJsonDocument(necesarias).toJson(QJsonDocument::Compact));
+    ids += QLatin1Char(']');
+    QString columnasVersion;
+    for (const auto &[campo, columna] : kCamposVersion)
+        columnasVersion
+            += (columnasVersion.isEmpty() ? QStringLiteral("v.") : QStringLiteral(", v.")) + QLatin1String(columna);
     std::shared_ptr<dao::Recordset> filasVersiones = ctx.bd.AbrirRecordset(
-        QStringLiteral("SELECT DISTINCT v.* FROM json_each(?) j CROSS JOIN versiones v ON v.id_version = j.value"
-                       " WHERE v.id_cuenta = ?"),
+        QStringLiteral("SELECT %1 FROM json_each(?) j CROSS JOIN versiones v ON v.id_version = j.value"
+                       " WHERE v.id_cuenta = ?")
+            .arg(columnasVersion),
         {ids, ctx.cuenta});
     std::shared_ptr<dao::Recordset> filasPiezas = ctx.bd.AbrirRecordset(
-        QStringLiteral("SELECT DISTINCT vp.id_version AS id_version, vp.orden AS orden, vp.id_pieza AS id_pieza,"
+        QStringLiteral("SELECT vp.id_version AS id_version, vp.orden AS orden, vp.id_pieza AS id_pieza,"
                        " vp.desplazamiento AS desplazamiento, vp.longitud AS longitud FROM json_each(?) j"
                        " CROSS JOIN version_piezas vp ON vp.id_version = j.value ORDER BY vp.id_version, vp.orden"),
         {ids});
+    // The answer is written as text: for a restore of many small files,
+    // building it as JSON objects and writing them out took the calling
+    // thread longer than the restore's own work. Each version is written
+    // once (a full version may be the base of many differences).
     ctx.despues = [lista, registro = std::move(registro), filasVersiones, filasPiezas, idBackup](QJsonObject &campos) {
-        QHash<qint64, QJsonObject> versiones;
-        dao::Recordset &v = *filasVersiones;
-        const ColumnasVersion columnas = Columnas(v);
-        const int columnaId = v.Columna(QStringLiteral("id_version"));
-        for (v.MoverPrimero(); !v.Fin(); v.MoverSiguiente())
-            versiones.insert(v.Campo(columnaId).toLongLong(), CamposVersion(v, columnas));
-        QHash<qint64, QStringList> piezas;
+        QHash<qint64, QString> piezas;
         dao::Recordset &vp = *filasPiezas;
         const int columnaPiezas = vp.Columna(QStringLiteral("id_version"));
         const int columnaPieza = vp.Columna(QStringLiteral("id_pieza"));
         const int columnaDesde = vp.Columna(QStringLiteral("desplazamiento"));
         const int columnaLongitud = vp.Columna(QStringLiteral("longitud"));
-        for (vp.MoverPrimero(); !vp.Fin(); vp.MoverSiguiente())
-            piezas[vp.Campo(columnaPiezas).toLongLong()] << TextoTramo(vp, columnaPieza, columnaDesde, columnaLongitud);
-        auto version = [&](qint64 id) {
+        for (vp.MoverPrimero(); !vp.Fin(); vp.MoverSiguiente()) {
+            QString &lineas = piezas[vp.Campo(columnaPiezas).toLongLong()];
+            if (!lineas.isEmpty())
+                lineas += QLatin1Char('\n');
+            lineas += TextoTramo(vp, columnaPieza, columnaDesde, columnaLongitud);
+        }
+        QHash<qint64, QString> versiones;
+        dao::Recordset &v = *filasVersiones;
+        const ColumnasVersion columnas = Columnas(v);
+        const int columnaId = v.Columna(QStringLiteral("id_version"));
+        for (v.MoverPrimero(); !v.Fin(); v.MoverSiguiente()) {
+            const qint64 id = v.Campo(columnaId).toLongLong();
+            QString o = QStringLiteral("{");
+            for (const auto &[nombre, columna] : columnas) {
+                if (o.size() > 1)
+                    o += QLatin1Char(',');
+                ApoyoCopias::AnadirJson(o, nombre);
+                o += QLatin1Char(':');
+                ApoyoCopias::AnadirJson(o, v.Campo(columna).toString());
+            }
+            o += QLatin1String(",\"piezas\":");
+            ApoyoCopias::AnadirJson(o, piezas.value(id));
+            o += QLatin1Char('}');
+            versiones.insert(id, o);
+        }
+        const auto version = [&](QString &texto, qint64 id) {
             const auto it = versiones.constFind(id);
             if (it == versiones.cend())
                 ApoyoCopias::Rechazar(kErrorInterno, QStringLiteral("Falta una versión del repositorio"));
-            QJsonObject o = *it;
-            o.insert(QStringLiteral("piezas"), piezas.value(id).join(QLatin1Char('\n')));
-            return o;
+            texto += *it;
         };
-        QJsonArray respuesta;
-        for (const QJsonValue &valor : std::as_const(lista->rutas)) {
-            const QString ruta = valor.toString();
-            const auto it = registro.constFind(ruta);
-            if (it == registro.cend()) {
-                respuesta.append(QJsonObject {{QStringLiteral("ruta"), ruta},
-                    {QStringLiteral("error"), QStringLiteral("El archivo no está en la copia %1").arg(idBackup)}});
+        const QString ausente = QStringLiteral("El archivo no está en la copia %1").arg(idBackup);
+        QString texto;
+        texto.reserve(qsizetype(lista->rutas.size()) * 400);
+        texto += QLatin1Char('[');
+        for (qsizetype i = 0; i < lista->rutas.size(); ++i) {
+            if (texto.size() > 1)
+                texto += QLatin1Char(',');
+            texto += QLatin1String("{\"ruta\":");
+            ApoyoCopias::AnadirJson(texto, lista->rutas[i].toString());
+            const auto [id, base] = registro[std::size_t(i)];
+            if (id < 0) {
+                texto += QLatin1String(",\"error\":");
+                ApoyoCopias::AnadirJson(texto, ausente);
+                texto += QLatin1Char('}');
                 continue;
             }
-            QJsonArray cadena;
-            if (it->second > 0)
-                cadena.append(version(it->second));
-            cadena.append(version(it->first));
-            respuesta.append(QJsonObject {{QStringLiteral("ruta"), ruta}, {QStringLiteral("versiones"), cadena}});
+            texto += QLatin1String(",\"versiones\":[");
+            if (base > 0) {
+                version(texto, base);
+                texto += QLatin1Char(',');
+            }
+            version(texto, id);
+            texto += QLatin1String("]}");
         }
-        campos.insert(
-            QStringLiteral("archivos"), QString::fromUtf8(QJsonDocument(respuesta).toJson(QJsonDocument::Compact)));
+        texto += QLatin1Char(']');
+        campos.insert(QStringLiteral("archivos"), texto);
     };
     return {};
 }

@@ -28,26 +28,6 @@ namespace servicio {
 
 namespace {
 
-// A text as a JSON string literal, for lists handed to SQLite's json_each.
-QString JsonCadena(QStringView texto)
-{
-    QString salida;
-    salida.reserve(texto.size() + 2);
-    salida += QLatin1Char('"');
-    for (const QChar c : texto) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
-            salida += QLatin1Char('\\');
-            salida += c;
-        } else if (c.unicode() < 0x20) {
-            salida += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        } else {
-            salida += c;
-        }
-    }
-    salida += QLatin1Char('"');
-    return salida;
-}
-
 // One line of SAR's "candidatos", its texts pointing into the request.
 struct Candidato
 {
@@ -128,7 +108,7 @@ ListaCandidatos LeerCandidatos(const Parametros &p)
             vistas.insert(c.ruta);
             if (rutas.size() > 1)
                 rutas += QLatin1Char(',');
-            rutas += JsonCadena(c.ruta);
+            ApoyoCopias::AnadirJson(rutas, c.ruta);
             candidatos.push_back(c);
         }
         rutas += QLatin1Char(']');

@@ -1195,6 +1195,52 @@ TEST_F(ServicioPrueba, BackupAndRestoreRequestsRoundTrip)
     EXPECT_EQ(pieza.cuerpo, d1);
 }
 
+TEST_F(ServicioPrueba, ARestoreListAnswersEveryPathAsItWasAskedWhateverItHolds)
+{
+    const QString pieza = Pieza(*ana, "contenido");
+    const QString nombres[] = {QStringLiteral("/d/comillas \"dobles\""), QStringLiteral("/d/barra \\ inversa"),
+        QStringLiteral("/d/tab\tulador"), QStringLiteral("/d/control \x01\x1f\x7f"), QStringLiteral("/d/eñe y 😀"),
+        QStringLiteral("/d/\"},{\"ruta\":\"/otra\"}")};
+    QJsonArray lote;
+    for (const QString &nombre : nombres)
+        lote.append(
+            QJsonObject {{"ruta", nombre}, {"tipo_copia", "Completa"}, {"id_clave", "k1"}, {"algoritmo", "AES256"},
+                {"piezas", pieza}, {"tamano_real", "9"}, {"fh_modificado", "2024-05-01 00:00:00"}});
+    const QString id = Ibk(*ana, QStringLiteral("Datos"));
+    ASSERT_TRUE(ana->Pedir(QStringLiteral("SAR"),
+                       {{"id_backup", id}, {"archivos", QString::fromUtf8(QJsonDocument(lote).toJson())}})
+                    .ok);
+    ASSERT_TRUE(Fbk(*ana, id).ok);
+
+    // Every name, one of them twice, and one the copy does not hold.
+    QJsonArray pedidas;
+    for (const QString &nombre : nombres)
+        pedidas.append(nombre);
+    pedidas.append(nombres[0]);
+    pedidas.append(QStringLiteral("/d/no está"));
+    const Respuesta r = ana->Pedir(
+        QStringLiteral("DAR"), {{"id_backup", id}, {"archivos", QString::fromUtf8(QJsonDocument(pedidas).toJson())}});
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    QJsonParseError error {};
+    const QJsonArray respuesta = QJsonDocument::fromJson(r.Campo("archivos").toUtf8(), &error).array();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << qPrintable(error.errorString());
+    ASSERT_EQ(respuesta.size(), pedidas.size());
+    for (qsizetype i = 0; i < respuesta.size(); ++i) {
+        const QJsonObject o = respuesta[i].toObject();
+        SCOPED_TRACE(pedidas[i].toString().toStdString());
+        EXPECT_EQ(o.value("ruta").toString(), pedidas[i].toString());
+        const QJsonArray versiones = o.value("versiones").toArray();
+        if (i + 1 == respuesta.size()) {
+            EXPECT_TRUE(versiones.isEmpty());
+            EXPECT_FALSE(o.value("error").toString().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(versiones.size(), 1);
+        EXPECT_EQ(versiones[0].toObject().value("piezas").toString(), pieza);
+        EXPECT_EQ(versiones[0].toObject().value("tamano_real").toString(), "9");
+    }
+}
+
 // Unchanged files in bulk: a candidate is recorded naming the newest version
 // of its path only when size, moment, change moment and inode, and key are
 // all the same; every other one comes back for the engine to copy, in the
