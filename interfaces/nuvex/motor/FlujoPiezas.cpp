@@ -42,8 +42,12 @@ constexpr qint64 kUmbralPaquete = qint64(1) * 1024 * 1024;
 
 enum class Lectura { Leido, NoRegular, Fallo };
 
-// Reads a whole small file, opened as AperturaLectura opens; the reason when not.
-Lectura LeerEntero(const QString &ruta, qint64 limite, QByteArray *contenido, QString *motivo)
+// Reads a whole small file, opened as AperturaLectura opens, onto the end of
+// `destino` (from `desde`): its bytes go straight into the lote that sends
+// them, with no copy of their own. Answers how many were read, or why none:
+// on a failure `destino` is as it was.
+Lectura LeerEntero(
+    const QString &ruta, qint64 limite, QByteArray *destino, qsizetype desde, qint64 *leidos, QString *motivo)
 {
     const AperturaLectura::Resultado apertura = AperturaLectura::Abrir(ruta);
     if (apertura.estado != AperturaLectura::Estado::Abierto) {
@@ -51,25 +55,28 @@ Lectura LeerEntero(const QString &ruta, qint64 limite, QByteArray *contenido, QS
         return apertura.estado == AperturaLectura::Estado::NoRegular ? Lectura::NoRegular : Lectura::Fallo;
     }
     const int fd = apertura.fd;
-    contenido->resize(limite + 1);
-    qint64 leidos = 0;
+    // One byte more than the walk saw: a file that grew since is read whole.
+    destino->resize(desde + limite + 1);
+    qint64 hechos = 0;
     for (;;) {
-        if (leidos == contenido->size())
-            contenido->resize(contenido->size() * 2);
-        const ssize_t n = ::read(fd, contenido->data() + leidos, size_t(contenido->size() - leidos));
+        if (desde + hechos == destino->size())
+            destino->resize(desde + 2 * (destino->size() - desde));
+        const ssize_t n = ::read(fd, destino->data() + desde + hechos, size_t(destino->size() - desde - hechos));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             *motivo = QStringLiteral("no se puede leer: %1").arg(ComunTrabajos::Sistema(errno));
             ::close(fd);
+            destino->truncate(desde);
             return Lectura::Fallo;
         }
         if (n == 0)
             break;
-        leidos += n;
+        hechos += n;
     }
     ::close(fd);
-    contenido->truncate(leidos);
+    destino->truncate(desde + hechos);
+    *leidos = hechos;
     return Lectura::Leido;
 }
 
@@ -141,24 +148,50 @@ void FlujoPiezas::CerrarPaquete()
     m_paquete.datos.reserve(kLote);
 }
 
-void FlujoPiezas::AnadirContenido(PendienteCopia *pendiente, QByteArray contenido)
+bool FlujoPiezas::Cabe(qsizetype ocupado, qint64 longitud) const
 {
     // A lote holds up to kLote of plain data: a content that does not fit
     // any more starts the next one.
-    if (!m_paquete.datos.isEmpty()
-        && (m_paquete.datos.size() + contenido.size() > kLote
-            || m_paquete.longitudes.size() >= ClientePeticiones::MaximoLote)) {
+    return ocupado == 0 || (ocupado + longitud <= kLote && m_paquete.longitudes.size() < ClientePeticiones::MaximoLote);
+}
+
+void FlujoPiezas::HacerSitio(qint64 longitud)
+{
+    if (!Cabe(m_paquete.datos.size(), longitud)) {
         // The stream takes one lote at a time, and a file adds one content
         // at most before the stream takes the full one.
         if (m_paqueteLleno)
             throw Error(1, QStringLiteral("Error interno al agrupar archivos"));
         CerrarPaquete();
     }
-    PendienteCopia::Tramo tramo;
-    tramo.longitud = contenido.size();
-    tramo.parte = int(m_paquete.longitudes.size());
+}
+
+void FlujoPiezas::AnadirContenido(PendienteCopia *pendiente, QByteArray contenido)
+{
+    HacerSitio(contenido.size());
     m_paquete.datos.append(contenido);
-    m_paquete.longitudes.append(contenido.size());
+    AnadirTramo(pendiente, contenido.size());
+}
+
+void FlujoPiezas::AnadirLeido(PendienteCopia *pendiente, qsizetype desde, qint64 longitud)
+{
+    if (!Cabe(desde, longitud)) {
+        // The file grew since the walk and no longer fits the lote it was
+        // read into: it goes to the next one, as a content read apart would.
+        QByteArray contenido = m_paquete.datos.sliced(desde, longitud);
+        m_paquete.datos.truncate(desde);
+        AnadirContenido(pendiente, std::move(contenido));
+        return;
+    }
+    AnadirTramo(pendiente, longitud);
+}
+
+void FlujoPiezas::AnadirTramo(PendienteCopia *pendiente, qint64 longitud)
+{
+    PendienteCopia::Tramo tramo;
+    tramo.longitud = longitud;
+    tramo.parte = int(m_paquete.longitudes.size());
+    m_paquete.longitudes.append(longitud);
     pendiente->tramos.append(tramo);
     ++pendiente->tramosSinIndice;
     m_paquete.referencias.append({pendiente, int(pendiente->tramos.size() - 1)});
@@ -330,12 +363,21 @@ void FlujoPiezas::PrepararArchivo(qsizetype indice)
         = pe->datos.regular && m_entorno.diferencial && m_entorno.cacheArchivos && pe->datos.tamano >= kUmbralPaquete;
     Guardar(std::move(pendiente));
     if (!pe->datos.regular || pe->datos.tamano < kUmbralPaquete) {
-        // A link keeps its target's text as its content, a FIFO none.
+        // A link keeps its target's text as its content, a FIFO none; a
+        // regular file is read into the lote itself.
         QByteArray contenido;
         QString motivo;
-        const Lectura lectura = pe->datos.enlace ? LeerEnlace(pe->disco, &contenido, &motivo)
-            : pe->datos.fifo                     ? Lectura::Leido
-                                                 : LeerEntero(pe->disco, pe->datos.tamano, &contenido, &motivo);
+        qint64 leidos = 0;
+        qsizetype desde = -1;
+        Lectura lectura = Lectura::Leido;
+        if (pe->datos.enlace) {
+            lectura = LeerEnlace(pe->disco, &contenido, &motivo);
+            leidos = contenido.size();
+        } else if (!pe->datos.fifo) {
+            HacerSitio(pe->datos.tamano);
+            desde = m_paquete.datos.size();
+            lectura = LeerEntero(pe->disco, pe->datos.tamano, &m_paquete.datos, desde, &leidos, &motivo);
+        }
         if (lectura != Lectura::Leido) {
             pe->fallido = true;
             pe->omitido = lectura == Lectura::NoRegular;
@@ -343,15 +385,20 @@ void FlujoPiezas::PrepararArchivo(qsizetype indice)
             pe->cerrado = true;
             return;
         }
-        pe->tamanoLeido = contenido.size();
+        pe->tamanoLeido = leidos;
         // A content that goes in a lote is hashed by the worker packing it.
-        pe->hashDelLote = !contenido.isEmpty();
+        pe->hashDelLote = leidos > 0;
         if (!pe->hashDelLote)
-            pe->hash = ResumenContenido::De(contenido);
-        if (pe->conFirma)
-            pe->firma = FirmaTroceada::Seccion(contenido, FirmaTroceada::ParaTamano(contenido.size()), true);
-        m_entorno.bytesHechos += contenido.size();
-        if (!contenido.isEmpty())
+            pe->hash = ResumenContenido::De(QByteArray());
+        if (pe->conFirma) {
+            const QByteArrayView leido
+                = desde < 0 ? QByteArrayView(contenido) : QByteArrayView(m_paquete.datos).sliced(desde, leidos);
+            pe->firma = FirmaTroceada::Seccion(leido, FirmaTroceada::ParaTamano(leidos), true);
+        }
+        m_entorno.bytesHechos += leidos;
+        if (desde >= 0 && leidos > 0)
+            AnadirLeido(pe, desde, leidos);
+        else if (leidos > 0)
             AnadirContenido(pe, std::move(contenido));
         pe->cerrado = true;
         m_informe.Actual(100);

@@ -121,7 +121,14 @@ private:
     void Destino(EtapaParalela::Resultado &&r);
     void PrepararArchivo(qsizetype indice);
     bool Diferencia(PendienteCopia *pendiente, const CacheArchivos::Entrada &fila);
+    // Whether a content of `longitud` fits the lote holding `ocupado` bytes,
+    // and the lote closed when it would not fit.
+    bool Cabe(qsizetype ocupado, qint64 longitud) const;
+    void HacerSitio(qint64 longitud);
     void AnadirContenido(PendienteCopia *pendiente, QByteArray contenido);
+    // The content read onto the lote's end, from `desde`.
+    void AnadirLeido(PendienteCopia *pendiente, qsizetype desde, qint64 longitud);
+    void AnadirTramo(PendienteCopia *pendiente, qint64 longitud);
     void EmpezarLectura(PendienteCopia *pendiente, const QString &ruta);
     qint64 NuevaUnidad(const Unidad &unidad);
     void CerrarPaquete();

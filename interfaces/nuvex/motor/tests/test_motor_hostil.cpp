@@ -288,6 +288,43 @@ TEST(MotorHostil, LosCambiosTrasElRecorridoNoEngañanALaCopia)
     EXPECT_LT(c.resultado.bytesEnviados, qint64(MiB));
 }
 
+// Small files that grew or shrank after the walk are stored as they are when
+// read, whole: those that no longer fit the lote they were read into go to
+// the next one, and every file comes back with the bytes it had then.
+TEST(MotorHostil, LosArchivosPequenosQueCrecenTrasElRecorridoSeGuardanEnteros)
+{
+    EntornoMotor e;
+    const QString d = e.Datos();
+    struct Caso
+    {
+        QString ruta;
+        QByteArray antes;
+        QByteArray despues;
+    };
+    std::vector<Caso> casos;
+    // Walked at 200 KB, read at 900 KB or 2.5 MB: a lote of 3 MiB takes
+    // three of the first, and one of the second fills it alone.
+    for (int i = 0; i < 8; ++i)
+        casos.push_back({d + QStringLiteral("/crece%1.bin").arg(i), BytesAleatorios(200 * 1024, 60 + quint64(i)),
+            BytesAleatorios(i % 2 ? 900 * 1024 : 2560 * 1024, 70 + quint64(i))});
+    casos.push_back({d + QStringLiteral("/vacio_luego_no.txt"), QByteArray(), QByteArray("ahora tiene algo")});
+    casos.push_back({d + QStringLiteral("/encoge.bin"), BytesAleatorios(300 * 1024, 80), QByteArray()});
+    for (const Caso &c : casos)
+        Escribir(c.ruta, c.antes);
+
+    const CopiaDirecta copia = CopiarConCambio(e, e.Catalogo(QStringLiteral("Crecen"), {d}), [&] {
+        for (const Caso &c : casos)
+            Escribir(c.ruta, c.despues);
+    });
+    ASSERT_TRUE(copia.resultado.ok) << copia.relato.Errores();
+    ASSERT_TRUE(e.RestaurarTodo(copia.resultado.idBackup, QStringLiteral("Crecen"), QStringLiteral("r")).resultado);
+    for (const Caso &c : casos) {
+        QFile f(e.Ruta(QStringLiteral("r")) + c.ruta);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.ruta.toStdString();
+        EXPECT_TRUE(f.readAll() == c.despues) << c.ruta.toStdString();
+    }
+}
+
 // An edit of the same size whose modification moment was put back (a tool
 // that keeps dates, a clock set back) is still an edit: the change moment
 // tells it. A run without edits still finds every file unchanged.
