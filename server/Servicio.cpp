@@ -15,6 +15,7 @@
 #include "server/LotePiezas.h"
 #include "server/Parametros.h"
 #include "server/Repositorio.h"
+#include "server/SesionesVistas.h"
 #include "server/Transaccion.h"
 
 #include <QFile>
@@ -185,6 +186,7 @@ struct Servicio::Impl
     Repositorio repositorio;
     QString appSM;
     std::mutex cerrojo; // the database connection, one request at a time
+    SesionesVistas vistas;
     std::mutex ajustes; // endpoints, clock, expiry
     Extremo principal;
     Extremo alternativo;
@@ -206,6 +208,15 @@ Servicio::Impl::Identidad Servicio::Impl::Autenticar(const Credenciales &c)
         bool valida = false;
         if (TokenBienFormado(c.sesion)) {
             quien.sesion = ClaveHash::Sha256Hex(c.sesion.toLatin1());
+            // A request with the password as well falls back to it when its
+            // session turns out to have ended: that one is looked up here.
+            const std::optional<SesionesVistas::Vista> vista
+                = c.usuario.isEmpty() && c.clave.isEmpty() ? vistas.Buscar(quien.sesion) : std::nullopt;
+            if (vista && ahora - vista->uso <= vigencia) {
+                quien.cuenta = vista->cuenta;
+                quien.renovar = ahora - vista->uso >= kIntervaloRenovacion;
+                return quien;
+            }
             std::lock_guard<std::mutex> guarda(cerrojo);
             auto rs = repositorio.Bd().AbrirRecordset(
                 QStringLiteral("SELECT s.id_cuenta AS id_cuenta, s.ultimo_uso AS ultimo_uso FROM sesiones s"
@@ -216,6 +227,8 @@ Servicio::Impl::Identidad Servicio::Impl::Autenticar(const Credenciales &c)
                 valida = ahora - uso <= vigencia;
                 quien.cuenta = rs->Campo(QStringLiteral("id_cuenta")).toLongLong();
                 quien.renovar = ahora - uso >= kIntervaloRenovacion;
+                if (valida)
+                    vistas.Recordar(quien.sesion, quien.cuenta, uso);
             }
         }
         if (valida)
@@ -289,15 +302,27 @@ void Servicio::Impl::EnTransaccion(const Identidad &quien, bool escribe, QString
         bd.Ejecutar(QStringLiteral("INSERT INTO sesiones (token, id_cuenta, ultimo_uso) VALUES (?, ?, ?)"),
             {ctx.sesion, quien.cuenta, ahora.toSecsSinceEpoch()});
     } else if (!quien.porClave) {
-        // The session may have ended (a password change) since it was looked up.
+        // The session may have ended (a password change, here or in another
+        // process, or its account gone) or gone idle too long since it was
+        // looked up, in the database or in the hint: checked whole again.
+        const qint64 segundos = ahora.toSecsSinceEpoch();
         const bool sigue = quien.renovar
-            ? bd.Ejecutar(QStringLiteral("UPDATE sesiones SET ultimo_uso = ? WHERE token = ?"),
-                  {ahora.toSecsSinceEpoch(), quien.sesion})
+            ? bd.Ejecutar(QStringLiteral("UPDATE sesiones SET ultimo_uso = ? WHERE token = ? AND id_cuenta = ?"
+                                         " AND ultimo_uso >= ? AND EXISTS (SELECT 1 FROM cuentas c"
+                                         " WHERE c.id = sesiones.id_cuenta)"),
+                  {segundos, quien.sesion, quien.cuenta, segundos - vigencia})
                 > 0
-            : !bd.AbrirRecordset(QStringLiteral("SELECT 1 AS si FROM sesiones WHERE token = ?"), {quien.sesion})->Fin();
-        if (!sigue)
+            : !bd.AbrirRecordset(QStringLiteral("SELECT 1 AS si FROM sesiones s JOIN cuentas c ON c.id = s.id_cuenta"
+                                                " WHERE s.token = ? AND s.id_cuenta = ? AND s.ultimo_uso >= ?"),
+                     {quien.sesion, quien.cuenta, segundos - vigencia})
+                   ->Fin();
+        if (!sigue) {
+            vistas.Olvidar(quien.sesion);
             throw ErrorPeticion(
                 kErrorSesion, QStringLiteral("La sesión ha terminado; vuelva a validarse con la clave"));
+        }
+        if (quien.renovar)
+            vistas.Recordar(quien.sesion, quien.cuenta, segundos);
     }
     trabajo(ctx);
     transaccion.Confirmar();

@@ -363,6 +363,42 @@ TEST_F(ServicioPrueba, PasswordChangeNeedsThePasswordAndEndsOtherSessions)
                     .ok);
 }
 
+// A session this handler has just seen valid is still checked whole by each
+// request: ended through another handler of the same repository (another
+// process), or idle too long since, it is refused, and the password works.
+TEST_F(ServicioPrueba, ASessionSeenValidIsRefusedOnceItHasEnded)
+{
+    Servicio otro(carpeta.ruta(QStringLiteral("repo")));
+    otro.PonerReloj([this] { return ahora; });
+    auto pedir = [](Servicio &s, const QString &token) {
+        return ClienteServicio::Leer(
+            s.AtenderPeticion(ClienteServicio::Cuerpo(QStringLiteral("CLC"), {}, {}, {}, token)));
+    };
+    const QString vieja = ana->Sesion();
+    ASSERT_TRUE(pedir(*servicio, vieja).ok);
+    ASSERT_TRUE(pedir(otro, vieja).ok);
+    const Respuesta cambio = ClienteServicio::Leer(otro.AtenderPeticion(ClienteServicio::Cuerpo(
+        QStringLiteral("MSS"), {{"clave_servicio", "nueva-clave"}}, QStringLiteral("ana"), kClaveAna, {})));
+    ASSERT_TRUE(cambio.ok) << qPrintable(cambio.errdesc);
+    EXPECT_EQ(pedir(*servicio, vieja).errnum, 11);
+    EXPECT_EQ(servicio->ObtenerPieza(vieja, QString(64, QLatin1Char('a'))).estado, 401);
+
+    // Seen valid by both handlers, then used through one of them only: the
+    // other still holds its old last use, and takes the newer one.
+    const QString nueva = cambio.sesion;
+    ASSERT_TRUE(pedir(*servicio, nueva).ok);
+    ahora = ahora.addSecs(25 * 60);
+    ASSERT_TRUE(pedir(otro, nueva).ok);
+    ahora = ahora.addSecs(25 * 60);
+    EXPECT_TRUE(pedir(*servicio, nueva).ok);
+    // Idle too long everywhere.
+    ahora = ahora.addSecs(31 * 60);
+    EXPECT_EQ(pedir(*servicio, nueva).errnum, 11);
+    EXPECT_TRUE(ClienteServicio::Leer(servicio->AtenderPeticion(ClienteServicio::Cuerpo(QStringLiteral("CON"), {},
+                                          QStringLiteral("ana"), QStringLiteral("nueva-clave"), {})))
+                    .ok);
+}
+
 TEST_F(ServicioPrueba, AccountToolChecksAndUpdates)
 {
     struct Caso
