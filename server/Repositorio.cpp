@@ -62,7 +62,9 @@ const char *const kEsquema[] = {
     " atributos INTEGER NOT NULL, hash TEXT NOT NULL, id_backup INTEGER NOT NULL, fecha_copia TEXT NOT NULL,"
     " instante_ns INTEGER, huella TEXT)",
     "CREATE INDEX IF NOT EXISTS versiones_ruta ON versiones (id_cuenta, catalogo, ruta)",
-    "CREATE INDEX IF NOT EXISTS versiones_base ON versiones (version_base)",
+    // Only differences have a base: a full version adds no entry (and no
+    // write to the index) for the look-ups of a version's differences.
+    "CREATE INDEX IF NOT EXISTS versiones_base ON versiones (version_base) WHERE version_base IS NOT NULL",
     "CREATE TABLE IF NOT EXISTS version_piezas (id_version INTEGER NOT NULL, orden INTEGER NOT NULL,"
     " id_pieza TEXT NOT NULL, desplazamiento INTEGER, longitud INTEGER, PRIMARY KEY (id_version, orden)) WITHOUT ROWID",
     "CREATE INDEX IF NOT EXISTS version_piezas_pieza ON version_piezas (id_pieza)",
@@ -204,6 +206,7 @@ void Repositorio::CrearEsquema()
     AnadirPaquetes();
     AnadirUsoPiezas();
     QuitarRutasDeCopias();
+    SoloBasesEnIndice();
     transaccion.Confirmar();
 }
 
@@ -258,6 +261,20 @@ void Repositorio::AnadirUsoPiezas()
         " UPDATE uso_piezas SET bytes = bytes - OLD.tamano WHERE id_cuenta = OLD.id_cuenta;"
         " INSERT INTO uso_piezas (id_cuenta, bytes) VALUES (NEW.id_cuenta, NEW.tamano)"
         " ON CONFLICT (id_cuenta) DO UPDATE SET bytes = bytes + excluded.bytes; END"));
+}
+
+void Repositorio::SoloBasesEnIndice()
+{
+    // Repositories made before indexed every version's base, NULL included.
+    auto indice = m_bd->AbrirRecordset(QStringLiteral("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'index' "
+                                                      "AND name = 'versiones_base' AND sql LIKE '%WHERE%'"));
+    const bool parcial = indice->Campo(QStringLiteral("n")).toLongLong() > 0;
+    indice.reset();
+    if (parcial)
+        return;
+    m_bd->Ejecutar(QStringLiteral("DROP INDEX IF EXISTS versiones_base"));
+    m_bd->Ejecutar(
+        QStringLiteral("CREATE INDEX versiones_base ON versiones (version_base) WHERE version_base IS NOT NULL"));
 }
 
 void Repositorio::QuitarRutasDeCopias()

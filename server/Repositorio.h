@@ -46,6 +46,7 @@ private:
     void AnadirPaquetes();
     void AnadirUsoPiezas();
     void QuitarRutasDeCopias();
+    void SoloBasesEnIndice();
 
     QString m_carpeta;
     std::shared_ptr<dao::Database> m_bd;

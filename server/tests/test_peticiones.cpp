@@ -1911,7 +1911,9 @@ TEST_F(ServicioPrueba, ARepositoryWhoseCopiesNamedTheirPathsKeepsEveryCopysFiles
                 "INSERT INTO vieja SELECT a.id_backup, v.ruta, a.id_version FROM archivos_copia a"
                 " JOIN versiones v ON v.id_version = a.id_version",
                 "DROP TABLE archivos_copia", "ALTER TABLE vieja RENAME TO archivos_copia",
-                "CREATE INDEX archivos_copia_version ON archivos_copia (id_version)"})
+                "CREATE INDEX archivos_copia_version ON archivos_copia (id_version)",
+                // And every version's base in its index, NULL included.
+                "DROP INDEX versiones_base", "CREATE INDEX versiones_base ON versiones (version_base)"})
             bd->Ejecutar(QString::fromLatin1(sentencia));
     }
     servicio = std::make_unique<Servicio>(carpeta.ruta(QStringLiteral("repo")));
@@ -1951,6 +1953,12 @@ TEST_F(ServicioPrueba, ARepositoryWhoseCopiesNamedTheirPathsKeepsEveryCopysFiles
     }
     ASSERT_TRUE(Fbk(*ana, id3).ok);
     EXPECT_EQ(LineasOcb(*ana, id3).size(), 1);
+    ana.reset();
+    servicio.reset();
+    auto bd = dao::Database::Abrir(carpeta.ruta(QStringLiteral("repo/repositorio.db")));
+    auto indice = bd->AbrirRecordset(QStringLiteral(
+        "SELECT COUNT(*) AS n FROM sqlite_master WHERE name = 'versiones_base' AND sql LIKE '%IS NOT NULL%'"));
+    EXPECT_EQ(indice->Campo(QStringLiteral("n")).toLongLong(), 1) << "the bases' index holds the differences only";
 }
 
 // --- the repository ------------------------------------------------------------
