@@ -321,11 +321,12 @@ void Servicio::Impl::EnTransaccion(const Identidad &quien, bool escribe, QString
             throw ErrorPeticion(
                 kErrorSesion, QStringLiteral("La sesión ha terminado; vuelva a validarse con la clave"));
         }
-        if (quien.renovar)
-            vistas.Recordar(quien.sesion, quien.cuenta, segundos);
     }
     trabajo(ctx);
     transaccion.Confirmar();
+    // The hint takes a renewed last use once it is stored, not before.
+    if (!abreSesion && !quien.porClave && quien.renovar)
+        vistas.Recordar(quien.sesion, quien.cuenta, ahora.toSecsSinceEpoch());
     if (nuevaSesion)
         *nuevaSesion = token;
 }
