@@ -47,28 +47,21 @@ void ActualizacionCache::Diferencial(const QString &almacenada, qint64 tamano, q
 }
 
 void ActualizacionCache::Completa(const QString &almacenada, qint64 tamano, qint64 instanteNs, const QString &hash,
-    qint64 idVersion, bool conFirma, QTemporaryFile *firmaTemporal, const QByteArray &firma)
+    qint64 idVersion, bool conFirma, QTemporaryFile *firmaTemporal)
 {
     const QString nombre = CacheArchivos::NombreFirma(m_catalogo, almacenada);
     bool guardada = false;
-    try {
-        if (firmaTemporal && conFirma) {
-            // The base of later differences must survive a crash whole.
-            firmaTemporal->flush();
-            ::fsync(firmaTemporal->handle());
-            firmaTemporal->setAutoRemove(false);
-            firmaTemporal->close();
-            guardada = ::rename(QFile::encodeName(firmaTemporal->fileName()).constData(),
-                           QFile::encodeName(m_cache->RutaFirma(nombre)).constData())
-                == 0;
-            if (!guardada)
-                QFile::remove(firmaTemporal->fileName());
-        } else if (!firmaTemporal && conFirma) {
-            m_cache->EscribirFirma(nombre, firma);
-            guardada = true;
-        }
-    } catch (const Error &) {
-        guardada = false;
+    if (firmaTemporal && conFirma) {
+        // The base of later differences must survive a crash whole.
+        firmaTemporal->flush();
+        ::fsync(firmaTemporal->handle());
+        firmaTemporal->setAutoRemove(false);
+        firmaTemporal->close();
+        guardada = ::rename(QFile::encodeName(firmaTemporal->fileName()).constData(),
+                       QFile::encodeName(m_cache->RutaFirma(nombre)).constData())
+            == 0;
+        if (!guardada)
+            QFile::remove(firmaTemporal->fileName());
     }
     if (!guardada) {
         // No base for differences: an older row must not stay behind.

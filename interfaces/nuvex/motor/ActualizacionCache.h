@@ -33,11 +33,11 @@ public:
     // A file recorded as a difference against its full version `versionBase`.
     void Diferencial(const QString &almacenada, qint64 tamano, qint64 instanteNs, const QString &hash, qint64 idVersion,
         qint64 versionBase, qint32 contador);
-    // A file recorded whole, with its signature: in `firmaTemporal` (moved
-    // into the cache) or else in `firma`; without one (`conFirma` false),
-    // or when it cannot be kept, the file's older row goes.
+    // A file recorded whole, with its signature in `firmaTemporal` (moved
+    // into the cache); without one (`conFirma` false), or when it cannot be
+    // kept, the file's older row goes.
     void Completa(const QString &almacenada, qint64 tamano, qint64 instanteNs, const QString &hash, qint64 idVersion,
-        bool conFirma, QTemporaryFile *firmaTemporal, const QByteArray &firma);
+        bool conFirma, QTemporaryFile *firmaTemporal);
 
     // Writes the rows gathered, through the bridge; a failure is a warning of
     // the run (the next run copies those files whole).

@@ -168,18 +168,6 @@ QString CacheArchivos::RutaFirma(const QString &nombre) const
     return QDir(m_rutaCache).filePath(nombre);
 }
 
-void CacheArchivos::EscribirFirma(const QString &nombre, const QByteArray &firma)
-{
-    if (m_rutaCache.isEmpty())
-        FalloArchivo(QStringLiteral("No hay carpeta de caché para guardar la firma"));
-    const QString ruta = RutaFirma(nombre);
-    if (!QDir().mkpath(QFileInfo(ruta).path()))
-        FalloArchivo(QStringLiteral("No se puede crear la carpeta de caché \"%1\"").arg(QFileInfo(ruta).path()));
-    QSaveFile archivo(ruta);
-    if (!archivo.open(QIODevice::WriteOnly) || archivo.write(firma) != firma.size() || !archivo.commit())
-        FalloArchivo(QStringLiteral("No se puede escribir en la caché \"%1\": %2").arg(ruta, archivo.errorString()));
-}
-
 namespace {
 QString RutaSal(const QString &cache, const QString &usuario)
 {

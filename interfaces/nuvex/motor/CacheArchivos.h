@@ -86,9 +86,6 @@ public:
     static QString NombreFirma(const QString &catalogo, const QString &ruta);
     // The absolute path of a signature file under RutaCache.
     QString RutaFirma(const QString &nombre) const;
-    // Stores a signature under its name (written aside and renamed into
-    // place). Raises nuvex::Error when it cannot be written.
-    void EscribirFirma(const QString &nombre, const QByteArray &firma);
 
     // The account's salt of the cipher key (not a secret: the service hands
     // it to the account's every workstation), kept so that the slow key

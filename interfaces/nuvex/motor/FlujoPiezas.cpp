@@ -6,7 +6,6 @@
 #include "nuvex/datos/AperturaLectura.h"
 #include "nuvex/datos/ErroresDatos.h"
 #include "nuvex/datos/FirmaSecciones.h"
-#include "nuvex/datos/FirmaTroceada.h"
 #include "nuvex/datos/LectorPiezas.h"
 #include "nuvex/datos/LectorResumido.h"
 #include "nuvex/datos/MotorDelta.h"
@@ -390,11 +389,6 @@ void FlujoPiezas::PrepararArchivo(qsizetype indice)
         pe->hashDelLote = leidos > 0;
         if (!pe->hashDelLote)
             pe->hash = ResumenContenido::De(QByteArray());
-        if (pe->conFirma) {
-            const QByteArrayView leido
-                = desde < 0 ? QByteArrayView(contenido) : QByteArrayView(m_paquete.datos).sliced(desde, leidos);
-            pe->firma = FirmaTroceada::Seccion(leido, FirmaTroceada::ParaTamano(leidos), true);
-        }
         m_entorno.bytesHechos += leidos;
         if (desde >= 0 && leidos > 0)
             AnadirLeido(pe, desde, leidos);

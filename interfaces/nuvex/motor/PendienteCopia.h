@@ -49,7 +49,6 @@ struct PendienteCopia
     std::unique_ptr<ResumenContenido> resumen;
     // Signature of a full copy for the cache.
     bool conFirma = false;
-    QByteArray firma;
     std::unique_ptr<QTemporaryFile> firmaTemporal;
     qint64 idAnterior = 0; // its previous version, recorded when the copy fails
     bool esperando = false; // in the wait list

@@ -385,7 +385,7 @@ void TrabajoCopia::Estado::Registrado(
             pe->almacenada, pe->tamanoLeido, pe->datos.instanteNs, pe->hash, idVersion, pe->versionBase, pe->contador);
     else
         actualizacion->Completa(pe->almacenada, pe->tamanoLeido, pe->datos.instanteNs, pe->hash, idVersion,
-            pe->conFirma, pe->firmaTemporal.get(), pe->firma);
+            pe->conFirma, pe->firmaTemporal.get());
 }
 
 void TrabajoCopia::Estado::Referenciar(const QString &almacenada, qint64 idVersion, const QString &ruta, bool fallido)
