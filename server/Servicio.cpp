@@ -210,25 +210,32 @@ Servicio::Impl::Identidad Servicio::Impl::Autenticar(const Credenciales &c)
             quien.sesion = ClaveHash::Sha256Hex(c.sesion.toLatin1());
             // A request with the password as well falls back to it when its
             // session turns out to have ended: that one is looked up here.
-            const std::optional<SesionesVistas::Vista> vista
-                = c.usuario.isEmpty() && c.clave.isEmpty() ? vistas.Buscar(quien.sesion) : std::nullopt;
-            if (vista && ahora - vista->uso <= vigencia) {
-                quien.cuenta = vista->cuenta;
-                quien.renovar = ahora - vista->uso >= kIntervaloRenovacion;
-                return quien;
+            SesionesVistas::Vista vista;
+            bool hallada = false;
+            if (c.usuario.isEmpty() && c.clave.isEmpty()) {
+                const std::optional<SesionesVistas::Vista> recordada = vistas.Buscar(quien.sesion);
+                hallada = recordada && ahora - recordada->uso <= vigencia;
+                if (hallada)
+                    vista = *recordada;
             }
-            std::lock_guard<std::mutex> guarda(cerrojo);
-            auto rs = repositorio.Bd().AbrirRecordset(
-                QStringLiteral("SELECT s.id_cuenta AS id_cuenta, s.ultimo_uso AS ultimo_uso FROM sesiones s"
-                               " JOIN cuentas c ON c.id = s.id_cuenta WHERE s.token = ?"),
-                {quien.sesion});
-            if (!rs->Fin()) {
-                const qint64 uso = rs->Campo(QStringLiteral("ultimo_uso")).toLongLong();
-                valida = ahora - uso <= vigencia;
-                quien.cuenta = rs->Campo(QStringLiteral("id_cuenta")).toLongLong();
-                quien.renovar = ahora - uso >= kIntervaloRenovacion;
-                if (valida)
-                    vistas.Recordar(quien.sesion, quien.cuenta, uso);
+            if (!hallada) {
+                std::lock_guard<std::mutex> guarda(cerrojo);
+                auto rs = repositorio.Bd().AbrirRecordset(
+                    QStringLiteral("SELECT s.id_cuenta AS id_cuenta, s.ultimo_uso AS ultimo_uso FROM sesiones s"
+                                   " JOIN cuentas c ON c.id = s.id_cuenta WHERE s.token = ?"),
+                    {quien.sesion});
+                hallada = !rs->Fin();
+                if (hallada) {
+                    vista = {rs->Campo(QStringLiteral("id_cuenta")).toLongLong(),
+                        rs->Campo(QStringLiteral("ultimo_uso")).toLongLong()};
+                    if (ahora - vista.uso <= vigencia)
+                        vistas.Recordar(quien.sesion, vista.cuenta, vista.uso);
+                }
+            }
+            if (hallada) {
+                valida = ahora - vista.uso <= vigencia;
+                quien.cuenta = vista.cuenta;
+                quien.renovar = ahora - vista.uso >= kIntervaloRenovacion;
             }
         }
         if (valida)

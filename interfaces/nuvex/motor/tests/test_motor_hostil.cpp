@@ -288,9 +288,9 @@ TEST(MotorHostil, LosCambiosTrasElRecorridoNoEngañanALaCopia)
     EXPECT_LT(c.resultado.bytesEnviados, qint64(MiB));
 }
 
-// Small files that grew or shrank after the walk are stored as they are when
-// read, whole: those that no longer fit the lote they were read into go to
-// the next one, and every file comes back with the bytes it had then.
+// Small files that grew or shrank after the walk are read straight into the
+// lote as they are then, whole (the buffer grows past what the walk saw, or
+// is cut back), and every file comes back with the bytes it had when read.
 TEST(MotorHostil, LosArchivosPequenosQueCrecenTrasElRecorridoSeGuardanEnteros)
 {
     EntornoMotor e;
@@ -302,8 +302,8 @@ TEST(MotorHostil, LosArchivosPequenosQueCrecenTrasElRecorridoSeGuardanEnteros)
         QByteArray despues;
     };
     std::vector<Caso> casos;
-    // Walked at 200 KB, read at 900 KB or 2.5 MB: a lote of 3 MiB takes
-    // three of the first, and one of the second fills it alone.
+    // Walked at 200 KB, read at 900 KB or 2.5 MB: several of them pass the
+    // room a lote of 3 MiB had left for what the walk saw.
     for (int i = 0; i < 8; ++i)
         casos.push_back({d + QStringLiteral("/crece%1.bin").arg(i), BytesAleatorios(200 * 1024, 60 + quint64(i)),
             BytesAleatorios(i % 2 ? 900 * 1024 : 2560 * 1024, 70 + quint64(i))});
