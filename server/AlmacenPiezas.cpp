@@ -112,6 +112,18 @@ bool AlmacenPiezas::IdValido(const QString &id)
     return true;
 }
 
+QByteArray AlmacenPiezas::Clave(const QString &id)
+{
+    return QByteArray::fromHex(id.toLatin1());
+}
+
+QString AlmacenPiezas::IdDeClave(const QVariant &clave)
+{
+    if (clave.typeId() == QMetaType::QByteArray)
+        return QString::fromLatin1(clave.toByteArray().toHex());
+    return clave.toString();
+}
+
 qint64 AlmacenPiezas::Usado(dao::Database &bd, qint64 cuenta)
 {
     // Kept by the triggers on `piezas` (Repositorio).
@@ -137,7 +149,7 @@ AlmacenPiezas::Ubicacion AlmacenPiezas::Localizar(dao::Database &bd, qint64 cuen
 {
     auto rs = bd.AbrirRecordset(
         QStringLiteral("SELECT tamano, paquete, posicion FROM piezas WHERE id_cuenta = ? AND id_pieza = ?"),
-        {cuenta, id});
+        {cuenta, Clave(id)});
     Ubicacion ubicacion;
     if (rs->Fin())
         return ubicacion;
@@ -151,7 +163,7 @@ void AlmacenPiezas::Renovar(Contexto &ctx, const QString &id)
 {
     SubidaAhora(ctx);
     ctx.bd.Ejecutar(QStringLiteral("UPDATE piezas SET subida = ? WHERE id_cuenta = ? AND id_pieza = ?"),
-        {ctx.ahora.toSecsSinceEpoch(), ctx.cuenta, id});
+        {ctx.ahora.toSecsSinceEpoch(), ctx.cuenta, Clave(id)});
 }
 
 QSet<QString> AlmacenPiezas::Existentes(Contexto &ctx, const QStringList &ids)
@@ -163,17 +175,17 @@ QSet<QString> AlmacenPiezas::Existentes(Contexto &ctx, const QStringList &ids)
     const QString lista = QStringLiteral("[\"") + ids.join(QStringLiteral("\",\"")) + QStringLiteral("\"]");
     // CROSS JOIN keeps the list outside: one key look-up per id.
     auto rs = ctx.bd.AbrirRecordset(QStringLiteral("SELECT p.id_pieza AS id FROM json_each(?) j CROSS JOIN piezas p"
-                                                   " ON p.id_cuenta = ? AND p.id_pieza = j.value"),
+                                                   " ON p.id_cuenta = ? AND p.id_pieza = unhex(j.value)"),
         {lista, ctx.cuenta});
     for (; !rs->Fin(); rs->MoverSiguiente())
-        existentes.insert(rs->Campo(QStringLiteral("id")).toString());
+        existentes.insert(IdDeClave(rs->Campo(QStringLiteral("id"))));
     rs.reset();
     if (existentes.isEmpty())
         return existentes;
     QStringList renovar(existentes.cbegin(), existentes.cend());
     SubidaAhora(ctx);
     ctx.bd.Ejecutar(QStringLiteral("UPDATE piezas SET subida = ? WHERE id_cuenta = ? AND id_pieza IN"
-                                   " (SELECT value FROM json_each(?))"),
+                                   " (SELECT unhex(value) FROM json_each(?))"),
         {ctx.ahora.toSecsSinceEpoch(), ctx.cuenta,
             QStringLiteral("[\"") + renovar.join(QStringLiteral("\",\"")) + QStringLiteral("\"]")});
     return existentes;
@@ -210,7 +222,7 @@ bool AlmacenPiezas::Poner(Contexto &ctx, const QString &id, const QByteArray &da
         ctx.repositorio.RutaPieza(ctx.cuenta, id));
     SubidaAhora(ctx);
     ctx.bd.Ejecutar(QStringLiteral("INSERT INTO piezas (id_cuenta, id_pieza, tamano, subida) VALUES (?, ?, ?, ?)"),
-        {ctx.cuenta, id, qint64(datos.size()), ctx.ahora.toSecsSinceEpoch()});
+        {ctx.cuenta, Clave(id), qint64(datos.size()), ctx.ahora.toSecsSinceEpoch()});
     return true;
 }
 
@@ -252,7 +264,7 @@ int AlmacenPiezas::PonerLote(Contexto &ctx, const QList<LotePiezas::Entrada> &en
     SubidaAhora(ctx);
     const qint64 escritas = ctx.bd.Ejecutar(
         QStringLiteral("INSERT INTO piezas (id_cuenta, id_pieza, tamano, subida, paquete, posicion)"
-                       " SELECT ?, json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]'), ?, ?,"
+                       " SELECT ?, unhex(json_extract(j.value, '$[0]')), json_extract(j.value, '$[1]'), ?, ?,"
                        " json_extract(j.value, '$[2]') FROM json_each(?) j"),
         {ctx.cuenta, ctx.ahora.toSecsSinceEpoch(), paquete, filas});
     if (escritas != nuevas.size())
@@ -356,11 +368,11 @@ int AlmacenPiezas::Limpiar(Contexto &ctx)
     QStringList borradas;
     int cuantas = 0;
     for (; !huerfanas->Fin(); huerfanas->MoverSiguiente()) {
-        const QString id = huerfanas->Campo(QStringLiteral("id_pieza")).toString();
-        ctx.bd.Ejecutar(QStringLiteral("DELETE FROM piezas WHERE id_cuenta = ? AND id_pieza = ?"), {ctx.cuenta, id});
+        const QVariant clave = huerfanas->Campo(QStringLiteral("id_pieza"));
+        ctx.bd.Ejecutar(QStringLiteral("DELETE FROM piezas WHERE id_cuenta = ? AND id_pieza = ?"), {ctx.cuenta, clave});
         ++cuantas;
         if (huerfanas->Campo(QStringLiteral("paquete")).isNull())
-            borradas << id;
+            borradas << IdDeClave(clave);
     }
     huerfanas.reset();
     // A piece of this very second may still come after the clean-up: the
@@ -427,7 +439,7 @@ void AlmacenPiezas::Compactar(Contexto &ctx)
                                                           " WHERE id_cuenta = ? AND paquete = ? ORDER BY posicion"),
             {ctx.cuenta, viejo});
         for (; !filas->Fin(); filas->MoverSiguiente())
-            vivas.append({filas->Campo(QStringLiteral("id_pieza")).toString(),
+            vivas.append({IdDeClave(filas->Campo(QStringLiteral("id_pieza"))),
                 filas->Campo(QStringLiteral("tamano")).toLongLong(),
                 filas->Campo(QStringLiteral("posicion")).toLongLong()});
         filas.reset();
@@ -462,7 +474,7 @@ void AlmacenPiezas::Compactar(Contexto &ctx)
             for (const Viva &viva : std::as_const(vivas))
                 ctx.bd.Ejecutar(
                     QStringLiteral("UPDATE piezas SET paquete = ?, posicion = ? WHERE id_cuenta = ? AND id_pieza = ?"),
-                    {paquete, viva.posicion, ctx.cuenta, viva.id});
+                    {paquete, viva.posicion, ctx.cuenta, Clave(viva.id)});
             ctx.bd.Ejecutar(QStringLiteral("INSERT INTO paquetes (id_cuenta, nombre, entradas) VALUES (?, ?, ?)"),
                 {ctx.cuenta, paquete, qint64(vivas.size())});
         }

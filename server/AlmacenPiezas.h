@@ -44,6 +44,13 @@ public:
 
     // 64 lower-case hexadecimal digits.
     static bool IdValido(const QString &id);
+    // A piece's id as the tables key it: its 32 bytes. As text each key took
+    // twice the room in every table and index that holds it, the bulk of a
+    // small-file account's metadata.
+    static QByteArray Clave(const QString &id);
+    // The id of a key read from the tables (a key an older build left as
+    // text, which no valid id matches, reads as it is).
+    static QString IdDeClave(const QVariant &clave);
 
     // Stores a piece inside the open write transaction; answers true for a new
     // piece, false when the account already had it (its arrival moment is

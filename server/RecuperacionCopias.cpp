@@ -1,6 +1,7 @@
 #include "server/RecuperacionCopias.h"
 
 #include "dao/Database.h"
+#include "server/AlmacenPiezas.h"
 #include "server/ApoyoCopias.h"
 #include "server/Contexto.h"
 #include "server/ErrorPeticion.h"
@@ -25,7 +26,7 @@ namespace {
 // piece's id, the stretch's offset and its length.
 QString TextoTramo(const dao::Recordset &rs, int id, int desplazamiento, int longitud)
 {
-    const QString pieza = rs.Campo(id).toString();
+    const QString pieza = AlmacenPiezas::IdDeClave(rs.Campo(id));
     const QVariant desde = rs.Campo(desplazamiento);
     if (desde.isNull())
         return pieza;

@@ -196,7 +196,7 @@ RegistroVersiones::VersionRegistrada RegistroVersiones::RegistrarArchivo(
         for (int i = 0; i < piezas.size(); ++i) {
             ctx.bd.Ejecutar(QStringLiteral("INSERT INTO version_piezas (id_version, orden, id_pieza, desplazamiento,"
                                            " longitud) VALUES (?, ?, ?, ?, ?)"),
-                {version.id, i, piezas[i].id, piezas[i].desplazamiento, piezas[i].longitud});
+                {version.id, i, AlmacenPiezas::Clave(piezas[i].id), piezas[i].desplazamiento, piezas[i].longitud});
         }
     }
     ctx.bd.Ejecutar(
@@ -315,10 +315,11 @@ void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QStr
     QHash<QString, qint64> tamanos;
     auto rs = ctx.bd.AbrirRecordset(
         QStringLiteral("SELECT p.id_pieza AS id, p.tamano AS tamano FROM json_each(?) j CROSS JOIN piezas p"
-                       " ON p.id_cuenta = ? AND p.id_pieza = j.value"),
+                       " ON p.id_cuenta = ? AND p.id_pieza = unhex(j.value)"),
         {JsonTexto(piezas), ctx.cuenta});
     for (; !rs->Fin(); rs->MoverSiguiente())
-        tamanos.insert(ApoyoCopias::Texto(rs, "id"), rs->Campo(QStringLiteral("tamano")).toLongLong());
+        tamanos.insert(AlmacenPiezas::IdDeClave(rs->Campo(QStringLiteral("id"))),
+            rs->Campo(QStringLiteral("tamano")).toLongLong());
 
     QHash<qint64, QPair<QString, QString>> versionesBase; // id -> (tipo, ruta)
     if (!bases.isEmpty()) {
@@ -393,7 +394,7 @@ void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QStr
         const qint64 id = idPorRuta.value(nuevas[i].ruta);
         for (int orden = 0; orden < nuevas[i].piezas.size(); ++orden) {
             const Tramo &t = nuevas[i].piezas[orden];
-            tramos << id << orden << t.id << t.desplazamiento << t.longitud;
+            tramos << id << orden << AlmacenPiezas::Clave(t.id) << t.desplazamiento << t.longitud;
         }
         registros << idBackup << id;
         *ids << QString::number(id);

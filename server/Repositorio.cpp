@@ -66,7 +66,7 @@ const char *const kEsquema[] = {
     // write to the index) for the look-ups of a version's differences.
     "CREATE INDEX IF NOT EXISTS versiones_base ON versiones (version_base) WHERE version_base IS NOT NULL",
     "CREATE TABLE IF NOT EXISTS version_piezas (id_version INTEGER NOT NULL, orden INTEGER NOT NULL,"
-    " id_pieza TEXT NOT NULL, desplazamiento INTEGER, longitud INTEGER, PRIMARY KEY (id_version, orden)) WITHOUT ROWID",
+    " id_pieza BLOB NOT NULL, desplazamiento INTEGER, longitud INTEGER, PRIMARY KEY (id_version, orden)) WITHOUT ROWID",
     "CREATE INDEX IF NOT EXISTS version_piezas_pieza ON version_piezas (id_pieza)",
     // A copy's files are the versions it holds: the path is the version's.
     // With the path in each copy's row (and again in the index by version)
@@ -76,7 +76,7 @@ const char *const kEsquema[] = {
     " PRIMARY KEY (id_backup, id_version)) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS carpetas_copia (id_backup INTEGER NOT NULL, ruta TEXT NOT NULL,"
     " atributos INTEGER NOT NULL, instante_ns INTEGER NOT NULL, PRIMARY KEY (id_backup, ruta)) WITHOUT ROWID",
-    "CREATE TABLE IF NOT EXISTS piezas (id_cuenta INTEGER NOT NULL, id_pieza TEXT NOT NULL,"
+    "CREATE TABLE IF NOT EXISTS piezas (id_cuenta INTEGER NOT NULL, id_pieza BLOB NOT NULL,"
     " tamano INTEGER NOT NULL, subida INTEGER NOT NULL, paquete TEXT, posicion INTEGER,"
     " PRIMARY KEY (id_cuenta, id_pieza)) WITHOUT ROWID",
     // Per account, the moment below which the last clean-up of pieces saw
@@ -204,6 +204,7 @@ void Repositorio::CrearEsquema()
         m_bd->Ejecutar(QString::fromLatin1(sentencia));
     AnadirHuella();
     AnadirPaquetes();
+    PiezasPorSusBytes();
     AnadirUsoPiezas();
     QuitarRutasDeCopias();
     SoloBasesEnIndice();
@@ -261,6 +262,41 @@ void Repositorio::AnadirUsoPiezas()
         " UPDATE uso_piezas SET bytes = bytes - OLD.tamano WHERE id_cuenta = OLD.id_cuenta;"
         " INSERT INTO uso_piezas (id_cuenta, bytes) VALUES (NEW.id_cuenta, NEW.tamano)"
         " ON CONFLICT (id_cuenta) DO UPDATE SET bytes = bytes + excluded.bytes; END"));
+}
+
+void Repositorio::PiezasPorSusBytes()
+{
+    // Repositories made before keyed pieces by their ids' digits. Both tables
+    // are rebuilt in the schema's transaction (their indexes with them, and
+    // the quota's triggers after, in AnadirUsoPiezas); the usage sum is the
+    // same. A key that is no id stays as it was: nothing is lost, and no
+    // request can name it, as before.
+    auto columna = m_bd->AbrirRecordset(QStringLiteral(
+        "SELECT COUNT(*) AS n FROM pragma_table_info('piezas') WHERE name = 'id_pieza' AND type = 'TEXT'"));
+    const bool enTexto = columna->Campo(QStringLiteral("n")).toLongLong() > 0;
+    columna.reset();
+    if (!enTexto)
+        return;
+    for (const char *sentencia : {
+             "CREATE TABLE piezas_nueva (id_cuenta INTEGER NOT NULL, id_pieza BLOB NOT NULL, tamano INTEGER NOT NULL,"
+             " subida INTEGER NOT NULL, paquete TEXT, posicion INTEGER, PRIMARY KEY (id_cuenta, id_pieza)) WITHOUT "
+             "ROWID",
+             "INSERT INTO piezas_nueva (id_cuenta, id_pieza, tamano, subida, paquete, posicion)"
+             " SELECT id_cuenta, COALESCE(unhex(id_pieza), id_pieza), tamano, subida, paquete, posicion FROM piezas",
+             "DROP TABLE piezas",
+             "ALTER TABLE piezas_nueva RENAME TO piezas",
+             "CREATE INDEX piezas_paquete ON piezas (id_cuenta, paquete)",
+             "CREATE TABLE version_piezas_nueva (id_version INTEGER NOT NULL, orden INTEGER NOT NULL,"
+             " id_pieza BLOB NOT NULL, desplazamiento INTEGER, longitud INTEGER, PRIMARY KEY (id_version, orden))"
+             " WITHOUT ROWID",
+             "INSERT INTO version_piezas_nueva (id_version, orden, id_pieza, desplazamiento, longitud)"
+             " SELECT id_version, orden, COALESCE(unhex(id_pieza), id_pieza), desplazamiento, longitud"
+             " FROM version_piezas",
+             "DROP TABLE version_piezas",
+             "ALTER TABLE version_piezas_nueva RENAME TO version_piezas",
+             "CREATE INDEX version_piezas_pieza ON version_piezas (id_pieza)",
+         })
+        m_bd->Ejecutar(QString::fromLatin1(sentencia));
 }
 
 void Repositorio::SoloBasesEnIndice()

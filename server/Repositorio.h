@@ -46,6 +46,7 @@ private:
     void AnadirPaquetes();
     void AnadirUsoPiezas();
     void QuitarRutasDeCopias();
+    void PiezasPorSusBytes();
     void SoloBasesEnIndice();
 
     QString m_carpeta;

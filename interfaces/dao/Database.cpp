@@ -22,6 +22,38 @@ namespace {
 // How long a statement waits for another connection's lock before it fails.
 constexpr int EsperaBloqueoMs = 10000;
 
+// unhex(X): the bytes a text of hexadecimal digit pairs stands for, NULL for
+// any other text. SQLite has it from 3.41 on; Debian 12 ships 3.40, and the
+// service keys its 32-byte identifiers as bytes while its lists of them come
+// as JSON text.
+void Unhex(sqlite3_context *contexto, int, sqlite3_value **argumentos)
+{
+    if (sqlite3_value_type(argumentos[0]) == SQLITE_NULL)
+        return sqlite3_result_null(contexto);
+    const auto *texto = sqlite3_value_text(argumentos[0]);
+    const int largo = sqlite3_value_bytes(argumentos[0]);
+    if (!texto || largo % 2 != 0)
+        return sqlite3_result_null(contexto);
+    const auto cifra = [](unsigned char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    QByteArray bytes(largo / 2, Qt::Uninitialized);
+    for (int i = 0; i < largo; i += 2) {
+        const int alta = cifra(texto[i]);
+        const int baja = cifra(texto[i + 1]);
+        if (alta < 0 || baja < 0)
+            return sqlite3_result_null(contexto);
+        bytes[i / 2] = char(alta << 4 | baja);
+    }
+    sqlite3_result_blob64(contexto, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+}
+
 struct CerrarConexion
 {
     void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
@@ -41,6 +73,12 @@ Conexion AbrirConexion(const QString &ruta, int modo)
     // functions or to be written behind SQLite's back.
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    if (sqlite3_libversion_number() < 3041000) {
+        const int registrada = sqlite3_create_function_v2(db.get(), "unhex", 1,
+            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, Unhex, nullptr, nullptr, nullptr);
+        if (registrada != SQLITE_OK)
+            throw ErroresSqlite::Traducir(db.get(), registrada, ruta);
+    }
     return db;
 }
 

@@ -1961,6 +1961,62 @@ TEST_F(ServicioPrueba, ARepositoryWhoseCopiesNamedTheirPathsKeepsEveryCopysFiles
     EXPECT_EQ(indice->Campo(QStringLiteral("n")).toLongLong(), 1) << "the bases' index holds the differences only";
 }
 
+TEST_F(LotePrueba, ARepositoryThatKeyedPiecesByTheirDigitsFindsEveryPieceAgain)
+{
+    // One piece a file of its own, two in a pack; a version names one of
+    // them in part.
+    const QString suelta = Pieza(*ana, QByteArray(40, 's'));
+    const QByteArray uno(300, 'u'), dos(200, 'd');
+    ASSERT_EQ(servicio->PonerLote(ana->Sesion(), Lote({uno, dos})).cuerpo, "2");
+    const QString id = Ibk(*ana, QStringLiteral("Datos"));
+    ASSERT_TRUE(SarCompleta(*ana, id, QStringLiteral("/x/a"), {suelta}).ok);
+    const QString parte = QStringLiteral("%1 10 50").arg(IdPieza(dos));
+    ASSERT_TRUE(SarCompleta(*ana, id, QStringLiteral("/x/b"), {IdPieza(uno), parte}).ok);
+    ASSERT_TRUE(Fbk(*ana, id).ok);
+    const QString usada = Usada();
+    const QString piezasB = IdPieza(uno) + QLatin1Char('\n') + parte;
+    ASSERT_EQ(ana->Pedir(QStringLiteral("DAR"), {{"id_backup", id}, {"ruta", "/x/b"}}).Campo("piezas_1"), piezasB);
+    ana.reset();
+    beto.reset();
+    servicio.reset();
+    {
+        // The tables as they were: every piece id as its digits.
+        auto bd = dao::Database::Abrir(carpeta.ruta(QStringLiteral("repo/repositorio.db")));
+        for (const char *sentencia :
+            {"CREATE TABLE p (id_cuenta INTEGER NOT NULL, id_pieza TEXT NOT NULL, tamano INTEGER NOT NULL,"
+             " subida INTEGER NOT NULL, paquete TEXT, posicion INTEGER, PRIMARY KEY (id_cuenta, id_pieza)) WITHOUT "
+             "ROWID",
+                "INSERT INTO p SELECT id_cuenta, lower(hex(id_pieza)), tamano, subida, paquete, posicion FROM piezas",
+                "DROP TABLE piezas", "ALTER TABLE p RENAME TO piezas",
+                "CREATE INDEX piezas_paquete ON piezas (id_cuenta, paquete)",
+                "CREATE TABLE vp (id_version INTEGER NOT NULL, orden INTEGER NOT NULL, id_pieza TEXT NOT NULL,"
+                " desplazamiento INTEGER, longitud INTEGER, PRIMARY KEY (id_version, orden)) WITHOUT ROWID",
+                "INSERT INTO vp SELECT id_version, orden, lower(hex(id_pieza)), desplazamiento, longitud"
+                " FROM version_piezas",
+                "DROP TABLE version_piezas", "ALTER TABLE vp RENAME TO version_piezas",
+                "CREATE INDEX version_piezas_pieza ON version_piezas (id_pieza)"})
+            bd->Ejecutar(QString::fromLatin1(sentencia));
+    }
+    servicio = std::make_unique<Servicio>(carpeta.ruta(QStringLiteral("repo")));
+    servicio->PonerReloj([this] { return ahora; });
+    ana = std::make_unique<ClienteServicio>(*servicio, QStringLiteral("ana"), kClaveAna);
+
+    EXPECT_EQ(Usada(), usada);
+    EXPECT_EQ(ana->Pedir(QStringLiteral("DAR"), {{"id_backup", id}, {"ruta", "/x/b"}}).Campo("piezas_1"), piezasB);
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), suelta).cuerpo, QByteArray(40, 's'));
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), IdPieza(dos)).cuerpo, dos);
+    // Held pieces are known as held: nothing is stored twice.
+    EXPECT_EQ(servicio->PonerPieza(ana->Sesion(), suelta, QByteArray(40, 's')).estado, 200);
+    EXPECT_EQ(servicio->PonerLote(ana->Sesion(), Lote({dos, uno})).cuerpo, "0");
+    EXPECT_EQ(Usada(), usada);
+    // And the clean-up still finds which pieces no version names.
+    ASSERT_TRUE(ana->Pedir(QStringLiteral("EAR"), {{"nombre_catalogo", "Datos"}, {"rutas", "/x/a\n/x/b"}}).ok);
+    EXPECT_EQ(Usada(), "0");
+    EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), suelta).estado, 404);
+    EXPECT_FALSE(QFileInfo::exists(carpeta.ruta(QStringLiteral("repo/piezas/1/%1/%2").arg(suelta.left(2), suelta))));
+    EXPECT_TRUE(Paquetes().isEmpty());
+}
+
 // --- the repository ------------------------------------------------------------
 
 TEST_F(ServicioPrueba, SeveralInstancesShareOneRepository)

@@ -108,6 +108,33 @@ TEST_F(DaoConsultas, ValoresVuelvenConSuTipo)
     }
 }
 
+TEST_F(DaoConsultas, UnhexDaLosBytesDeSusCifrasONulo)
+{
+    const struct
+    {
+        const char *caso;
+        QVariant entrada;
+        QVariant esperado;
+    } casos[] = {
+        {"minúsculas", QStringLiteral("00ff7f"), QByteArray("\0\xff\x7f", 3)},
+        {"mayúsculas", QStringLiteral("ABcd"), QByteArray("\xab\xcd", 2)},
+        {"vacío", QStringLiteral(""), QByteArray("")},
+        {"impar", QStringLiteral("abc"), QVariant()},
+        {"no hexadecimal", QStringLiteral("0g"), QVariant()},
+        {"con espacio", QStringLiteral("ab cd"), QVariant()},
+        {"nulo", QVariant(), QVariant()},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        const auto rs = bd->AbrirRecordset(QStringLiteral("select unhex(?) as b"), {c.entrada});
+        const QVariant leido = rs->Campo(QStringLiteral("b"));
+        EXPECT_EQ(leido.isNull(), c.esperado.isNull());
+        if (!c.esperado.isNull()) {
+            EXPECT_EQ(leido.toByteArray(), c.esperado.toByteArray());
+        }
+    }
+}
+
 TEST_F(DaoConsultas, ParametrosQueNoEncajanSeRechazan)
 {
     const struct

@@ -128,7 +128,7 @@ TEST_F(MotorLecturas, UnaPiezaQueFaltaSoloHaceFallarSuArchivo)
     {
         auto bd = dao::Database::Abrir(
             e.Repositorio() + QStringLiteral("/repositorio.db"), false, dao::Database::Diario::Wal);
-        ASSERT_EQ(bd->Ejecutar(QStringLiteral("DELETE FROM piezas WHERE id_pieza = ?"), {pieza}), 1);
+        ASSERT_EQ(bd->Ejecutar(QStringLiteral("DELETE FROM piezas WHERE id_pieza = unhex(?)"), {pieza}), 1);
     }
 
     const Relato r = e.RestaurarTodo(id, QStringLiteral("Falta"), QStringLiteral("r"));
