@@ -569,6 +569,8 @@ EtapaParalela::Resultado FlujoPiezas::Trabajar(qint64 indice, QByteArray entrada
 
 // The contents of a lote, each its own piece: those this run has not met
 // yet are asked for at once, and the ones the service lacks go up together.
+// A piece another lote is uploading meanwhile is waited for instead, once
+// this lote's own are up, and sent from here only if that lote could not.
 void FlujoPiezas::EnviarLote(QByteArray entrada, const QList<qint64> &longitudes, Extra &x)
 {
     const qsizetype n = longitudes.size();
@@ -582,20 +584,27 @@ void FlujoPiezas::EnviarLote(QByteArray entrada, const QList<qint64> &longitudes
         x.hashes.append(ResumenContenido::De(contenido));
         desde += longitud;
     }
-    QStringList preguntar;
+    QStringList propias;
+    QList<QPair<QString, std::shared_future<QSet<QString>>>> ajenas;
     QHash<QString, qsizetype> primera;
+    std::promise<QSet<QString>> respuesta;
     {
+        const std::shared_future<QSet<QString>> aviso = respuesta.get_future().share();
         std::lock_guard<std::mutex> bloqueo(m_mutexConocidas);
         for (qsizetype i = 0; i < n; ++i) {
             const QString &id = x.ids.at(i);
-            if (!m_conocidas.contains(id) && !primera.contains(id)) {
-                primera.insert(id, i);
-                preguntar.append(id);
+            if (m_conocidas.contains(id) || primera.contains(id))
+                continue;
+            primera.insert(id, i);
+            const auto enCamino = m_enCamino.constFind(id);
+            if (enCamino != m_enCamino.cend()) {
+                ajenas.append({id, *enCamino});
+            } else {
+                propias.append(id);
+                m_enCamino.insert(id, aviso);
             }
         }
     }
-    if (preguntar.isEmpty())
-        return;
     // Every content whose piece is in `ids` fails with the error.
     auto fallar = [&](const QStringList &ids, const ErrorComunicacion &error) {
         x.fallo = true;
@@ -607,47 +616,81 @@ void FlujoPiezas::EnviarLote(QByteArray entrada, const QList<qint64> &longitudes
                 x.partesFallidas.insert(int(i));
         }
     };
-    QStringList faltan;
+    if (!propias.isEmpty()) {
+        // Whatever happens, the lotes waiting for these pieces get this
+        // lote's answer (should anything throw, that none of them is up) and
+        // the pieces are no longer in flight.
+        struct Aviso
+        {
+            FlujoPiezas &flujo;
+            const QStringList &ids;
+            std::promise<QSet<QString>> &promesa;
+            std::optional<QSet<QString>> fallidas;
+            ~Aviso()
+            {
+                const QSet<QString> &perdidas = fallidas ? *fallidas : QSet<QString>(ids.cbegin(), ids.cend());
+                {
+                    std::lock_guard<std::mutex> bloqueo(flujo.m_mutexConocidas);
+                    for (const QString &id : ids) {
+                        flujo.m_enCamino.remove(id);
+                        if (!perdidas.contains(id))
+                            flujo.m_conocidas.insert(id);
+                    }
+                }
+                promesa.set_value(perdidas);
+            }
+        } aviso {*this, propias, respuesta, std::nullopt};
+        ErrorComunicacion error;
+        const QStringList perdidas
+            = SubirContenidos(propias, entrada, ajenas.isEmpty(), inicios, longitudes, primera, x, error);
+        aviso.fallidas = QSet<QString>(perdidas.cbegin(), perdidas.cend());
+        if (!perdidas.isEmpty())
+            fallar(perdidas, error);
+    }
+    QStringList otraVez;
+    for (const auto &[id, aviso] : std::as_const(ajenas)) {
+        if (aviso.get().contains(id))
+            otraVez.append(id);
+    }
+    if (otraVez.isEmpty())
+        return;
     ErrorComunicacion error;
-    if (!m_entorno.cliente.FaltanPiezas(preguntar, faltan, error)) {
-        fallar(preguntar, error);
-        return;
-    }
-    const QSet<QString> ausentes(faltan.cbegin(), faltan.cend());
-    {
-        std::lock_guard<std::mutex> bloqueo(m_mutexConocidas);
-        for (const QString &id : std::as_const(preguntar)) {
-            if (!ausentes.contains(id))
-                m_conocidas.insert(id);
-        }
-    }
+    const QStringList perdidas = SubirContenidos(otraVez, entrada, true, inicios, longitudes, primera, x, error);
+    if (!perdidas.isEmpty())
+        fallar(perdidas, error);
+}
+
+QStringList FlujoPiezas::SubirContenidos(const QStringList &ids, QByteArray &entrada, bool soltar,
+    const QList<qint64> &inicios, const QList<qint64> &longitudes, const QHash<QString, qsizetype> &primera, Extra &x,
+    ErrorComunicacion &error)
+{
+    QStringList faltan;
+    if (!m_entorno.cliente.FaltanPiezas(ids, faltan, error))
+        return ids;
     if (faltan.isEmpty())
-        return;
+        return {};
+    qint64 tamano = 0;
+    for (const QString &id : std::as_const(faltan))
+        tamano += longitudes.at(primera.value(id));
     QByteArray cuerpo;
     // Room for all of it at once (a piece that does not shrink grows by its
     // header and tag): grown piece by piece, the body would be copied and
     // held twice over while it grows.
-    cuerpo.reserve(entrada.size() + entrada.size() / 64 + faltan.size() * 160);
+    cuerpo.reserve(tamano + tamano / 64 + faltan.size() * 160);
     qint64 enviados = 0;
-    for (const QString &id : std::as_const(ausentes)) {
+    for (const QString &id : std::as_const(faltan)) {
         const qsizetype i = primera.value(id);
         const QByteArray codificada
             = m_entorno.codec.Codificar(QByteArrayView(entrada).sliced(inicios.at(i), longitudes.at(i)));
         cuerpo += id.toLatin1() + ' ' + QByteArray::number(codificada.size()) + '\n' + codificada;
         enviados += codificada.size();
     }
-    entrada = QByteArray(); // not held while the upload waits
-    if (!m_entorno.cliente.PonerLote(cuerpo, error)) {
-        fallar(faltan, error);
-        return;
-    }
-    x.enviados = enviados;
-    // The lote's own ids, not the answer's copies of them: the files keep
-    // these until they are recorded, and a second copy of each would weigh
-    // as much again over a run of many small files.
-    std::lock_guard<std::mutex> bloqueo(m_mutexConocidas);
-    for (const QString &id : std::as_const(preguntar))
-        m_conocidas.insert(id);
+    if (soltar)
+        entrada = QByteArray(); // not held while the upload waits
+    if (!m_entorno.cliente.PonerLote(cuerpo, error))
+        return faltan;
+    x.enviados += enviados;
+    return {};
 }
 
 void FlujoPiezas::Destino(EtapaParalela::Resultado &&r)

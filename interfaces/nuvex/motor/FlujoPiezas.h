@@ -19,6 +19,7 @@
 #include <QTemporaryFile>
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -118,6 +119,12 @@ private:
     bool Fuente(QByteArray &pieza);
     EtapaParalela::Resultado Trabajar(qint64 indice, QByteArray entrada);
     void EnviarLote(QByteArray entrada, const QList<qint64> &longitudes, Extra &x);
+    // Asks for `ids` (each the content of the lote's `entrada` at the place
+    // `primera` gives) and uploads those the service lacks, letting go of
+    // `entrada` before the upload when `soltar`; answers the ids that did not
+    // reach the service, with the error.
+    QStringList SubirContenidos(const QStringList &ids, QByteArray &entrada, bool soltar, const QList<qint64> &inicios,
+        const QList<qint64> &longitudes, const QHash<QString, qsizetype> &primera, Extra &x, ErrorComunicacion &error);
     void Destino(EtapaParalela::Resultado &&r);
     void PrepararArchivo(qsizetype indice);
     bool Diferencia(PendienteCopia *pendiente, const CacheArchivos::Entrada &fila);
@@ -160,6 +167,12 @@ private:
     // upload left out.
     std::mutex m_mutexConocidas;
     QSet<QString> m_conocidas;
+    // The pieces a lote is uploading now, each with the ids that lote could
+    // not store: a lote that meets one waits for that answer rather than
+    // send the same bytes again (the service would keep the second copy as
+    // dead bytes of its pack, for a clean-up to rewrite the pack). Under
+    // m_mutexConocidas.
+    QHash<QString, std::shared_future<QSet<QString>>> m_enCamino;
     Paquete m_paquete;
     std::optional<Paquete> m_paqueteLleno;
     std::unique_ptr<LectorPiezas> m_lector;

@@ -99,8 +99,8 @@ TEST(MotorDedup, ContenidosIgualesDeUnaCopiaSeGuardanUnaVez)
     Escribir(e.Datos() + QStringLiteral("/z/ultimo.bin"), gemelo);
     const auto catalogo = e.Catalogo(QStringLiteral("Gemelos"), {e.Datos()});
     // One worker: each lote is answered before the next one is asked for, so
-    // the twin of a later lote is not sent again either (with several,
-    // twins in flight at once may both go up; the service keeps one).
+    // the twin of a later lote is found on the service (lotes worked at once
+    // are the next test's).
     const Copia copia = CopiarContando(e, catalogo, 1);
     ASSERT_TRUE(copia.relato.resultado) << copia.relato.Errores();
     const qint64 unaVez = gemelo.size() + distintos;
@@ -108,6 +108,31 @@ TEST(MotorDedup, ContenidosIgualesDeUnaCopiaSeGuardanUnaVez)
     EXPECT_LT(e.Usado(), unaVez + unaVez / 50);
     EXPECT_LT(copia.enviados, unaVez + unaVez / 50);
     RestauraIgual(e, QStringLiteral("Gemelos"), e.Datos(), QStringLiteral("r"));
+}
+
+// Lotes worked at once that hold the same contents: each piece goes up once,
+// the others wait for it rather than send it again.
+TEST(MotorDedup, ContenidosIgualesEnLotesALaVezSubenUnaVez)
+{
+    EntornoMotor e;
+    QList<QByteArray> contenidos;
+    qint64 unaVez = 0;
+    for (int i = 0; i < 300; ++i) {
+        contenidos.append(BytesAleatorios(4 * KiB + (i * 4099) % (8 * KiB), 700 + quint64(i)));
+        unaVez += contenidos.last().size();
+    }
+    // Each folder about one lote of the same contents: the lotes that the
+    // workers take at once all meet the same pieces.
+    for (int carpeta = 0; carpeta < 6; ++carpeta) {
+        for (int i = 0; i < contenidos.size(); ++i)
+            Escribir(QStringLiteral("%1/d%2/f%3.bin").arg(e.Datos()).arg(carpeta).arg(i, 3, 10, QLatin1Char('0')),
+                contenidos[i]);
+    }
+    const Copia copia = CopiarContando(e, e.Catalogo(QStringLiteral("ALaVez"), {e.Datos()}), 6);
+    ASSERT_TRUE(copia.relato.resultado) << copia.relato.Errores();
+    EXPECT_LT(copia.enviados, unaVez + unaVez / 50);
+    EXPECT_LT(e.Usado(), unaVez + unaVez / 50);
+    RestauraIgual(e, QStringLiteral("ALaVez"), e.Datos(), QStringLiteral("r"));
 }
 
 // The small contents are hashed by the workers that pack their lotes: every
