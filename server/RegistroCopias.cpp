@@ -278,6 +278,13 @@ QJsonObject RegistroCopias::Ibk(Contexto &ctx, const Parametros &p)
     QJsonObject campos = ApoyoCopias::CifrasCuota(ctx);
     campos.insert(QStringLiteral("id_backup"), QString::number(ctx.bd.UltimoId()));
     campos.insert(QStringLiteral("fecha"), ctx.AhoraTexto());
+    // A catalogue with no version yet has nothing to compare a file with: the
+    // engine then copies every file without asking (the first backup of a
+    // large selection asked once per file).
+    auto previas = ctx.bd.AbrirRecordset(
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM versiones WHERE id_cuenta = ? AND catalogo = ?) AS hay"),
+        {ctx.cuenta, catalogo});
+    campos.insert(QStringLiteral("versiones_previas"), previas->Campo(QStringLiteral("hay")).toString());
     return campos;
 }
 

@@ -1072,6 +1072,27 @@ TEST_F(ServicioPrueba, KeyDerivationSaltIsPerAccountAndStable)
     EXPECT_EQ(nueva.Pedir(QStringLiteral("OSC")).Campo("sal_clave"), a1.Campo("sal_clave"));
 }
 
+// An opened copy says whether its catalogue holds any version, of this
+// account: the engine compares nothing for a catalogue that holds none.
+TEST_F(ServicioPrueba, AnOpenedCopySaysWhetherItsCatalogueHoldsVersions)
+{
+    const auto previas = [](ClienteServicio &c, const char *catalogo) {
+        const Respuesta r = c.Pedir(QStringLiteral("IBK"), {{"nombre_catalogo", catalogo}});
+        EXPECT_TRUE(r.ok) << qPrintable(r.errdesc);
+        return r.Campo(QStringLiteral("versiones_previas"));
+    };
+    const QString id = Ibk(*ana, QStringLiteral("Datos"));
+    EXPECT_EQ(previas(*ana, "Datos"), "0") << "an open copy with no file recorded yet";
+    ASSERT_TRUE(SarCompleta(*ana, id, QStringLiteral("/x/a"), {Pieza(*ana, "a")}).ok);
+    EXPECT_EQ(previas(*ana, "Datos"), "1") << "a file recorded, its copy still open";
+    ASSERT_TRUE(Fbk(*ana, id).ok);
+    EXPECT_EQ(previas(*ana, "Datos"), "1");
+    EXPECT_EQ(previas(*ana, "Otro"), "0");
+    EXPECT_EQ(previas(*beto, "Datos"), "0") << "another account's catalogue of the same name";
+    ASSERT_TRUE(ana->Pedir(QStringLiteral("EAR"), {{"nombre_catalogo", "Datos"}, {"rutas", "/x/a"}}).ok);
+    EXPECT_EQ(previas(*ana, "Datos"), "0") << "every version deleted";
+}
+
 TEST_F(ServicioPrueba, BackupAndRestoreRequestsRoundTrip)
 {
     const QByteArray d1(4096, '1'), d2(1000, '2'), d3(10, '3');

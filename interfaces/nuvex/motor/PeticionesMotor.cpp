@@ -212,10 +212,12 @@ void PeticionesMotor::PedirVersiones(const QString &catalogo, bool conAusencias,
     }
 }
 
-qint64 PeticionesMotor::IniciarCopia(const QString &catalogo, Cuota *cuota)
+qint64 PeticionesMotor::IniciarCopia(const QString &catalogo, Cuota *cuota, bool *conVersiones)
 {
     const ListaParametros campos = Ejecutar(QStringLiteral("IBK"), {{QStringLiteral("nombre_catalogo"), catalogo}});
     LeerCuota(campos, cuota);
+    if (conVersiones)
+        *conVersiones = campos.Valor(QStringLiteral("versiones_previas")) != QLatin1String("0");
     const qint64 id = Numero(campos.Valor(QStringLiteral("id_backup")));
     if (id <= 0)
         RespuestaNoValida(QStringLiteral("IBK"), QStringLiteral("falta el identificador de la copia"));

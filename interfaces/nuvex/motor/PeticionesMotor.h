@@ -121,8 +121,9 @@ public:
     // key, and answers the others. Sent from the calling thread, whichever
     // it is (ClientePeticiones::Solicitar).
     QStringList Comparar(qint64 idBackup, const QList<Candidato> &candidatos, qint64 *registrados);
-    // IBK: the new stored copy's id.
-    qint64 IniciarCopia(const QString &catalogo, Cuota *cuota);
+    // IBK: the new stored copy's id, and whether the catalogue holds any
+    // version already (a service that does not say: it may).
+    qint64 IniciarCopia(const QString &catalogo, Cuota *cuota, bool *conVersiones = nullptr);
     // The list of files of a SAR as its request carries it. It needs no
     // request client, so a job makes it on its own thread and leaves the
     // client's thread only the request.

@@ -74,6 +74,7 @@ struct TrabajoCopia::Estado
     QList<RecorridoCopia::Omision> omisiones;
     QList<CatalogoCopia::EntradaEfectiva> raices;
     qint64 idBackup = 0;
+    bool conVersiones = true; // whether the catalogue held any version at IBK
     Resultado resultado;
 
     // The stream of pieces of the files left to copy.
@@ -194,7 +195,7 @@ void TrabajoCopia::Estado::Preparar()
 
 void TrabajoCopia::Estado::Abrir()
 {
-    idBackup = peticiones->IniciarCopia(p.nombre, &resultado.cuota);
+    idBackup = peticiones->IniciarCopia(p.nombre, &resultado.cuota, &conVersiones);
     resultado.idBackup = idBackup;
     resultado.iniciada = true;
     lotes = std::make_unique<RegistroLotes<PendienteCopia>>(
@@ -221,6 +222,12 @@ void TrabajoCopia::Estado::Abrir()
 // copied, with the newest versions of those files at hand.
 void TrabajoCopia::Estado::Comparar()
 {
+    if (!conVersiones) {
+        // Nothing stored to compare with, nor to make a difference against.
+        for (qsizetype i = 0; i < archivos.size(); ++i)
+            porCopiar << i;
+        return;
+    }
     // The files that may be unchanged, by their index in archivos.
     std::vector<qsizetype> copiables;
     copiables.reserve(std::size_t(archivos.size()));
