@@ -195,7 +195,7 @@ std::optional<DestinoRestauracion::Temporal> DestinoRestauracion::CrearTemporal(
 bool DestinoRestauracion::Escribir(const Temporal &temporal, const char *datos, qint64 largo, QString *motivo)
 {
     while (largo > 0) {
-        const ssize_t n = ::write(temporal.fd, datos, size_t(largo));
+        const ssize_t n = ::write(temporal.fd, datos, size_t(std::min(largo, ComunTrabajos::TramoEscritura)));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

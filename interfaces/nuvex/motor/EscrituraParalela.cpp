@@ -77,7 +77,8 @@ void EscrituraParalela::Escribir()
         qint64 largo = t.largo;
         qint64 posicion = t.posicion;
         while (largo > 0) {
-            const ssize_t n = ::pwrite(t.fd, datos, size_t(largo), off_t(posicion));
+            const ssize_t n
+                = ::pwrite(t.fd, datos, size_t(std::min(largo, ComunTrabajos::TramoEscritura)), off_t(posicion));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
