@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <limits>
@@ -22,6 +23,12 @@
 namespace servicio {
 
 namespace {
+// The most handed to the system in one write. The page cache takes a write's
+// size as a hint for the size of its pages: a whole 4 MiB piece at once made
+// the system gather large free blocks for each write once memory was in
+// small ones, and the backup of a 2 GiB file took a fifth longer.
+constexpr qsizetype kTramoEscritura = 64 * 1024;
+
 // A stored copy left open for longer than this is taken as abandoned (its
 // engine is gone), so it no longer shields new pieces from the clean-up.
 constexpr qint64 kCopiaAbandonada = 24 * 3600;
@@ -197,7 +204,12 @@ QString AlmacenPiezas::Preparar(const Repositorio &repositorio, const QByteArray
     QFile archivo(temporal);
     if (!archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
         FalloArchivo();
-    const bool escrito = archivo.write(datos) == datos.size() && archivo.flush() && ::fsync(archivo.handle()) == 0;
+    bool escrito = true;
+    for (qsizetype desde = 0; escrito && desde < datos.size(); desde += kTramoEscritura) {
+        const qsizetype largo = std::min<qsizetype>(kTramoEscritura, datos.size() - desde);
+        escrito = archivo.write(datos.constData() + desde, largo) == largo;
+    }
+    escrito = escrito && archivo.flush() && ::fsync(archivo.handle()) == 0;
     archivo.close();
     if (!escrito) {
         QFile::remove(temporal);
