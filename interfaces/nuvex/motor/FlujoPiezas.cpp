@@ -649,7 +649,13 @@ void FlujoPiezas::EnviarLote(QByteArray entrada, const QList<qint64> &longitudes
     }
     QStringList otraVez;
     for (const auto &[id, aviso] : std::as_const(ajenas)) {
-        if (aviso.get().contains(id))
+        bool subida = false;
+        try {
+            subida = !aviso.get().contains(id);
+        } catch (const std::future_error &) {
+            // No answer from that lote: sent from here.
+        }
+        if (!subida)
             otraVez.append(id);
     }
     if (otraVez.isEmpty())
@@ -667,6 +673,8 @@ QStringList FlujoPiezas::SubirContenidos(const QStringList &ids, QByteArray &ent
     QStringList faltan;
     if (!m_entorno.cliente.FaltanPiezas(ids, faltan, error))
         return ids;
+    // Each piece once, whatever the answer repeats.
+    faltan.removeDuplicates();
     if (faltan.isEmpty())
         return {};
     qint64 tamano = 0;
