@@ -31,7 +31,7 @@ public:
     // a write's size as a hint for the size of its pages: with writes of a
     // whole 4 MiB piece, the first restore after a backup (memory left in
     // small free blocks) spent most of its time in the kernel gathering
-    // large blocks, 18 to 26 s for a 2 GiB file against 3 to 6 s in 64 KiB
+    // large blocks, 18 to 27 s for a 2 GiB file against 3 to 6 s in 64 KiB
     // writes; with memory at hand both took about 2 s.
     static constexpr qint64 TramoEscritura = 64 * 1024;
     // Local wall-clock time to the second, as the service shows it.
