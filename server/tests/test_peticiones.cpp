@@ -67,6 +67,24 @@ protected:
 
     Respuesta Crudo(const QByteArray &cuerpo) { return ClienteServicio::Leer(servicio->AtenderPeticion(cuerpo)); }
 
+    // Closes the service, runs `sentencias` on its database as an older
+    // build would have left it, and opens the service again (ana's client
+    // anew; beto's is gone).
+    void ReabrirTras(std::initializer_list<const char *> sentencias)
+    {
+        ana.reset();
+        beto.reset();
+        servicio.reset();
+        {
+            auto bd = dao::Database::Abrir(carpeta.ruta(QStringLiteral("repo/repositorio.db")));
+            for (const char *sentencia : sentencias)
+                bd->Ejecutar(QString::fromLatin1(sentencia));
+        }
+        servicio = std::make_unique<Servicio>(carpeta.ruta(QStringLiteral("repo")));
+        servicio->PonerReloj([this] { return ahora; });
+        ana = std::make_unique<ClienteServicio>(*servicio, QStringLiteral("ana"), kClaveAna);
+    }
+
     // Stores a piece for the client's account and answers its identifier.
     QString Pieza(ClienteServicio &c, const QByteArray &datos)
     {
@@ -1848,18 +1866,8 @@ TEST_F(LotePrueba, EntriesALoteSkippedAreDroppedAtTheNextClean)
 TEST_F(LotePrueba, ARepositoryFromBeforePacksOpensAndServes)
 {
     const QString vieja = Pieza(*ana, "pieza de antes");
-    ana.reset();
-    beto.reset();
-    servicio.reset();
-    {
-        auto bd = dao::Database::Abrir(carpeta.ruta(QStringLiteral("repo/repositorio.db")));
-        for (const char *sentencia : {"DROP INDEX piezas_paquete", "DROP TABLE paquetes",
-                 "ALTER TABLE piezas DROP COLUMN posicion", "ALTER TABLE piezas DROP COLUMN paquete"})
-            bd->Ejecutar(QString::fromLatin1(sentencia));
-    }
-    servicio = std::make_unique<Servicio>(carpeta.ruta(QStringLiteral("repo")));
-    servicio->PonerReloj([this] { return ahora; });
-    ana = std::make_unique<ClienteServicio>(*servicio, QStringLiteral("ana"), kClaveAna);
+    ReabrirTras({"DROP INDEX piezas_paquete", "DROP TABLE paquetes", "ALTER TABLE piezas DROP COLUMN posicion",
+        "ALTER TABLE piezas DROP COLUMN paquete"});
     EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), vieja).cuerpo, "pieza de antes");
     ASSERT_EQ(servicio->PonerLote(ana->Sesion(), Lote({"nueva"})).estado, 200);
     EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), IdPieza("nueva")).cuerpo, "nueva");
@@ -1871,18 +1879,8 @@ TEST_F(LotePrueba, ARepositoryFromBeforeTheUsageTableCountsWhatItHolds)
     Pieza(*ana, QByteArray(700, 'a'));
     ASSERT_EQ(servicio->PonerLote(ana->Sesion(), Lote({QByteArray(300, 'b'), QByteArray(20, 'c')})).estado, 200);
     Pieza(*beto, QByteArray(50, 'z'));
-    ana.reset();
-    beto.reset();
-    servicio.reset();
-    {
-        auto bd = dao::Database::Abrir(carpeta.ruta(QStringLiteral("repo/repositorio.db")));
-        for (const char *sentencia : {"DROP TRIGGER uso_piezas_alta", "DROP TRIGGER uso_piezas_baja",
-                 "DROP TRIGGER uso_piezas_cambio", "DROP TABLE uso_piezas"})
-            bd->Ejecutar(QString::fromLatin1(sentencia));
-    }
-    servicio = std::make_unique<Servicio>(carpeta.ruta(QStringLiteral("repo")));
-    servicio->PonerReloj([this] { return ahora; });
-    ana = std::make_unique<ClienteServicio>(*servicio, QStringLiteral("ana"), kClaveAna);
+    ReabrirTras({"DROP TRIGGER uso_piezas_alta", "DROP TRIGGER uso_piezas_baja", "DROP TRIGGER uso_piezas_cambio",
+        "DROP TABLE uso_piezas"});
     beto = std::make_unique<ClienteServicio>(*servicio, QStringLiteral("beto"), kClaveBeto);
     EXPECT_EQ(Usada(), "1020");
     EXPECT_EQ(beto->Pedir(QStringLiteral("ODS")).Campo("cuota_usada"), "50");
@@ -1920,26 +1918,15 @@ TEST_F(ServicioPrueba, ARepositoryWhoseCopiesNamedTheirPathsKeepsEveryCopysFiles
     };
     const QList<QStringList> antes1 = campos(id1), antes2 = campos(id2);
     ASSERT_EQ(antes2.size(), 2);
-    ana.reset();
-    beto.reset();
-    servicio.reset();
-    {
-        // The table as it was: each row with its path, keyed by it.
-        auto bd = dao::Database::Abrir(carpeta.ruta(QStringLiteral("repo/repositorio.db")));
-        for (const char *sentencia :
-            {"CREATE TABLE vieja (id_backup INTEGER NOT NULL, ruta TEXT NOT NULL, id_version INTEGER NOT NULL,"
-             " PRIMARY KEY (id_backup, ruta)) WITHOUT ROWID",
-                "INSERT INTO vieja SELECT a.id_backup, v.ruta, a.id_version FROM archivos_copia a"
-                " JOIN versiones v ON v.id_version = a.id_version",
-                "DROP TABLE archivos_copia", "ALTER TABLE vieja RENAME TO archivos_copia",
-                "CREATE INDEX archivos_copia_version ON archivos_copia (id_version)",
-                // And every version's base in its index, NULL included.
-                "DROP INDEX versiones_base", "CREATE INDEX versiones_base ON versiones (version_base)"})
-            bd->Ejecutar(QString::fromLatin1(sentencia));
-    }
-    servicio = std::make_unique<Servicio>(carpeta.ruta(QStringLiteral("repo")));
-    servicio->PonerReloj([this] { return ahora; });
-    ana = std::make_unique<ClienteServicio>(*servicio, QStringLiteral("ana"), kClaveAna);
+    // The table as it was: each row with its path, keyed by it.
+    ReabrirTras({"CREATE TABLE vieja (id_backup INTEGER NOT NULL, ruta TEXT NOT NULL, id_version INTEGER NOT NULL,"
+                 " PRIMARY KEY (id_backup, ruta)) WITHOUT ROWID",
+        "INSERT INTO vieja SELECT a.id_backup, v.ruta, a.id_version FROM archivos_copia a"
+        " JOIN versiones v ON v.id_version = a.id_version",
+        "DROP TABLE archivos_copia", "ALTER TABLE vieja RENAME TO archivos_copia",
+        "CREATE INDEX archivos_copia_version ON archivos_copia (id_version)",
+        // And every version's base in its index, NULL included.
+        "DROP INDEX versiones_base", "CREATE INDEX versiones_base ON versiones (version_base)"});
     EXPECT_EQ(campos(id1), antes1);
     EXPECT_EQ(campos(id2), antes2);
     const Respuesta r = ana->Pedir(QStringLiteral("DAR"), {{"id_backup", id2}, {"ruta", "/x/b"}});
@@ -1997,30 +1984,19 @@ TEST_F(LotePrueba, ARepositoryThatKeyedPiecesByTheirDigitsFindsEveryPieceAgain)
     const QString usada = Usada();
     const QString piezasB = IdPieza(uno) + QLatin1Char('\n') + parte;
     ASSERT_EQ(ana->Pedir(QStringLiteral("DAR"), {{"id_backup", id}, {"ruta", "/x/b"}}).Campo("piezas_1"), piezasB);
-    ana.reset();
-    beto.reset();
-    servicio.reset();
-    {
-        // The tables as they were: every piece id as its digits.
-        auto bd = dao::Database::Abrir(carpeta.ruta(QStringLiteral("repo/repositorio.db")));
-        for (const char *sentencia :
-            {"CREATE TABLE p (id_cuenta INTEGER NOT NULL, id_pieza TEXT NOT NULL, tamano INTEGER NOT NULL,"
-             " subida INTEGER NOT NULL, paquete TEXT, posicion INTEGER, PRIMARY KEY (id_cuenta, id_pieza)) WITHOUT "
-             "ROWID",
-                "INSERT INTO p SELECT id_cuenta, lower(hex(id_pieza)), tamano, subida, paquete, posicion FROM piezas",
-                "DROP TABLE piezas", "ALTER TABLE p RENAME TO piezas",
-                "CREATE INDEX piezas_paquete ON piezas (id_cuenta, paquete)",
-                "CREATE TABLE vp (id_version INTEGER NOT NULL, orden INTEGER NOT NULL, id_pieza TEXT NOT NULL,"
-                " desplazamiento INTEGER, longitud INTEGER, PRIMARY KEY (id_version, orden)) WITHOUT ROWID",
-                "INSERT INTO vp SELECT id_version, orden, lower(hex(id_pieza)), desplazamiento, longitud"
-                " FROM version_piezas",
-                "DROP TABLE version_piezas", "ALTER TABLE vp RENAME TO version_piezas",
-                "CREATE INDEX version_piezas_pieza ON version_piezas (id_pieza)"})
-            bd->Ejecutar(QString::fromLatin1(sentencia));
-    }
-    servicio = std::make_unique<Servicio>(carpeta.ruta(QStringLiteral("repo")));
-    servicio->PonerReloj([this] { return ahora; });
-    ana = std::make_unique<ClienteServicio>(*servicio, QStringLiteral("ana"), kClaveAna);
+    // The tables as they were: every piece id as its digits.
+    ReabrirTras({"CREATE TABLE p (id_cuenta INTEGER NOT NULL, id_pieza TEXT NOT NULL, tamano INTEGER NOT NULL,"
+                 " subida INTEGER NOT NULL, paquete TEXT, posicion INTEGER, PRIMARY KEY (id_cuenta, id_pieza)) WITHOUT "
+                 "ROWID",
+        "INSERT INTO p SELECT id_cuenta, lower(hex(id_pieza)), tamano, subida, paquete, posicion FROM piezas",
+        "DROP TABLE piezas", "ALTER TABLE p RENAME TO piezas",
+        "CREATE INDEX piezas_paquete ON piezas (id_cuenta, paquete)",
+        "CREATE TABLE vp (id_version INTEGER NOT NULL, orden INTEGER NOT NULL, id_pieza TEXT NOT NULL,"
+        " desplazamiento INTEGER, longitud INTEGER, PRIMARY KEY (id_version, orden)) WITHOUT ROWID",
+        "INSERT INTO vp SELECT id_version, orden, lower(hex(id_pieza)), desplazamiento, longitud"
+        " FROM version_piezas",
+        "DROP TABLE version_piezas", "ALTER TABLE vp RENAME TO version_piezas",
+        "CREATE INDEX version_piezas_pieza ON version_piezas (id_pieza)"});
 
     EXPECT_EQ(Usada(), usada);
     EXPECT_EQ(ana->Pedir(QStringLiteral("DAR"), {{"id_backup", id}, {"ruta", "/x/b"}}).Campo("piezas_1"), piezasB);
