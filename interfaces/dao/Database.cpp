@@ -15,6 +15,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
+
 namespace dao {
 
 namespace {
@@ -30,27 +33,13 @@ void Unhex(sqlite3_context *contexto, int, sqlite3_value **argumentos)
 {
     if (sqlite3_value_type(argumentos[0]) == SQLITE_NULL)
         return sqlite3_result_null(contexto);
-    const auto *texto = sqlite3_value_text(argumentos[0]);
+    const auto *texto = reinterpret_cast<const char *>(sqlite3_value_text(argumentos[0]));
     const int largo = sqlite3_value_bytes(argumentos[0]);
-    if (!texto || largo % 2 != 0)
+    // QByteArray::fromHex skips what is not a digit: those texts are refused first.
+    if (!texto || largo % 2 != 0
+        || !std::all_of(texto, texto + largo, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
         return sqlite3_result_null(contexto);
-    const auto cifra = [](unsigned char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    QByteArray bytes(largo / 2, Qt::Uninitialized);
-    for (int i = 0; i < largo; i += 2) {
-        const int alta = cifra(texto[i]);
-        const int baja = cifra(texto[i + 1]);
-        if (alta < 0 || baja < 0)
-            return sqlite3_result_null(contexto);
-        bytes[i / 2] = char(alta << 4 | baja);
-    }
+    const QByteArray bytes = QByteArray::fromHex(QByteArray::fromRawData(texto, largo));
     sqlite3_result_blob64(contexto, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
 }
 
