@@ -192,6 +192,18 @@ std::optional<DestinoRestauracion::Temporal> DestinoRestauracion::CrearTemporal(
     return std::nullopt;
 }
 
+std::optional<DestinoRestauracion::Temporal> DestinoRestauracion::CrearNuevo(
+    const Carpeta &carpeta, const QString &nombre, QString *motivo)
+{
+    const int fd = ::openat(
+        carpeta.Fd(), Nombre(nombre).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return Temporal {fd, nombre, true};
+    if (errno != EEXIST)
+        *motivo = QStringLiteral("no se puede crear el archivo: %1").arg(Sistema(errno));
+    return std::nullopt;
+}
+
 bool DestinoRestauracion::Escribir(const Temporal &temporal, const char *datos, qint64 largo, QString *motivo)
 {
     while (largo > 0) {
@@ -280,7 +292,7 @@ bool DestinoRestauracion::Colocar(const Carpeta &carpeta, Temporal &temporal, co
         bien = false;
     }
     temporal.fd = -1;
-    if (bien
+    if (bien && !temporal.enSuSitio
         && ::renameat(carpeta.Fd(), Nombre(temporal.nombre).constData(), carpeta.Fd(), Nombre(nombre).constData())
             != 0) {
         *motivo = QStringLiteral("no se puede poner el archivo en su sitio: %1").arg(Sistema(errno));

@@ -5,8 +5,9 @@
 namespace nuvex {
 
 EscritoresRestauracion::EscritoresRestauracion(
-    const DestinoRestauracion &destino, int hilos, int maximo, qint64 maximoBytes)
+    const DestinoRestauracion &destino, int hilos, int maximo, qint64 maximoBytes, Obtener obtener)
     : m_destino(destino)
+    , m_obtener(std::move(obtener))
     , m_maximo(std::max(1, maximo))
     , m_maximoBytes(maximoBytes)
 {
@@ -68,9 +69,14 @@ void EscritoresRestauracion::Soltar(const QByteArray &datos)
 
 std::vector<EscritoresRestauracion::Hecho> EscritoresRestauracion::Recoger()
 {
-    std::lock_guard<std::mutex> bloqueo(m_mutex);
     std::vector<Hecho> hechos;
+    // Asked after every piece: the writers' lock is taken only when there is
+    // something to take.
+    if (!m_hayHechos.load(std::memory_order_acquire))
+        return hechos;
+    std::lock_guard<std::mutex> bloqueo(m_mutex);
     hechos.swap(m_hechos);
+    m_hayHechos.store(false, std::memory_order_relaxed);
     return hechos;
 }
 
@@ -109,6 +115,7 @@ void EscritoresRestauracion::Escribir()
         {
             std::lock_guard<std::mutex> bloqueo(m_mutex);
             m_hechos.push_back(std::move(h));
+            m_hayHechos.store(true, std::memory_order_release);
             --m_enCurso;
             Soltar(t.datos);
         }
@@ -130,13 +137,30 @@ EscritoresRestauracion::Hecho EscritoresRestauracion::Hacer(
             return h;
         }
     }
-    const QByteArrayView contenido(t.datos.constData() + t.desde, t.largo);
+    QByteArray obtenida;
+    if (!t.pieza.isEmpty()) {
+        if (!m_obtener) {
+            h.motivo = QStringLiteral("no se puede obtener la pieza %1").arg(t.pieza);
+            return h;
+        }
+        if (!m_obtener(t.pieza, &obtenida, &h.numero, &h.motivo))
+            return h;
+        if (obtenida.size() != t.largo) {
+            h.motivo = QStringLiteral("los datos restaurados no tienen el tamaño registrado");
+            return h;
+        }
+    }
+    const QByteArrayView contenido
+        = t.pieza.isEmpty() ? QByteArrayView(t.datos.constData() + t.desde, t.largo) : QByteArrayView(obtenida);
     if (!t.hash.isEmpty() && ResumenContenido::De(contenido) != t.hash) {
         h.motivo = QStringLiteral("los datos restaurados no coinciden con los copiados");
         return h;
     }
+    // Checked already: a name that holds nothing yet takes the file itself.
     std::optional<DestinoRestauracion::Temporal> temporal
-        = DestinoRestauracion::CrearTemporal(*carpeta, t.nombre, &h.motivo);
+        = DestinoRestauracion::CrearNuevo(*carpeta, t.nombre, &h.motivo);
+    if (!temporal && h.motivo.isEmpty())
+        temporal = DestinoRestauracion::CrearTemporal(*carpeta, t.nombre, &h.motivo);
     if (!temporal)
         return h;
     if (!DestinoRestauracion::Escribir(*temporal, contenido.data(), contenido.size(), &h.motivo)) {

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -18,10 +20,15 @@
 namespace nuvex {
 
 // A few threads that write whole restored files that came in one piece (the
-// small files): each makes its temporary file beside the target, writes it,
-// checks its size and content hash against what was recorded and puts it in
-// place, through DestinoRestauracion, so writes to many files overlap. The
-// results are collected by the thread that hands the work out.
+// small files): each checks the file's size and content hash against what
+// was recorded, writes it (under its own name when that holds nothing yet,
+// else to a temporary file beside it) and puts it in place, through
+// DestinoRestauracion, so writes to many files overlap. A work may name its
+// piece instead of holding it: the writer then has it fetched and
+// deciphered itself (`obtener`), so that a small file goes from the service
+// to its place on one thread, and the thread that hands the work out does
+// no more for it than plan it and report it. The results are collected by
+// the thread that hands the work out.
 class EscritoresRestauracion
 {
 public:
@@ -31,6 +38,9 @@ public:
         QStringList carpetas;
         QString nombre;
         QByteArray datos; // shared, not copied
+        // Set instead of `datos`: the piece that is the whole file, fetched
+        // by the writer (`desde` 0, `largo` the recorded size).
+        QString pieza;
         qint64 desde = 0;
         qint64 largo = 0;
         QString hash; // the recorded content hash; empty: not checked
@@ -42,13 +52,20 @@ public:
         const void *dueno = nullptr;
         bool ok = false;
         QString motivo;
+        // The error number when the piece could not be had (0 otherwise).
+        int numero = 0;
     };
+    // Fetches and deciphers piece `id` into `datos`; false with the error's
+    // number and text. Called on the writers' threads, several at once.
+    using Obtener = std::function<bool(const QString &id, QByteArray *datos, int *numero, QString *motivo)>;
 
     // `maximo`: work handed out and not yet done, beyond which Entregar
     // waits; `maximoBytes`: the same for the bytes of the pieces that work
     // holds (a piece shared by several files counts once), so memory is
     // bounded by bytes whatever the sizes of the files.
-    EscritoresRestauracion(const DestinoRestauracion &destino, int hilos, int maximo, qint64 maximoBytes);
+    // `obtener` is needed only for works that name their piece.
+    EscritoresRestauracion(
+        const DestinoRestauracion &destino, int hilos, int maximo, qint64 maximoBytes, Obtener obtener = {});
     ~EscritoresRestauracion();
     EscritoresRestauracion(const EscritoresRestauracion &) = delete;
     EscritoresRestauracion &operator=(const EscritoresRestauracion &) = delete;
@@ -59,7 +76,8 @@ public:
     // Wakes a writer for the work queued: call it before the handing thread
     // waits for anything else, so that queued work does not wait with it.
     void Avisar();
-    // The work finished since the last call.
+    // The work finished since the last call (none at once, without the
+    // writers' lock, while none has finished).
     std::vector<Hecho> Recoger();
     // Waits until every work handed out is done (then Recoger gives it all).
     void Esperar();
@@ -76,6 +94,7 @@ private:
     void Soltar(const QByteArray &datos);
 
     const DestinoRestauracion &m_destino;
+    Obtener m_obtener;
     int m_maximo;
     qint64 m_maximoBytes;
     qint64 m_bytes = 0;
@@ -86,6 +105,7 @@ private:
     std::condition_variable m_hayHueco;
     std::deque<Trabajo> m_cola;
     std::vector<Hecho> m_hechos;
+    std::atomic<bool> m_hayHechos {false};
     int m_enCurso = 0;
     bool m_fin = false;
     std::vector<std::thread> m_hilos;

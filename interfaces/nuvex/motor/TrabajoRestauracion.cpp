@@ -233,10 +233,12 @@ struct TrabajoRestauracion::Estado
     std::deque<Escritura> escrituras;
     std::unordered_map<const Plan *, std::unique_ptr<Plan>> planes;
     qint64 bytesPlanes = 0;
+    // Declared before the writers, which may fetch pieces through it until
+    // they are gone.
+    std::unique_ptr<LecturaPiezas> lectura;
     std::unique_ptr<EscritoresRestauracion> escritores;
     // Declared after the plans: gone (its writes done) before their files close.
     std::unique_ptr<EscrituraParalela> escritura;
-    std::unique_ptr<LecturaPiezas> lectura;
     std::deque<QString> porPedir; // piece ids of the current plan still to hand out
     std::deque<Escritura> porPedirEscrituras;
 
@@ -266,6 +268,13 @@ struct TrabajoRestauracion::Estado
     bool Fuente(QByteArray &pieza);
     void Recorrer(EtapaParalela &etapa);
     EtapaParalela::Resultado Trabajar(qint64 indice, QByteArray entrada);
+    // Piece `id`, read ahead or fetched alone, deciphered and checked
+    // against its identifier; false with the error's number and text. On
+    // any thread.
+    bool Obtener(const QString &id, QByteArray *datos, int *numero, QString *motivo) const;
+    // Hands a small file that is all of one piece to a writer, piece and
+    // all, when nothing else waits for that piece.
+    bool EntregarEntero(const Escritura &e, const QString &id);
     void Destino(EtapaParalela::Resultado &&r);
     bool SiguienteCadena(PeticionesMotor::Cadena *cadena);
     void Planificar(const PeticionesMotor::Cadena &cadena);
@@ -318,9 +327,12 @@ void TrabajoRestauracion::Estado::Preparar()
     destino = std::make_unique<DestinoRestauracion>(base ? p.opciones->CarpetaBase().trimmed() : QStringLiteral("/"));
     if (!base)
         destino->setEnlacesHasta(CarpetasDelCatalogo());
-    escritores = std::make_unique<EscritoresRestauracion>(*destino, kEscritores, kEscritosEnCurso, kBytesEnEscritura);
-    escritura = std::make_unique<EscrituraParalela>(kHilosEscritura, kBytesEscritura);
     lectura = std::make_unique<LecturaPiezas>(*p.cliente, kBytesLeidos, kPiezasPorLectura);
+    escritores = std::make_unique<EscritoresRestauracion>(*destino, kEscritores, kEscritosEnCurso, kBytesEnEscritura,
+        [this](const QString &id, QByteArray *datos, int *numero, QString *motivo) {
+            return Obtener(id, datos, numero, motivo);
+        });
+    escritura = std::make_unique<EscrituraParalela>(kHilosEscritura, kBytesEscritura);
 }
 
 // The piece of each small file of the current batch, in the order the files
@@ -587,6 +599,8 @@ bool TrabajoRestauracion::Estado::Fuente(QByteArray &pieza)
             Escritura e = porPedirEscrituras.front();
             porPedir.pop_front();
             porPedirEscrituras.pop_front();
+            if (porPedir.empty() && EntregarEntero(e, id))
+                continue;
             if (porPedir.empty())
                 e.plan->cerrado = true;
             ++e.plan->pendientes;
@@ -649,6 +663,35 @@ bool TrabajoRestauracion::Estado::Fuente(QByteArray &pieza)
     }
 }
 
+bool TrabajoRestauracion::Estado::EntregarEntero(const Escritura &e, const QString &id)
+{
+    Plan *pl = e.plan;
+    if (!escritores || e.salida != Salida::Final || pl->enlace || pl->diferencial || pl->fallido || pl->temporal
+        || pl->pendientes > 0 || pl->escritos > 0 || e.desplazamiento != 0 || e.longitud >= 0
+        || pl->version.piezas.size() != 1 || pl->version.tamanoReal >= kPiezaPequena)
+        return false;
+    // A piece the stage has or brings back serves every file that needs it.
+    if (id == ultimoId || enVuelo.contains(id)
+        || std::any_of(recientes.cbegin(), recientes.cend(), [&](const Reciente &r) { return r.id == id; }))
+        return false;
+    EscritoresRestauracion::Trabajo t;
+    t.dueno = pl;
+    t.carpetas = pl->carpetas;
+    t.nombre = pl->nombre;
+    t.pieza = id;
+    t.largo = pl->version.tamanoReal;
+    t.hash = pl->version.hash;
+    Atributos(pl, &t.modo, &t.instanteNs);
+    pl->cerrado = true;
+    pl->delegado = true;
+    pl->escritos = t.largo;
+    bytesHechos += t.largo;
+    escritores->Entregar(std::move(t));
+    // The plans handed out go as their files are done, not all at the end.
+    RecogerEscritos(false);
+    return true;
+}
+
 // The stage's own loop (EtapaParalela::Procesar), but one that also stops
 // handing pieces in while the files planned ahead are at their bound.
 void TrabajoRestauracion::Estado::Recorrer(EtapaParalela &etapa)
@@ -698,6 +741,17 @@ EtapaParalela::Resultado TrabajoRestauracion::Estado::Trabajar(qint64 indice, QB
     r.indice = indice;
     r.identificador = id;
     Extra x;
+    x.fallo = !Obtener(id, &r.datos, &x.numero, &x.descripcion);
+    if (!x.fallo && seccion && r.datos.size() <= ResumenContenido::Seccion)
+        x.seccion = ResumenContenido::ResumenSeccion(r.datos);
+    r.tamanoEntrada = r.datos.size();
+    std::lock_guard<std::mutex> bloqueo(mutexExtras);
+    extras[indice] = x;
+    return r;
+}
+
+bool TrabajoRestauracion::Estado::Obtener(const QString &id, QByteArray *datos, int *numero, QString *motivo) const
+{
     QByteArray cifrada;
     ErrorComunicacion error;
     bool obtenida = false;
@@ -713,28 +767,21 @@ EtapaParalela::Resultado TrabajoRestauracion::Estado::Trabajar(qint64 indice, QB
         break;
     }
     if (!obtenida) {
-        x.fallo = true;
-        x.numero = error.Numero();
-        x.descripcion = error.Numero() == 40 ? QStringLiteral("falta la pieza %1 en el servicio").arg(id)
-                                             : QStringLiteral("[%1] %2").arg(error.Numero()).arg(error.Descripcion());
-    } else {
-        try {
-            r.datos = codec->DecodificarVerificada(cifrada, id);
-            cifrada = QByteArray(); // not held while the section is digested
-            if (seccion && r.datos.size() <= ResumenContenido::Seccion)
-                x.seccion = ResumenContenido::ResumenSeccion(r.datos);
-        } catch (const Error &e) {
-            x.fallo = true;
-            x.numero = e.Numero();
-            x.descripcion = e.Numero() == ErroresDatos::OtraClave
-                ? QStringLiteral("la pieza %1 se cifró con otra clave criptográfica").arg(id)
-                : QStringLiteral("la pieza %1 está dañada: %2").arg(id, e.Descripcion());
-        }
+        *numero = error.Numero();
+        *motivo = error.Numero() == 40 ? QStringLiteral("falta la pieza %1 en el servicio").arg(id)
+                                       : QStringLiteral("[%1] %2").arg(error.Numero()).arg(error.Descripcion());
+        return false;
     }
-    r.tamanoEntrada = r.datos.size();
-    std::lock_guard<std::mutex> bloqueo(mutexExtras);
-    extras[indice] = x;
-    return r;
+    try {
+        *datos = codec->DecodificarVerificada(cifrada, id);
+        return true;
+    } catch (const Error &e) {
+        *numero = e.Numero();
+        *motivo = e.Numero() == ErroresDatos::OtraClave
+            ? QStringLiteral("la pieza %1 se cifró con otra clave criptográfica").arg(id)
+            : QStringLiteral("la pieza %1 está dañada: %2").arg(id, e.Descripcion());
+        return false;
+    }
 }
 
 void TrabajoRestauracion::Estado::Destino(EtapaParalela::Resultado &&r)
@@ -901,11 +948,19 @@ void TrabajoRestauracion::Estado::RecogerEscritos(bool esperar)
         return;
     if (esperar)
         escritores->Esperar();
+    std::optional<QString> perdida;
     for (const EscritoresRestauracion::Hecho &h : escritores->Recoger()) {
         const auto it = planes.find(static_cast<const Plan *>(h.dueno));
         if (it == planes.end())
             continue;
         Plan *pl = it->second.get();
+        if (!h.ok && h.numero != 0 && EsFatal(h.numero)) {
+            // The run stops; the other files done are still reported.
+            if (!perdida)
+                perdida = h.motivo;
+            Quitar(pl);
+            continue;
+        }
         if (h.ok) {
             ++restaurados;
             informe.Completo(QStringLiteral("Restaurado: %1").arg(pl->destino));
@@ -916,6 +971,8 @@ void TrabajoRestauracion::Estado::RecogerEscritos(bool esperar)
         Quitar(pl);
     }
     informe.Total(totalBytes > 0 ? 100.0 * double(bytesHechos) / double(totalBytes) : 100.0);
+    if (perdida)
+        throw FalloFatal {QStringLiteral("Se perdió la comunicación con el servicio: %1").arg(*perdida)};
 }
 
 void TrabajoRestauracion::Estado::Finalizar(Plan *pl)

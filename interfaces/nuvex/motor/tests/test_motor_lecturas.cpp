@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <stdexcept>
 
 using namespace nuvex::prueba;
 using nuvex::PuertoServicioLocal;
@@ -25,6 +26,11 @@ struct Contadores
     std::atomic<int> sueltas {0}; // GET of one piece
     std::atomic<int> lecturas {0}; // reads of many
     std::atomic<int> mayorLectura {0}; // ids in the largest read
+    // Reads of many answered before the service is gone (every piece read
+    // after them fails as a lost connection); -1: never gone.
+    std::atomic<int> perderTras {-1};
+    // The next read of many comes back with its last byte changed.
+    std::atomic<bool> danarUna {false};
 };
 
 // The embedded service, counting the piece reads it is asked for.
@@ -45,6 +51,8 @@ public:
     Resultado ObtenerPieza(const QString &sesion, const QString &id) override
     {
         ++m_contadores.sueltas;
+        if (const int tras = m_contadores.perderTras; tras >= 0 && m_contadores.lecturas >= tras)
+            throw std::runtime_error("servicio perdido");
         return m_real->ObtenerPieza(sesion, id);
     }
     Resultado ExistePieza(const QString &sesion, const QString &id) override { return m_real->ExistePieza(sesion, id); }
@@ -59,7 +67,12 @@ public:
         for (int mayor = m_contadores.mayorLectura;
              ids > mayor && !m_contadores.mayorLectura.compare_exchange_weak(mayor, ids);)
             ;
-        return m_real->ObtenerPiezas(sesion, cuerpo);
+        if (const int tras = m_contadores.perderTras; tras >= 0 && m_contadores.lecturas > tras)
+            throw std::runtime_error("servicio perdido");
+        Resultado r = m_real->ObtenerPiezas(sesion, cuerpo);
+        if (!r.cuerpo.isEmpty() && m_contadores.danarUna.exchange(false))
+            r.cuerpo.back() = char(r.cuerpo.back() ^ 0x01);
+        return r;
     }
 
 private:
@@ -89,6 +102,16 @@ protected:
         }
     }
 
+    // The copy of `cuantos` of them in catalogue `catalogo`; 0 when the
+    // backup failed.
+    qint64 Copiarlos(int cuantos, const QString &catalogo)
+    {
+        Escribirlos(cuantos);
+        if (!e.Copiar(e.Catalogo(catalogo, {e.Datos()})).resultado)
+            return 0;
+        return e.UltimaCopia(catalogo);
+    }
+
     EntornoMotor e;
     Contadores contadores;
 
@@ -98,9 +121,8 @@ private:
 
 TEST_F(MotorLecturas, LosArchivosPequenosVuelvenExactosLeidosPorLotes)
 {
-    Escribirlos(400);
-    ASSERT_TRUE(e.Copiar(e.Catalogo(QStringLiteral("Pequenos"), {e.Datos()})).resultado);
-    const qint64 id = e.UltimaCopia(QStringLiteral("Pequenos"));
+    const qint64 id = Copiarlos(400, QStringLiteral("Pequenos"));
+    ASSERT_GT(id, 0);
     contadores.sueltas = 0;
     contadores.lecturas = 0;
 
@@ -114,9 +136,8 @@ TEST_F(MotorLecturas, LosArchivosPequenosVuelvenExactosLeidosPorLotes)
 
 TEST_F(MotorLecturas, UnaPiezaQueFaltaSoloHaceFallarSuArchivo)
 {
-    Escribirlos(60);
-    ASSERT_TRUE(e.Copiar(e.Catalogo(QStringLiteral("Falta"), {e.Datos()})).resultado);
-    const qint64 id = e.UltimaCopia(QStringLiteral("Falta"));
+    const qint64 id = Copiarlos(60, QStringLiteral("Falta"));
+    ASSERT_GT(id, 0);
     const QString victima = e.Datos() + QStringLiteral("/c3/f10.dat");
     auto cliente = e.NuevoCliente();
     cliente->setComando(QStringLiteral("DAR"));
@@ -182,3 +203,61 @@ TEST_F(MotorLecturas, LaLecturaAnticipadaGuardaPocosBytesYNoEsperaPorLasQueNadie
 }
 
 } // namespace
+
+// A small file goes from the service to its place on one writer thread; a
+// piece that comes back damaged there fails its own file alone, and leaves
+// nothing in its place.
+TEST_F(MotorLecturas, UnaPiezaPequenaDanadaSoloHaceFallarSuArchivo)
+{
+    const qint64 id = Copiarlos(60, QStringLiteral("Danada"));
+    ASSERT_GT(id, 0);
+    contadores.danarUna = true;
+
+    const Relato r = e.RestaurarTodo(id, QStringLiteral("Danada"), QStringLiteral("r"));
+    EXPECT_FALSE(r.resultado);
+    ASSERT_EQ(r.Con(16), 1) << r.Errores();
+    EXPECT_TRUE(r.Dice(16, QStringLiteral("dañada"))) << r.Errores();
+    const QMap<QString, EstadoArchivo> origen = Arbol(e.Datos());
+    QMap<QString, EstadoArchivo> vuelto = Arbol(e.BajoBase(e.Ruta(QStringLiteral("r"))));
+    int faltan = 0;
+    for (auto it = origen.cbegin(); it != origen.cend(); ++it) {
+        if (!vuelto.contains(it.key())) {
+            ++faltan;
+            EXPECT_TRUE(r.Dice(16, QStringLiteral("Error en ") + e.Datos() + QLatin1Char('/') + it.key()))
+                << qPrintable(it.key()) << r.Errores();
+            continue;
+        }
+        EXPECT_EQ(vuelto.take(it.key()), it.value()) << qPrintable(it.key());
+    }
+    EXPECT_EQ(faltan, 1);
+    EXPECT_TRUE(vuelto.isEmpty()) << "nothing but the copied files, no temporary one";
+}
+
+// The service gone while small files are restored stops the run at once,
+// with one error that says so instead of one per file; the files already in
+// place are whole and each was reported.
+TEST_F(MotorLecturas, ElServicioPerdidoDetieneLaRestauracionYLoHechoSeDice)
+{
+    const qint64 id = Copiarlos(1500, QStringLiteral("Perdido"));
+    ASSERT_GT(id, 0);
+    contadores.lecturas = 0;
+    contadores.perderTras = 1;
+
+    const Relato r = e.RestaurarTodo(id, QStringLiteral("Perdido"), QStringLiteral("r"));
+    EXPECT_FALSE(r.resultado);
+    EXPECT_EQ(r.Con(16), 1) << r.Errores();
+    EXPECT_TRUE(r.Dice(16, QStringLiteral("Se perdió la comunicación con el servicio"))) << r.Errores();
+    const QMap<QString, EstadoArchivo> origen = Arbol(e.Datos());
+    const QMap<QString, EstadoArchivo> vuelto = Arbol(e.BajoBase(e.Ruta(QStringLiteral("r"))));
+    int archivos = 0;
+    for (auto it = vuelto.cbegin(); it != vuelto.cend(); ++it) {
+        ASSERT_TRUE(origen.contains(it.key())) << qPrintable(it.key());
+        EXPECT_EQ(it.value(), origen.value(it.key())) << qPrintable(it.key());
+        ++archivos;
+        EXPECT_TRUE(r.Dice(128,
+            QStringLiteral("Restaurado: ") + e.BajoBase(e.Ruta(QStringLiteral("r"))) + QLatin1Char('/') + it.key()))
+            << qPrintable(it.key());
+    }
+    EXPECT_GT(archivos, 0) << "the pieces of the first read came back";
+    EXPECT_LT(archivos, 1500);
+}
