@@ -15,6 +15,7 @@
 #include <QVariantList>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <limits>
@@ -166,6 +167,34 @@ AlmacenPiezas::Ubicacion AlmacenPiezas::Localizar(dao::Database &bd, qint64 cuen
     return ubicacion;
 }
 
+QList<AlmacenPiezas::Ubicacion> AlmacenPiezas::Localizar(dao::Database &bd, qint64 cuenta, const QStringList &ids)
+{
+    QList<Ubicacion> ubicaciones(ids.size());
+    if (ids.isEmpty())
+        return ubicaciones;
+    // Ids are hexadecimal digits only (IdValido): a JSON list as they come.
+    // CROSS JOIN keeps the list outside: one key look-up per id.
+    const QString lista = QStringLiteral("[\"") + ids.join(QStringLiteral("\",\"")) + QStringLiteral("\"]");
+    auto rs = bd.AbrirRecordset(
+        QStringLiteral("SELECT j.key AS i, p.tamano AS tamano, p.paquete AS paquete, p.posicion AS posicion"
+                       " FROM json_each(?) j CROSS JOIN piezas p ON p.id_cuenta = ? AND p.id_pieza = unhex(j.value)"),
+        {lista, cuenta});
+    const int columnaI = rs->Columna(QStringLiteral("i"));
+    const int columnaTamano = rs->Columna(QStringLiteral("tamano"));
+    const int columnaPaquete = rs->Columna(QStringLiteral("paquete"));
+    const int columnaPosicion = rs->Columna(QStringLiteral("posicion"));
+    for (; !rs->Fin(); rs->MoverSiguiente()) {
+        const qint64 i = rs->Campo(columnaI).toLongLong();
+        if (i < 0 || i >= ubicaciones.size())
+            continue;
+        Ubicacion &u = ubicaciones[i];
+        u.tamano = rs->Campo(columnaTamano).toLongLong();
+        u.paquete = rs->Campo(columnaPaquete).toString();
+        u.posicion = rs->Campo(columnaPosicion).toLongLong();
+    }
+    return ubicaciones;
+}
+
 void AlmacenPiezas::Renovar(Contexto &ctx, const QString &id)
 {
     SubidaAhora(ctx);
@@ -311,14 +340,46 @@ std::optional<QByteArray> AlmacenPiezas::Leer(
 std::optional<QByteArray> AlmacenPiezas::LeerArchivo(const Repositorio &repositorio, qint64 cuenta, const QString &id,
     const Ubicacion &ubicacion, std::unique_ptr<QFile> *abierto)
 {
+    QByteArray datos;
+    if (!LeerArchivoEn(repositorio, cuenta, id, ubicacion, abierto, datos))
+        return std::nullopt;
+    return datos;
+}
+
+namespace {
+// `largo` bytes at `posicion` of an open file, all of them or false.
+bool LeerEnPosicion(int fd, char *datos, qint64 largo, qint64 posicion)
+{
+    while (largo > 0) {
+        const ssize_t n = ::pread(fd, datos, size_t(largo), off_t(posicion));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        datos += n;
+        largo -= n;
+        posicion += n;
+    }
+    return true;
+}
+} // namespace
+
+bool AlmacenPiezas::LeerArchivoEn(const Repositorio &repositorio, qint64 cuenta, const QString &id,
+    const Ubicacion &ubicacion, std::unique_ptr<QFile> *abierto, QByteArray &destino)
+{
+    const qsizetype antes = destino.size();
     if (ubicacion.paquete.isEmpty()) {
         QFile archivo(repositorio.RutaPieza(cuenta, id));
-        if (!archivo.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        QByteArray datos = archivo.readAll();
-        if (datos.size() != ubicacion.tamano)
+        if (!archivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return false;
+        if (archivo.size() != ubicacion.tamano)
             PiezaDanada();
-        return datos;
+        destino.resize(antes + ubicacion.tamano);
+        if (!LeerEnPosicion(archivo.handle(), destino.data() + antes, ubicacion.tamano, 0)) {
+            destino.truncate(antes);
+            PiezaDanada();
+        }
+        return true;
     }
     const QString ruta = repositorio.RutaPaquete(cuenta, ubicacion.paquete);
     std::unique_ptr<QFile> propio;
@@ -329,21 +390,24 @@ std::optional<QByteArray> AlmacenPiezas::LeerArchivo(const Repositorio &reposito
         // the rows say, not through a buffer of what lies around them.
         if (!paquete->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             paquete.reset();
-            return std::nullopt;
+            return false;
         }
     }
-    QFile &archivo = *paquete;
+    const int fd = paquete->handle();
     // The entry's own header says which piece lies there: a row and a file
     // that disagree never hand out another piece's bytes.
+    char cabecera[LotePiezas::kCabeceraMaxima + 1];
+    const ssize_t leidos = ::pread(fd, cabecera, sizeof cabecera, off_t(ubicacion.posicion));
     LotePiezas::Entrada entrada;
-    if (!archivo.seek(ubicacion.posicion)
-        || !LotePiezas::LeerCabecera(archivo.read(LotePiezas::kCabeceraMaxima), 0, &entrada) || entrada.id != id
-        || entrada.longitud != ubicacion.tamano || !archivo.seek(ubicacion.posicion + entrada.inicio))
+    if (leidos <= 0 || !LotePiezas::LeerCabecera(QByteArray::fromRawData(cabecera, qsizetype(leidos)), 0, &entrada)
+        || entrada.id != id || entrada.longitud != ubicacion.tamano)
         PiezaDanada();
-    QByteArray datos = archivo.read(ubicacion.tamano);
-    if (datos.size() != ubicacion.tamano)
+    destino.resize(antes + ubicacion.tamano);
+    if (!LeerEnPosicion(fd, destino.data() + antes, ubicacion.tamano, ubicacion.posicion + entrada.inicio)) {
+        destino.truncate(antes);
         PiezaDanada();
-    return datos;
+    }
+    return true;
 }
 
 int AlmacenPiezas::Limpiar(Contexto &ctx)

@@ -96,7 +96,14 @@ public:
     // bytes are those the look-up found.
     static std::optional<QByteArray> LeerArchivo(const Repositorio &repositorio, qint64 cuenta, const QString &id,
         const Ubicacion &ubicacion, std::unique_ptr<QFile> *abierto = nullptr);
+    // The same, the bytes appended to `destino` (false, `destino` as it was:
+    // the file is gone), read straight into it: an answer of many pieces is
+    // made without a buffer per piece.
+    static bool LeerArchivoEn(const Repositorio &repositorio, qint64 cuenta, const QString &id,
+        const Ubicacion &ubicacion, std::unique_ptr<QFile> *abierto, QByteArray &destino);
     static Ubicacion Localizar(dao::Database &bd, qint64 cuenta, const QString &id);
+    // Where each of `ids` (valid ids) is, in their order, with one statement.
+    static QList<Ubicacion> Localizar(dao::Database &bd, qint64 cuenta, const QStringList &ids);
     // Stored size of a piece the account has, or -1.
     static qint64 Tamano(dao::Database &bd, qint64 cuenta, const QString &id);
 

@@ -649,14 +649,19 @@ Servicio::Resultado Servicio::ObtenerPiezas(const Credenciales &credenciales, co
             credenciales, false,
             [&](Contexto &ctx) -> Resultado {
                 cuenta = ctx.cuenta;
-                ubicaciones.reserve(ids.size());
-                for (const QString &id : std::as_const(ids))
-                    ubicaciones.append(AlmacenPiezas::Localizar(ctx.bd, ctx.cuenta, id));
+                ubicaciones = AlmacenPiezas::Localizar(ctx.bd, ctx.cuenta, ids);
                 return {200, {}};
             },
             {},
             [&](Resultado &r) {
+                // Sized once for all of it: grown piece by piece, the answer
+                // was copied over and over.
+                qint64 total = 0;
+                for (const AlmacenPiezas::Ubicacion &ubicacion : std::as_const(ubicaciones))
+                    total += LotePiezas::kCabeceraMaxima + 1 + std::max<qint64>(ubicacion.tamano, 0);
                 QByteArray respuesta;
+                respuesta.reserve(qsizetype(std::min<qint64>(
+                    total, kMaximoLectura + LotePiezas::kCabeceraMaxima + 1 + AlmacenPiezas::kTamanoMaximo)));
                 std::unique_ptr<QFile> paquete;
                 for (qsizetype i = 0; i < ids.size(); ++i) {
                     const AlmacenPiezas::Ubicacion &ubicacion = ubicaciones[i];
@@ -667,15 +672,18 @@ Servicio::Resultado Servicio::ObtenerPiezas(const Credenciales &credenciales, co
                     const QByteArray cabecera = LotePiezas::Cabecera(ids[i], ubicacion.tamano);
                     if (i > 0 && respuesta.size() + cabecera.size() + ubicacion.tamano > kMaximoLectura)
                         break;
-                    const std::optional<QByteArray> datos
-                        = AlmacenPiezas::LeerArchivo(d->repositorio, cuenta, ids[i], ubicacion, &paquete);
-                    if (!datos && !ubicacion.paquete.isEmpty()) {
+                    const qsizetype antes = respuesta.size();
+                    respuesta += cabecera;
+                    if (AlmacenPiezas::LeerArchivoEn(d->repositorio, cuenta, ids[i], ubicacion, &paquete, respuesta))
+                        continue;
+                    respuesta.truncate(antes);
+                    if (!ubicacion.paquete.isEmpty()) {
                         otraVez = i == 0 && vuelta == 0;
                         if (i > 0 || otraVez)
                             break;
                     }
                     // A piece removed since the look-up is a piece that is not there.
-                    respuesta += datos ? cabecera + *datos : LotePiezas::Ausente(ids[i]);
+                    respuesta += LotePiezas::Ausente(ids[i]);
                 }
                 r.cuerpo = std::move(respuesta);
             });

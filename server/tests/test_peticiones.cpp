@@ -1821,6 +1821,79 @@ TEST_F(LotePrueba, AReadOfManyPiecesStopsAtItsByteBoundAndTheRestIsAskedAgain)
     EXPECT_EQ(resto.cuerpo, Entrada(grandes[3]));
 }
 
+// A pack whose entry does not hold what its row says (another piece's header
+// there, another length, the data cut short) fails the read of that piece as
+// damaged, one at a time or many at once, and never hands out the bytes
+// that lie there instead; the pack's other pieces still read.
+TEST_F(LotePrueba, APackEntryThatDisagreesWithItsRowIsNeverHandedOut)
+{
+    enum class Dano { OtraCabecera, OtraLongitud, Recortada };
+    struct Caso
+    {
+        const char *nombre;
+        Dano dano;
+    };
+    const Caso casos[] = {
+        {"la cabecera de otra pieza", Dano::OtraCabecera},
+        {"otra longitud en la cabecera", Dano::OtraLongitud},
+        {"los datos recortados", Dano::Recortada},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        // Each case a pack of its own: the first piece is spoilt, the second
+        // is whole, but for a cut at the end, which spoils the second.
+        const char marca = char('0' + (&c - casos));
+        const QByteArray uno = QByteArray(300, 'u') + marca, dos = QByteArray(200, 'd') + marca;
+        const QByteArray idUno = IdPieza(uno).toLatin1(), idDos = IdPieza(dos).toLatin1();
+        ASSERT_EQ(servicio->PonerLote(ana->Sesion(), Lote({uno, dos})).cuerpo, "2");
+        QString ruta;
+        QByteArray paquete;
+        for (const QString &nombre : Paquetes()) {
+            QFile f(carpeta.ruta(QStringLiteral("repo/piezas/1/paquetes/") + nombre));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray contenido = f.readAll();
+            if (contenido.contains(idUno)) {
+                ruta = f.fileName();
+                paquete = contenido;
+            }
+        }
+        ASSERT_FALSE(ruta.isEmpty());
+        const QByteArray cabecera = idUno + ' ' + QByteArray::number(uno.size()) + '\n';
+        const qsizetype en = paquete.indexOf(cabecera);
+        ASSERT_GE(en, 0);
+        QByteArray danada = uno, sana = dos;
+        switch (c.dano) {
+        case Dano::OtraCabecera:
+            paquete.replace(en, idUno.size(), IdPieza("otra").toLatin1());
+            break;
+        case Dano::OtraLongitud:
+            paquete.replace(en, cabecera.size(), idUno + ' ' + QByteArray::number(uno.size() - 1) + '\n');
+            break;
+        case Dano::Recortada:
+            ASSERT_TRUE(paquete.endsWith(dos));
+            paquete.chop(50);
+            std::swap(danada, sana);
+            break;
+        }
+        QFile archivo(ruta);
+        ASSERT_TRUE(archivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(archivo.write(paquete), paquete.size());
+        archivo.close();
+
+        const QByteArray id = IdPieza(danada).toLatin1();
+        for (const Servicio::Resultado &r :
+            {servicio->ObtenerPieza(ana->Sesion(), QString::fromLatin1(id)), servicio->ObtenerPiezas(ana->Sesion(), id),
+                servicio->ObtenerPiezas(ana->Sesion(), IdPieza(sana).toLatin1() + '\n' + id)}) {
+            EXPECT_EQ(r.estado, 500) << r.cuerpo.left(120).constData();
+            EXPECT_EQ(ClienteServicio::Leer(r.cuerpo).errnum, 1);
+            EXPECT_FALSE(r.cuerpo.contains(danada.left(20))) << "bytes of the spoilt entry went out";
+        }
+        const Servicio::Resultado entera = servicio->ObtenerPiezas(ana->Sesion(), IdPieza(sana).toLatin1());
+        EXPECT_EQ(entera.estado, 200);
+        EXPECT_EQ(entera.cuerpo, Entrada(sana));
+    }
+}
+
 TEST_F(LotePrueba, DeletingAFileCompactsItsPackAndKeepsSharedPieces)
 {
     const QByteArray propia(3000, 'p'), compartida(2000, 'c'), otra(1000, 'o');

@@ -206,6 +206,10 @@ struct TrabajoRestauracion::Estado
     std::shared_ptr<PuenteLlamante::Encargo> encargo;
     QStringList loteSiguiente;
     QList<PeticionesMotor::Cadena> cadenasSiguientes;
+    // The next batch once it came back, taken as soon as it did: its small
+    // pieces are read ahead while the files of the current batch are still
+    // written, instead of after them.
+    std::optional<QList<PeticionesMotor::Cadena>> loteRecibido;
 
     // Stream.
     std::mutex mutexExtras;
@@ -277,8 +281,11 @@ struct TrabajoRestauracion::Estado
     bool EntregarEntero(const Escritura &e, const QString &id);
     void Destino(EtapaParalela::Resultado &&r);
     bool SiguienteCadena(PeticionesMotor::Cadena *cadena);
+    // Takes the next batch into loteRecibido, waiting for it or only when it
+    // is back already; false when there is none to take (yet).
+    bool RecibirLote(bool esperar);
     void Planificar(const PeticionesMotor::Cadena &cadena);
-    void AnunciarPequenas();
+    void AnunciarPequenas(const QList<PeticionesMotor::Cadena> &lote);
     bool AbrirCarpeta(const QStringList &carpetas, DestinoRestauracion::Carpeta *salida, QString *motivo);
     void Escribir(const Escritura &escritura, const QByteArray &datos);
     void Fallar(Plan *plan, const QString &error);
@@ -337,10 +344,10 @@ void TrabajoRestauracion::Estado::Preparar()
 
 // The piece of each small file of the current batch, in the order the files
 // are planned: what the workers will ask for next.
-void TrabajoRestauracion::Estado::AnunciarPequenas()
+void TrabajoRestauracion::Estado::AnunciarPequenas(const QList<PeticionesMotor::Cadena> &lote)
 {
     QList<std::pair<QString, qint64>> piezas;
-    for (const PeticionesMotor::Cadena &cadena : std::as_const(cadenas)) {
+    for (const PeticionesMotor::Cadena &cadena : lote) {
         if (!cadena.error.isEmpty() || cadena.versiones.size() != 1)
             continue;
         const PeticionesMotor::VersionCadena &v = cadena.versiones.first();
@@ -395,38 +402,53 @@ void TrabajoRestauracion::Estado::PedirLote()
     encargo = puente.Encargar([this] { cadenasSiguientes = peticiones->Cadenas(p.idBackup, loteSiguiente); });
 }
 
+bool TrabajoRestauracion::Estado::RecibirLote(bool esperar)
+{
+    if (loteRecibido)
+        return true;
+    if (!encargo || (!esperar && !encargo->Hecho()))
+        return false;
+    const QStringList lote = loteSiguiente;
+    QList<PeticionesMotor::Cadena> recibidas;
+    try {
+        if (esperar && escritores)
+            escritores->Avisar();
+        encargo->Esperar();
+        recibidas = std::move(cadenasSiguientes);
+        cadenasSiguientes.clear();
+    } catch (const Error &e) {
+        if (EsFatal(e.Numero()))
+            throw FalloFatal {
+                QStringLiteral("No se pudo consultar la copia [%1]: %2").arg(e.Numero()).arg(e.Descripcion())};
+        for (const QString &ruta : lote)
+            informe.Error(QStringLiteral("Error en %1: [%2] %3").arg(ruta).arg(e.Numero()).arg(e.Descripcion()));
+        fallidos += int(lote.size());
+    }
+    encargo.reset();
+    // In the order the versions were recorded, which is the order their
+    // data went out: files that share a piece come together, and a file
+    // that runs on into the next piece is followed by that piece's files.
+    const auto orden = [](const PeticionesMotor::Cadena &c) {
+        return c.versiones.isEmpty() ? qint64(0) : c.versiones.first().idVersion;
+    };
+    std::stable_sort(recibidas.begin(), recibidas.end(),
+        [&](const PeticionesMotor::Cadena &a, const PeticionesMotor::Cadena &b) { return orden(a) < orden(b); });
+    AnunciarPequenas(recibidas);
+    loteRecibido = std::move(recibidas);
+    return true;
+}
+
 bool TrabajoRestauracion::Estado::SiguienteCadena(PeticionesMotor::Cadena *cadena)
 {
     while (siguienteCadena >= cadenas.size()) {
-        if (!encargo)
+        if (!RecibirLote(true))
             return false;
-        const QStringList lote = loteSiguiente;
-        try {
-            if (escritores)
-                escritores->Avisar();
-            encargo->Esperar();
-            cadenas = std::move(cadenasSiguientes);
-            cadenasSiguientes.clear();
-        } catch (const Error &e) {
-            if (EsFatal(e.Numero()))
-                throw FalloFatal {
-                    QStringLiteral("No se pudo consultar la copia [%1]: %2").arg(e.Numero()).arg(e.Descripcion())};
-            for (const QString &ruta : lote)
-                informe.Error(QStringLiteral("Error en %1: [%2] %3").arg(ruta).arg(e.Numero()).arg(e.Descripcion()));
-            fallidos += int(lote.size());
-            cadenas.clear();
-        }
+        cadenas = std::move(*loteRecibido);
+        loteRecibido.reset();
         siguienteCadena = 0;
+        // The one after it is asked for now, not sooner: two batches at most
+        // are held at once.
         PedirLote();
-        // In the order the versions were recorded, which is the order their
-        // data went out: files that share a piece come together, and a file
-        // that runs on into the next piece is followed by that piece's files.
-        const auto orden = [](const PeticionesMotor::Cadena &c) {
-            return c.versiones.isEmpty() ? qint64(0) : c.versiones.first().idVersion;
-        };
-        std::stable_sort(cadenas.begin(), cadenas.end(),
-            [&](const PeticionesMotor::Cadena &a, const PeticionesMotor::Cadena &b) { return orden(a) < orden(b); });
-        AnunciarPequenas();
     }
     *cadena = cadenas[siguienteCadena++];
     return true;
@@ -594,6 +616,7 @@ bool TrabajoRestauracion::Estado::Fuente(QByteArray &pieza)
 {
     for (;;) {
         informe.Seguir();
+        RecibirLote(false);
         if (!porPedir.empty()) {
             const QString id = porPedir.front();
             Escritura e = porPedirEscrituras.front();
