@@ -30,6 +30,13 @@ namespace {
 // small ones, and the backup of a 2 GiB file took a fifth longer.
 constexpr qsizetype kTramoEscritura = 64 * 1024;
 
+// Valid ids (hexadecimal digits only, IdValido) as a JSON list of texts, for
+// json_each: nothing in them needs escaping.
+QString ListaIds(const QStringList &ids)
+{
+    return QStringLiteral("[\"") + ids.join(QStringLiteral("\",\"")) + QStringLiteral("\"]");
+}
+
 // A stored copy left open for longer than this is taken as abandoned (its
 // engine is gone), so it no longer shields new pieces from the clean-up.
 constexpr qint64 kCopiaAbandonada = 24 * 3600;
@@ -172,13 +179,11 @@ QList<AlmacenPiezas::Ubicacion> AlmacenPiezas::Localizar(dao::Database &bd, qint
     QList<Ubicacion> ubicaciones(ids.size());
     if (ids.isEmpty())
         return ubicaciones;
-    // Ids are hexadecimal digits only (IdValido): a JSON list as they come.
     // CROSS JOIN keeps the list outside: one key look-up per id.
-    const QString lista = QStringLiteral("[\"") + ids.join(QStringLiteral("\",\"")) + QStringLiteral("\"]");
     auto rs = bd.AbrirRecordset(
         QStringLiteral("SELECT j.key AS i, p.tamano AS tamano, p.paquete AS paquete, p.posicion AS posicion"
                        " FROM json_each(?) j CROSS JOIN piezas p ON p.id_cuenta = ? AND p.id_pieza = unhex(j.value)"),
-        {lista, cuenta});
+        {ListaIds(ids), cuenta});
     const int columnaI = rs->Columna(QStringLiteral("i"));
     const int columnaTamano = rs->Columna(QStringLiteral("tamano"));
     const int columnaPaquete = rs->Columna(QStringLiteral("paquete"));
@@ -207,12 +212,10 @@ QSet<QString> AlmacenPiezas::Existentes(Contexto &ctx, const QStringList &ids)
     QSet<QString> existentes;
     if (ids.isEmpty())
         return existentes;
-    // Ids are hexadecimal digits only (IdValido): a JSON list as they come.
-    const QString lista = QStringLiteral("[\"") + ids.join(QStringLiteral("\",\"")) + QStringLiteral("\"]");
     // CROSS JOIN keeps the list outside: one key look-up per id.
     auto rs = ctx.bd.AbrirRecordset(QStringLiteral("SELECT p.id_pieza AS id FROM json_each(?) j CROSS JOIN piezas p"
                                                    " ON p.id_cuenta = ? AND p.id_pieza = unhex(j.value)"),
-        {lista, ctx.cuenta});
+        {ListaIds(ids), ctx.cuenta});
     for (; !rs->Fin(); rs->MoverSiguiente())
         existentes.insert(IdDeClave(rs->Campo(QStringLiteral("id"))));
     rs.reset();
@@ -222,8 +225,7 @@ QSet<QString> AlmacenPiezas::Existentes(Contexto &ctx, const QStringList &ids)
     SubidaAhora(ctx);
     ctx.bd.Ejecutar(QStringLiteral("UPDATE piezas SET subida = ? WHERE id_cuenta = ? AND id_pieza IN"
                                    " (SELECT unhex(value) FROM json_each(?))"),
-        {ctx.ahora.toSecsSinceEpoch(), ctx.cuenta,
-            QStringLiteral("[\"") + renovar.join(QStringLiteral("\",\"")) + QStringLiteral("\"]")});
+        {ctx.ahora.toSecsSinceEpoch(), ctx.cuenta, ListaIds(renovar)});
     return existentes;
 }
 
