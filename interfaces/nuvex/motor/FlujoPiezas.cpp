@@ -619,7 +619,10 @@ void FlujoPiezas::EnviarLote(QByteArray entrada, const QList<qint64> &longitudes
     if (!propias.isEmpty()) {
         // Whatever happens, the lotes waiting for these pieces get this
         // lote's answer (should anything throw, that none of them is up) and
-        // the pieces are no longer in flight.
+        // the pieces are no longer in flight. The known ids kept are the
+        // lote's own, not the answer's copies of them: the files keep these
+        // until they are recorded, and a second copy of each would weigh as
+        // much again over a run of many small files.
         struct Aviso
         {
             FlujoPiezas &flujo;
