@@ -1844,7 +1844,7 @@ TEST_F(LotePrueba, APackEntryThatDisagreesWithItsRowIsNeverHandedOut)
         // is whole, but for a cut at the end, which spoils the second.
         const char marca = char('0' + (&c - casos));
         const QByteArray uno = QByteArray(300, 'u') + marca, dos = QByteArray(200, 'd') + marca;
-        const QByteArray idUno = IdPieza(uno).toLatin1(), idDos = IdPieza(dos).toLatin1();
+        const QByteArray idUno = IdPieza(uno).toLatin1();
         ASSERT_EQ(servicio->PonerLote(ana->Sesion(), Lote({uno, dos})).cuerpo, "2");
         QString ruta;
         QByteArray paquete;
