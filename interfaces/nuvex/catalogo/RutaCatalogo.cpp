@@ -30,7 +30,9 @@ QString RutaCatalogo::Normalizar(const QString &ruta)
 {
     const QString prefijo = Prefijo(ruta);
     QString resto = ruta.mid(prefijo.size());
-    if (resto.size() > 1 && resto.endsWith(QLatin1Char('/')))
+    // Every trailing "/": with one removed only, "/a//" came out as "/a/",
+    // another key for the same folder, and normalised again as "/a".
+    while (resto.size() > 1 && resto.endsWith(QLatin1Char('/')))
         resto.chop(1);
     return prefijo + resto;
 }

@@ -18,8 +18,8 @@ class RutaCatalogo
 public:
     static inline const QString PrefijoED = QStringLiteral("ED://");
 
-    // One trailing "/" removed, unless that would empty the path or strip a
-    // root.
+    // Trailing "/" removed, unless that would empty the path or strip a
+    // root; normalising a normalised path changes nothing.
     static QString Normalizar(const QString &ruta);
     static bool EsED(const QString &ruta);
     // The path without its "ED://" prefix, as the file system knows it.

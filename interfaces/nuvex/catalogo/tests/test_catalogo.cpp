@@ -48,7 +48,9 @@ TEST(RutaCatalogoTest, NormalizarYPadreNoConviertenLaRaizEnVacio)
         {"/", "/", ""},
         {"/datos/", "/datos", "/"},
         {"/datos/a", "/datos/a", "/datos"},
-        {"/datos//", "/datos/", "/datos"},
+        {"/datos//", "/datos", "/"},
+        {"//", "/", ""},
+        {"ED:///srv//", "ED:///srv", "ED:///"},
         {"ED:///", "ED:///", ""},
         {"ED:///srv/app/", "ED:///srv/app", "ED:///srv"},
         {"ED:///srv", "ED:///srv", "ED:///"},
@@ -61,6 +63,7 @@ TEST(RutaCatalogoTest, NormalizarYPadreNoConviertenLaRaizEnVacio)
         SCOPED_TRACE(c.ruta);
         const QString normalizada = RutaCatalogo::Normalizar(QString::fromUtf8(c.ruta));
         EXPECT_EQ(normalizada, QString::fromUtf8(c.normalizada));
+        EXPECT_EQ(RutaCatalogo::Normalizar(normalizada), normalizada) << "normalised twice";
         EXPECT_EQ(RutaCatalogo::Padre(normalizada), QString::fromUtf8(c.padre));
     }
 }
