@@ -3,6 +3,7 @@
 #include "nuvex/base/NombreDisco.h"
 
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -23,6 +24,17 @@ bool DatosArchivo::Consultar(const QString &ruta, DatosArchivo *datos, int *erro
     *datos = Desde(stx.stx_mode, qint64(stx.stx_size), ns(stx.stx_mtime),
         (stx.stx_mask & STATX_BTIME) ? ns(stx.stx_btime) : ns(stx.stx_mtime), ns(stx.stx_ctime), quint64(stx.stx_ino));
     return true;
+}
+
+QString DatosArchivo::Huella() const
+{
+    // Made for every file an unchanged backup compares: written straight
+    // into one buffer rather than joined from three strings.
+    char texto[48];
+    char *fin = std::to_chars(texto, texto + 20, cambioNs).ptr;
+    *fin++ = ':';
+    fin = std::to_chars(fin, texto + sizeof texto, inodo).ptr;
+    return QString::fromLatin1(texto, fin - texto);
 }
 
 DatosArchivo DatosArchivo::Desde(

@@ -14,7 +14,7 @@ struct DatosArchivo
     // back still changes them.
     qint64 cambioNs = 0;
     quint64 inodo = 0;
-    QString Huella() const { return QString::number(cambioNs) + QLatin1Char(':') + QString::number(inodo); }
+    QString Huella() const;
     // The permission bits; for a link or a FIFO the file type bits as well,
     // which is how the stored copy tells them from regular files.
     unsigned modo = 0;

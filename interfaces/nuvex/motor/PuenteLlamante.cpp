@@ -68,7 +68,12 @@ void PuenteLlamante::Ejecutar(const std::function<void()> &trabajo)
                 m_inicioEntrega.store(Ahora());
                 m_entregando.store(true);
             }
-            pendiente.tarea();
+            try {
+                pendiente.tarea();
+            } catch (...) {
+                // Only an event can raise here (the other tasks keep their
+                // failure for the job); a handler's fault stays with it.
+            }
             const bool largo = pendiente.evento && Ahora() - m_inicioEntrega.load() > RetencionNs;
             m_entregando.store(false);
             bool avisar = false;
@@ -104,17 +109,16 @@ bool PuenteLlamante::Retenido() const
 
 void PuenteLlamante::Encolar(Tarea tarea)
 {
-    auto protegida = [t = std::move(tarea)] {
-        try {
-            t();
-        } catch (...) {
-            // A handler's fault stays with the handler.
-        }
-    };
+    // An event's fault stays with its handler. The task is not wrapped for
+    // that: one allocation more per event, freed on the other thread.
     std::unique_lock<std::mutex> bloqueo(m_mutex);
     if (!m_enMarcha || std::this_thread::get_id() == m_hiloLlamante) {
         bloqueo.unlock();
-        protegida();
+        try {
+            tarea();
+        } catch (...) {
+            // As on the calling thread's loop.
+        }
         return;
     }
     while (m_pendientes >= MaximoPendientes || Retenido())
@@ -124,7 +128,7 @@ void PuenteLlamante::Encolar(Tarea tarea)
     // One that moves its own events looks at the queue every few
     // milliseconds anyway, and an event can wait that long.
     const bool despertar = m_cola.empty() && !m_llamanteMira;
-    m_cola.push_back({std::move(protegida), true});
+    m_cola.push_back({std::move(tarea), true});
     ++m_pendientes;
     if (despertar)
         m_avisoLlamante.notify_all();

@@ -3,6 +3,8 @@
 #include "nuvex/base/NombreDisco.h"
 #include "nuvex/catalogo/RutaCatalogo.h"
 
+#include <algorithm>
+
 namespace nuvex {
 
 namespace {
@@ -29,6 +31,11 @@ int ValorHex(QChar c)
 
 QString RutaAlmacenada::Codificar(const QString &rutaCatalogo)
 {
+    // Nearly every path has nothing to escape: it is shared as it is, not
+    // copied (an unchanged backup encodes every path of the selection).
+    const auto escapa = [](QChar c) { return c == QLatin1Char('\\') || EsControl(c) || NombreDisco::EsByteCrudo(c); };
+    if (std::none_of(rutaCatalogo.cbegin(), rutaCatalogo.cend(), escapa))
+        return rutaCatalogo;
     QString salida;
     salida.reserve(rutaCatalogo.size());
     for (const QChar c : rutaCatalogo) {

@@ -164,6 +164,8 @@ void TrabajoCopia::Estado::Preparar()
             falloServicio = std::current_exception();
         }
         recorrido.join();
+        // Every file of the walk is one stored path once it is recorded.
+        registradas.reserve(archivos.size());
         // What the walk left out, each with its entry: an error for what the
         // user meant to keep and could not be read, a warning for the rest.
         for (const RecorridoCopia::Omision &o : std::as_const(omisiones)) {
