@@ -1,6 +1,7 @@
 #include "server/RegistroVersiones.h"
 
 #include "dao/Database.h"
+#include "dao/TextoUtf8.h"
 #include "server/AlmacenPiezas.h"
 #include "server/ApoyoCopias.h"
 #include "server/Contexto.h"
@@ -27,6 +28,7 @@ const QString kDiferencial = QStringLiteral("Diferencial");
 struct Tramo
 {
     QString id;
+    QByteArray clave; // the id as the tables key it
     QVariant desplazamiento; // null: the whole piece
     QVariant longitud;
 };
@@ -40,12 +42,15 @@ Tramo LeerTramo(const QString &linea)
     if (linea.isEmpty())
         ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("La lista de piezas lleva una línea vacía"));
     tramo.id = partes.first();
-    if (partes.size() == 1 && AlmacenPiezas::IdValido(tramo.id))
+    if (partes.size() == 1 && AlmacenPiezas::IdValido(tramo.id)) {
+        tramo.clave = AlmacenPiezas::Clave(tramo.id);
         return tramo;
+    }
     if (partes.size() != 3 || !AlmacenPiezas::IdValido(tramo.id)
         || !Parametros::EsEntero(partes[1], 0, ApoyoCopias::kMaximoTamano, &desplazamiento)
         || !Parametros::EsEntero(partes[2], 1, ApoyoCopias::kMaximoTamano, &longitud))
         ApoyoCopias::Rechazar(kErrorNoEncontrado, QStringLiteral("Falta la pieza %1").arg(linea.left(64)));
+    tramo.clave = AlmacenPiezas::Clave(tramo.id);
     tramo.desplazamiento = desplazamiento;
     tramo.longitud = longitud;
     return tramo;
@@ -66,7 +71,21 @@ struct NuevaVersion
     QVariant instante;
     QVariant huella;
     QList<Tramo> piezas;
+    // The row's values that need no database, in the order of
+    // kColumnasVersion after the copy's own: made before the service's lock
+    // is taken.
+    QVariantList fijos;
 };
+
+// The columns of a new version's row: those known only once the copy is
+// looked up, and then those of NuevaVersion::fijos.
+const QString kColumnasVersion
+    = QStringLiteral("INSERT INTO versiones (id_cuenta, catalogo, numero, tamano_almacenado,"
+                     " id_backup, fecha_copia, ruta, tipo, version_base, id_clave, algoritmo,"
+                     " tamano_real, fh_modificado, fh_creacion, atributos, hash, instante_ns,"
+                     " huella)");
+constexpr int kColumnasCopia = 6;
+constexpr int kColumnasFijas = 12;
 
 [[noreturn]] void RechazarEn(qsizetype i, int numero, const QString &texto)
 {
@@ -196,7 +215,7 @@ RegistroVersiones::VersionRegistrada RegistroVersiones::RegistrarArchivo(
         for (int i = 0; i < piezas.size(); ++i) {
             ctx.bd.Ejecutar(QStringLiteral("INSERT INTO version_piezas (id_version, orden, id_pieza, desplazamiento,"
                                            " longitud) VALUES (?, ?, ?, ?, ?)"),
-                {version.id, i, AlmacenPiezas::Clave(piezas[i].id), piezas[i].desplazamiento, piezas[i].longitud});
+                {version.id, i, piezas[i].clave, piezas[i].desplazamiento, piezas[i].longitud});
         }
     }
     ctx.bd.Ejecutar(
@@ -224,6 +243,11 @@ struct RegistroVersiones::LoteNuevas
 {
     QList<NuevaVersion> nuevas;
     QHash<QString, qsizetype> posicion; // each path's place in the list
+    // JSON lists for json_each: the paths, the pieces (each once) and the
+    // bases (empty when no version has one).
+    QString rutas;
+    QString piezas;
+    QString bases;
 };
 
 std::shared_ptr<const RegistroVersiones::LoteNuevas> RegistroVersiones::LeerLote(
@@ -276,16 +300,13 @@ std::shared_ptr<const RegistroVersiones::LoteNuevas> RegistroVersiones::LeerLote
             RechazarEn(
                 i, kErrorNombreEnUso, QStringLiteral("El archivo ya está registrado en la copia: %1").arg(n.ruta));
         posicion.insert(n.ruta, i);
+        using dao::TextoUtf8;
+        n.fijos = {TextoUtf8::De(n.ruta), TextoUtf8::De(n.tipo), n.base, TextoUtf8::De(n.idClave),
+            TextoUtf8::De(n.algoritmo), n.tamanoReal, TextoUtf8::De(n.modificado), TextoUtf8::De(n.creado), n.atributos,
+            TextoUtf8::De(n.hash), n.instante, n.huella.isNull() ? n.huella : TextoUtf8::De(n.huella.toString())};
+        Q_ASSERT(n.fijos.size() == kColumnasFijas);
         nuevas << n;
     }
-    return lote;
-}
-
-void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo,
-    const QString &fechaCopia, const LoteNuevas &lote, QStringList *ids, QStringList *numeros)
-{
-    const QList<NuevaVersion> &nuevas = lote.nuevas;
-    const QHash<QString, qsizetype> &posicion = lote.posicion;
     QJsonArray rutas;
     QJsonArray bases;
     QSet<QString> unicas;
@@ -301,7 +322,19 @@ void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QStr
             }
         }
     }
-    const QString textoRutas = JsonTexto(rutas);
+    lote->rutas = JsonTexto(rutas);
+    lote->piezas = JsonTexto(piezas);
+    if (!bases.isEmpty())
+        lote->bases = JsonTexto(bases);
+    return lote;
+}
+
+void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QString &catalogo,
+    const QString &fechaCopia, const LoteNuevas &lote, QStringList *ids, QStringList *numeros)
+{
+    const QList<NuevaVersion> &nuevas = lote.nuevas;
+    const QHash<QString, qsizetype> &posicion = lote.posicion;
+    const QString &textoRutas = lote.rutas;
     // CROSS JOIN keeps each list outside: one index look-up per entry.
     auto ya = ctx.bd.AbrirRecordset(QStringLiteral("SELECT v.ruta AS ruta FROM json_each(?) j CROSS JOIN versiones v"
                                                    " ON v.id_cuenta = ? AND v.catalogo = ? AND v.ruta = j.value"
@@ -316,18 +349,18 @@ void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QStr
     auto rs = ctx.bd.AbrirRecordset(
         QStringLiteral("SELECT p.id_pieza AS id, p.tamano AS tamano FROM json_each(?) j CROSS JOIN piezas p"
                        " ON p.id_cuenta = ? AND p.id_pieza = unhex(j.value)"),
-        {JsonTexto(piezas), ctx.cuenta});
+        {lote.piezas, ctx.cuenta});
     for (; !rs->Fin(); rs->MoverSiguiente())
         tamanos.insert(AlmacenPiezas::IdDeClave(rs->Campo(QStringLiteral("id"))),
             rs->Campo(QStringLiteral("tamano")).toLongLong());
 
     QHash<qint64, QPair<QString, QString>> versionesBase; // id -> (tipo, ruta)
-    if (!bases.isEmpty()) {
+    if (!lote.bases.isEmpty()) {
         auto b = ctx.bd.AbrirRecordset(
             QStringLiteral(
                 "SELECT v.id_version AS id_version, v.tipo AS tipo, v.ruta AS ruta FROM json_each(?) j"
                 " CROSS JOIN versiones v ON v.id_version = j.value WHERE v.id_cuenta = ? AND v.catalogo = ?"),
-            {JsonTexto(bases), ctx.cuenta, catalogo});
+            {lote.bases, ctx.cuenta, catalogo});
         for (; !b->Fin(); b->MoverSiguiente())
             versionesBase.insert(b->Campo(QStringLiteral("id_version")).toLongLong(),
                 {ApoyoCopias::Texto(b, "tipo"), ApoyoCopias::Texto(b, "ruta")});
@@ -340,8 +373,11 @@ void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QStr
     for (; !u->Fin(); u->MoverSiguiente())
         ultimos.insert(ApoyoCopias::Texto(u, "ruta"), u->Campo(QStringLiteral("n")).toLongLong());
 
+    // Bound once per row: converted once for the whole list.
+    const QVariant catalogoTexto = dao::TextoUtf8::De(catalogo);
+    const QVariant fechaTexto = dao::TextoUtf8::De(fechaCopia);
     QVariantList filas;
-    filas.reserve(nuevas.size() * 17);
+    filas.reserve(nuevas.size() * (kColumnasCopia + kColumnasFijas));
     QList<qint64> numerosNuevos;
     for (qsizetype i = 0; i < nuevas.size(); ++i) {
         const NuevaVersion &n = nuevas[i];
@@ -361,18 +397,13 @@ void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QStr
         }
         const qint64 numero = ultimos.value(n.ruta, 0) + 1;
         numerosNuevos << numero;
-        filas << ctx.cuenta << catalogo << n.ruta << numero << n.tipo << n.base << n.idClave << n.algoritmo
-              << n.tamanoReal << almacenado << n.modificado << n.creado << n.atributos << n.hash << idBackup
-              << fechaCopia << n.instante << n.huella;
+        filas << ctx.cuenta << catalogoTexto << numero << almacenado << idBackup << fechaTexto;
+        filas.append(n.fijos);
     }
 
     auto antes = ctx.bd.AbrirRecordset(QStringLiteral("SELECT COALESCE(MAX(id_version), 0) AS m FROM versiones"));
     const qint64 maximoAnterior = antes->Campo(QStringLiteral("m")).toLongLong();
-    InsertarFilas(ctx.bd,
-        QStringLiteral("INSERT INTO versiones (id_cuenta, catalogo, ruta, numero, tipo, version_base, id_clave,"
-                       " algoritmo, tamano_real, tamano_almacenado, fh_modificado, fh_creacion, atributos, hash,"
-                       " id_backup, fecha_copia, instante_ns, huella)"),
-        18, filas);
+    InsertarFilas(ctx.bd, kColumnasVersion, kColumnasCopia + kColumnasFijas, filas);
     // The write lock is held: every version above the old maximum is one of
     // these. The unary + keeps the account's index out of the plan, which
     // would walk every version of the account rather than the new ones.
@@ -394,7 +425,7 @@ void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QStr
         const qint64 id = idPorRuta.value(nuevas[i].ruta);
         for (int orden = 0; orden < nuevas[i].piezas.size(); ++orden) {
             const Tramo &t = nuevas[i].piezas[orden];
-            tramos << id << orden << AlmacenPiezas::Clave(t.id) << t.desplazamiento << t.longitud;
+            tramos << id << orden << t.clave << t.desplazamiento << t.longitud;
         }
         registros << idBackup << id;
         *ids << QString::number(id);

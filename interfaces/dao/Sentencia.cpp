@@ -3,6 +3,7 @@
 #include "dao/CacheSentencias.h"
 #include "dao/ErrorDao.h"
 #include "dao/ErroresSqlite.h"
+#include "dao/TextoUtf8.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -146,6 +147,12 @@ void Sentencia::Vincular(int i, const QVariant &v)
         break;
     }
     default:
+        if (v.metaType() == QMetaType::fromType<TextoUtf8>()) {
+            const QByteArray &u = static_cast<const TextoUtf8 *>(v.constData())->bytes;
+            rc = sqlite3_bind_text64(
+                m_stmt, i, u.constData(), static_cast<sqlite3_uint64>(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
         throw ErrorDao(ErrorDao::TipoNoAdmitido,
             QStringLiteral("El parámetro %1 es de un tipo no admitido (%2)")
                 .arg(i)

@@ -15,7 +15,8 @@ class CacheSentencias;
 //
 // Values bind as: an invalid QVariant (or nullptr) -> NULL; bool -> 0/1;
 // integral types -> INTEGER; double/float -> REAL; QString -> TEXT (a null
-// QString is the empty text, never NULL); QByteArray -> BLOB; QDateTime ->
+// QString is the empty text, never NULL), and so does a TextoUtf8;
+// QByteArray -> BLOB; QDateTime ->
 // TEXT "yyyy-MM-dd HH:mm:ss" and QDate -> TEXT "yyyy-MM-dd" (NULL when
 // invalid). Anything else is refused. Columns read back as: INTEGER ->
 // qlonglong, REAL -> double, TEXT -> QString, BLOB -> QByteArray, NULL -> a

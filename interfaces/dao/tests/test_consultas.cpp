@@ -3,6 +3,7 @@
 #include "BaseDatosPrueba.h"
 
 #include "dao/CacheSentencias.h"
+#include "dao/TextoUtf8.h"
 
 #include <QDateTime>
 
@@ -95,6 +96,9 @@ TEST_F(DaoConsultas, ValoresVuelvenConSuTipo)
         {"binario", binario, binario},
         {"fecha y hora", QDateTime(QDate(2024, 5, 1), QTime(9, 5, 7)), QStringLiteral("2024-05-01 09:05:07")},
         {"fecha", QDate(2024, 12, 31), QStringLiteral("2024-12-31")},
+        // Already in UTF-8: text, never a blob, and the same text.
+        {"texto en utf-8", dao::TextoUtf8::De(QStringLiteral("ñandú ☂ 中文")), QStringLiteral("ñandú ☂ 中文")},
+        {"texto en utf-8 vacío", dao::TextoUtf8::De(QString()), QStringLiteral("")},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.caso);
@@ -105,6 +109,12 @@ TEST_F(DaoConsultas, ValoresVuelvenConSuTipo)
         EXPECT_EQ(leido.typeId(), c.esperado.typeId());
         EXPECT_EQ(leido.isNull(), c.esperado.isNull());
         EXPECT_EQ(leido, c.esperado);
+        // Found by the same value bound as a QString.
+        if (c.esperado.typeId() == QMetaType::QString) {
+            const auto igual = bd->AbrirRecordset(
+                QStringLiteral("select v from valores where id = ? and v = ?"), {bd->UltimoId(), c.esperado});
+            EXPECT_FALSE(igual->Fin());
+        }
     }
 }
 
