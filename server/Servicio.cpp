@@ -11,6 +11,7 @@
 #include "server/ComandosRegistros.h"
 #include "server/Contexto.h"
 #include "server/ErrorPeticion.h"
+#include "server/GrupoEscrituras.h"
 #include "server/LimiteIntentos.h"
 #include "server/LotePiezas.h"
 #include "server/Parametros.h"
@@ -158,6 +159,9 @@ struct Servicio::Impl
     // With `nuevaSesion`, a password log-on opens a session in the same
     // transaction and its token is returned there.
     template <typename F> void EnTransaccion(const Identidad &quien, bool escribe, QString *nuevaSesion, F &&trabajo);
+    // Raises ErrorPeticion unless the session of `quien` still stands (its
+    // last use renewed when due).
+    void ComprobarSesion(dao::Database &bd, const Identidad &quien, qint64 segundos, qint64 vigencia);
 
     Servicio::Resultado ResultadoFallo(int numero, const QString &texto) const
     {
@@ -186,6 +190,7 @@ struct Servicio::Impl
     Repositorio repositorio;
     QString appSM;
     std::mutex cerrojo; // the database connection, one request at a time
+    GrupoEscrituras escrituras {cerrojo, [this]() -> dao::Database & { return repositorio.Bd(); }};
     SesionesVistas vistas;
     std::mutex ajustes; // endpoints, clock, expiry
     Extremo principal;
@@ -296,10 +301,22 @@ void Servicio::Impl::EnTransaccion(const Identidad &quien, bool escribe, QString
         vigencia = caducidad;
     }
     const bool abreSesion = quien.porClave && nuevaSesion;
+    if (escribe && !abreSesion) {
+        escrituras.Ejecutar([&](Transaccion &parte) {
+            dao::Database &bd = repositorio.Bd();
+            Contexto ctx {bd, repositorio, parte, quien.cuenta, quien.sesion, ahora, p, a, {}};
+            if (!quien.porClave)
+                ComprobarSesion(bd, quien, ahora.toSecsSinceEpoch(), vigencia);
+            trabajo(ctx);
+        });
+        if (!quien.porClave && quien.renovar)
+            vistas.Recordar(quien.sesion, quien.cuenta, ahora.toSecsSinceEpoch());
+        return;
+    }
     std::lock_guard<std::mutex> guarda(cerrojo);
     dao::Database &bd = repositorio.Bd();
     Transaccion transaccion(
-        bd, escribe || abreSesion || quien.renovar ? Transaccion::Modo::Escritura : Transaccion::Modo::Lectura);
+        bd, abreSesion || quien.renovar ? Transaccion::Modo::Escritura : Transaccion::Modo::Lectura);
     Contexto ctx {bd, repositorio, transaccion, quien.cuenta, quien.sesion, ahora, p, a, {}};
     QString token;
     if (abreSesion) {
@@ -309,25 +326,7 @@ void Servicio::Impl::EnTransaccion(const Identidad &quien, bool escribe, QString
         bd.Ejecutar(QStringLiteral("INSERT INTO sesiones (token, id_cuenta, ultimo_uso) VALUES (?, ?, ?)"),
             {ctx.sesion, quien.cuenta, ahora.toSecsSinceEpoch()});
     } else if (!quien.porClave) {
-        // The session may have ended (a password change, here or in another
-        // process, or its account gone) or gone idle too long since it was
-        // looked up, in the database or in the hint: checked whole again.
-        const qint64 segundos = ahora.toSecsSinceEpoch();
-        const bool sigue = quien.renovar
-            ? bd.Ejecutar(QStringLiteral("UPDATE sesiones SET ultimo_uso = ? WHERE token = ? AND id_cuenta = ?"
-                                         " AND ultimo_uso >= ? AND EXISTS (SELECT 1 FROM cuentas c"
-                                         " WHERE c.id = sesiones.id_cuenta)"),
-                  {segundos, quien.sesion, quien.cuenta, segundos - vigencia})
-                > 0
-            : !bd.AbrirRecordset(QStringLiteral("SELECT 1 AS si FROM sesiones s JOIN cuentas c ON c.id = s.id_cuenta"
-                                                " WHERE s.token = ? AND s.id_cuenta = ? AND s.ultimo_uso >= ?"),
-                     {quien.sesion, quien.cuenta, segundos - vigencia})
-                   ->Fin();
-        if (!sigue) {
-            vistas.Olvidar(quien.sesion);
-            throw ErrorPeticion(
-                kErrorSesion, QStringLiteral("La sesión ha terminado; vuelva a validarse con la clave"));
-        }
+        ComprobarSesion(bd, quien, ahora.toSecsSinceEpoch(), vigencia);
     }
     trabajo(ctx);
     transaccion.Confirmar();
@@ -336,6 +335,27 @@ void Servicio::Impl::EnTransaccion(const Identidad &quien, bool escribe, QString
         vistas.Recordar(quien.sesion, quien.cuenta, ahora.toSecsSinceEpoch());
     if (nuevaSesion)
         *nuevaSesion = token;
+}
+
+void Servicio::Impl::ComprobarSesion(dao::Database &bd, const Identidad &quien, qint64 segundos, qint64 vigencia)
+{
+    // The session may have ended (a password change, here or in another
+    // process, or its account gone) or gone idle too long since it was
+    // looked up, in the database or in the hint: checked whole again.
+    const bool sigue = quien.renovar
+        ? bd.Ejecutar(QStringLiteral("UPDATE sesiones SET ultimo_uso = ? WHERE token = ? AND id_cuenta = ?"
+                                     " AND ultimo_uso >= ? AND EXISTS (SELECT 1 FROM cuentas c"
+                                     " WHERE c.id = sesiones.id_cuenta)"),
+              {segundos, quien.sesion, quien.cuenta, segundos - vigencia})
+            > 0
+        : !bd.AbrirRecordset(QStringLiteral("SELECT 1 AS si FROM sesiones s JOIN cuentas c ON c.id = s.id_cuenta"
+                                            " WHERE s.token = ? AND s.id_cuenta = ? AND s.ultimo_uso >= ?"),
+                 {quien.sesion, quien.cuenta, segundos - vigencia})
+               ->Fin();
+    if (!sigue) {
+        vistas.Olvidar(quien.sesion);
+        throw ErrorPeticion(kErrorSesion, QStringLiteral("La sesión ha terminado; vuelva a validarse con la clave"));
+    }
 }
 
 template <typename F>

@@ -12,6 +12,13 @@ Transaccion::Transaccion(dao::Database &bd, Modo modo)
     m_bd.Ejecutar(modo == Modo::Escritura ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
 }
 
+Transaccion::Transaccion(Transaccion &entera)
+    : m_bd(entera.m_bd)
+    , m_entera(&entera)
+{
+    m_bd.Ejecutar(QStringLiteral("SAVEPOINT parte"));
+}
+
 Transaccion::~Transaccion()
 {
     if (m_confirmada)
@@ -21,7 +28,12 @@ Transaccion::~Transaccion()
     for (auto it = m_deshacer.rbegin(); it != m_deshacer.rend(); ++it)
         (*it)();
     try {
-        m_bd.Ejecutar(QStringLiteral("ROLLBACK"));
+        if (m_entera) {
+            m_bd.Ejecutar(QStringLiteral("ROLLBACK TO parte"));
+            m_bd.Ejecutar(QStringLiteral("RELEASE parte"));
+        } else {
+            m_bd.Ejecutar(QStringLiteral("ROLLBACK"));
+        }
     } catch (const dao::ErrorDao &e) {
         // SQLite may already have rolled back by itself (after a full disk,
         // for instance); the rows are then as before either way.
@@ -31,6 +43,16 @@ Transaccion::~Transaccion()
 
 void Transaccion::Confirmar()
 {
+    if (m_entera) {
+        m_bd.Ejecutar(QStringLiteral("RELEASE parte"));
+        m_confirmada = true;
+        // Until the whole commits, the part's files are undone with it.
+        for (auto &accion : m_deshacer)
+            m_entera->m_deshacer.push_back(std::move(accion));
+        for (auto &accion : m_confirmar)
+            m_entera->m_confirmar.push_back(std::move(accion));
+        return;
+    }
     m_bd.Ejecutar(QStringLiteral("COMMIT"));
     m_confirmada = true;
     for (const auto &accion : m_confirmar)

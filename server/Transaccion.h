@@ -22,18 +22,24 @@ public:
     enum class Modo { Lectura, Escritura };
 
     Transaccion(dao::Database &bd, Modo modo);
+    // A part of the open transaction `entera` (a savepoint): committed, its
+    // rows and its actions go with `entera`; not committed, its rows go back
+    // to where it began and its AlDeshacer actions run at once, while
+    // `entera` goes on.
+    explicit Transaccion(Transaccion &entera);
     ~Transaccion();
     Transaccion(const Transaccion &) = delete;
     Transaccion &operator=(const Transaccion &) = delete;
 
-    // Commits; raises dao::ErrorDao when the commit fails (the transaction is
-    // then rolled back by the destructor).
+    // Commits (a part: releases its savepoint); raises dao::ErrorDao when the
+    // commit fails (the transaction is then rolled back by the destructor).
     void Confirmar();
     void AlDeshacer(std::function<void()> accion);
     void AlConfirmar(std::function<void()> accion);
 
 private:
     dao::Database &m_bd;
+    Transaccion *m_entera = nullptr;
     bool m_confirmada = false;
     std::vector<std::function<void()>> m_deshacer;
     std::vector<std::function<void()>> m_confirmar;

@@ -300,6 +300,11 @@ qint64 Database::UltimoId() const
     return sqlite3_last_insert_rowid(m_db);
 }
 
+bool Database::EnTransaccion() const
+{
+    return sqlite3_get_autocommit(m_db) == 0;
+}
+
 QStringList Database::Tablas() const
 {
     Sentencia s(m_db,

@@ -57,6 +57,9 @@ public:
     // Runs one statement; answers the number of rows changed.
     qint64 Ejecutar(const QString &sql, const QVariantList &parametros = {});
     qint64 UltimoId() const;
+    // True while a transaction is open (SQLite ends one by itself after some
+    // failures, a full disk among them).
+    bool EnTransaccion() const;
 
     QStringList Tablas() const;
     // Raises ErrorDao when the table does not exist.

@@ -1,0 +1,144 @@
+// Write requests that meet at the service's lock and share one transaction:
+// each keeps its own outcome, and none is answered before its rows are
+// committed.
+#include "dao/Database.h"
+#include "dao/Recordset.h"
+#include "server/ErrorPeticion.h"
+#include "server/GrupoEscrituras.h"
+#include "server/Transaccion.h"
+#include "testsupport/CarpetaTemporal.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using servicio::GrupoEscrituras;
+using servicio::Transaccion;
+
+namespace {
+
+// What a work does after its row is in: nothing, fail, or end the whole
+// transaction (as SQLite does by itself after a full disk).
+enum class Final { Bien, Falla, TerminaTodo };
+
+class GrupoEscriturasPrueba : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ruta = carpeta.ruta(QStringLiteral("grupo.db"));
+        dao::Database::CrearPlantilla(ruta);
+        bd = dao::Database::Abrir(ruta, false, dao::Database::Diario::Wal);
+        bd->Ejecutar(QStringLiteral("CREATE TABLE filas (v INTEGER NOT NULL)"));
+    }
+
+    // Each work's number, as a second connection reads them: only what is
+    // committed.
+    std::vector<int> Confirmadas() const
+    {
+        std::vector<int> vistas;
+        auto otra = dao::Database::Abrir(ruta, true);
+        for (auto rs = otra->AbrirRecordset(QStringLiteral("SELECT v FROM filas ORDER BY v")); !rs->Fin();
+             rs->MoverSiguiente())
+            vistas.push_back(rs->Campo(QStringLiteral("v")).toInt());
+        return vistas;
+    }
+
+    // Runs one work per entry of `finales`, all of them waiting at the lock
+    // first, so that they share one transaction, in the list's order.
+    // Answers which failed.
+    std::vector<bool> EnUnGrupo(const std::vector<Final> &finales)
+    {
+        std::vector<bool> fallaron(finales.size(), false);
+        std::vector<std::thread> hilos;
+        {
+            std::lock_guard<std::mutex> ocupado(cerrojo);
+            for (std::size_t i = 0; i < finales.size(); ++i) {
+                hilos.emplace_back([this, i, &finales, &fallaron] {
+                    const int numero = int(i) + 1;
+                    try {
+                        grupo.Ejecutar([&](Transaccion &parte) {
+                            bd->Ejecutar(QStringLiteral("INSERT INTO filas (v) VALUES (?)"), {numero});
+                            parte.AlDeshacer([this, numero] { deshechas.push_back(numero); });
+                            parte.AlConfirmar([this, numero] {
+                                // After the commit: another connection sees the row.
+                                const std::vector<int> vistas = Confirmadas();
+                                EXPECT_NE(std::find(vistas.begin(), vistas.end(), numero), vistas.end());
+                                confirmadas.push_back(numero);
+                            });
+                            if (finales[i] == Final::Falla)
+                                throw servicio::ErrorPeticion(1, QStringLiteral("rechazada"));
+                            if (finales[i] == Final::TerminaTodo)
+                                bd->Ejecutar(QStringLiteral("ROLLBACK"));
+                        });
+                    } catch (const std::exception &) {
+                        fallaron[i] = true;
+                    }
+                });
+                // In the order of the list: each waits in the queue before
+                // the next one starts.
+                while (grupo.EnEspera() < i + 1)
+                    std::this_thread::yield();
+            }
+        }
+        for (std::thread &hilo : hilos)
+            hilo.join();
+        return fallaron;
+    }
+
+    salvix::test::CarpetaTemporal carpeta;
+    QString ruta;
+    std::shared_ptr<dao::Database> bd;
+    std::mutex cerrojo;
+    GrupoEscrituras grupo {cerrojo, [this]() -> dao::Database & { return *bd; }};
+    // Actions run under the lock, by whichever thread runs the group.
+    std::vector<int> deshechas;
+    std::vector<int> confirmadas;
+};
+
+TEST_F(GrupoEscriturasPrueba, CadaEscrituraDelGrupoTieneSuPropioFinal)
+{
+    const struct
+    {
+        const char *caso;
+        std::vector<Final> finales;
+        std::vector<bool> fallaron;
+        std::vector<int> filas; // committed, and their AlConfirmar run
+        std::vector<int> deshechas;
+    } casos[] = {
+        {"todas bien", {Final::Bien, Final::Bien, Final::Bien}, {false, false, false}, {1, 2, 3}, {}},
+        {"una falla sola", {Final::Bien, Final::Falla, Final::Bien, Final::Falla}, {false, true, false, true}, {1, 3},
+            {2, 4}},
+        {"todas fallan", {Final::Falla, Final::Falla}, {true, true}, {}, {1, 2}},
+        // The works before it lose their rows with the transaction, and say
+        // so; the works after it never run.
+        {"la transacción se pierde", {Final::Bien, Final::TerminaTodo, Final::Bien}, {true, true, true}, {}, {2, 1}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        bd->Ejecutar(QStringLiteral("DELETE FROM filas"));
+        deshechas.clear();
+        confirmadas.clear();
+        EXPECT_EQ(EnUnGrupo(c.finales), c.fallaron);
+        EXPECT_EQ(Confirmadas(), c.filas);
+        std::vector<int> ordenadas = confirmadas;
+        std::sort(ordenadas.begin(), ordenadas.end());
+        EXPECT_EQ(ordenadas, c.filas);
+        EXPECT_EQ(deshechas, c.deshechas);
+        EXPECT_FALSE(bd->EnTransaccion());
+    }
+}
+
+TEST_F(GrupoEscriturasPrueba, UnaEscrituraSolaSeConfirmaAntesDeVolver)
+{
+    grupo.Ejecutar([&](Transaccion &) { bd->Ejecutar(QStringLiteral("INSERT INTO filas (v) VALUES (7)")); });
+    EXPECT_EQ(Confirmadas(), std::vector<int> {7});
+    EXPECT_THROW(grupo.Ejecutar([](Transaccion &) { throw servicio::ErrorPeticion(1, QStringLiteral("no")); }),
+        servicio::ErrorPeticion);
+    EXPECT_EQ(grupo.EnEspera(), 0u);
+    EXPECT_EQ(Confirmadas(), std::vector<int> {7});
+}
+
+} // namespace
