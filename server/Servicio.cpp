@@ -155,9 +155,10 @@ struct Servicio::Impl
         bool renovar = false; // the session's last use is to be refreshed
     };
     Identidad Autenticar(const Credenciales &c);
-    // Runs `trabajo` inside one transaction for an authenticated account.
-    // With `nuevaSesion`, a password log-on opens a session in the same
-    // transaction and its token is returned there.
+    // Runs `trabajo` inside one transaction for an authenticated account (a
+    // write: in a part of one that the writes waiting with it share, see
+    // GrupoEscrituras). With `nuevaSesion`, a password log-on opens a session
+    // in the same transaction and its token is returned there.
     template <typename F> void EnTransaccion(const Identidad &quien, bool escribe, QString *nuevaSesion, F &&trabajo);
     // Raises ErrorPeticion unless the session of `quien` still stands (its
     // last use renewed when due).
