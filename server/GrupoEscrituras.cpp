@@ -18,6 +18,10 @@ void GrupoEscrituras::Ejecutar(const Trabajo &trabajo)
 {
     Pendiente propio;
     propio.trabajo = &trabajo;
+    // Made before this request is queued: once it leads a group, nothing
+    // that could throw stands between taking the group and answering it.
+    std::vector<Pendiente *> grupo;
+    grupo.reserve(kMaximoGrupo);
     std::unique_lock<std::mutex> bloqueo(m_mutex);
     m_cola.push_back(&propio);
     while (!propio.hecho) {
@@ -27,7 +31,7 @@ void GrupoEscrituras::Ejecutar(const Trabajo &trabajo)
         }
         m_enCurso = true;
         bloqueo.unlock();
-        std::vector<Pendiente *> grupo;
+        grupo.clear();
         {
             // The group is taken once the lock is held: what came while this
             // request waited for it goes in the same commit.
