@@ -65,12 +65,22 @@ void EscrituraParalela::Escribir()
     for (;;) {
         Trabajo t;
         {
+            // A file takes one write at a time: the file system writes to
+            // one file under its lock anyway, and threads that wait for it
+            // there spin for it (on a loaded machine, most of a large
+            // restore's time). Writes to other files go meanwhile.
             std::unique_lock<std::mutex> bloqueo(m_mutex);
-            m_hayTrabajo.wait(bloqueo, [this] { return m_fin || !m_cola.empty(); });
-            if (m_cola.empty())
+            auto libre = m_cola.end();
+            m_hayTrabajo.wait(bloqueo, [&] {
+                libre = std::find_if(
+                    m_cola.begin(), m_cola.end(), [this](const Trabajo &w) { return !m_ocupados.contains(w.fd); });
+                return libre != m_cola.end() || (m_fin && m_cola.empty());
+            });
+            if (libre == m_cola.end())
                 return;
-            t = std::move(m_cola.front());
-            m_cola.pop_front();
+            t = std::move(*libre);
+            m_cola.erase(libre);
+            m_ocupados.insert(t.fd);
         }
         QString fallo;
         const char *datos = t.datos.constData() + t.desde;
@@ -99,8 +109,10 @@ void EscrituraParalela::Escribir()
                 cuenta.fallo = fallo;
             --m_enCurso;
             m_bytes -= t.largo;
+            m_ocupados.erase(t.fd);
         }
         m_hecho.notify_all();
+        m_hayTrabajo.notify_all();
     }
 }
 

@@ -8,14 +8,16 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace nuvex {
 
 // The writes of large restored files, on a few threads of their own: each
 // goes to its own place in its file (pwrite), so the copy of the data into
-// the file system, what restoring a large file costs most, is shared out
-// instead of taking turns on one thread. The thread that hands the writes
+// the file system, what restoring a large file costs most, is done off the
+// thread that hands the writes out, and several files are written at once
+// (one file takes one write at a time). The thread that hands the writes
 // out waits for a file's writes before it checks that file, puts it in
 // place or closes it.
 class EscrituraParalela
@@ -63,6 +65,7 @@ private:
     std::condition_variable m_hecho;
     std::deque<Trabajo> m_cola;
     std::unordered_map<const void *, Cuenta> m_cuentas;
+    std::unordered_set<int> m_ocupados; // files being written now
     int m_enCurso = 0;
     bool m_fin = false;
     std::vector<std::thread> m_hilos;
