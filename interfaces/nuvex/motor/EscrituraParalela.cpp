@@ -66,9 +66,10 @@ void EscrituraParalela::Escribir()
         Trabajo t;
         {
             // A file takes one write at a time: the file system writes to
-            // one file under its lock anyway, and threads that wait for it
-            // there spin for it (on a loaded machine, most of a large
-            // restore's time). Writes to other files go meanwhile.
+            // one file under a lock of that file anyway, and threads that
+            // wait for it there spin for it (in a slow restore of one large
+            // file, most of its system time). Writes to other files go
+            // meanwhile.
             std::unique_lock<std::mutex> bloqueo(m_mutex);
             auto libre = m_cola.end();
             m_hayTrabajo.wait(bloqueo, [&] {
