@@ -75,9 +75,15 @@ void GrupoEscrituras::Agrupar(const std::vector<Pendiente *> &grupo)
                 continue;
             }
             try {
-                Transaccion parte(entera);
-                (*pendiente->trabajo)(parte);
-                parte.Confirmar();
+                if (grupo.size() == 1) {
+                    // Alone, the request is the whole transaction: no
+                    // savepoint, whose journal copies every page it changes.
+                    (*pendiente->trabajo)(entera);
+                } else {
+                    Transaccion parte(entera);
+                    (*pendiente->trabajo)(parte);
+                    parte.Confirmar();
+                }
                 hechos.push_back(pendiente);
             } catch (...) {
                 pendiente->fallo = std::current_exception();

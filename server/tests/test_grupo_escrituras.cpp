@@ -131,14 +131,24 @@ TEST_F(GrupoEscriturasPrueba, CadaEscrituraDelGrupoTieneSuPropioFinal)
     }
 }
 
-TEST_F(GrupoEscriturasPrueba, UnaEscrituraSolaSeConfirmaAntesDeVolver)
+TEST_F(GrupoEscriturasPrueba, UnaEscrituraSolaSeConfirmaAntesDeVolverOSeDeshaceEntera)
 {
-    grupo.Ejecutar([&](Transaccion &) { bd->Ejecutar(QStringLiteral("INSERT INTO filas (v) VALUES (7)")); });
+    grupo.Ejecutar([&](Transaccion &t) {
+        bd->Ejecutar(QStringLiteral("INSERT INTO filas (v) VALUES (7)"));
+        t.AlConfirmar([this] { confirmadas.push_back(7); });
+    });
     EXPECT_EQ(Confirmadas(), std::vector<int> {7});
-    EXPECT_THROW(grupo.Ejecutar([](Transaccion &) { throw servicio::ErrorPeticion(1, QStringLiteral("no")); }),
+    EXPECT_EQ(confirmadas, std::vector<int> {7});
+    EXPECT_THROW(grupo.Ejecutar([&](Transaccion &t) {
+        bd->Ejecutar(QStringLiteral("INSERT INTO filas (v) VALUES (8)"));
+        t.AlDeshacer([this] { deshechas.push_back(8); });
+        throw servicio::ErrorPeticion(1, QStringLiteral("no"));
+    }),
         servicio::ErrorPeticion);
     EXPECT_EQ(grupo.EnEspera(), 0u);
     EXPECT_EQ(Confirmadas(), std::vector<int> {7});
+    EXPECT_EQ(deshechas, std::vector<int> {8});
+    EXPECT_FALSE(bd->EnTransaccion());
 }
 
 } // namespace
