@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace servicio {
 
 GrupoEscrituras::GrupoEscrituras(std::mutex &cerrojo, std::function<dao::Database &()> bd)
@@ -64,32 +66,40 @@ std::size_t GrupoEscrituras::EnEspera() const
 
 void GrupoEscrituras::Agrupar(const std::vector<Pendiente *> &grupo)
 {
-    std::vector<Pendiente *> hechos;
+    std::vector<Pendiente *> hechos; // done in the open transaction
     try {
         dao::Database &bd = m_bd();
-        Transaccion entera(bd, Transaccion::Modo::Escritura);
+        std::optional<Transaccion> entera;
         std::exception_ptr perdida;
         for (Pendiente *pendiente : grupo) {
             if (perdida) {
                 pendiente->fallo = perdida;
                 continue;
             }
+            // The first request of a transaction needs no savepoint, whose
+            // journal copies every page it changes: when it fails, the
+            // transaction goes back whole and the next request opens another.
+            const bool primera = !entera;
+            if (primera)
+                entera.emplace(bd, Transaccion::Modo::Escritura);
             try {
-                if (grupo.size() == 1) {
-                    // Alone, the request is the whole transaction: no
-                    // savepoint, whose journal copies every page it changes.
-                    (*pendiente->trabajo)(entera);
+                if (primera) {
+                    (*pendiente->trabajo)(*entera);
                 } else {
-                    Transaccion parte(entera);
+                    Transaccion parte(*entera);
                     (*pendiente->trabajo)(parte);
                     parte.Confirmar();
                 }
                 hechos.push_back(pendiente);
             } catch (...) {
                 pendiente->fallo = std::current_exception();
+                if (primera) {
+                    entera.reset();
+                    continue;
+                }
             }
             if (!bd.EnTransaccion()) {
-                // SQLite ended the transaction by itself: the parts before
+                // SQLite ended the transaction by itself: the requests before
                 // went with it.
                 perdida = pendiente->fallo ? pendiente->fallo
                                            : std::make_exception_ptr(dao::ErrorDao(dao::ErrorDao::ErrorGeneral,
@@ -100,7 +110,7 @@ void GrupoEscrituras::Agrupar(const std::vector<Pendiente *> &grupo)
             }
         }
         if (!hechos.empty())
-            entera.Confirmar();
+            entera->Confirmar();
     } catch (...) {
         for (Pendiente *pendiente : grupo) {
             if (!pendiente->fallo)

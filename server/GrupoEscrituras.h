@@ -23,8 +23,8 @@ class Transaccion;
 // page that several of them change is written once. A request returns only
 // once the transaction that holds its rows has committed. A part that fails
 // goes back alone and the others commit; when the transaction itself is lost
-// (a failed commit, or SQLite ending it after a full disk), every request in
-// it fails.
+// (a failed commit, or SQLite ending it after a full disk), every request of
+// the group fails.
 class GrupoEscrituras
 {
 public:
