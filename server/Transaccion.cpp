@@ -44,6 +44,10 @@ Transaccion::~Transaccion()
 void Transaccion::Confirmar()
 {
     if (m_entera) {
+        // Room first: once the savepoint is released, nothing may fail
+        // before the whole holds the part's actions.
+        m_entera->m_deshacer.reserve(m_entera->m_deshacer.size() + m_deshacer.size());
+        m_entera->m_confirmar.reserve(m_entera->m_confirmar.size() + m_confirmar.size());
         m_bd.Ejecutar(QStringLiteral("RELEASE parte"));
         m_confirmada = true;
         // Until the whole commits, the part's files are undone with it.
