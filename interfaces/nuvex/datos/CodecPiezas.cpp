@@ -382,6 +382,33 @@ QByteArray CodecPiezas::Decodificar(QByteArrayView codificada, QByteArrayView co
     }
 }
 
+namespace {
+// Level 5 keeps text about a tenth smaller than level 1 does, for about
+// three times the work; on data that do not shrink (already compressed or
+// enciphered files) it is five to ten times slower than level 1 and gains
+// nothing. Level 1 over the first bytes tells which kind a piece is.
+constexpr int kNivelZstd = 5;
+constexpr int kNivelZstdRapido = 1;
+constexpr qsizetype kMuestraZstd = 64 * 1024;
+
+// One frame of `plano` at `nivel` into `salida` (sized for it); its length.
+std::size_t ComprimirZstd(ZSTD_CCtx *contexto, int nivel, QByteArrayView plano, QByteArray &salida)
+{
+    // Every parameter set on each use: a context from the pool keeps none of
+    // its last piece's.
+    ZSTD_CCtx_reset(contexto, ZSTD_reset_session_and_parameters);
+    if (ZSTD_isError(ZSTD_CCtx_setParameter(contexto, ZSTD_c_compressionLevel, nivel))
+        || ZSTD_isError(ZSTD_CCtx_setParameter(contexto, ZSTD_c_contentSizeFlag, 1))
+        || ZSTD_isError(ZSTD_CCtx_setParameter(contexto, ZSTD_c_checksumFlag, 0)))
+        FalloCompresion(QStringLiteral("zstd no acepta los parámetros de compresión"));
+    const std::size_t largo
+        = ZSTD_compress2(contexto, salida.data(), std::size_t(salida.size()), plano.data(), std::size_t(plano.size()));
+    if (ZSTD_isError(largo))
+        FalloCompresion(QStringLiteral("Error de zstd al comprimir: %1").arg(QLatin1String(ZSTD_getErrorName(largo))));
+    return largo;
+}
+} // namespace
+
 QByteArray CodecPiezas::Comprimir(QByteArrayView plano) const
 {
     if (m_nivel == CompresionAdaptable)
@@ -391,18 +418,15 @@ QByteArray CodecPiezas::Comprimir(QByteArrayView plano) const
     const Prestado<Compresor> contexto(
         m_contextos->mutex, m_contextos->compresores, [] { return Compresor(ZSTD_createCCtx()); });
     QByteArray salida(qsizetype(ZSTD_compressBound(std::size_t(plano.size()))), Qt::Uninitialized);
-    // Every parameter set on each use: a context from the pool keeps none of
-    // its last piece's.
-    ZSTD_CCtx_reset(contexto.get(), ZSTD_reset_session_and_parameters);
-    if (ZSTD_isError(ZSTD_CCtx_setParameter(contexto.get(), ZSTD_c_compressionLevel, 1))
-        || ZSTD_isError(ZSTD_CCtx_setParameter(contexto.get(), ZSTD_c_contentSizeFlag, 1))
-        || ZSTD_isError(ZSTD_CCtx_setParameter(contexto.get(), ZSTD_c_checksumFlag, 0)))
-        FalloCompresion(QStringLiteral("zstd no acepta los parámetros de compresión"));
-    const std::size_t largo = ZSTD_compress2(
-        contexto.get(), salida.data(), std::size_t(salida.size()), plano.data(), std::size_t(plano.size()));
-    if (ZSTD_isError(largo))
-        FalloCompresion(QStringLiteral("Error de zstd al comprimir: %1").arg(QLatin1String(ZSTD_getErrorName(largo))));
-    salida.resize(qsizetype(largo));
+    // A piece no larger than the sample is its own sample: where it does not
+    // shrink, that frame is the result.
+    const QByteArrayView muestra = plano.first(std::min(plano.size(), kMuestraZstd));
+    const std::size_t enMuestra = ComprimirZstd(contexto.get(), kNivelZstdRapido, muestra, salida);
+    const bool encoge = enMuestra * 16 < std::size_t(muestra.size()) * 15;
+    if (encoge || muestra.size() < plano.size())
+        salida.resize(qsizetype(ComprimirZstd(contexto.get(), encoge ? kNivelZstd : kNivelZstdRapido, plano, salida)));
+    else
+        salida.resize(qsizetype(enMuestra));
     return salida;
 }
 

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <zstd.h>
+
 #include <functional>
+#include <iterator>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -184,6 +188,61 @@ TEST(CodecPiezas, LasPiezasDeZlibYDeZstdSeLeenConCualquierNivel)
                 EXPECT_EQ(CodecPiezas(clave, a, lee).Decodificar(pieza, "contexto"), plano)
                     << Nombre(a) << " " << escribe << " " << lee;
         }
+    }
+}
+
+namespace {
+// Text with the redundancy of real documents: words drawn from a small
+// vocabulary, which zstd's higher levels store clearly smaller than level 1.
+QByteArray Palabras(qsizetype n, quint64 semilla)
+{
+    static const char *const vocabulario[] = {"copia", "de", "seguridad", "los", "documentos", "oficina", "contrato",
+        "factura", "cliente", "proveedor", "importe", "fecha", "entrega", "pedido", "total", "\n"};
+    std::mt19937_64 azar(semilla);
+    QByteArray b;
+    b.reserve(n + 16);
+    while (b.size() < n)
+        b.append(vocabulario[azar() % std::size(vocabulario)]).append(' ');
+    b.truncate(n);
+    return b;
+}
+
+qsizetype NivelRapido(const QByteArray &plano)
+{
+    QByteArray salida(qsizetype(ZSTD_compressBound(std::size_t(plano.size()))), Qt::Uninitialized);
+    return qsizetype(
+        ZSTD_compress(salida.data(), std::size_t(salida.size()), plano.constData(), std::size_t(plano.size()), 1));
+}
+} // namespace
+
+// Data that shrink are stored clearly smaller than zstd's fast level would
+// store them; data that do not (a compressed or enciphered file, or one that
+// begins like one) cost no more than their size and a few bytes. All of them
+// come back whole.
+TEST(CodecPiezas, ZstdEncogeMasLoQueSePuedeComprimirYNoAgrandaLoDemas)
+{
+    const struct
+    {
+        const char *nombre;
+        QByteArray plano;
+        bool comprimible;
+    } casos[] = {
+        {"texto pequeño", Palabras(12000, 1), true},
+        {"texto de 3 MiB", Palabras(3 * MiB, 2), true},
+        {"azar pequeño", BytesAleatorios(12000, 3), false},
+        {"azar de 4 MiB", BytesAleatorios(4 * MiB, 4), false},
+        {"azar y luego texto", BytesAleatorios(64 * 1024, 5) + Palabras(MiB, 6), false},
+    };
+    constexpr qsizetype cifrado = CodecPiezas::LongitudCabecera + 12 + 16;
+    const CodecPiezas codec(Clave(), Algoritmo::Aes256Gcm, CodecPiezas::CompresionZstd);
+    for (const auto &caso : casos) {
+        const QByteArray pieza = codec.Codificar(caso.plano);
+        EXPECT_EQ(codec.Decodificar(pieza), caso.plano) << caso.nombre;
+        const qsizetype comprimido = pieza.size() - cifrado;
+        if (caso.comprimible)
+            EXPECT_LT(comprimido, NivelRapido(caso.plano) * 95 / 100) << caso.nombre;
+        else
+            EXPECT_LE(comprimido, std::max(caso.plano.size() + 64, NivelRapido(caso.plano))) << caso.nombre;
     }
 }
 
