@@ -4,8 +4,10 @@
 #include "server/ClaveHash.h"
 #include "server/Contexto.h"
 #include "server/ErrorPeticion.h"
+#include "server/PaquetePiezas.h"
 #include "server/Repositorio.h"
 #include "server/Transaccion.h"
+#include "server/ValoresCompactos.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,7 +83,7 @@ QString NombreTemporal(const Repositorio &repositorio, const QString &prefijo)
 
 // Pack names are drawn, never counted: processes that serve the same
 // repository at once cannot pick the same one.
-QString NombrePaquete()
+QString NuevoPaquete()
 {
     return QString::fromLatin1(ClaveHash::Aleatorio(8).toHex());
 }
@@ -139,6 +141,18 @@ QString AlmacenPiezas::IdDeClave(const QVariant &clave)
     return clave.toString();
 }
 
+QVariant AlmacenPiezas::ClavePaquete(const QString &nombre)
+{
+    return ValoresCompactos::Hex(nombre);
+}
+
+QString AlmacenPiezas::NombrePaquete(const QVariant &clave)
+{
+    if (clave.isNull())
+        return {};
+    return IdDeClave(clave);
+}
+
 qint64 AlmacenPiezas::Usado(dao::Database &bd, qint64 cuenta)
 {
     // Kept by the triggers on `piezas` (Repositorio).
@@ -163,13 +177,14 @@ qint64 AlmacenPiezas::Tamano(dao::Database &bd, qint64 cuenta, const QString &id
 AlmacenPiezas::Ubicacion AlmacenPiezas::Localizar(dao::Database &bd, qint64 cuenta, const QString &id)
 {
     auto rs = bd.AbrirRecordset(
-        QStringLiteral("SELECT tamano, paquete, posicion FROM piezas WHERE id_cuenta = ? AND id_pieza = ?"),
+        QStringLiteral("SELECT n, tamano, paquete, posicion FROM piezas WHERE id_cuenta = ? AND id_pieza = ?"),
         {cuenta, Clave(id)});
     Ubicacion ubicacion;
     if (rs->Fin())
         return ubicacion;
+    ubicacion.numero = rs->Campo(QStringLiteral("n")).toLongLong();
     ubicacion.tamano = rs->Campo(QStringLiteral("tamano")).toLongLong();
-    ubicacion.paquete = rs->Campo(QStringLiteral("paquete")).toString();
+    ubicacion.paquete = NombrePaquete(rs->Campo(QStringLiteral("paquete")));
     ubicacion.posicion = rs->Campo(QStringLiteral("posicion")).toLongLong();
     return ubicacion;
 }
@@ -181,10 +196,11 @@ QList<AlmacenPiezas::Ubicacion> AlmacenPiezas::Localizar(dao::Database &bd, qint
         return ubicaciones;
     // CROSS JOIN keeps the list outside: one key look-up per id.
     auto rs = bd.AbrirRecordset(
-        QStringLiteral("SELECT j.key AS i, p.tamano AS tamano, p.paquete AS paquete, p.posicion AS posicion"
+        QStringLiteral("SELECT j.key AS i, p.n AS n, p.tamano AS tamano, p.paquete AS paquete, p.posicion AS posicion"
                        " FROM json_each(?) j CROSS JOIN piezas p ON p.id_cuenta = ? AND p.id_pieza = unhex(j.value)"),
         {ListaIds(ids), cuenta});
     const int columnaI = rs->Columna(QStringLiteral("i"));
+    const int columnaN = rs->Columna(QStringLiteral("n"));
     const int columnaTamano = rs->Columna(QStringLiteral("tamano"));
     const int columnaPaquete = rs->Columna(QStringLiteral("paquete"));
     const int columnaPosicion = rs->Columna(QStringLiteral("posicion"));
@@ -193,8 +209,9 @@ QList<AlmacenPiezas::Ubicacion> AlmacenPiezas::Localizar(dao::Database &bd, qint
         if (i < 0 || i >= ubicaciones.size())
             continue;
         Ubicacion &u = ubicaciones[i];
+        u.numero = rs->Campo(columnaN).toLongLong();
         u.tamano = rs->Campo(columnaTamano).toLongLong();
-        u.paquete = rs->Campo(columnaPaquete).toString();
+        u.paquete = NombrePaquete(rs->Campo(columnaPaquete));
         u.posicion = rs->Campo(columnaPosicion).toLongLong();
     }
     return ubicaciones;
@@ -291,9 +308,9 @@ int AlmacenPiezas::PonerLote(Contexto &ctx, const QList<LotePiezas::Entrada> &en
     if (nuevas.isEmpty())
         return 0;
     ComprobarCuota(ctx, bytes);
-    // The pack is the lote's body as it came: the entries skipped here are
-    // bytes no row names, which the next clean-up's compaction drops.
-    const QString paquete = NombrePaquete();
+    // The pack holds every entry of the lote: those skipped here are bytes no
+    // row names, which the next clean-up's compaction drops.
+    const QString paquete = NuevoPaquete();
     Colocar(ctx, preparado, ctx.repositorio.RutaPaquete(ctx.cuenta, paquete));
     QString filas;
     filas.reserve(nuevas.size() * 96);
@@ -309,11 +326,11 @@ int AlmacenPiezas::PonerLote(Contexto &ctx, const QList<LotePiezas::Entrada> &en
         QStringLiteral("INSERT INTO piezas (id_cuenta, id_pieza, tamano, subida, paquete, posicion)"
                        " SELECT ?, unhex(json_extract(j.value, '$[0]')), json_extract(j.value, '$[1]'), ?, ?,"
                        " json_extract(j.value, '$[2]') FROM json_each(?) j"),
-        {ctx.cuenta, ctx.ahora.toSecsSinceEpoch(), paquete, filas});
+        {ctx.cuenta, ctx.ahora.toSecsSinceEpoch(), ClavePaquete(paquete), filas});
     if (escritas != nuevas.size())
         throw ErrorPeticion(kErrorInterno, QStringLiteral("No se pudieron registrar las piezas del lote"));
     ctx.bd.Ejecutar(QStringLiteral("INSERT INTO paquetes (id_cuenta, nombre, entradas) VALUES (?, ?, ?)"),
-        {ctx.cuenta, paquete, qint64(entradas.size())});
+        {ctx.cuenta, ClavePaquete(paquete), qint64(entradas.size())});
     return int(nuevas.size());
 }
 
@@ -398,10 +415,10 @@ bool AlmacenPiezas::LeerArchivoEn(const Repositorio &repositorio, qint64 cuenta,
     const int fd = paquete->handle();
     // The entry's own header says which piece lies there: a row and a file
     // that disagree never hand out another piece's bytes.
-    char cabecera[LotePiezas::kCabeceraMaxima + 1];
+    char cabecera[PaquetePiezas::kCabeceraMaxima + 1];
     const ssize_t leidos = ::pread(fd, cabecera, sizeof cabecera, off_t(ubicacion.posicion));
     LotePiezas::Entrada entrada;
-    if (leidos <= 0 || !LotePiezas::LeerCabecera(QByteArray::fromRawData(cabecera, qsizetype(leidos)), 0, &entrada)
+    if (leidos <= 0 || !PaquetePiezas::LeerCabecera(QByteArray::fromRawData(cabecera, qsizetype(leidos)), 0, &entrada)
         || entrada.id != id || entrada.longitud != ubicacion.tamano)
         PiezaDanada();
     destino.resize(antes + ubicacion.tamano);
@@ -438,16 +455,15 @@ int AlmacenPiezas::Limpiar(Contexto &ctx)
 
     auto huerfanas = ctx.bd.AbrirRecordset(
         QStringLiteral(
-            "SELECT p.id_pieza AS id_pieza, p.paquete AS paquete FROM piezas p WHERE p.id_cuenta = ?"
+            "SELECT p.n AS n, p.id_pieza AS id_pieza, p.paquete AS paquete FROM piezas p WHERE p.id_cuenta = ?"
             " AND p.subida >= ? AND p.subida < ?"
-            " AND NOT EXISTS (SELECT 1 FROM version_piezas vp JOIN versiones v"
-            " ON v.id_version = vp.id_version WHERE vp.id_pieza = p.id_pieza AND v.id_cuenta = p.id_cuenta)"),
+            " AND NOT EXISTS (SELECT 1 FROM version_piezas vp WHERE vp.pieza = p.n)"),
         {ctx.cuenta, revisadasHasta, limite});
     QStringList borradas;
     int cuantas = 0;
     for (; !huerfanas->Fin(); huerfanas->MoverSiguiente()) {
         const QVariant clave = huerfanas->Campo(QStringLiteral("id_pieza"));
-        ctx.bd.Ejecutar(QStringLiteral("DELETE FROM piezas WHERE id_cuenta = ? AND id_pieza = ?"), {ctx.cuenta, clave});
+        ctx.bd.Ejecutar(QStringLiteral("DELETE FROM piezas WHERE n = ?"), {huerfanas->Campo(QStringLiteral("n"))});
         ++cuantas;
         if (huerfanas->Campo(QStringLiteral("paquete")).isNull())
             borradas << IdDeClave(clave);
@@ -502,7 +518,7 @@ void AlmacenPiezas::Compactar(Contexto &ctx)
         {ctx.cuenta});
     QStringList paquetes;
     for (; !rs->Fin(); rs->MoverSiguiente())
-        paquetes << rs->Campo(QStringLiteral("nombre")).toString();
+        paquetes << NombrePaquete(rs->Campo(QStringLiteral("nombre")));
     rs.reset();
     bool escrito = false;
     for (const QString &viejo : std::as_const(paquetes)) {
@@ -515,7 +531,7 @@ void AlmacenPiezas::Compactar(Contexto &ctx)
         QList<Viva> vivas;
         auto filas = ctx.bd.AbrirRecordset(QStringLiteral("SELECT id_pieza, tamano, posicion FROM piezas"
                                                           " WHERE id_cuenta = ? AND paquete = ? ORDER BY posicion"),
-            {ctx.cuenta, viejo});
+            {ctx.cuenta, ClavePaquete(viejo)});
         for (; !filas->Fin(); filas->MoverSiguiente())
             vivas.append({IdDeClave(filas->Campo(QStringLiteral("id_pieza"))),
                 filas->Campo(QStringLiteral("tamano")).toLongLong(),
@@ -531,14 +547,13 @@ void AlmacenPiezas::Compactar(Contexto &ctx)
             bool sano = abierto;
             for (Viva &viva : vivas) {
                 LotePiezas::Entrada entrada;
-                if (!LotePiezas::LeerCabecera(datos, viva.posicion, &entrada) || entrada.id != viva.id
+                if (!PaquetePiezas::LeerCabecera(datos, viva.posicion, &entrada) || entrada.id != viva.id
                     || entrada.longitud != viva.tamano || entrada.inicio + entrada.longitud > datos.size()) {
                     sano = false;
                     break;
                 }
                 viva.posicion = nuevo.size();
-                nuevo.append(
-                    datos.constData() + entrada.posicion, entrada.inicio + entrada.longitud - entrada.posicion);
+                PaquetePiezas::Anadir(nuevo, viva.id, QByteArrayView(datos).sliced(entrada.inicio, entrada.longitud));
             }
             if (!sano) {
                 // Rewriting it would carry the damage along or lose the
@@ -546,17 +561,19 @@ void AlmacenPiezas::Compactar(Contexto &ctx)
                 qWarning("servicio: a damaged pack is left as it is: %s", qUtf8Printable(rutaVieja));
                 continue;
             }
-            const QString paquete = NombrePaquete();
+            const QString paquete = NuevoPaquete();
             Colocar(ctx, Preparar(ctx.repositorio, nuevo), ctx.repositorio.RutaPaquete(ctx.cuenta, paquete));
             escrito = true;
+            const QVariant clave = ClavePaquete(paquete);
             for (const Viva &viva : std::as_const(vivas))
                 ctx.bd.Ejecutar(
                     QStringLiteral("UPDATE piezas SET paquete = ?, posicion = ? WHERE id_cuenta = ? AND id_pieza = ?"),
-                    {paquete, viva.posicion, ctx.cuenta, Clave(viva.id)});
+                    {clave, viva.posicion, ctx.cuenta, Clave(viva.id)});
             ctx.bd.Ejecutar(QStringLiteral("INSERT INTO paquetes (id_cuenta, nombre, entradas) VALUES (?, ?, ?)"),
-                {ctx.cuenta, paquete, qint64(vivas.size())});
+                {ctx.cuenta, clave, qint64(vivas.size())});
         }
-        ctx.bd.Ejecutar(QStringLiteral("DELETE FROM paquetes WHERE id_cuenta = ? AND nombre = ?"), {ctx.cuenta, viejo});
+        ctx.bd.Ejecutar(QStringLiteral("DELETE FROM paquetes WHERE id_cuenta = ? AND nombre = ?"),
+            {ctx.cuenta, ClavePaquete(viejo)});
         // A reader that looked the old place up before the commit either has
         // the file open still or finds it gone and looks the piece up again.
         ctx.transaccion.AlConfirmar([rutaVieja] { QFile::remove(rutaVieja); });

@@ -37,6 +37,7 @@ public:
         qint64 tamano = -1;
         QString paquete;
         qint64 posicion = 0;
+        qint64 numero = 0; // the piece's number, by which versions name it
     };
 
     static constexpr qint64 kTamanoMaximo = 5 * 1024 * 1024;
@@ -51,6 +52,9 @@ public:
     // The id of a key read from the tables (a key an older build left as
     // text, which no valid id matches, reads as it is).
     static QString IdDeClave(const QVariant &clave);
+    // A pack's name (the file's) as the tables key it, and back.
+    static QVariant ClavePaquete(const QString &nombre);
+    static QString NombrePaquete(const QVariant &clave);
 
     // Stores a piece inside the open write transaction; answers true for a new
     // piece, false when the account already had it (its arrival moment is
@@ -70,7 +74,7 @@ public:
     // several uploads overlap.
     static void SincronizarNombre(const Repositorio &repositorio, qint64 cuenta, const QString &id);
     // Stores inside the open write transaction the pieces of a lote whose
-    // body Preparar wrote to `preparado` and LotePiezas::Leer read: all of
+    // pack (PaquetePiezas::DeLote) Preparar wrote to `preparado`: all of
     // them, or none when the new ones would pass the quota (ErrorPeticion
     // 50). Pieces the account has are skipped and renewed. Answers how many
     // were new; the caller removes `preparado` when it is still there.

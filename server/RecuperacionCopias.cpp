@@ -66,6 +66,14 @@ QJsonObject CamposVersion(const dao::Recordset &versiones, const ColumnasVersion
     return o;
 }
 
+// A version names a piece by its number: one the repository does not hold
+// any more (it was damaged) has no id to name, and the version cannot be
+// read back.
+QString FaltaPieza(qint64 idVersion)
+{
+    return QStringLiteral("Falta en el repositorio una pieza de la versión %1").arg(idVersion);
+}
+
 // The fields of one version for DAR.
 QJsonObject VersionJson(Contexto &ctx, qint64 idVersion)
 {
@@ -74,12 +82,16 @@ QJsonObject VersionJson(Contexto &ctx, qint64 idVersion)
     if (rs->Fin())
         ApoyoCopias::Rechazar(kErrorInterno, QStringLiteral("Falta una versión del repositorio"));
     auto piezas = ctx.bd.AbrirRecordset(
-        QStringLiteral("SELECT id_pieza, desplazamiento, longitud FROM version_piezas WHERE id_version = ?"
-                       " ORDER BY orden"),
+        QStringLiteral("SELECT p.id_pieza AS id_pieza, vp.desplazamiento AS desplazamiento, vp.longitud AS longitud"
+                       " FROM version_piezas vp LEFT JOIN piezas p ON p.n = vp.pieza WHERE vp.id_version = ?"
+                       " ORDER BY vp.orden"),
         {idVersion});
     QStringList ids;
-    for (; !piezas->Fin(); piezas->MoverSiguiente())
+    for (; !piezas->Fin(); piezas->MoverSiguiente()) {
+        if (piezas->Campo(QStringLiteral("id_pieza")).isNull())
+            ApoyoCopias::Rechazar(kErrorInterno, FaltaPieza(idVersion));
         ids << TextoTramo(*piezas);
+    }
     QJsonObject version = CamposVersion(*rs, Columnas(*rs));
     version.insert(QStringLiteral("piezas"), ids.join(QLatin1Char('\n')));
     return version;
@@ -180,9 +192,10 @@ QJsonObject DarLista(Contexto &ctx, const Parametros &p, const std::shared_ptr<c
             .arg(columnasVersion),
         {ids, ctx.cuenta});
     std::shared_ptr<dao::Recordset> filasPiezas = ctx.bd.AbrirRecordset(
-        QStringLiteral("SELECT vp.id_version AS id_version, vp.orden AS orden, vp.id_pieza AS id_pieza,"
+        QStringLiteral("SELECT vp.id_version AS id_version, vp.orden AS orden, p.id_pieza AS id_pieza,"
                        " vp.desplazamiento AS desplazamiento, vp.longitud AS longitud FROM json_each(?) j"
-                       " CROSS JOIN version_piezas vp ON vp.id_version = j.value ORDER BY vp.id_version, vp.orden"),
+                       " CROSS JOIN version_piezas vp ON vp.id_version = j.value LEFT JOIN piezas p ON p.n = vp.pieza"
+                       " ORDER BY vp.id_version, vp.orden"),
         {ids});
     // The answer is written as text: for a restore of many small files,
     // building it as JSON objects and writing them out took the calling
@@ -190,13 +203,19 @@ QJsonObject DarLista(Contexto &ctx, const Parametros &p, const std::shared_ptr<c
     // once (a full version may be the base of many differences).
     ctx.despues = [lista, registro = std::move(registro), filasVersiones, filasPiezas, idBackup](QJsonObject &campos) {
         QHash<qint64, QString> piezas;
+        QSet<qint64> incompletas;
         dao::Recordset &vp = *filasPiezas;
         const int columnaPiezas = vp.Columna(QStringLiteral("id_version"));
         const int columnaPieza = vp.Columna(QStringLiteral("id_pieza"));
         const int columnaDesde = vp.Columna(QStringLiteral("desplazamiento"));
         const int columnaLongitud = vp.Columna(QStringLiteral("longitud"));
         for (vp.MoverPrimero(); !vp.Fin(); vp.MoverSiguiente()) {
-            QString &lineas = piezas[vp.Campo(columnaPiezas).toLongLong()];
+            const qint64 version = vp.Campo(columnaPiezas).toLongLong();
+            if (vp.Campo(columnaPieza).isNull()) {
+                incompletas.insert(version);
+                continue;
+            }
+            QString &lineas = piezas[version];
             if (!lineas.isEmpty())
                 lineas += QLatin1Char('\n');
             lineas += TextoTramo(vp, columnaPieza, columnaDesde, columnaLongitud);
@@ -236,9 +255,9 @@ QJsonObject DarLista(Contexto &ctx, const Parametros &p, const std::shared_ptr<c
             texto += QLatin1String("{\"ruta\":");
             ApoyoCopias::AnadirJson(texto, lista->rutas[i].toString());
             const auto [id, base] = registro[std::size_t(i)];
-            if (id < 0) {
+            if (id < 0 || incompletas.contains(id) || incompletas.contains(base)) {
                 texto += QLatin1String(",\"error\":");
-                ApoyoCopias::AnadirJson(texto, ausente);
+                ApoyoCopias::AnadirJson(texto, id < 0 ? ausente : FaltaPieza(incompletas.contains(base) ? base : id));
                 texto += QLatin1Char('}');
                 continue;
             }

@@ -8,6 +8,7 @@
 #include "server/ErrorPeticion.h"
 #include "server/Parametros.h"
 #include "server/ReglasNombres.h"
+#include "server/ValoresCompactos.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,7 +29,6 @@ const QString kDiferencial = QStringLiteral("Diferencial");
 struct Tramo
 {
     QString id;
-    QByteArray clave; // the id as the tables key it
     QVariant desplazamiento; // null: the whole piece
     QVariant longitud;
 };
@@ -42,15 +42,12 @@ Tramo LeerTramo(const QString &linea)
     if (linea.isEmpty())
         ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("La lista de piezas lleva una línea vacía"));
     tramo.id = partes.first();
-    if (partes.size() == 1 && AlmacenPiezas::IdValido(tramo.id)) {
-        tramo.clave = AlmacenPiezas::Clave(tramo.id);
+    if (partes.size() == 1 && AlmacenPiezas::IdValido(tramo.id))
         return tramo;
-    }
     if (partes.size() != 3 || !AlmacenPiezas::IdValido(tramo.id)
         || !Parametros::EsEntero(partes[1], 0, ApoyoCopias::kMaximoTamano, &desplazamiento)
         || !Parametros::EsEntero(partes[2], 1, ApoyoCopias::kMaximoTamano, &longitud))
         ApoyoCopias::Rechazar(kErrorNoEncontrado, QStringLiteral("Falta la pieza %1").arg(linea.left(64)));
-    tramo.clave = AlmacenPiezas::Clave(tramo.id);
     tramo.desplazamiento = desplazamiento;
     tramo.longitud = longitud;
     return tramo;
@@ -78,14 +75,32 @@ struct NuevaVersion
 };
 
 // The columns of a new version's row: those known only once the copy is
-// looked up, and then those of NuevaVersion::fijos.
+// looked up, and then those of NuevaVersion::fijos (ValoresFijos). The type
+// is the base's presence; the longer texts go in the forms of
+// ValoresCompactos.
 const QString kColumnasVersion
     = QStringLiteral("INSERT INTO versiones (id_cuenta, catalogo, numero, tamano_almacenado,"
-                     " id_backup, fecha_copia, ruta, tipo, version_base, id_clave, algoritmo,"
-                     " tamano_real, fh_modificado, fh_creacion, atributos, hash, instante_ns,"
-                     " huella)");
+                     " id_backup, fecha_copia_c, ruta, version_base, id_clave_c, algoritmo,"
+                     " tamano_real, fh_modificado_c, fh_creacion_c, atributos, hash_c, instante_ns,"
+                     " huella_ns, huella_inodo)");
 constexpr int kColumnasCopia = 6;
 constexpr int kColumnasFijas = 12;
+
+// A compact value bound as it is, a text as UTF-8 made once.
+QVariant Valor(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString ? dao::TextoUtf8::De(v.toString()) : v;
+}
+
+QVariantList ValoresFijos(const NuevaVersion &n)
+{
+    using dao::TextoUtf8;
+    using V = ValoresCompactos;
+    const auto [huellaNs, huellaInodo] = V::Huella(n.huella);
+    return {TextoUtf8::De(n.ruta), n.base, Valor(V::Hex(n.idClave)), TextoUtf8::De(n.algoritmo), n.tamanoReal,
+        Valor(V::Momento(n.modificado)), Valor(V::Momento(n.creado)), n.atributos, Valor(V::Hex(n.hash)), n.instante,
+        Valor(huellaNs), huellaInodo};
+}
 
 [[noreturn]] void RechazarEn(qsizetype i, int numero, const QString &texto)
 {
@@ -192,30 +207,34 @@ RegistroVersiones::VersionRegistrada RegistroVersiones::RegistrarArchivo(
             instante = valor;
         }
         qint64 almacenado = 0;
+        QList<qint64> numerosPiezas;
         for (const Tramo &pieza : piezas) {
-            const qint64 tamano = AlmacenPiezas::Tamano(ctx.bd, ctx.cuenta, pieza.id);
-            if (tamano < 0)
+            const AlmacenPiezas::Ubicacion u = AlmacenPiezas::Localizar(ctx.bd, ctx.cuenta, pieza.id);
+            if (u.tamano < 0)
                 ApoyoCopias::Rechazar(kErrorNoEncontrado, QStringLiteral("Falta la pieza %1").arg(pieza.id));
+            numerosPiezas << u.numero;
             // A part of a shared piece counts with its own length at most.
-            almacenado += pieza.longitud.isNull() ? tamano : std::min(tamano, pieza.longitud.toLongLong());
+            almacenado += pieza.longitud.isNull() ? u.tamano : std::min(u.tamano, pieza.longitud.toLongLong());
         }
         auto rs = ctx.bd.AbrirRecordset(
             QStringLiteral("SELECT COALESCE(MAX(numero), 0) AS n FROM versiones WHERE id_cuenta = ? AND catalogo = ?"
                            " AND ruta = ?"),
             {ctx.cuenta, catalogo, ruta});
         version.numero = rs->Campo(QStringLiteral("n")).toLongLong() + 1;
+        using V = ValoresCompactos;
         ctx.bd.Ejecutar(
             QStringLiteral(
-                "INSERT INTO versiones (id_cuenta, catalogo, ruta, numero, tipo, version_base, id_clave,"
-                " algoritmo, tamano_real, tamano_almacenado, fh_modificado, fh_creacion, atributos, hash,"
-                " id_backup, fecha_copia, instante_ns) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {ctx.cuenta, catalogo, ruta, version.numero, tipo, base, idClave, algoritmo, tamanoReal, almacenado,
-                modificado, creado, atributos, hash, idBackup, fechaCopia, instante});
+                "INSERT INTO versiones (id_cuenta, catalogo, ruta, numero, version_base, id_clave_c,"
+                " algoritmo, tamano_real, tamano_almacenado, fh_modificado_c, fh_creacion_c, atributos, hash_c,"
+                " id_backup, fecha_copia_c, instante_ns) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {ctx.cuenta, catalogo, ruta, version.numero, base, V::Hex(idClave), algoritmo, tamanoReal, almacenado,
+                V::Momento(modificado), V::Momento(creado), atributos, V::Hex(hash), idBackup, V::Momento(fechaCopia),
+                instante});
         version.id = ctx.bd.UltimoId();
         for (int i = 0; i < piezas.size(); ++i) {
-            ctx.bd.Ejecutar(QStringLiteral("INSERT INTO version_piezas (id_version, orden, id_pieza, desplazamiento,"
+            ctx.bd.Ejecutar(QStringLiteral("INSERT INTO version_piezas (id_version, orden, pieza, desplazamiento,"
                                            " longitud) VALUES (?, ?, ?, ?, ?)"),
-                {version.id, i, piezas[i].clave, piezas[i].desplazamiento, piezas[i].longitud});
+                {version.id, i, numerosPiezas[i], piezas[i].desplazamiento, piezas[i].longitud});
         }
     }
     ctx.bd.Ejecutar(
@@ -300,10 +319,7 @@ std::shared_ptr<const RegistroVersiones::LoteNuevas> RegistroVersiones::LeerLote
             RechazarEn(
                 i, kErrorNombreEnUso, QStringLiteral("El archivo ya está registrado en la copia: %1").arg(n.ruta));
         posicion.insert(n.ruta, i);
-        using dao::TextoUtf8;
-        n.fijos = {TextoUtf8::De(n.ruta), TextoUtf8::De(n.tipo), n.base, TextoUtf8::De(n.idClave),
-            TextoUtf8::De(n.algoritmo), n.tamanoReal, TextoUtf8::De(n.modificado), TextoUtf8::De(n.creado), n.atributos,
-            TextoUtf8::De(n.hash), n.instante, n.huella.isNull() ? n.huella : TextoUtf8::De(n.huella.toString())};
+        n.fijos = ValoresFijos(n);
         Q_ASSERT(n.fijos.size() == kColumnasFijas);
         nuevas << n;
     }
@@ -345,14 +361,15 @@ void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QStr
         RechazarEn(posicion.value(ApoyoCopias::Texto(ya, "ruta")), kErrorNombreEnUso,
             QStringLiteral("El archivo ya está registrado en la copia: %1").arg(ApoyoCopias::Texto(ya, "ruta")));
 
-    QHash<QString, qint64> tamanos;
+    // Each piece's number and size.
+    QHash<QString, QPair<qint64, qint64>> guardadas;
     auto rs = ctx.bd.AbrirRecordset(
-        QStringLiteral("SELECT p.id_pieza AS id, p.tamano AS tamano FROM json_each(?) j CROSS JOIN piezas p"
+        QStringLiteral("SELECT p.id_pieza AS id, p.n AS n, p.tamano AS tamano FROM json_each(?) j CROSS JOIN piezas p"
                        " ON p.id_cuenta = ? AND p.id_pieza = unhex(j.value)"),
         {lote.piezas, ctx.cuenta});
     for (; !rs->Fin(); rs->MoverSiguiente())
-        tamanos.insert(AlmacenPiezas::IdDeClave(rs->Campo(QStringLiteral("id"))),
-            rs->Campo(QStringLiteral("tamano")).toLongLong());
+        guardadas.insert(AlmacenPiezas::IdDeClave(rs->Campo(QStringLiteral("id"))),
+            {rs->Campo(QStringLiteral("n")).toLongLong(), rs->Campo(QStringLiteral("tamano")).toLongLong()});
 
     QHash<qint64, QPair<QString, QString>> versionesBase; // id -> (tipo, ruta)
     if (!lote.bases.isEmpty()) {
@@ -375,7 +392,7 @@ void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QStr
 
     // Bound once per row: converted once for the whole list.
     const QVariant catalogoTexto = dao::TextoUtf8::De(catalogo);
-    const QVariant fechaTexto = dao::TextoUtf8::De(fechaCopia);
+    const QVariant fechaTexto = Valor(ValoresCompactos::Momento(fechaCopia));
     QVariantList filas;
     filas.reserve(nuevas.size() * (kColumnasCopia + kColumnasFijas));
     QList<qint64> numerosNuevos;
@@ -390,10 +407,11 @@ void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QStr
         }
         qint64 almacenado = 0;
         for (const Tramo &t : n.piezas) {
-            const auto tamano = tamanos.constFind(t.id);
-            if (tamano == tamanos.cend())
+            const auto guardada = guardadas.constFind(t.id);
+            if (guardada == guardadas.cend())
                 RechazarEn(i, kErrorNoEncontrado, QStringLiteral("Falta la pieza %1").arg(t.id));
-            almacenado += t.longitud.isNull() ? *tamano : std::min(*tamano, t.longitud.toLongLong());
+            const qint64 tamano = guardada->second;
+            almacenado += t.longitud.isNull() ? tamano : std::min(tamano, t.longitud.toLongLong());
         }
         const qint64 numero = ultimos.value(n.ruta, 0) + 1;
         numerosNuevos << numero;
@@ -425,15 +443,14 @@ void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QStr
         const qint64 id = idPorRuta.value(nuevas[i].ruta);
         for (int orden = 0; orden < nuevas[i].piezas.size(); ++orden) {
             const Tramo &t = nuevas[i].piezas[orden];
-            tramos << id << orden << t.clave << t.desplazamiento << t.longitud;
+            tramos << id << orden << guardadas.value(t.id).first << t.desplazamiento << t.longitud;
         }
         registros << idBackup << id;
         *ids << QString::number(id);
         *numeros << QString::number(numerosNuevos[i]);
     }
     InsertarFilas(ctx.bd,
-        QStringLiteral("INSERT INTO version_piezas (id_version, orden, id_pieza, desplazamiento, longitud)"), 5,
-        tramos);
+        QStringLiteral("INSERT INTO version_piezas (id_version, orden, pieza, desplazamiento, longitud)"), 5, tramos);
     InsertarFilas(ctx.bd, QStringLiteral("INSERT INTO archivos_copia (id_backup, id_version)"), 2, registros);
 }
 

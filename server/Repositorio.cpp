@@ -4,6 +4,7 @@
 #include "plataforma/Rutas.h"
 #include "server/ErrorPeticion.h"
 #include "server/Transaccion.h"
+#include "server/ValoresCompactos.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -29,13 +30,13 @@ void Restringir(const QString &ruta, QFile::Permissions modo, bool enRed)
         kErrorInterno, QStringLiteral("%1 lo pueden leer otros usuarios y no se puede restringir").arg(ruta));
 }
 
-// Schema version 1. Every statement is idempotent, so several processes that
-// open a new repository at once all end with the same tables. The tables with
-// a row per file, copy or piece keep their rows in their primary key's tree
-// (WITHOUT ROWID): with a rowid each row would be stored twice, once in the
-// table and once in the key's index, which made the metadata a sixth of an
-// account's stored bytes. Repositories made before keep their tables; every
-// query reads both alike.
+// Every statement is idempotent, so several processes that open a new
+// repository at once all end with the same tables. The tables keyed by more
+// than a number keep their rows in their primary key's tree (WITHOUT
+// ROWID): with a rowid each row would be stored twice, once in the table and
+// once in the key's index, which made the metadata a sixth of an account's
+// stored bytes. The steps of CrearEsquema bring a repository made before to
+// these tables.
 const char *const kEsquema[] = {
     "CREATE TABLE IF NOT EXISTS cuentas (id INTEGER PRIMARY KEY, usuario TEXT NOT NULL,"
     " usuario_clave TEXT NOT NULL UNIQUE, hash_clave TEXT NOT NULL, cuota INTEGER NOT NULL,"
@@ -55,19 +56,6 @@ const char *const kEsquema[] = {
     " catalogo TEXT NOT NULL, inicio TEXT NOT NULL, inicio_s INTEGER NOT NULL, fin TEXT, resultado INTEGER,"
     " id_log INTEGER)",
     "CREATE INDEX IF NOT EXISTS copias_catalogo ON copias (id_cuenta, catalogo)",
-    "CREATE TABLE IF NOT EXISTS versiones (id_version INTEGER PRIMARY KEY, id_cuenta INTEGER NOT NULL,"
-    " catalogo TEXT NOT NULL, ruta TEXT NOT NULL, numero INTEGER NOT NULL, tipo TEXT NOT NULL,"
-    " version_base INTEGER, id_clave TEXT NOT NULL, algoritmo TEXT NOT NULL, tamano_real INTEGER NOT NULL,"
-    " tamano_almacenado INTEGER NOT NULL, fh_modificado TEXT NOT NULL, fh_creacion TEXT NOT NULL,"
-    " atributos INTEGER NOT NULL, hash TEXT NOT NULL, id_backup INTEGER NOT NULL, fecha_copia TEXT NOT NULL,"
-    " instante_ns INTEGER, huella TEXT)",
-    "CREATE INDEX IF NOT EXISTS versiones_ruta ON versiones (id_cuenta, catalogo, ruta)",
-    // Only differences have a base: a full version adds no entry (and no
-    // write to the index) for the look-ups of a version's differences.
-    "CREATE INDEX IF NOT EXISTS versiones_base ON versiones (version_base) WHERE version_base IS NOT NULL",
-    "CREATE TABLE IF NOT EXISTS version_piezas (id_version INTEGER NOT NULL, orden INTEGER NOT NULL,"
-    " id_pieza BLOB NOT NULL, desplazamiento INTEGER, longitud INTEGER, PRIMARY KEY (id_version, orden)) WITHOUT ROWID",
-    "CREATE INDEX IF NOT EXISTS version_piezas_pieza ON version_piezas (id_pieza)",
     // A copy's files are the versions it holds: the path is the version's.
     // With the path in each copy's row (and again in the index by version)
     // every unchanged backup stored every path twice more, over half of a
@@ -76,14 +64,9 @@ const char *const kEsquema[] = {
     " PRIMARY KEY (id_backup, id_version)) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS carpetas_copia (id_backup INTEGER NOT NULL, ruta TEXT NOT NULL,"
     " atributos INTEGER NOT NULL, instante_ns INTEGER NOT NULL, PRIMARY KEY (id_backup, ruta)) WITHOUT ROWID",
-    "CREATE TABLE IF NOT EXISTS piezas (id_cuenta INTEGER NOT NULL, id_pieza BLOB NOT NULL,"
-    " tamano INTEGER NOT NULL, subida INTEGER NOT NULL, paquete TEXT, posicion INTEGER,"
-    " PRIMARY KEY (id_cuenta, id_pieza)) WITHOUT ROWID",
     // Per account, the moment below which the last clean-up of pieces saw
     // every piece (none: the next one looks at them all).
     "CREATE TABLE IF NOT EXISTS limpieza_piezas (id_cuenta INTEGER PRIMARY KEY, hasta INTEGER NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS paquetes (id_cuenta INTEGER NOT NULL, nombre TEXT NOT NULL,"
-    " entradas INTEGER NOT NULL, PRIMARY KEY (id_cuenta, nombre)) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS registros (id INTEGER PRIMARY KEY, id_cuenta INTEGER NOT NULL,"
     " codigo TEXT NOT NULL, descripcion TEXT NOT NULL, usuario TEXT NOT NULL, equipo TEXT NOT NULL,"
     " fecha TEXT NOT NULL, entradas INTEGER NOT NULL, origen TEXT NOT NULL, id_backup INTEGER,"
@@ -93,6 +76,56 @@ const char *const kEsquema[] = {
     " fecha TEXT NOT NULL, texto TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS contrato (id INTEGER PRIMARY KEY CHECK (id = 1), texto TEXT NOT NULL)",
 };
+// The versions: a version's digest, key id, moments and huella are kept in
+// the forms of ValoresCompactos, and generated columns under their old names
+// (which take no room on disk) read them back as the texts they came as, so
+// that every query reads them as before. A version is a difference when it
+// has a base.
+QString TablaVersiones(const QString &nombre)
+{
+    using V = ValoresCompactos;
+    return QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS %1 (id_version INTEGER PRIMARY KEY, id_cuenta INTEGER NOT NULL,"
+        " catalogo TEXT NOT NULL, ruta TEXT NOT NULL, numero INTEGER NOT NULL, version_base INTEGER,"
+        " id_clave_c NOT NULL, algoritmo TEXT NOT NULL, tamano_real INTEGER NOT NULL,"
+        " tamano_almacenado INTEGER NOT NULL, fh_modificado_c NOT NULL, fh_creacion_c NOT NULL,"
+        " atributos INTEGER NOT NULL, hash_c NOT NULL, id_backup INTEGER NOT NULL, fecha_copia_c NOT NULL,"
+        " instante_ns INTEGER, huella_ns, huella_inodo,"
+        " tipo TEXT AS (CASE WHEN version_base IS NULL THEN 'Completa' ELSE 'Diferencial' END),"
+        " id_clave TEXT AS %2, fh_modificado TEXT AS %3, fh_creacion TEXT AS %4, hash TEXT AS %5,"
+        " fecha_copia TEXT AS %6, huella TEXT AS %7)")
+        .arg(nombre, V::SqlTextoHex(QStringLiteral("id_clave_c")),
+            V::SqlTextoMomento(QStringLiteral("fh_modificado_c")), V::SqlTextoMomento(QStringLiteral("fh_creacion_c")),
+            V::SqlTextoHex(QStringLiteral("hash_c")), V::SqlTextoMomento(QStringLiteral("fecha_copia_c")),
+            V::SqlTextoHuella(QStringLiteral("huella_ns"), QStringLiteral("huella_inodo")));
+}
+
+// The pieces are numbered: a version names its pieces by number, so that
+// the 32 bytes of a piece's id are kept once (in the piece's row and the
+// index that finds it), not again in every version's list and in that
+// list's index; and that index, ordered by number, takes its new entries at
+// its end instead of all over it. A pack is named by its 8 bytes.
+const char *const kTablasPiezas[] = {
+    "CREATE TABLE IF NOT EXISTS %1 (n INTEGER PRIMARY KEY, id_cuenta INTEGER NOT NULL, id_pieza BLOB NOT NULL,"
+    " tamano INTEGER NOT NULL, subida INTEGER NOT NULL, paquete, posicion INTEGER)",
+    "CREATE TABLE IF NOT EXISTS %1 (id_version INTEGER NOT NULL, orden INTEGER NOT NULL, pieza INTEGER NOT NULL,"
+    " desplazamiento INTEGER, longitud INTEGER, PRIMARY KEY (id_version, orden)) WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS %1 (id_cuenta INTEGER NOT NULL, nombre NOT NULL, entradas INTEGER NOT NULL,"
+    " PRIMARY KEY (id_cuenta, nombre)) WITHOUT ROWID",
+};
+
+QString Tabla(int cual, const QString &nombre)
+{
+    return QString::fromLatin1(kTablasPiezas[cual]).arg(nombre);
+}
+
+bool TieneColumna(dao::Database &bd, const char *tabla, const char *columna)
+{
+    // table_xinfo: generated columns included.
+    auto rs = bd.AbrirRecordset(QStringLiteral("SELECT COUNT(*) AS n FROM pragma_table_xinfo(?) WHERE name = ?"),
+        {QString::fromLatin1(tabla), QString::fromLatin1(columna)});
+    return rs->Campo(QStringLiteral("n")).toLongLong() > 0;
+}
 } // namespace
 
 Repositorio::Repositorio(QString carpeta)
@@ -200,11 +233,19 @@ void Repositorio::QuitarTablasDePlantilla()
 void Repositorio::CrearEsquema()
 {
     Transaccion transaccion(*m_bd, Transaccion::Modo::Escritura);
+    // A new repository gets these tables as they are now; one made before
+    // keeps its own until the steps below bring them here.
+    m_bd->Ejecutar(TablaVersiones(QStringLiteral("versiones")));
+    m_bd->Ejecutar(Tabla(0, QStringLiteral("piezas")));
+    m_bd->Ejecutar(Tabla(1, QStringLiteral("version_piezas")));
+    m_bd->Ejecutar(Tabla(2, QStringLiteral("paquetes")));
     for (const char *sentencia : kEsquema)
         m_bd->Ejecutar(QString::fromLatin1(sentencia));
     AnadirHuella();
+    VersionesCompactas();
     AnadirPaquetes();
     PiezasPorSusBytes();
+    PiezasNumeradas();
     AnadirUsoPiezas();
     QuitarRutasDeCopias();
     SoloBasesEnIndice();
@@ -214,24 +255,98 @@ void Repositorio::CrearEsquema()
 void Repositorio::AnadirHuella()
 {
     // Repositories made before versions kept the change moment and inode.
-    auto columnas = m_bd->AbrirRecordset(
-        QStringLiteral("SELECT COUNT(*) AS n FROM pragma_table_info('versiones') WHERE name = 'huella'"));
-    if (columnas->Campo(QStringLiteral("n")).toLongLong() > 0)
+    if (TieneColumna(*m_bd, "versiones", "huella"))
         return;
     m_bd->Ejecutar(QStringLiteral("ALTER TABLE versiones ADD COLUMN huella TEXT"));
+}
+
+void Repositorio::VersionesCompactas()
+{
+    // Repositories made before kept every value of a version as it came. The
+    // rows are rewritten in the schema's transaction with the same ids; a
+    // value that no form reads back exactly stays as it was.
+    if (!TieneColumna(*m_bd, "versiones", "fh_modificado_c")) {
+        using V = ValoresCompactos;
+        m_bd->Ejecutar(TablaVersiones(QStringLiteral("versiones_compactas")));
+        m_bd->Ejecutar(QStringLiteral(
+            "INSERT INTO versiones_compactas (id_version, id_cuenta, catalogo, ruta, numero, version_base,"
+            " id_clave_c, algoritmo, tamano_real, tamano_almacenado, fh_modificado_c, fh_creacion_c, atributos,"
+            " hash_c, id_backup, fecha_copia_c, instante_ns, huella_ns, huella_inodo)"
+            " SELECT id_version, id_cuenta, catalogo, ruta, numero, version_base, %1, algoritmo, tamano_real,"
+            " tamano_almacenado, %2, %3, atributos, %4, id_backup, %5, instante_ns, %6, %7 FROM versiones")
+                           .arg(V::SqlHex(QStringLiteral("id_clave")), V::SqlMomento(QStringLiteral("fh_modificado")),
+                               V::SqlMomento(QStringLiteral("fh_creacion")), V::SqlHex(QStringLiteral("hash")),
+                               V::SqlMomento(QStringLiteral("fecha_copia")), V::SqlHuellaNs(QStringLiteral("huella")),
+                               V::SqlHuellaInodo(QStringLiteral("huella"))));
+        m_bd->Ejecutar(QStringLiteral("DROP TABLE versiones"));
+        m_bd->Ejecutar(QStringLiteral("ALTER TABLE versiones_compactas RENAME TO versiones"));
+    }
+    m_bd->Ejecutar(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS versiones_ruta ON versiones (id_cuenta, catalogo, ruta)"));
+    // Only differences have a base: a full version adds no entry (and no
+    // write to the index) for the look-ups of a version's differences.
+    m_bd->Ejecutar(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS versiones_base ON versiones (version_base) WHERE version_base IS NOT NULL"));
+}
+
+void Repositorio::PiezasNumeradas()
+{
+    // Repositories made before named pieces by their ids in the version
+    // lists, and packs by their digits. The three tables are rewritten in the
+    // schema's transaction. A version whose list names a piece its account
+    // does not hold could not be rewritten without losing that name: the
+    // repository is refused, unchanged, rather than made to forget it.
+    if (!TieneColumna(*m_bd, "piezas", "n")) {
+        auto sueltas = m_bd->AbrirRecordset(QStringLiteral(
+            "SELECT COUNT(*) AS n FROM version_piezas vp JOIN versiones v ON v.id_version = vp.id_version"
+            " WHERE NOT EXISTS (SELECT 1 FROM piezas p WHERE p.id_cuenta = v.id_cuenta"
+            " AND p.id_pieza = vp.id_pieza)"));
+        const qint64 faltan = sueltas->Campo(QStringLiteral("n")).toLongLong();
+        sueltas.reset();
+        if (faltan > 0)
+            throw ErrorPeticion(kErrorInterno,
+                QStringLiteral("El repositorio no se puede poner al día: %1 piezas que nombran sus versiones no están"
+                               " en él")
+                    .arg(faltan));
+        const QString paquete = ValoresCompactos::SqlHex(QStringLiteral("paquete"));
+        for (const QString &sentencia : {
+                 Tabla(0, QStringLiteral("piezas_numeradas")),
+                 QStringLiteral("INSERT INTO piezas_numeradas (id_cuenta, id_pieza, tamano, subida, paquete, posicion)"
+                                " SELECT id_cuenta, id_pieza, tamano, subida, %1, posicion FROM piezas")
+                     .arg(paquete),
+                 QStringLiteral("CREATE UNIQUE INDEX piezas_id ON piezas_numeradas (id_cuenta, id_pieza)"),
+                 Tabla(1, QStringLiteral("version_piezas_numeradas")),
+                 QStringLiteral("INSERT INTO version_piezas_numeradas (id_version, orden, pieza, desplazamiento,"
+                                " longitud) SELECT vp.id_version, vp.orden, p.n, vp.desplazamiento, vp.longitud"
+                                " FROM version_piezas vp JOIN versiones v ON v.id_version = vp.id_version"
+                                " JOIN piezas_numeradas p ON p.id_cuenta = v.id_cuenta AND p.id_pieza = vp.id_pieza"),
+                 Tabla(2, QStringLiteral("paquetes_numerados")),
+                 QStringLiteral("INSERT INTO paquetes_numerados (id_cuenta, nombre, entradas)"
+                                " SELECT id_cuenta, %1, entradas FROM paquetes")
+                     .arg(ValoresCompactos::SqlHex(QStringLiteral("nombre"))),
+                 QStringLiteral("DROP TABLE version_piezas"),
+                 QStringLiteral("DROP TABLE piezas"),
+                 QStringLiteral("DROP TABLE paquetes"),
+                 QStringLiteral("ALTER TABLE piezas_numeradas RENAME TO piezas"),
+                 QStringLiteral("ALTER TABLE version_piezas_numeradas RENAME TO version_piezas"),
+                 QStringLiteral("ALTER TABLE paquetes_numerados RENAME TO paquetes"),
+             })
+            m_bd->Ejecutar(sentencia);
+    }
+    m_bd->Ejecutar(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS piezas_id ON piezas (id_cuenta, id_pieza)"));
+    m_bd->Ejecutar(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS piezas_paquete ON piezas (id_cuenta, paquete) WHERE paquete IS NOT NULL"));
+    m_bd->Ejecutar(QStringLiteral("CREATE INDEX IF NOT EXISTS version_piezas_pieza ON version_piezas (pieza)"));
 }
 
 void Repositorio::AnadirPaquetes()
 {
     // Repositories made before small pieces were stored in packs: every piece
     // they hold is a file of its own, which a NULL pack says.
-    auto columnas = m_bd->AbrirRecordset(
-        QStringLiteral("SELECT COUNT(*) AS n FROM pragma_table_info('piezas') WHERE name = 'paquete'"));
-    if (columnas->Campo(QStringLiteral("n")).toLongLong() == 0) {
+    if (!TieneColumna(*m_bd, "piezas", "paquete")) {
         m_bd->Ejecutar(QStringLiteral("ALTER TABLE piezas ADD COLUMN paquete TEXT"));
         m_bd->Ejecutar(QStringLiteral("ALTER TABLE piezas ADD COLUMN posicion INTEGER"));
     }
-    m_bd->Ejecutar(QStringLiteral("CREATE INDEX IF NOT EXISTS piezas_paquete ON piezas (id_cuenta, paquete)"));
 }
 
 void Repositorio::AnadirUsoPiezas()

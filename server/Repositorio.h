@@ -43,6 +43,8 @@ private:
     void QuitarTablasDePlantilla();
     void CrearEsquema();
     void AnadirHuella();
+    void VersionesCompactas();
+    void PiezasNumeradas();
     void AnadirPaquetes();
     void AnadirUsoPiezas();
     void QuitarRutasDeCopias();

@@ -14,6 +14,7 @@
 #include "server/GrupoEscrituras.h"
 #include "server/LimiteIntentos.h"
 #include "server/LotePiezas.h"
+#include "server/PaquetePiezas.h"
 #include "server/Parametros.h"
 #include "server/Repositorio.h"
 #include "server/SesionesVistas.h"
@@ -622,6 +623,7 @@ Servicio::Resultado Servicio::PonerLote(const Credenciales &credenciales, const 
     } catch (const ErrorPeticion &e) {
         return d->ResultadoFallo(e.Numero(), e.Descripcion());
     }
+    const QByteArray paquete = PaquetePiezas::DeLote(cuerpo, entradas);
     // As with one piece: the pack reaches the disk before the lock is taken.
     QString preparado;
     qint64 cuenta = 0;
@@ -633,7 +635,7 @@ Servicio::Resultado Servicio::PonerLote(const Credenciales &credenciales, const 
             nuevas = AlmacenPiezas::PonerLote(ctx, entradas, preparado);
             return {200, QByteArray::number(nuevas)};
         },
-        [&] { preparado = AlmacenPiezas::Preparar(d->repositorio, cuerpo); });
+        [&] { preparado = AlmacenPiezas::Preparar(d->repositorio, paquete); });
     if (resultado.estado == 200 && nuevas > 0)
         AlmacenPiezas::SincronizarPaquetes(d->repositorio, cuenta);
     if (!preparado.isEmpty() && QFile::exists(preparado))

@@ -149,7 +149,11 @@ TEST_F(MotorLecturas, UnaPiezaQueFaltaSoloHaceFallarSuArchivo)
     {
         auto bd = dao::Database::Abrir(
             e.Repositorio() + QStringLiteral("/repositorio.db"), false, dao::Database::Diario::Wal);
-        ASSERT_EQ(bd->Ejecutar(QStringLiteral("DELETE FROM piezas WHERE id_pieza = unhex(?)"), {pieza}), 1);
+        // The account no longer holds it: the service answers it as missing.
+        ASSERT_EQ(
+            bd->Ejecutar(
+                QStringLiteral("UPDATE piezas SET id_cuenta = id_cuenta + 1000 WHERE id_pieza = unhex(?)"), {pieza}),
+            1);
     }
 
     const Relato r = e.RestaurarTodo(id, QStringLiteral("Falta"), QStringLiteral("r"));
