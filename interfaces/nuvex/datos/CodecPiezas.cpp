@@ -383,13 +383,18 @@ QByteArray CodecPiezas::Decodificar(QByteArrayView codificada, QByteArrayView co
 }
 
 namespace {
-// Level 5 keeps text about a tenth smaller than level 1 does, for about
-// three times the work; on data that do not shrink (already compressed or
-// enciphered files) it is five to ten times slower than level 1 and gains
-// nothing. Level 1 over the first bytes tells which kind a piece is.
-constexpr int kNivelZstd = 5;
+// Level 6 keeps documents (source code, say) about an eighth smaller than
+// level 1 does, for three to four times the work; on data that do not shrink
+// (compressed or enciphered files) it is five to ten times slower than level
+// 1 and gains nothing, and on some that do it gains little. A small piece (a
+// whole small file) that level 1 shows to shrink is compressed at level 6 as
+// well, and the smaller frame kept. A large one (4 MiB of a large file, where
+// compression is most of a backup's work) is compressed at level 6 only
+// where that level stores its first 64 KiB clearly smaller than level 1.
+constexpr int kNivelZstd = 6;
 constexpr int kNivelZstdRapido = 1;
-constexpr qsizetype kMuestraZstd = 64 * 1024;
+constexpr qsizetype kPiezaPequena = 1024 * 1024;
+constexpr qsizetype kMuestra = 64 * 1024;
 
 // One frame of `plano` at `nivel` into `salida` (sized for it); its length.
 std::size_t ComprimirZstd(ZSTD_CCtx *contexto, int nivel, QByteArrayView plano, QByteArray &salida)
@@ -417,17 +422,22 @@ QByteArray CodecPiezas::Comprimir(QByteArrayView plano) const
         return FlujoZlib::ComprimirBloque(plano, m_nivel);
     const Prestado<Compresor> contexto(
         m_contextos->mutex, m_contextos->compresores, [] { return Compresor(ZSTD_createCCtx()); });
-    QByteArray salida(qsizetype(ZSTD_compressBound(std::size_t(plano.size()))), Qt::Uninitialized);
-    // A piece no larger than the sample is its own sample: where it does not
-    // shrink, that frame is the result.
-    const QByteArrayView muestra = plano.first(std::min(plano.size(), kMuestraZstd));
-    const std::size_t enMuestra = ComprimirZstd(contexto.get(), kNivelZstdRapido, muestra, salida);
-    const bool encoge = enMuestra * 16 < std::size_t(muestra.size()) * 15;
-    if (encoge || muestra.size() < plano.size())
-        salida.resize(qsizetype(ComprimirZstd(contexto.get(), encoge ? kNivelZstd : kNivelZstdRapido, plano, salida)));
-    else
-        salida.resize(qsizetype(enMuestra));
-    return salida;
+    const auto cota = qsizetype(ZSTD_compressBound(std::size_t(plano.size())));
+    QByteArray salida(cota, Qt::Uninitialized);
+    if (plano.size() >= kPiezaPequena) {
+        const QByteArrayView muestra = plano.first(kMuestra);
+        const std::size_t rapida = ComprimirZstd(contexto.get(), kNivelZstdRapido, muestra, salida);
+        const std::size_t lenta = ComprimirZstd(contexto.get(), kNivelZstd, muestra, salida);
+        const int nivel = lenta * 20 < rapida * 19 ? kNivelZstd : kNivelZstdRapido;
+        salida.resize(qsizetype(ComprimirZstd(contexto.get(), nivel, plano, salida)));
+        return salida;
+    }
+    salida.resize(qsizetype(ComprimirZstd(contexto.get(), kNivelZstdRapido, plano, salida)));
+    if (salida.size() * 16 >= plano.size() * 15)
+        return salida;
+    QByteArray mejor(cota, Qt::Uninitialized);
+    mejor.resize(qsizetype(ComprimirZstd(contexto.get(), kNivelZstd, plano, mejor)));
+    return mejor.size() < salida.size() ? mejor : salida;
 }
 
 QByteArray CodecPiezas::Descomprimir(quint8 formato, QByteArrayView comprimido) const

@@ -215,23 +215,24 @@ qsizetype NivelRapido(const QByteArray &plano)
 }
 } // namespace
 
-// Data that shrink are stored clearly smaller than zstd's fast level would
-// store them; data that do not (a compressed or enciphered file, or one that
-// begins like one) cost no more than their size and a few bytes. All of them
-// come back whole.
-TEST(CodecPiezas, ZstdEncogeMasLoQueSePuedeComprimirYNoAgrandaLoDemas)
+// A document, small or large, is stored clearly smaller than zstd's fast
+// level would store it; data that do not shrink (a compressed or enciphered
+// file, or a large one that begins like one) no larger than the fast level
+// stores them. All of them come back whole.
+TEST(CodecPiezas, ZstdEncogeMasLosDocumentosPequenosYNuncaPeorQueSuNivelRapido)
 {
     const struct
     {
         const char *nombre;
         QByteArray plano;
-        bool comprimible;
+        bool mejor;
     } casos[] = {
         {"texto pequeño", Palabras(12000, 1), true},
-        {"texto de 3 MiB", Palabras(3 * MiB, 2), true},
-        {"azar pequeño", BytesAleatorios(12000, 3), false},
-        {"azar de 4 MiB", BytesAleatorios(4 * MiB, 4), false},
-        {"azar y luego texto", BytesAleatorios(64 * 1024, 5) + Palabras(MiB, 6), false},
+        {"texto de casi 1 MiB", Palabras(MiB - 1, 2), true},
+        {"texto de 3 MiB", Palabras(3 * MiB, 3), true},
+        {"azar pequeño", BytesAleatorios(12000, 4), false},
+        {"azar de 4 MiB", BytesAleatorios(4 * MiB, 5), false},
+        {"azar y luego texto", BytesAleatorios(64 * 1024, 6) + Palabras(MiB, 7), false},
     };
     constexpr qsizetype cifrado = CodecPiezas::LongitudCabecera + 12 + 16;
     const CodecPiezas codec(Clave(), Algoritmo::Aes256Gcm, CodecPiezas::CompresionZstd);
@@ -239,10 +240,10 @@ TEST(CodecPiezas, ZstdEncogeMasLoQueSePuedeComprimirYNoAgrandaLoDemas)
         const QByteArray pieza = codec.Codificar(caso.plano);
         EXPECT_EQ(codec.Decodificar(pieza), caso.plano) << caso.nombre;
         const qsizetype comprimido = pieza.size() - cifrado;
-        if (caso.comprimible)
+        if (caso.mejor)
             EXPECT_LT(comprimido, NivelRapido(caso.plano) * 95 / 100) << caso.nombre;
         else
-            EXPECT_LE(comprimido, std::max(caso.plano.size() + 64, NivelRapido(caso.plano))) << caso.nombre;
+            EXPECT_LE(comprimido, NivelRapido(caso.plano)) << caso.nombre;
     }
 }
 
