@@ -11,17 +11,20 @@
 #include "server/ReglasNombres.h"
 #include "server/Retencion.h"
 #include "server/TextoRegistro.h"
+#include "server/ValoresCompactos.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 #include <QStringList>
+#include <QVariant>
 
 #include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace servicio {
@@ -36,7 +39,20 @@ struct Candidato
     qint64 instante = 0;
     QStringView clave;
     QStringView huella; // empty when the lines carry none
+    // The key and huella in the forms the versions table keeps them in,
+    // which stand for one text each: comparing them spares the table
+    // rebuilding the texts row by row under the lock.
+    QVariant claveGuardada;
+    std::pair<QVariant, QVariant> huellaGuardada;
 };
+
+// A column against a value in its stored form: the same type and value.
+bool MismoGuardado(const QVariant &columna, const QVariant &valor)
+{
+    if (valor.isNull() || columna.isNull())
+        return valor.isNull() && columna.isNull();
+    return columna.typeId() == valor.typeId() && columna == valor;
+}
 
 bool SoloCifras(QStringView texto)
 {
@@ -106,6 +122,13 @@ ListaCandidatos LeerCandidatos(const Parametros &p)
                 ApoyoCopias::Rechazar(kErrorNombreEnUso,
                     QStringLiteral("El archivo ya está registrado en la copia: %1").arg(c.ruta.toString()));
             vistas.insert(c.ruta);
+            // A run has one key: its stored form is made once.
+            if (!candidatos.empty() && candidatos.back().clave == c.clave)
+                c.claveGuardada = candidatos.back().claveGuardada;
+            else
+                c.claveGuardada = ValoresCompactos::Hex(c.clave.toString());
+            if (conHuella)
+                c.huellaGuardada = ValoresCompactos::Huella(c.huella.toString());
             if (rutas.size() > 1)
                 rutas += QLatin1Char(',');
             ApoyoCopias::AnadirJson(rutas, c.ruta);
@@ -130,7 +153,8 @@ QJsonObject RegistrarCandidatos(Contexto &ctx, qint64 idBackup, const QString &c
     // where a column holds one value rather than a JSON text per row.
     auto ultimas = ctx.bd.AbrirRecordset(
         QStringLiteral("SELECT j.key AS i, v.id_version AS id_version, v.tamano_real AS tamano,"
-                       " v.instante_ns AS instante, v.id_clave AS clave, v.huella AS huella"
+                       " v.instante_ns AS instante, v.id_clave_c AS clave, v.huella_ns AS huella_ns,"
+                       " v.huella_inodo AS huella_inodo"
                        " FROM json_each(?) j CROSS JOIN versiones v ON v.id_version = (SELECT MAX(u.id_version)"
                        "  FROM versiones u WHERE u.id_cuenta = ? AND u.catalogo = ? AND u.ruta = j.value)"
                        " WHERE NOT EXISTS (SELECT 1 FROM versiones w CROSS JOIN archivos_copia a"
@@ -143,7 +167,8 @@ QJsonObject RegistrarCandidatos(Contexto &ctx, qint64 idBackup, const QString &c
     ids += QLatin1Char('[');
     const int columnaI = ultimas->Columna(QStringLiteral("i"));
     const int columnaInstante = ultimas->Columna(QStringLiteral("instante"));
-    const int columnaHuella = ultimas->Columna(QStringLiteral("huella"));
+    const int columnaHuellaNs = ultimas->Columna(QStringLiteral("huella_ns"));
+    const int columnaHuellaInodo = ultimas->Columna(QStringLiteral("huella_inodo"));
     const int columnaTamano = ultimas->Columna(QStringLiteral("tamano"));
     const int columnaClave = ultimas->Columna(QStringLiteral("clave"));
     const int columnaVersion = ultimas->Columna(QStringLiteral("id_version"));
@@ -153,10 +178,12 @@ QJsonObject RegistrarCandidatos(Contexto &ctx, qint64 idBackup, const QString &c
             continue;
         const Candidato &c = candidatos[std::size_t(i)];
         const QVariant instante = ultimas->Campo(columnaInstante);
-        const QVariant huella = ultimas->Campo(columnaHuella);
+        // A version with no huella never matches a candidate with one.
         const bool igual = ultimas->Campo(columnaTamano).toLongLong() == c.tamano && !instante.isNull()
-            && instante.toLongLong() == c.instante && ultimas->Campo(columnaClave).toString() == c.clave
-            && (!conHuella || (!huella.isNull() && huella.toString() == c.huella));
+            && instante.toLongLong() == c.instante && MismoGuardado(ultimas->Campo(columnaClave), c.claveGuardada)
+            && (!conHuella
+                || (MismoGuardado(ultimas->Campo(columnaHuellaNs), c.huellaGuardada.first)
+                    && MismoGuardado(ultimas->Campo(columnaHuellaInodo), c.huellaGuardada.second)));
         if (!igual)
             continue;
         registradas[std::size_t(i)] = true;

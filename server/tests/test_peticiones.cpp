@@ -1363,13 +1363,15 @@ TEST_F(ServicioPrueba, ARestoreListAnswersEveryPathAsItWasAskedWhateverItHolds)
 
 // Unchanged files in bulk: a candidate is recorded naming the newest version
 // of its path only when size, moment, change moment and inode, and key are
-// all the same; every other one comes back for the engine to copy, in the
-// order it was asked.
+// all the same texts (a hexadecimal key and a huella of two numbers, kept in
+// other forms, included); every other one comes back for the engine to copy,
+// in the order it was asked.
 TEST_F(ServicioPrueba, UnchangedCandidatesNameTheNewestVersionOfTheirPath)
 {
     const QString pieza = Pieza(*ana, "datos");
-    auto version = [&](const char *ruta, const char *tamano, const char *instante, const char *huella) {
-        return QJsonObject {{"ruta", ruta}, {"tipo_copia", "Completa"}, {"id_clave", "k1"}, {"algoritmo", "AES256"},
+    auto version = [&](const char *ruta, const char *tamano, const char *instante, const char *huella,
+                       const char *clave = "k1") {
+        return QJsonObject {{"ruta", ruta}, {"tipo_copia", "Completa"}, {"id_clave", clave}, {"algoritmo", "AES256"},
             {"piezas", pieza}, {"tamano_real", tamano}, {"fh_modificado", "2024-05-01 00:00:00"},
             {"instante_modificado", instante}, {"huella", huella}};
     };
@@ -1383,7 +1385,9 @@ TEST_F(ServicioPrueba, UnchangedCandidatesNameTheNewestVersionOfTheirPath)
     };
     guardar({version("/srv/igual", "10", "1000", "5:7"), version("/srv/huella", "20", "2000", "6:8"),
         version("/srv/clave", "30", "3000", "9:9"), version("/srv/nueva", "40", "4000", "1:1"),
-        version("/srv/tab\tb", "50", "-5000", "-3:4")});
+        version("/srv/tab\tb", "50", "-5000", "-3:4"), version("/srv/hex", "60", "6000", "5:7", "ab12"),
+        version("/srv/hexmayus", "60", "6000", "5:7", "ab12"), version("/srv/cero", "70", "7000", "05:7"),
+        version("/srv/cerodistinta", "70", "7000", "05:7")});
     // A newer version of one file: only the newest one counts.
     guardar({version("/srv/nueva", "41", "4100", "1:1")});
 
@@ -1396,12 +1400,17 @@ TEST_F(ServicioPrueba, UnchangedCandidatesNameTheNewestVersionOfTheirPath)
         "40\t4000\t1:1\tk1\t/srv/nueva",
         "10\t1001\t5:7\tk1\t/srv/nunca",
         "50\t-5000\t-3:4\tk1\t/srv/tab\tb",
+        "60\t6000\t5:7\tab12\t/srv/hex",
+        "60\t6000\t5:7\tAB12\t/srv/hexmayus",
+        "70\t7000\t05:7\tk1\t/srv/cero",
+        "70\t7000\t5:7\tk1\t/srv/cerodistinta",
     };
     Respuesta r = ana->Pedir(
         QStringLiteral("SAR"), {{"id_backup", id}, {"candidatos", lineas.join(QLatin1Char('\n'))}, {"huellas", "1"}});
     ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
-    EXPECT_EQ(r.Campo("registrados"), "2");
-    EXPECT_EQ(r.Campo("pendientes"), "/srv/huella\n/srv/clave\n/srv/nueva\n/srv/nunca");
+    EXPECT_EQ(r.Campo("registrados"), "4");
+    EXPECT_EQ(
+        r.Campo("pendientes"), "/srv/huella\n/srv/clave\n/srv/nueva\n/srv/nunca\n/srv/hexmayus\n/srv/cerodistinta");
     // Asked again, the recorded ones are not recorded twice.
     r = ana->Pedir(QStringLiteral("SAR"), {{"id_backup", id}, {"candidatos", lineas[0]}, {"huellas", "1"}});
     ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
@@ -1414,7 +1423,7 @@ TEST_F(ServicioPrueba, UnchangedCandidatesNameTheNewestVersionOfTheirPath)
     EXPECT_EQ(r.Campo("registrados"), "2");
     EXPECT_EQ(r.Campo("pendientes"), "");
     ASSERT_TRUE(Fbk(*ana, id).ok);
-    EXPECT_EQ(LineasOcb(*ana, id).size(), 4);
+    EXPECT_EQ(LineasOcb(*ana, id).size(), 6);
 
     // Malformed lists are refused whole, nothing recorded.
     const QString otra = Ibk(*ana, QStringLiteral("Datos"));
@@ -2298,10 +2307,14 @@ TEST_F(LotePrueba, ARepositoryFromBeforeCompactRowsAnswersAsItDid)
     ahora = ahora.addDays(1);
     const QString id3 = Ibk(*ana, QStringLiteral("Datos"));
     const Respuesta candidatos = ana->Pedir(QStringLiteral("SAR"),
-        {{"id_backup", id3}, {"candidatos", "100\t1000\t-5:7\tk1\t/x/texto\n100\t1000\t007:1\tabc\t/x/impar"},
+        {{"id_backup", id3},
+            {"candidatos",
+                "100\t1000\t-5:7\tk1\t/x/texto\n100\t1000\t007:1\tabc\t/x/impar\n"
+                "100\t1000\t1:18446744073709551615\tab\t/x/enorme\n100\t1000\t1:1\tab\t/x/sin"},
             {"huellas", "1"}});
     ASSERT_TRUE(candidatos.ok) << qPrintable(candidatos.errdesc);
-    EXPECT_EQ(candidatos.Campo("registrados"), "2");
+    EXPECT_EQ(candidatos.Campo("registrados"), "3");
+    EXPECT_EQ(candidatos.Campo("pendientes"), "/x/sin");
     ASSERT_TRUE(Fbk(*ana, id3).ok);
     ASSERT_TRUE(ana->Pedir(QStringLiteral("EAR"),
                        {{"nombre_catalogo", "Datos"}, {"rutas", "/x/hex\n/x/texto\n/x/impar\n/x/enorme\n/x/sin"}})
