@@ -197,6 +197,11 @@ dao::Database &Repositorio::Bd()
         // process past 200 MB for little more speed.
         m_bd->Ejecutar(QStringLiteral("PRAGMA cache_size = -24576"));
         m_bd->Ejecutar(QStringLiteral("PRAGMA wal_autocheckpoint = 10000"));
+        // A statement that writes many rows, and each request that shares a
+        // commit with others, keeps the pages it changes in a journal of its
+        // own until it ends: in a temporary file, those copies were half the
+        // cost of recording a lote, under the service's lock.
+        m_bd->Ejecutar(QStringLiteral("PRAGMA temp_store = MEMORY"));
         if (creada)
             QuitarTablasDePlantilla();
         CrearEsquema();
