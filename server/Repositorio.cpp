@@ -199,8 +199,8 @@ dao::Database &Repositorio::Bd()
         m_bd->Ejecutar(QStringLiteral("PRAGMA wal_autocheckpoint = 10000"));
         // A statement that writes many rows, and each request that shares a
         // commit with others, keeps the pages it changes in a journal of its
-        // own until it ends: in a temporary file, those copies were half the
-        // cost of recording a lote, under the service's lock.
+        // own until it ends: in a temporary file, those copies took half the
+        // time of a lote's insert of its pieces, under the service's lock.
         m_bd->Ejecutar(QStringLiteral("PRAGMA temp_store = MEMORY"));
         if (creada)
             QuitarTablasDePlantilla();
