@@ -102,6 +102,36 @@ QVariantList ValoresFijos(const NuevaVersion &n)
         Valor(huellaNs), huellaInodo};
 }
 
+// The fields of a new version that an entry gives, checked: all but its
+// path and its huella, and its base only by number.
+void LeerCampos(const Parametros &e, NuevaVersion &n)
+{
+    n.tipo = e.Texto(QStringLiteral("tipo_copia"));
+    if (n.tipo != kCompleta && n.tipo != kDiferencial)
+        ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("tipo_copia debe ser Completa o Diferencial"));
+    if (n.tipo == kDiferencial)
+        n.base = e.Entero(QStringLiteral("version_base"), 1, ApoyoCopias::kMaximoId);
+    n.idClave = e.Texto(QStringLiteral("id_clave"));
+    n.algoritmo = e.Texto(QStringLiteral("algoritmo"));
+    n.hash = e.Opcional(QStringLiteral("hash"));
+    if (n.idClave.isEmpty() || !ReglasNombres::CodigoValido(n.idClave, 128) || n.algoritmo.isEmpty()
+        || !ReglasNombres::CodigoValido(n.algoritmo, 32) || !ReglasNombres::CodigoValido(n.hash, 256))
+        ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("id_clave, algoritmo o hash no válidos"));
+    n.tamanoReal = e.Entero(QStringLiteral("tamano_real"), 0, ApoyoCopias::kMaximoTamano);
+    n.modificado = e.Momento(QStringLiteral("fh_modificado"));
+    n.creado = e.Tiene(QStringLiteral("fh_creacion")) ? e.Momento(QStringLiteral("fh_creacion")) : n.modificado;
+    n.atributos = e.EnteroOpcional(QStringLiteral("atributos"), 0, ApoyoCopias::kMaximoId, 0);
+    // The modification moment to the nanosecond (since 1970 UTC), when given.
+    if (e.Tiene(QStringLiteral("instante_modificado"))) {
+        qint64 valor = 0;
+        if (!Parametros::EsInstante(e.Texto(QStringLiteral("instante_modificado")), &valor))
+            ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("Parámetro \"instante_modificado\" no es un número"));
+        n.instante = valor;
+    }
+    for (const QString &linea : ApoyoCopias::Lineas(e.Texto(QStringLiteral("piezas"))))
+        n.piezas << LeerTramo(linea);
+}
+
 [[noreturn]] void RechazarEn(qsizetype i, int numero, const QString &texto)
 {
     throw ErrorPeticion(numero, QStringLiteral("Archivo %1 de la lista: %2").arg(i + 1).arg(texto));
@@ -168,12 +198,11 @@ RegistroVersiones::VersionRegistrada RegistroVersiones::RegistrarArchivo(
                 kErrorNoEncontrado, QStringLiteral("No existe la versión %1 de ese archivo").arg(version.id));
         version.numero = rs->Campo(QStringLiteral("numero")).toLongLong();
     } else {
-        const QString tipo = p.Texto(QStringLiteral("tipo_copia"));
-        if (tipo != kCompleta && tipo != kDiferencial)
-            ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("tipo_copia debe ser Completa o Diferencial"));
-        QVariant base;
-        if (tipo == kDiferencial) {
-            const qint64 idBase = p.Entero(QStringLiteral("version_base"), 1, ApoyoCopias::kMaximoId);
+        NuevaVersion n;
+        n.ruta = ruta;
+        LeerCampos(p, n);
+        if (!n.base.isNull()) {
+            const qint64 idBase = n.base.toLongLong();
             auto rs = ctx.bd.AbrirRecordset(
                 QStringLiteral("SELECT tipo FROM versiones WHERE id_version = ? AND id_cuenta = ? AND catalogo = ?"
                                " AND ruta = ?"),
@@ -181,34 +210,10 @@ RegistroVersiones::VersionRegistrada RegistroVersiones::RegistrarArchivo(
             if (rs->Fin() || ApoyoCopias::Texto(rs, "tipo") != kCompleta)
                 ApoyoCopias::Rechazar(kErrorNoEncontrado,
                     QStringLiteral("La versión base %1 no es una versión completa de ese archivo").arg(idBase));
-            base = idBase;
-        }
-        const QString idClave = p.Texto(QStringLiteral("id_clave"));
-        const QString algoritmo = p.Texto(QStringLiteral("algoritmo"));
-        const QString hash = p.Opcional(QStringLiteral("hash"));
-        if (idClave.isEmpty() || !ReglasNombres::CodigoValido(idClave, 128) || algoritmo.isEmpty()
-            || !ReglasNombres::CodigoValido(algoritmo, 32) || !ReglasNombres::CodigoValido(hash, 256))
-            ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("id_clave, algoritmo o hash no válidos"));
-        const qint64 tamanoReal = p.Entero(QStringLiteral("tamano_real"), 0, ApoyoCopias::kMaximoTamano);
-        const QString modificado = p.Momento(QStringLiteral("fh_modificado"));
-        const QString creado
-            = p.Tiene(QStringLiteral("fh_creacion")) ? p.Momento(QStringLiteral("fh_creacion")) : modificado;
-        const qint64 atributos = p.EnteroOpcional(QStringLiteral("atributos"), 0, ApoyoCopias::kMaximoId, 0);
-        QList<Tramo> piezas;
-        for (const QString &linea : ApoyoCopias::Lineas(p.Texto(QStringLiteral("piezas"))))
-            piezas << LeerTramo(linea);
-        // The modification moment to the nanosecond (since 1970 UTC), when given.
-        QVariant instante;
-        if (p.Tiene(QStringLiteral("instante_modificado"))) {
-            qint64 valor = 0;
-            if (!Parametros::EsInstante(p.Texto(QStringLiteral("instante_modificado")), &valor))
-                ApoyoCopias::Rechazar(
-                    kErrorParametro, QStringLiteral("Parámetro \"instante_modificado\" no es un número"));
-            instante = valor;
         }
         qint64 almacenado = 0;
         QList<qint64> numerosPiezas;
-        for (const Tramo &pieza : piezas) {
+        for (const Tramo &pieza : std::as_const(n.piezas)) {
             const AlmacenPiezas::Ubicacion u = AlmacenPiezas::Localizar(ctx.bd, ctx.cuenta, pieza.id);
             if (u.tamano < 0)
                 ApoyoCopias::Rechazar(kErrorNoEncontrado, QStringLiteral("Falta la pieza %1").arg(pieza.id));
@@ -221,20 +226,16 @@ RegistroVersiones::VersionRegistrada RegistroVersiones::RegistrarArchivo(
                            " AND ruta = ?"),
             {ctx.cuenta, catalogo, ruta});
         version.numero = rs->Campo(QStringLiteral("n")).toLongLong() + 1;
-        using V = ValoresCompactos;
-        ctx.bd.Ejecutar(
-            QStringLiteral(
-                "INSERT INTO versiones (id_cuenta, catalogo, ruta, numero, version_base, id_clave_c,"
-                " algoritmo, tamano_real, tamano_almacenado, fh_modificado_c, fh_creacion_c, atributos, hash_c,"
-                " id_backup, fecha_copia_c, instante_ns) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {ctx.cuenta, catalogo, ruta, version.numero, base, V::Hex(idClave), algoritmo, tamanoReal, almacenado,
-                V::Momento(modificado), V::Momento(creado), atributos, V::Hex(hash), idBackup, V::Momento(fechaCopia),
-                instante});
+        // The row of a list's new version, with no huella.
+        QVariantList fila {ctx.cuenta, dao::TextoUtf8::De(catalogo), version.numero, almacenado, idBackup,
+            Valor(ValoresCompactos::Momento(fechaCopia))};
+        fila.append(ValoresFijos(n));
+        InsertarFilas(ctx.bd, kColumnasVersion, kColumnasCopia + kColumnasFijas, fila);
         version.id = ctx.bd.UltimoId();
-        for (int i = 0; i < piezas.size(); ++i) {
+        for (int i = 0; i < n.piezas.size(); ++i) {
             ctx.bd.Ejecutar(QStringLiteral("INSERT INTO version_piezas (id_version, orden, pieza, desplazamiento,"
                                            " longitud) VALUES (?, ?, ?, ?, ?)"),
-                {version.id, i, numerosPiezas[i], piezas[i].desplazamiento, piezas[i].longitud});
+                {version.id, i, numerosPiezas[i], n.piezas[i].desplazamiento, n.piezas[i].longitud});
         }
     }
     ctx.bd.Ejecutar(
@@ -282,36 +283,13 @@ std::shared_ptr<const RegistroVersiones::LoteNuevas> RegistroVersiones::LeerLote
             n.ruta = e.Texto(QStringLiteral("ruta"));
             if (!ReglasNombres::RutaValida(n.ruta))
                 ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("Ruta de archivo no válida"));
-            n.tipo = e.Texto(QStringLiteral("tipo_copia"));
-            if (n.tipo != kCompleta && n.tipo != kDiferencial)
-                ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("tipo_copia debe ser Completa o Diferencial"));
-            if (n.tipo == kDiferencial)
-                n.base = e.Entero(QStringLiteral("version_base"), 1, ApoyoCopias::kMaximoId);
-            n.idClave = e.Texto(QStringLiteral("id_clave"));
-            n.algoritmo = e.Texto(QStringLiteral("algoritmo"));
-            n.hash = e.Opcional(QStringLiteral("hash"));
-            if (n.idClave.isEmpty() || !ReglasNombres::CodigoValido(n.idClave, 128) || n.algoritmo.isEmpty()
-                || !ReglasNombres::CodigoValido(n.algoritmo, 32) || !ReglasNombres::CodigoValido(n.hash, 256))
-                ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("id_clave, algoritmo o hash no válidos"));
-            n.tamanoReal = e.Entero(QStringLiteral("tamano_real"), 0, ApoyoCopias::kMaximoTamano);
-            n.modificado = e.Momento(QStringLiteral("fh_modificado"));
-            n.creado = e.Tiene(QStringLiteral("fh_creacion")) ? e.Momento(QStringLiteral("fh_creacion")) : n.modificado;
-            n.atributos = e.EnteroOpcional(QStringLiteral("atributos"), 0, ApoyoCopias::kMaximoId, 0);
-            if (e.Tiene(QStringLiteral("instante_modificado"))) {
-                qint64 valor = 0;
-                if (!Parametros::EsInstante(e.Texto(QStringLiteral("instante_modificado")), &valor))
-                    ApoyoCopias::Rechazar(
-                        kErrorParametro, QStringLiteral("Parámetro \"instante_modificado\" no es un número"));
-                n.instante = valor;
-            }
+            LeerCampos(e, n);
             if (e.Tiene(QStringLiteral("huella"))) {
                 const QString huella = e.Texto(QStringLiteral("huella"));
                 if (!HuellaValida(huella))
                     ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("Parámetro \"huella\" no válido"));
                 n.huella = huella;
             }
-            for (const QString &linea : ApoyoCopias::Lineas(e.Texto(QStringLiteral("piezas"))))
-                n.piezas << LeerTramo(linea);
         } catch (const ErrorPeticion &error) {
             RechazarEn(i, error.Numero(), error.Descripcion());
         }

@@ -57,7 +57,8 @@ public:
     // zlib's fastest level where the data shrink, stored where they do not
     // (FlujoZlib::ComprimirAdaptable); or CompresionZstd: zstd's fast level 1,
     // which passes over data that do not shrink at little cost, and level 6
-    // where it stores a document clearly smaller (pieces of format 2). Decoding takes either format whatever the level.
+    // where it stores a document clearly smaller (pieces of format 2).
+    // Decoding takes either format whatever the level.
     static constexpr int CompresionAdaptable = -2;
     static constexpr int CompresionZstd = -3;
     CodecPiezas(std::shared_ptr<const ClaveDerivada> clave, Algoritmo algoritmo, int nivelCompresion = -1);
