@@ -303,6 +303,19 @@ QByteArray CodecPiezas::Codificar(QByteArrayView plano, QByteArrayView contexto)
 
 QByteArray CodecPiezas::Decodificar(QByteArrayView codificada, QByteArrayView contexto) const
 {
+    return Decodificar(codificada, nullptr, contexto);
+}
+
+QByteArray CodecPiezas::Decodificar(QByteArray &&codificada, QByteArrayView contexto) const
+{
+    QByteArray escribible = std::move(codificada);
+    // data() copies a buffer that is shared, so other holders' bytes stay as they were.
+    char *propio = escribible.data();
+    return Decodificar(escribible, propio, contexto);
+}
+
+QByteArray CodecPiezas::Decodificar(QByteArrayView codificada, char *propio, QByteArrayView contexto) const
+{
     ValidarCabecera(codificada);
     if (codificada.size() > TamanoMaximoCodificado())
         throw Error(ErroresDatos::Tamano,
@@ -360,19 +373,34 @@ QByteArray CodecPiezas::Decodificar(QByteArrayView codificada, QByteArrayView co
             || (!contexto.isEmpty()
                 && EVP_DecryptUpdate(ctx.get(), nullptr, &largo, U(contexto.data()), int(contexto.size())) != 1))
             FalloCripto("AES-GCM");
-        comprimido.resize(cuerpo);
+        // GCM deciphers byte for byte, so the plain bytes fit where the
+        // ciphertext lies (OpenSSL allows exactly that overlap).
+        char *hacia = nullptr;
+        if (propio) {
+            hacia = propio + (cifrado.data() - codificada.data());
+        } else {
+            comprimido.resize(cuerpo);
+            hacia = comprimido.data();
+        }
         int total = 0;
         if (cuerpo > 0) {
-            if (EVP_DecryptUpdate(ctx.get(), U(comprimido.data()), &largo, U(cifrado.data()), int(cuerpo)) != 1)
+            if (EVP_DecryptUpdate(ctx.get(), U(hacia), &largo, U(cifrado.data()), int(cuerpo)) != 1)
                 FalloIntegridad();
             total = largo;
         }
         if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, LongitudTagGcm, tag.data()) != 1)
             FalloCripto("AES-GCM");
         // The tag is checked here; until then the deciphered bytes are not trusted.
-        if (EVP_DecryptFinal_ex(ctx.get(), U(comprimido.data()) + total, &largo) != 1)
+        if (EVP_DecryptFinal_ex(ctx.get(), U(hacia) + total, &largo) != 1)
             FalloIntegridad();
         total += largo;
+        if (propio) {
+            try {
+                return Descomprimir(quint8(codificada[0]), QByteArrayView(hacia, total));
+            } catch (const Error &e) {
+                FalloFormato(QStringLiteral("La pieza descifrada no es válida: %1").arg(e.Descripcion()));
+            }
+        }
         comprimido.resize(total);
     }
     try {
@@ -465,13 +493,26 @@ QByteArray CodecPiezas::DecodificarVerificada(
     QByteArrayView codificada, const QString &identificador, QByteArrayView contexto) const
 {
     QByteArray plano = Decodificar(codificada, contexto);
+    Verificar(plano, identificador);
+    return plano;
+}
+
+QByteArray CodecPiezas::DecodificarVerificada(
+    QByteArray &&codificada, const QString &identificador, QByteArrayView contexto) const
+{
+    QByteArray plano = Decodificar(std::move(codificada), contexto);
+    Verificar(plano, identificador);
+    return plano;
+}
+
+void CodecPiezas::Verificar(const QByteArray &plano, const QString &identificador) const
+{
     const QByteArray esperado = identificador.toLatin1().toLower();
     const QByteArray real = Identificador(plano).toLatin1();
     if (esperado.size() != real.size()
         || CRYPTO_memcmp(esperado.constData(), real.constData(), std::size_t(real.size())) != 0)
         throw Error(ErroresDatos::Integridad,
             QStringLiteral("Los datos recibidos no corresponden a la pieza %1").arg(identificador));
-    return plano;
 }
 
 } // namespace nuvex

@@ -75,16 +75,26 @@ public:
     // ErroresDatos::Integridad when authentication fails, ErroresDatos::Formato
     // for a malformed piece.
     QByteArray Decodificar(QByteArrayView codificada, QByteArrayView contexto = {}) const;
+    // The same, deciphering AES-GCM in the piece's own buffer, which it
+    // takes: a restore's pieces are megabytes each, and a second buffer for
+    // the compressed bytes cost a fresh mapping of that size per piece.
+    QByteArray Decodificar(QByteArray &&codificada, QByteArrayView contexto = {}) const;
     // Decodificar, then checks that the plain data have `identificador`, so
     // a valid piece handed back under another piece's identifier is refused.
     QByteArray DecodificarVerificada(
         QByteArrayView codificada, const QString &identificador, QByteArrayView contexto = {}) const;
+    QByteArray DecodificarVerificada(
+        QByteArray &&codificada, const QString &identificador, QByteArrayView contexto = {}) const;
 
 private:
     struct Contextos;
 
     QByteArray Comprimir(QByteArrayView plano) const;
     QByteArray Descomprimir(quint8 formato, QByteArrayView comprimido) const;
+    // `propio`, when not null, is `codificada`'s own bytes, writable: the
+    // ciphertext is deciphered where it lies.
+    QByteArray Decodificar(QByteArrayView codificada, char *propio, QByteArrayView contexto) const;
+    void Verificar(const QByteArray &plano, const QString &identificador) const;
 
     std::shared_ptr<const ClaveDerivada> m_clave;
     Algoritmo m_algoritmo;

@@ -257,7 +257,7 @@ bool FlujoPiezas::Diferencia(PendienteCopia *pendiente, const CacheArchivos::Ent
                         QStringLiteral("no se puede obtener la versión completa [%1]: %2")
                             .arg(error.Numero())
                             .arg(error.Descripcion()));
-                return m_entorno.codec.DecodificarVerificada(cifrada, id);
+                return m_entorno.codec.DecodificarVerificada(std::move(cifrada), id);
             };
             MotorDelta::DeltaPorResumenes(
                 resumenes, base, pendiente->disco, *delta, &leido, EtapaParalela::HilosPorDefecto(), avance);

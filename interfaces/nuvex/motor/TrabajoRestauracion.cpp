@@ -49,15 +49,16 @@ constexpr int kLote = 2000;
 constexpr qint64 kBytesLote = qint64(8) * 1024 * 1024;
 // Pieces kept after use (4 MiB at most each).
 constexpr std::size_t kRecientes = 2;
-// Threads that fetch and decipher pieces, and pieces in the stage at most:
-// each thread holds up to three pieces' worth of buffers while it works,
-// and each piece waiting to be taken one more. A piece costs its fetch, its
-// deciphering and two digests (its identifier and its section's), about
-// twice what writing it costs this thread: with fewer threads than four
-// the writes of a large file wait for them, and with more only memory grows.
-// The stage holds a finished piece per thread as well, so that a write that
-// takes longer than usual leaves no thread idle behind it.
-constexpr int kHilosPiezas = 4;
+// Threads that fetch and decipher pieces (no more than the machine runs at
+// once), and pieces in the stage at most: each thread holds up to two
+// pieces' worth of buffers while it works, and each piece waiting to be
+// taken one more. A piece costs its fetch, its deciphering and two digests
+// (its identifier and its section's), about twice what writing it costs
+// this thread: with four threads the writes of a 2 GiB file still waited
+// for them (2.4 s against 1.8 s with six), and eight gained little more
+// for 20 MB. The stage holds a finished piece per thread as well, so that a
+// write that takes longer than usual leaves no thread idle behind it.
+constexpr int kHilosPiezas = 6;
 constexpr int kPiezasEnVuelo = 2 * kHilosPiezas;
 // Pieces handed in before a sleeping thread is woken for them: the pieces of
 // small files come one at a time, each soon done, and waking a thread for
@@ -796,7 +797,7 @@ bool TrabajoRestauracion::Estado::Obtener(const QString &id, QByteArray *datos, 
         return false;
     }
     try {
-        *datos = codec->DecodificarVerificada(cifrada, id);
+        *datos = codec->DecodificarVerificada(std::move(cifrada), id);
         return true;
     } catch (const Error &e) {
         *numero = e.Numero();
@@ -820,13 +821,20 @@ void TrabajoRestauracion::Estado::Destino(EtapaParalela::Resultado &&r)
     RecogerEscritos(false);
     enVuelo.remove(r.identificador);
     entregado = r.indice;
-    // Copied into a buffer of this thread's own: the worker's goes back to
-    // it at once, to be used again for its next piece, instead of waiting in
-    // the worker's arena of the C library while the files are written. With
-    // each worker's arena at its own peak, those peaks add up to far more
-    // than is ever in use at once.
-    datosEntregados = QByteArray(r.datos.constData(), r.datos.size());
-    r.datos = QByteArray();
+    // A small piece is copied into a buffer of this thread's own: the
+    // worker's goes back to it at once, to be used again for its next piece,
+    // instead of waiting in the worker's arena of the C library while the
+    // files are written. With each worker's arena at its own peak, those
+    // peaks add up to far more than is ever in use at once. A buffer of a
+    // mebibyte or more is mapped on its own and given back when freed
+    // (BuferesGrandesAparte), so such a piece is taken as it is: copying
+    // it cost a fresh mapping and its page faults per piece.
+    if (r.datos.size() >= kPiezaPequena) {
+        datosEntregados = std::move(r.datos);
+    } else {
+        datosEntregados = QByteArray(r.datos.constData(), r.datos.size());
+        r.datos = QByteArray();
+    }
     seccionEntregada = std::move(x.seccion);
     entregadoFallido = x.fallo;
     falloEntregado = x.descripcion;

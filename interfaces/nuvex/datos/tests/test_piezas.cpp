@@ -83,6 +83,14 @@ TEST_P(IdaVuelta, DevuelveLosMismosBytes)
     }
     EXPECT_EQ(codec.Decodificar(a), plano);
     EXPECT_EQ(codec.Decodificar(b), plano);
+
+    // Deciphered in its own buffer: the same bytes, and a holder of the same
+    // piece keeps its bytes as they were.
+    const QByteArray intacta(a.constData(), a.size());
+    QByteArray compartida = a;
+    EXPECT_EQ(codec.Decodificar(std::move(compartida)), plano);
+    EXPECT_EQ(a, intacta);
+    EXPECT_EQ(codec.Decodificar(QByteArray(b.constData(), b.size())), plano);
 }
 
 std::vector<CasoIdaVuelta> CasosIdaVuelta()
@@ -151,6 +159,8 @@ TEST_P(Alteracion, SeRechazaConUnErrorClaro)
     pieza[i] = char(pieza[i] ^ 0x01);
     const int error = ErrorDe([&] { codec.Decodificar(pieza); });
     EXPECT_TRUE(caso.errores.count(error)) << caso.donde << ": error " << error;
+    const int enSuSitio = ErrorDe([&] { codec.Decodificar(QByteArray(pieza.constData(), pieza.size())); });
+    EXPECT_TRUE(caso.errores.count(enSuSitio)) << caso.donde << " (en su sitio): error " << enSuSitio;
 }
 
 const CasoAlteracion Alteraciones[] = {
@@ -368,6 +378,9 @@ TEST(CodecPiezas, LaPiezaDebeTenerElIdentificadorPedido)
     // A valid piece handed back under another piece's identifier.
     EXPECT_EQ(
         ErrorDe([&] { codec.DecodificarVerificada(dos, codec.Identificador("pieza uno")); }), ErroresDatos::Integridad);
+    EXPECT_EQ(ErrorDe([&] { codec.DecodificarVerificada(QByteArray(dos), codec.Identificador("pieza uno")); }),
+        ErroresDatos::Integridad);
+    EXPECT_EQ(codec.DecodificarVerificada(QByteArray(uno), codec.Identificador("pieza uno")), QByteArray("pieza uno"));
 }
 
 TEST(CodecPiezas, TextosDeAlgoritmo)
