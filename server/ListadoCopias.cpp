@@ -7,6 +7,7 @@
 #include "server/Frontera.h"
 #include "server/Parametros.h"
 #include "server/ReglasNombres.h"
+#include "server/ValoresCompactos.h"
 
 #include <QStringList>
 
@@ -67,44 +68,66 @@ QJsonObject ListadoCopias::Ocb(Contexto &ctx, const Parametros &p)
         QStringLiteral(
             "SELECT v.ruta AS ruta, v.tipo AS tipo, v.id_version AS id_version,"
             " v.tamano_almacenado + COALESCE(b.tamano_almacenado, 0) AS descarga, v.numero AS numero,"
-            " v.hash AS hash, v.fecha_copia AS fecha_copia, v.fh_modificado AS fh_modificado,"
-            " v.fh_creacion AS fh_creacion, v.atributos AS atributos, v.algoritmo AS algoritmo,"
+            " v.hash_c AS hash, v.fecha_copia_c AS fecha_copia, v.fh_modificado_c AS fh_modificado,"
+            " v.fh_creacion_c AS fh_creacion, v.atributos AS atributos, v.algoritmo AS algoritmo,"
             " v.tamano_real AS tamano_real"
             " FROM versiones v CROSS JOIN archivos_copia a ON a.id_backup = ? AND a.id_version = v.id_version"
             " LEFT JOIN versiones b ON b.id_version = v.version_base"
             " WHERE v.id_cuenta = ? AND v.catalogo = ? AND v.ruta > ? ORDER BY v.ruta LIMIT ?"),
         {idBackup, ctx.cuenta, catalogo, desde, paginada ? limite + 1 : qint64(-1)});
     // The fields of a line, in their order.
-    static constexpr const char *kCampos[] = {"ruta", "tipo", "id_version", "descarga", "numero", "hash", "fecha_copia",
-        "fh_modificado", "fh_creacion", "atributos", "algoritmo", "tamano_real"};
+    // The digest and the moments are read in their stored forms and written
+    // as the texts they stand for here (ValoresCompactos): the table's
+    // generated columns doubled the statement's time.
+    enum class Forma { Tal, Hex, Momento };
+    static constexpr struct
+    {
+        const char *nombre;
+        Forma forma;
+    } kCampos[] = {{"ruta", Forma::Tal}, {"tipo", Forma::Tal}, {"id_version", Forma::Tal}, {"descarga", Forma::Tal},
+        {"numero", Forma::Tal}, {"hash", Forma::Hex}, {"fecha_copia", Forma::Momento},
+        {"fh_modificado", Forma::Momento}, {"fh_creacion", Forma::Momento}, {"atributos", Forma::Tal},
+        {"algoritmo", Forma::Tal}, {"tamano_real", Forma::Tal}};
     std::array<int, std::size(kCampos)> columnas {};
     for (std::size_t i = 0; i < columnas.size(); ++i)
-        columnas[i] = rs->Columna(QLatin1String(kCampos[i]));
+        columnas[i] = rs->Columna(QLatin1String(kCampos[i].nombre));
+    const auto texto = [&rs, &columnas](std::size_t k) {
+        const QVariant guardado = rs->Campo(columnas[k]);
+        switch (kCampos[k].forma) {
+        case Forma::Hex:
+            return ValoresCompactos::TextoHex(guardado);
+        case Forma::Momento:
+            return ValoresCompactos::TextoMomento(guardado);
+        case Forma::Tal:
+            break;
+        }
+        return guardado.toString();
+    };
     const qsizetype filas = paginada ? std::min<qsizetype>(rs->NumeroRegistros(), limite) : rs->NumeroRegistros();
     const bool mas = paginada && rs->NumeroRegistros() > limite;
     // Written straight from the rows with a candidate separator, and again
     // with the next should a value hold it: the answer holds the listing once
     // as rows and once as text, never as a list of lines besides.
     QString frontera;
-    QString texto;
+    QString lineas;
     for (int intento = 0;; ++intento) {
         frontera = Frontera::Candidata(intento);
-        texto.clear();
-        texto.reserve(filas * 160);
+        lineas.clear();
+        lineas.reserve(filas * 160);
         bool sirve = true;
         rs->MoverPrimero();
         for (qsizetype n = 0; n < filas && sirve; ++n, rs->MoverSiguiente()) {
             if (n > 0)
-                texto += QLatin1String("\r\n");
+                lineas += QLatin1String("\r\n");
             for (std::size_t k = 0; k < columnas.size(); ++k) {
-                const QString valor = rs->Campo(columnas[k]).toString();
+                const QString valor = texto(k);
                 if (valor.contains(frontera)) {
                     sirve = false;
                     break;
                 }
                 if (k > 0)
-                    texto += frontera;
-                texto += valor;
+                    lineas += frontera;
+                lineas += valor;
             }
         }
         if (sirve)
@@ -112,7 +135,7 @@ QJsonObject ListadoCopias::Ocb(Contexto &ctx, const Parametros &p)
     }
     rs.reset();
     // No empty line and no CRLF after the last one: either would add an entry.
-    QJsonObject respuesta {{QStringLiteral("frontera"), frontera}, {QStringLiteral("catalogo"), texto}};
+    QJsonObject respuesta {{QStringLiteral("frontera"), frontera}, {QStringLiteral("catalogo"), lineas}};
     if (paginada)
         respuesta.insert(QStringLiteral("mas"), mas ? QStringLiteral("1") : QStringLiteral("0"));
     return respuesta;

@@ -3,12 +3,17 @@
 #include <QByteArray>
 #include <QDate>
 
+#include <cstdio>
 #include <optional>
 
 namespace servicio {
 
 namespace {
 constexpr qint64 kDiaUnix = 2440588; // the Julian day of 1970-01-01
+// The first and last moments SQLite's date functions write:
+// -4713-11-24 12:00:00 and 9999-12-31 23:59:59.
+constexpr qint64 kPrimerSegundo = -210866760000;
+constexpr qint64 kUltimoSegundo = 253402300799;
 
 bool EsHex(const QString &texto)
 {
@@ -126,6 +131,41 @@ QString ValoresCompactos::SqlHuellaNs(const QString &c)
 QString ValoresCompactos::SqlHuellaInodo(const QString &c)
 {
     return QStringLiteral("(CASE WHEN %1 THEN CAST(%2 AS INTEGER) END)").arg(Numeros(c), Inodo(c));
+}
+
+QString ValoresCompactos::TextoHex(const QVariant &guardado)
+{
+    if (guardado.typeId() == QMetaType::QByteArray)
+        return QString::fromLatin1(guardado.toByteArray().toHex());
+    return guardado.toString();
+}
+
+QString ValoresCompactos::TextoMomento(const QVariant &guardado)
+{
+    const int tipo = guardado.typeId();
+    if (tipo != QMetaType::LongLong && tipo != QMetaType::Int && tipo != QMetaType::ULongLong)
+        return guardado.toString();
+    const qint64 segundos = guardado.toLongLong();
+    // SQLite's datetime() answers NULL outside the years -4713 to 9999.
+    if (segundos < kPrimerSegundo || segundos > kUltimoSegundo)
+        return QString();
+    // The civil date of a day count in the proleptic Gregorian calendar with
+    // a year 0, as SQLite's date functions reckon it (QDate has no year 0,
+    // which a repository converted by SQL may hold).
+    const qint64 enDia = ((segundos % 86400) + 86400) % 86400;
+    qint64 z = (segundos - enDia) / 86400 + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const qint64 dia = doy - (153 * mp + 2) / 5 + 1;
+    const qint64 mes = mp < 10 ? mp + 3 : mp - 9;
+    const qint64 anio = yoe + era * 400 + (mes <= 2 ? 1 : 0);
+    char texto[24];
+    const int largo = std::snprintf(texto, sizeof texto, "%s%04d-%02d-%02d %02d:%02d:%02d", anio < 0 ? "-" : "",
+        int(anio < 0 ? -anio : anio), int(mes), int(dia), int(enDia / 3600), int(enDia / 60 % 60), int(enDia % 60));
+    return QString::fromLatin1(texto, largo);
 }
 
 QString ValoresCompactos::SqlTextoHex(const QString &c)

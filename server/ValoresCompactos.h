@@ -34,7 +34,11 @@ public:
     static QString SqlMomento(const QString &columna);
     static QString SqlHuellaNs(const QString &columna);
     static QString SqlHuellaInodo(const QString &columna);
-    // And back: the text a column of each form stands for.
+    // And back: the text a column of each form stands for, in C++ for a
+    // listing that reads the stored forms (the table's generated columns
+    // cost as much as the rest of its statement), and in SQL.
+    static QString TextoHex(const QVariant &guardado);
+    static QString TextoMomento(const QVariant &guardado);
     static QString SqlTextoHex(const QString &columna);
     static QString SqlTextoMomento(const QString &columna);
     static QString SqlTextoHuella(const QString &ns, const QString &inodo);

@@ -15,11 +15,14 @@
 #include "server/PlazoTransferencia.h"
 #include "server/Repositorio.h"
 #include "server/TextoRegistro.h"
+#include "server/ValoresCompactos.h"
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -405,6 +408,48 @@ TEST(ServicioRepositorio, DiarioSegunDondeEsteLaCarpeta)
         }
         plataforma::Rutas::EstablecerTablaMontajes(QString());
         EXPECT_EQ(salvix::test::LeerArchivo(carpeta + QStringLiteral("/repositorio.db")).at(18), enRed ? 1 : 2);
+    }
+}
+
+// A listing writes the stored forms back as texts itself: exactly the texts
+// the table's generated columns give, as SQLite's date functions write them
+// (leap days, years 0 and below, the ends of their range, moments before
+// 1970), at the edges and at seconds spread over the whole range.
+TEST(ServicioValoresCompactos, StoredFormsReadBackAsTheTableWritesThem)
+{
+    salvix::test::CarpetaTemporal t;
+    const QString archivo = t.ruta(QStringLiteral("formas.db"));
+    dao::Database::CrearPlantilla(archivo);
+    const auto bd = dao::Database::Abrir(archivo);
+    const auto sql = [&](const QString &expresion, const QVariant &valor) {
+        auto rs = bd->AbrirRecordset(QStringLiteral("SELECT %1 AS t").arg(expresion), {valor});
+        return rs->Campo(QStringLiteral("t")).toString();
+    };
+    const QVariant momentos[] = {qint64(0), qint64(-1), qint64(951782399), qint64(951868800), qint64(-62167219200),
+        qint64(-62162035200), qint64(-62135596801), qint64(253402300799), qint64(253402300800), qint64(-62167219201),
+        qint64(-210866760000), qint64(-210866760001), qint64(1) << 40, int(86399),
+        QStringLiteral("2024-13-01 00:00:00"), QStringLiteral("texto"), QVariant()};
+    const QString comoTabla = ValoresCompactos::SqlTextoMomento(QStringLiteral("?1"));
+    for (const QVariant &m : momentos) {
+        SCOPED_TRACE(qPrintable(m.toString()));
+        EXPECT_EQ(ValoresCompactos::TextoMomento(m), sql(comoTabla, m));
+    }
+    std::mt19937_64 azar(20261217);
+    std::uniform_int_distribution<qint64> segundos(-210866760000, 253402300799);
+    for (int i = 0; i < 2000; ++i) {
+        const QVariant m = segundos(azar);
+        ASSERT_EQ(ValoresCompactos::TextoMomento(m), sql(comoTabla, m)) << m.toLongLong();
+    }
+    // And a text the C++ side turns into seconds reads back as it came.
+    for (const char *texto :
+        {"0001-01-01 00:00:00", "1969-12-31 23:59:59", "2000-02-29 12:34:56", "9999-12-31 23:59:59"})
+        EXPECT_EQ(
+            ValoresCompactos::TextoMomento(ValoresCompactos::Momento(QLatin1String(texto))), QLatin1String(texto));
+    const QVariant hex[]
+        = {QByteArray::fromHex("00ff10ab"), QByteArray(), QStringLiteral("ABC123"), QStringLiteral("abc"), QVariant()};
+    for (const QVariant &h : hex) {
+        SCOPED_TRACE(qPrintable(h.toString()));
+        EXPECT_EQ(ValoresCompactos::TextoHex(h), sql(ValoresCompactos::SqlTextoHex(QStringLiteral("?1")), h));
     }
 }
 
