@@ -121,7 +121,9 @@ QJsonObject ListadoCopias::Ocb(Contexto &ctx, const Parametros &p)
                 lineas += QLatin1String("\r\n");
             for (std::size_t k = 0; k < columnas.size(); ++k) {
                 const QString valor = texto(k);
-                if (valor.contains(frontera)) {
+                // Its first character first: a single character is found far
+                // quicker, and most values hold none.
+                if (valor.contains(frontera.front()) && valor.contains(frontera)) {
                     sirve = false;
                     break;
                 }

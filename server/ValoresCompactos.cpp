@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QDate>
 
-#include <cstdio>
 #include <optional>
 
 namespace servicio {
@@ -162,10 +161,30 @@ QString ValoresCompactos::TextoMomento(const QVariant &guardado)
     const qint64 dia = doy - (153 * mp + 2) / 5 + 1;
     const qint64 mes = mp < 10 ? mp + 3 : mp - 9;
     const qint64 anio = yoe + era * 400 + (mes <= 2 ? 1 : 0);
-    char texto[24];
-    const int largo = std::snprintf(texto, sizeof texto, "%s%04d-%02d-%02d %02d:%02d:%02d", anio < 0 ? "-" : "",
-        int(anio < 0 ? -anio : anio), int(mes), int(dia), int(enDia / 3600), int(enDia / 60 % 60), int(enDia % 60));
-    return QString::fromLatin1(texto, largo);
+    // Written digit by digit: a listing writes three per file, and the C
+    // library's formatted output cost more than the rest of the line.
+    QString texto(anio < 0 ? 20 : 19, Qt::Uninitialized);
+    QChar *c = texto.data();
+    const auto cifras = [&c](qint64 n, int cuantas) {
+        for (int i = cuantas - 1; i >= 0; --i, n /= 10)
+            c[i] = QLatin1Char(char('0' + n % 10));
+        c += cuantas;
+    };
+    const auto signo = [&c](char s) { *c++ = QLatin1Char(s); };
+    if (anio < 0)
+        signo('-');
+    cifras(anio < 0 ? -anio : anio, 4);
+    signo('-');
+    cifras(mes, 2);
+    signo('-');
+    cifras(dia, 2);
+    signo(' ');
+    cifras(enDia / 3600, 2);
+    signo(':');
+    cifras(enDia / 60 % 60, 2);
+    signo(':');
+    cifras(enDia % 60, 2);
+    return texto;
 }
 
 QString ValoresCompactos::SqlTextoHex(const QString &c)

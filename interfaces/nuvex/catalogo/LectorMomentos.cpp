@@ -52,22 +52,14 @@ QDateTime LectorMomentos::Convertir(const QString &texto)
         && t[13] == u':' && t[16] == u':';
     const QDate dia = forma ? QDate(Cifras(t, 0, 4), Cifras(t, 5, 2), Cifras(t, 8, 2)) : QDate();
     const QTime hora = forma ? QTime(Cifras(t, 11, 2), Cifras(t, 14, 2), Cifras(t, 17, 2)) : QTime();
-    if (!dia.isValid() || !hora.isValid()) {
-        m = LeerGeneral(t);
-    } else {
-        if (m_desfase) {
-            // From UTC to local time goes without the zone's file being looked up again.
-            const qint64 local = QDateTime(dia, hora, Qt::UTC).toMSecsSinceEpoch();
-            m = QDateTime::fromMSecsSinceEpoch(local - qint64(*m_desfase) * 1000, Qt::LocalTime);
-            if (m.date() != dia || m.time() != hora)
-                m = QDateTime();
-        }
-        if (!m.isValid()) {
-            m = QDateTime(dia, hora);
-            if (m.isValid())
-                m_desfase = m.offsetFromUtc();
-        }
-    }
+    if (!dia.isValid() || !hora.isValid())
+        return LeerGeneral(t);
+    if (!m_zona)
+        m_zona = QTimeZone::systemTimeZone();
+    if (m_zona->isValid())
+        m = QDateTime(dia, hora, *m_zona);
+    if (!m.isValid())
+        m = QDateTime(dia, hora);
     return m;
 }
 
