@@ -320,22 +320,32 @@ void TrabajoRestauracion::Estado::Preparar()
         totalBytes += archivo->TamanoBytes();
     }
     peticiones = std::make_unique<PeticionesMotor>(*p.cliente, puente);
-    // The derivation runs while the first batch is asked for.
-    {
+    const auto borrarClave = [this] {
+        p.claveCifrado.fill(QLatin1Char('\0'));
+        p.claveCifrado.clear();
+    };
+    // While the key is derived, what needs no key: the first batch is asked
+    // for and its small pieces start on their way, and the catalogue's
+    // folders are read.
+    try {
         ClaveAnticipada anticipada(p.claveCifrado, p.rutaCache, p.cliente->Usuario());
         anticipada.ConSal(peticiones->Sal());
         PedirLote();
+        const bool base = p.opciones && p.opciones->RestaurarEnCarpetaBase();
+        destino
+            = std::make_unique<DestinoRestauracion>(base ? p.opciones->CarpetaBase().trimmed() : QStringLiteral("/"));
+        if (!base)
+            destino->setEnlacesHasta(CarpetasDelCatalogo());
+        lectura = std::make_unique<LecturaPiezas>(*p.cliente, kBytesLeidos, kPiezasPorLectura);
+        RecibirLote(true);
         clave = anticipada.Clave();
+    } catch (...) {
+        borrarClave();
+        throw;
     }
-    p.claveCifrado.fill(QLatin1Char('\0'));
-    p.claveCifrado.clear();
+    borrarClave();
     idClave = clave->Id();
     codec = std::make_unique<CodecPiezas>(clave, CodecPiezas::Algoritmo::Aes256Gcm);
-    const bool base = p.opciones && p.opciones->RestaurarEnCarpetaBase();
-    destino = std::make_unique<DestinoRestauracion>(base ? p.opciones->CarpetaBase().trimmed() : QStringLiteral("/"));
-    if (!base)
-        destino->setEnlacesHasta(CarpetasDelCatalogo());
-    lectura = std::make_unique<LecturaPiezas>(*p.cliente, kBytesLeidos, kPiezasPorLectura);
     escritores = std::make_unique<EscritoresRestauracion>(*destino, kEscritores, kEscritosEnCurso, kBytesEnEscritura,
         [this](const QString &id, QByteArray *datos, int *numero, QString *motivo) {
             return Obtener(id, datos, numero, motivo);
