@@ -76,15 +76,27 @@ const CodecPiezas &Codec(CodecPiezas::Algoritmo algoritmo)
     return codecs[static_cast<int>(algoritmo) - 1];
 }
 
-// Decodes a piece under the test key; `ok` false when it was refused with nuvex::Error.
+// Decodes a piece under the test key; `ok` false when it was refused with
+// nuvex::Error. Both ways, from a view and deciphered in a buffer of its own,
+// must agree on every input.
 QByteArray Decodificar(QByteArrayView pieza, QByteArrayView contexto, bool *ok)
 {
+    const CodecPiezas &codec = Codec(CodecPiezas::Algoritmo::Aes256Gcm);
+    bool enSuSitio = false;
+    QByteArray propio;
     try {
-        QByteArray plano = Codec(CodecPiezas::Algoritmo::Aes256Gcm).Decodificar(pieza, contexto);
+        propio = codec.Decodificar(pieza.toByteArray(), contexto);
+        enSuSitio = true;
+    } catch (const nuvex::Error &) {
+    }
+    try {
+        QByteArray plano = codec.Decodificar(pieza, contexto);
         *ok = true;
+        Verificar(enSuSitio && propio == plano);
         return plano;
     } catch (const nuvex::Error &) {
         *ok = false;
+        Verificar(!enSuSitio);
         return {};
     }
 }
