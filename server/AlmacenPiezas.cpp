@@ -136,9 +136,7 @@ QByteArray AlmacenPiezas::Clave(const QString &id)
 
 QString AlmacenPiezas::IdDeClave(const QVariant &clave)
 {
-    if (clave.typeId() == QMetaType::QByteArray)
-        return QString::fromLatin1(clave.toByteArray().toHex());
-    return clave.toString();
+    return ValoresCompactos::TextoHex(clave);
 }
 
 QVariant AlmacenPiezas::ClavePaquete(const QString &nombre)

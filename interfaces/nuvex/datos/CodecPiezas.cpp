@@ -331,7 +331,8 @@ QByteArray CodecPiezas::Decodificar(QByteArrayView codificada, char *propio, QBy
 
     Ctx ctx = NuevoCtx();
     int largo = 0;
-    QByteArray comprimido;
+    QByteArray comprimido; // when the plain bytes do not go where the ciphertext lies
+    QByteArrayView descifrado;
     if (algoritmo == Algoritmo::TripleDes) {
         const qsizetype cuerpo = codificada.size() - LongitudCabecera - LongitudIv3Des - LongitudMac3Des;
         if (cuerpo < 8 || cuerpo % 8 != 0)
@@ -357,6 +358,7 @@ QByteArray CodecPiezas::Decodificar(QByteArrayView codificada, char *propio, QBy
             FalloIntegridad();
         total += largo;
         comprimido.resize(total);
+        descifrado = comprimido;
     } else {
         const qsizetype cuerpo = codificada.size() - LongitudCabecera - LongitudNonceGcm - LongitudTagGcm;
         if (cuerpo < 0)
@@ -394,17 +396,10 @@ QByteArray CodecPiezas::Decodificar(QByteArrayView codificada, char *propio, QBy
         if (EVP_DecryptFinal_ex(ctx.get(), U(hacia) + total, &largo) != 1)
             FalloIntegridad();
         total += largo;
-        if (propio) {
-            try {
-                return Descomprimir(quint8(codificada[0]), QByteArrayView(hacia, total));
-            } catch (const Error &e) {
-                FalloFormato(QStringLiteral("La pieza descifrada no es válida: %1").arg(e.Descripcion()));
-            }
-        }
-        comprimido.resize(total);
+        descifrado = QByteArrayView(hacia, total);
     }
     try {
-        return Descomprimir(quint8(codificada[0]), comprimido);
+        return Descomprimir(quint8(codificada[0]), descifrado);
     } catch (const Error &e) {
         FalloFormato(QStringLiteral("La pieza descifrada no es válida: %1").arg(e.Descripcion()));
     }
