@@ -3,9 +3,9 @@
 #include "nuvex/base/Error.h"
 #include "nuvex/datos/ErroresDatos.h"
 #include "nuvex/datos/Resumen.h"
+#include "nuvex/datos/Scrypt.h"
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 namespace nuvex {
 
@@ -40,11 +40,7 @@ ClaveDerivada::ClaveDerivada(QByteArrayView secreto, QByteArrayView sal, const P
     parametros.Validar();
 
     BytesSecretos maestra(LongitudMaestra);
-    if (EVP_PBE_scrypt(secreto.data(), std::size_t(secreto.size()), reinterpret_cast<const unsigned char *>(sal.data()),
-            std::size_t(sal.size()), parametros.N, parametros.r, parametros.p, parametros.Memoria(), maestra.data(),
-            maestra.size())
-        != 1)
-        throw Error(ErroresDatos::Cripto, QStringLiteral("No se pudo derivar la clave de cifrado"));
+    Scrypt::Derivar(secreto, sal, parametros, maestra.data(), maestra.size());
 
     // The labels are part of the format: changing one changes every key.
     m_aes256 = Expandir(maestra, "salvix clave aes-256-gcm", 32);

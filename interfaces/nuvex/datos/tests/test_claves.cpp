@@ -1,6 +1,7 @@
 #include "nuvex/base/Error.h"
 #include "nuvex/datos/ClaveDerivada.h"
 #include "nuvex/datos/ErroresDatos.h"
+#include "nuvex/datos/Scrypt.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 using nuvex::ClaveDerivada;
 using nuvex::ErroresDatos;
 using nuvex::ParametrosScrypt;
+using nuvex::Scrypt;
 
 namespace {
 
@@ -116,6 +118,83 @@ TEST(ClaveDerivada, EntradasNoValidasSeRechazan)
         } catch (const nuvex::Error &e) {
             EXPECT_EQ(e.Numero(), ErroresDatos::Clave) << c.caso;
             EXPECT_FALSE(e.Descripcion().isEmpty()) << c.caso;
+        }
+    }
+}
+
+QByteArray Derivada(
+    QByteArrayView secreto, QByteArrayView sal, const ParametrosScrypt &parametros, qsizetype n, bool openSsl = false)
+{
+    QByteArray salida(n, '\0');
+    auto *datos = reinterpret_cast<unsigned char *>(salida.data());
+    if (openSsl)
+        Scrypt::DerivarConOpenSsl(secreto, sal, parametros, datos, std::size_t(n));
+    else
+        Scrypt::Derivar(secreto, sal, parametros, datos, std::size_t(n));
+    return salida;
+}
+
+// The vectors of RFC 7914 that fit in the memory allowed.
+TEST(Scrypt, DaLosVectoresDeLaNorma)
+{
+    const struct
+    {
+        QByteArray secreto;
+        QByteArray sal;
+        ParametrosScrypt parametros;
+        const char *esperado;
+    } casos[] = {
+        {"", "", {.N = 16, .r = 1, .p = 1},
+            "77d6576238657b203b19ca42c18a0497f16b4844e3074ae8dfdffa3fede21442"
+            "fcd0069ded0948f8326a753a0fc81f17e8d3e0fb2e0d3628cf35e20c38d18906"},
+        {"password", "NaCl", {.N = 1024, .r = 8, .p = 16},
+            "fdbabe1c9d3472007856e7190d01e9fe7c6ad7cbc8237830e77376634b373162"
+            "2eaf30d92e22a3886ff109279d9830dac727afb94a83ee6d8360cbdfa2cc0640"},
+        {"pleaseletmein", "SodiumChloride", {.N = 16384, .r = 8, .p = 1},
+            "7023bdcb3afd7348461c06cd81fd38ebfda8fbba904f8e3ea9b543f6545da1f2"
+            "d5432955613f0fcf62d49705242a9af9e61e85dc0d651e40dfcf017b45575887"},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(Derivada(c.secreto, c.sal, c.parametros, 64).toHex(), QByteArray(c.esperado)) << c.secreto.data();
+}
+
+// Every key already made must come out again: the same bytes as OpenSSL's
+// scrypt over the shapes the mixing treats apart (odd and largest r, several
+// lanes, the smallest N, secrets with zero bytes, output of several digest
+// blocks or of one byte) and the costs in use.
+TEST(Scrypt, EsLaDerivacionDeOpenSsl)
+{
+    const QByteArray conCeros("clave\0con\0ceros", 16);
+    const struct
+    {
+        QByteArray secreto;
+        QByteArray sal;
+        ParametrosScrypt parametros;
+        qsizetype longitud;
+    } casos[] = {
+        {"clave del usuario", Sal, {.N = 2, .r = 1, .p = 1}, 32},
+        {"clave del usuario", Sal, {.N = 1024, .r = 3, .p = 2}, 32},
+        {"clave del usuario", Sal, {.N = 256, .r = 32, .p = 1}, 32},
+        {"clave del usuario", Sal, {.N = 64, .r = 1, .p = 16}, 100},
+        {conCeros, QByteArray(200, 's'), {.N = 4096, .r = 5, .p = 3}, 1},
+        {"x", "", {.N = 128, .r = 2, .p = 1}, 65},
+        {"clave del usuario", Sal, ParametrosScrypt {}, 32},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(Derivada(c.secreto, c.sal, c.parametros, c.longitud),
+            Derivada(c.secreto, c.sal, c.parametros, c.longitud, true))
+            << c.parametros.N << " " << c.parametros.r << " " << c.parametros.p << " " << c.longitud;
+}
+
+TEST(Scrypt, ParametrosFueraDeRangoSeRechazanAntesDeReservarNada)
+{
+    for (const ParametrosScrypt &p : {ParametrosScrypt {.N = 3, .r = 8, .p = 1},
+             ParametrosScrypt {.N = quint64(1) << 20, .r = 32, .p = 1}, ParametrosScrypt {.N = 256, .r = 0, .p = 1}}) {
+        try {
+            Derivada("clave", Sal, p, 32);
+            ADD_FAILURE() << p.N << " " << p.r << ": se aceptó";
+        } catch (const nuvex::Error &e) {
+            EXPECT_EQ(e.Numero(), ErroresDatos::Clave) << p.N << " " << p.r;
         }
     }
 }
