@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -127,6 +128,8 @@ rs_result CopiarDeBase(void *opaco, rs_long_t pos, std::size_t *len, void **buf)
 }
 
 constexpr qint64 kSeccion = ResumenContenido::Seccion;
+// How far ahead of a section being read the next ones are asked of the disk.
+constexpr qint64 kSeccionesAnticipadas = 16;
 constexpr int kCabeceraFirma = 12;
 // librsync's delta commands: a copy from the base with an 8-byte position
 // and an 8-byte length, and the end of the delta.
@@ -253,10 +256,11 @@ QByteArray OrdenLiteral(const QByteArray &datos)
     return orden + datos;
 }
 
-// Reads up to `largo` bytes at `desde`; fewer only at the end of the file.
-QByteArray LeerSeccion(int fd, qint64 desde, qint64 largo, const QString &ruta)
+// Reads up to `largo` bytes at `desde` into `datos` (whose room is reused);
+// fewer only at the end of the file.
+QByteArray LeerSeccion(int fd, qint64 desde, qint64 largo, const QString &ruta, QByteArray datos)
 {
-    QByteArray datos(largo, Qt::Uninitialized);
+    datos.resize(largo);
     qint64 llenos = 0;
     while (llenos < largo) {
         const ssize_t n = ::pread(fd, datos.data() + llenos, size_t(largo - llenos), off_t(desde + llenos));
@@ -308,10 +312,31 @@ void Secciones(const QString &nuevo, QIODevice &delta, MotorDelta::Leido *leido,
     };
     std::mutex mutex;
     std::map<qint64, Hecha> hechas;
+    // The sections' buffers go round: a fresh one per section cost the first
+    // touch of each of its pages, which for a large file took more than
+    // reading and digesting it. No more than the stage holds at once are made.
+    std::vector<QByteArray> libres;
+    const auto devolver = [&](QByteArray &&datos) {
+        std::lock_guard<std::mutex> bloqueo(mutex);
+        libres.push_back(std::move(datos));
+    };
     EtapaParalela etapa(
         [&](qint64 indice, QByteArray) {
+            QByteArray buffer;
+            {
+                std::lock_guard<std::mutex> bloqueo(mutex);
+                if (!libres.empty()) {
+                    buffer = std::move(libres.back());
+                    libres.pop_back();
+                }
+            }
+            // The disk is asked for a section a good way ahead, into the
+            // system's cache rather than ours: a slow read at the head of the
+            // stage then no longer leaves the disk idle behind it. Advice
+            // only; where it is refused, the reads below do the same work.
+            ::posix_fadvise(archivo.fd, (indice + kSeccionesAnticipadas) * kSeccion, kSeccion, POSIX_FADV_WILLNEED);
             EtapaParalela::Resultado r;
-            r.datos = LeerSeccion(archivo.fd, indice * kSeccion, kSeccion, nuevo);
+            r.datos = LeerSeccion(archivo.fd, indice * kSeccion, kSeccion, nuevo, std::move(buffer));
             Hecha h {ResumenContenido::ResumenSeccion(r.datos), firmar ? firmar(r.datos) : QByteArray()};
             std::lock_guard<std::mutex> bloqueo(mutex);
             hechas[indice] = std::move(h);
@@ -338,6 +363,7 @@ void Secciones(const QString &nuevo, QIODevice &delta, MotorDelta::Leido *leido,
             }
             if (corta || r.datos.isEmpty()) {
                 corta = true;
+                devolver(std::move(r.datos));
                 return;
             }
             const qint64 desde = r.indice * kSeccion;
@@ -361,6 +387,7 @@ void Secciones(const QString &nuevo, QIODevice &delta, MotorDelta::Leido *leido,
             leidos += largo;
             // A short section is the file's last one, whatever its size said.
             corta = largo < kSeccion;
+            devolver(std::move(r.datos));
             if (avance)
                 avance(leidos, tamano);
         });

@@ -234,6 +234,9 @@ struct CasoSecciones
     const char *caso;
     std::function<QByteArray(QByteArray)> cambiar;
     qint64 maximoDelta; // bytes the delta may take
+    // One worker holds few sections at once, so the later ones are read into
+    // the buffers of earlier ones, the short last one included.
+    int hilos = 3;
     friend void PrintTo(const CasoSecciones &c, std::ostream *os) { *os << c.caso; }
 };
 
@@ -249,6 +252,9 @@ const CasoSecciones kCasosSecciones[] = {
     // Every section moves: each is searched against the whole base.
     {"insercion_al_principio", [](QByteArray d) { return d.insert(10, BytesAleatorios(1000, 44)); }, 256 * 1024},
     {"vacio", [](QByteArray) { return QByteArray(); }, 64},
+    {"un_hilo_ultima_seccion_cambiada", [](QByteArray d) { return d.replace(d.size() - 10, 10, "0123456789"); },
+        64 * 1024, 1},
+    {"un_hilo_crece", [](QByteArray d) { return d + BytesAleatorios(MiB + 7, 45); }, 2 * MiB, 1},
 };
 
 // The two bases a large file's difference is made on: the librsync
@@ -280,7 +286,7 @@ TEST_P(DeltaPorSecciones, ParcheDaElNuevoExacto)
         QBuffer firma;
         firma.setData(FirmaPorSecciones(base));
         ASSERT_TRUE(firma.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(MotorDelta::DeltaPorSecciones(firma, carpeta.ruta("nuevo"), salida, &leido, 3, avance));
+        ASSERT_TRUE(MotorDelta::DeltaPorSecciones(firma, carpeta.ruta("nuevo"), salida, &leido, caso.hilos, avance));
     } else {
         QList<QByteArray> resumenes;
         for (qsizetype desde = 0; desde < base.size(); desde += nuvex::ResumenContenido::Seccion)
@@ -293,7 +299,7 @@ TEST_P(DeltaPorSecciones, ParcheDaElNuevoExacto)
                 pedidas.insert(seccion);
                 return base.mid(seccion * nuvex::ResumenContenido::Seccion, nuvex::ResumenContenido::Seccion);
             },
-            carpeta.ruta("nuevo"), salida, &leido, 3, avance);
+            carpeta.ruta("nuevo"), salida, &leido, caso.hilos, avance);
         for (const qint64 seccion : pedidas) {
             const QByteArray antes
                 = base.mid(seccion * nuvex::ResumenContenido::Seccion, nuvex::ResumenContenido::Seccion);
