@@ -1,5 +1,8 @@
 #include "server/ClaveHash.h"
 
+#include "nuvex/base/Error.h"
+#include "nuvex/datos/Scrypt.h"
+
 #include <QCryptographicHash>
 #include <QStringList>
 
@@ -25,6 +28,20 @@ constexpr quint64 kNMaximo = 1u << 20;
 bool Derivar(const QByteArray &clave, const QByteArray &sal, quint64 n, quint64 r, quint64 p, QByteArray *salida)
 {
     salida->resize(kLongitudHash);
+    // Every log-on waits for this check, the first backup of an account
+    // before its own key derivation can start: the engine's derivation gives
+    // the same bytes in about half the time. A stored cost beyond what the
+    // engine takes is left to OpenSSL, as before.
+    const nuvex::ParametrosScrypt parametros {.N = n, .r = quint32(r), .p = quint32(p)};
+    if (parametros.EnRango()) {
+        try {
+            nuvex::Scrypt::Derivar(
+                clave, sal, parametros, reinterpret_cast<unsigned char *>(salida->data()), std::size_t(salida->size()));
+            return true;
+        } catch (const nuvex::Error &) {
+            return false;
+        }
+    }
     const quint64 memoria = 128 * n * r * p + (1u << 20);
     return EVP_PBE_scrypt(clave.constData(), static_cast<size_t>(clave.size()),
                reinterpret_cast<const unsigned char *>(sal.constData()), static_cast<size_t>(sal.size()), n, r, p,

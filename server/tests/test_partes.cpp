@@ -24,6 +24,8 @@
 
 #include <random>
 
+#include <openssl/evp.h>
+
 #include <gtest/gtest.h>
 
 using namespace servicio;
@@ -205,6 +207,35 @@ TEST(ServicioClaveHash, VerifiesOnlyTheRightPassword)
         QStringList {partes[0], partes[1], partes[2], partes[3], partes[4], QStringLiteral("AAAA")}.join('$')};
     for (const QString &malo : malos) {
         EXPECT_FALSE(ClaveHash::Verificar(QStringLiteral("secreto ñ"), malo)) << qPrintable(malo);
+    }
+}
+
+// Stored hashes were made by OpenSSL's scrypt: they still verify.
+TEST(ServicioClaveHash, VerifiesTheHashesOpenSslMade)
+{
+    const QByteArray sal("sal-de-16-bytes!");
+    const struct
+    {
+        quint64 n;
+        quint64 r;
+        quint64 p;
+    } costes[] = {{16384, 8, 1}, {1024, 3, 2}};
+    for (const auto &c : costes) {
+        unsigned char hash[32];
+        const QByteArray clave = QStringLiteral("secreto ñ").toUtf8();
+        ASSERT_EQ(EVP_PBE_scrypt(clave.constData(), std::size_t(clave.size()),
+                      reinterpret_cast<const unsigned char *>(sal.constData()), std::size_t(sal.size()), c.n, c.r, c.p,
+                      quint64(1) << 30, hash, sizeof hash),
+            1);
+        const QString guardado
+            = QStringLiteral("scrypt$%1$%2$%3$%4$%5")
+                  .arg(c.n)
+                  .arg(c.r)
+                  .arg(c.p)
+                  .arg(QString::fromLatin1(sal.toBase64()),
+                      QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(hash), 32).toBase64()));
+        EXPECT_TRUE(ClaveHash::Verificar(QStringLiteral("secreto ñ"), guardado)) << c.n << " " << c.r;
+        EXPECT_FALSE(ClaveHash::Verificar(QStringLiteral("secreto n"), guardado)) << c.n << " " << c.r;
     }
 }
 

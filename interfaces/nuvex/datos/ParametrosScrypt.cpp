@@ -5,11 +5,16 @@
 
 namespace nuvex {
 
-void ParametrosScrypt::Validar() const
+bool ParametrosScrypt::EnRango() const
 {
     const bool potencia = N >= 2 && (N & (N - 1)) == 0;
-    if (!potencia || N > NMaximo || r < 1 || r > RMaximo || p < 1 || p > PMaximo
-        || quint64(128) * N * r > MemoriaMaxima)
+    return potencia && N <= NMaximo && r >= 1 && r <= RMaximo && p >= 1 && p <= PMaximo
+        && quint64(128) * N * r <= MemoriaMaxima;
+}
+
+void ParametrosScrypt::Validar() const
+{
+    if (!EnRango())
         throw Error(ErroresDatos::Clave,
             QStringLiteral("Parámetros de derivación de clave fuera de rango (N=%1, r=%2, p=%3)").arg(N).arg(r).arg(p));
 }

@@ -19,6 +19,8 @@ struct ParametrosScrypt
     quint32 r = 8;
     quint32 p = 1;
 
+    // Whether every value is within the bounds above.
+    bool EnRango() const;
     // Raises nuvex::Error (ErroresDatos::Clave) when a value is out of range.
     void Validar() const;
     // Bytes scrypt needs for these values, with room for its bookkeeping.
