@@ -130,8 +130,8 @@ void RecorridoCopia::Resolver()
 // then finds the files that share a piece next to each other. A path two
 // entries take is kept as the first one took it. The sort works on views of
 // the paths beside their places, side by side in one array: going through
-// the list's entries to their texts at every comparison made the sort of
-// 100,000 paths take a fifth of a backup that had nothing to copy.
+// the list's entries to their texts at every comparison took three times as
+// long (a tenth of a backup of 100,000 files that had nothing to copy).
 void RecorridoCopia::Ordenar()
 {
     struct Clave
