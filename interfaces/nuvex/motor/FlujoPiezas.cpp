@@ -12,6 +12,7 @@
 #include "nuvex/datos/ResumenContenido.h"
 #include "nuvex/motor/ComunTrabajos.h"
 #include "nuvex/motor/InformeMotor.h"
+#include "nuvex/motor/LectorPequenos.h"
 #include "nuvex/motor/RutaAlmacenada.h"
 
 #include <QDir>
@@ -39,45 +40,13 @@ constexpr qint64 kLote = kPieza * 3 / 4;
 // cache for each of them.
 constexpr qint64 kUmbralPaquete = qint64(1) * 1024 * 1024;
 
-enum class Lectura { Leido, NoRegular, Fallo };
+using Lectura = LectorPequenos::Estado;
 
-// Reads a whole small file, opened as AperturaLectura opens, onto the end of
-// `destino` (from `desde`): its bytes go straight into the lote that sends
-// them, with no copy of their own. Answers how many were read, or why none:
-// on a failure `destino` is as it was.
-Lectura LeerEntero(
-    const QString &ruta, qint64 limite, QByteArray *destino, qsizetype desde, qint64 *leidos, QString *motivo)
-{
-    const AperturaLectura::Resultado apertura = AperturaLectura::Abrir(ruta);
-    if (apertura.estado != AperturaLectura::Estado::Abierto) {
-        *motivo = apertura.motivo;
-        return apertura.estado == AperturaLectura::Estado::NoRegular ? Lectura::NoRegular : Lectura::Fallo;
-    }
-    const int fd = apertura.fd;
-    // One byte more than the walk saw: a file that grew since is read whole.
-    destino->resize(desde + limite + 1);
-    qint64 hechos = 0;
-    for (;;) {
-        if (desde + hechos == destino->size())
-            destino->resize(desde + 2 * (destino->size() - desde));
-        const ssize_t n = ::read(fd, destino->data() + desde + hechos, size_t(destino->size() - desde - hechos));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            *motivo = QStringLiteral("no se puede leer: %1").arg(ComunTrabajos::Sistema(errno));
-            ::close(fd);
-            destino->truncate(desde);
-            return Lectura::Fallo;
-        }
-        if (n == 0)
-            break;
-        hechos += n;
-    }
-    ::close(fd);
-    destino->truncate(desde + hechos);
-    *leidos = hechos;
-    return Lectura::Leido;
-}
+// Small files read ahead of the stream and not packed yet: up to a budget of
+// bytes, and no more files than this, so that their plans stay few.
+constexpr qint64 kBytesAnticipados = qint64(8) * 1024 * 1024;
+constexpr std::size_t kPlanesAnticipados = 512;
+constexpr int kLectores = 4;
 
 // The target of a link, as bytes; the reason when it is no link (any more).
 Lectura LeerEnlace(const QString &ruta, QByteArray *destino, QString *motivo)
@@ -109,6 +78,9 @@ void FlujoPiezas::Copiar(const QList<qsizetype> &porCopiar, int hilos)
 {
     m_porCopiar = porCopiar;
     m_siguienteCopia = 0;
+    m_planeados = 0;
+    m_planes.clear();
+    m_lectura = std::make_unique<LectorPequenos>(kLectores, kBytesAnticipados);
     if (!m_porCopiar.isEmpty()) {
         m_paquete.datos.reserve(kLote);
         // A finished piece leaves only its identifier behind, so the window
@@ -165,24 +137,11 @@ void FlujoPiezas::HacerSitio(qint64 longitud)
     }
 }
 
-void FlujoPiezas::AnadirContenido(PendienteCopia *pendiente, QByteArray contenido)
+void FlujoPiezas::AnadirContenido(PendienteCopia *pendiente, QByteArrayView contenido)
 {
     HacerSitio(contenido.size());
     m_paquete.datos.append(contenido);
     AnadirTramo(pendiente, contenido.size());
-}
-
-void FlujoPiezas::AnadirLeido(PendienteCopia *pendiente, qsizetype desde, qint64 longitud)
-{
-    if (!Cabe(desde, longitud)) {
-        // The file grew since the walk and no longer fits the lote it was
-        // read into: it goes to the next one, as a content read apart would.
-        QByteArray contenido = m_paquete.datos.sliced(desde, longitud);
-        m_paquete.datos.truncate(desde);
-        AnadirContenido(pendiente, std::move(contenido));
-        return;
-    }
-    AnadirTramo(pendiente, longitud);
 }
 
 void FlujoPiezas::AnadirTramo(PendienteCopia *pendiente, qint64 longitud)
@@ -295,15 +254,44 @@ bool FlujoPiezas::Diferencia(PendienteCopia *pendiente, const CacheArchivos::Ent
     return true;
 }
 
-void FlujoPiezas::PrepararArchivo(qsizetype indice)
+bool FlujoPiezas::SinCambios(const DatosArchivo &datos, Servicio anterior) const
+{
+    // The same size, modification moment and key as its newest version, for
+    // versions recorded with the moment to the second only (the service
+    // compares the others, change moment and inode included).
+    return anterior != m_entorno.servicio.cend() && anterior->tamanoReal == datos.tamano
+        && anterior->idClave == m_entorno.idClave && !anterior->instanteNs
+        && anterior->fhModificado == ComunTrabajos::TextoLocal(datos.instanteNs);
+}
+
+void FlujoPiezas::Planear()
+{
+    while (m_planeados < m_porCopiar.size() && m_planes.size() < kPlanesAnticipados) {
+        const qsizetype indice = m_porCopiar[m_planeados];
+        const DatosArchivo &datos = m_entorno.previos[std::size_t(indice)];
+        Plan plan;
+        plan.almacenada = RutaAlmacenada::Codificar(m_entorno.archivos[indice].ruta);
+        plan.anterior = m_entorno.servicio.constFind(plan.almacenada);
+        // What PrepararArchivo reads whole into a lote.
+        plan.leer = datos.regular && datos.tamano < kUmbralPaquete && !SinCambios(datos, plan.anterior);
+        if (plan.leer && !m_lectura->Pedir(m_entorno.archivos[indice].disco, datos.tamano))
+            return;
+        m_planes.push_back(std::move(plan));
+        ++m_planeados;
+    }
+    if (m_planeados == m_porCopiar.size())
+        m_lectura->Soltar();
+}
+
+void FlujoPiezas::PrepararArchivo(qsizetype indice, Plan plan)
 {
     const RecorridoCopia::Archivo &archivo = m_entorno.archivos[indice];
     auto pendiente = std::make_unique<PendienteCopia>();
     PendienteCopia *pe = pendiente.get();
     pe->ruta = archivo.ruta;
     pe->disco = archivo.disco;
-    pe->almacenada = RutaAlmacenada::Codificar(archivo.ruta);
-    const auto anterior = m_entorno.servicio.constFind(pe->almacenada);
+    pe->almacenada = std::move(plan.almacenada);
+    const Servicio anterior = plan.anterior;
     if (anterior != m_entorno.servicio.cend())
         pe->idAnterior = anterior->idVersion;
 
@@ -321,12 +309,7 @@ void FlujoPiezas::PrepararArchivo(qsizetype indice)
         return;
     }
 
-    // Unchanged: the same size, modification moment and key as its newest
-    // version, for versions recorded with the moment to the second only
-    // (the service compares the others, change moment and inode included).
-    if (anterior != m_entorno.servicio.cend() && anterior->tamanoReal == pe->datos.tamano
-        && anterior->idClave == m_entorno.idClave && !anterior->instanteNs
-        && anterior->fhModificado == ComunTrabajos::TextoLocal(pe->datos.instanteNs)) {
+    if (SinCambios(pe->datos, anterior)) {
         m_entorno.bytesHechos += pe->datos.tamano;
         m_entorno.referenciar(pe->almacenada, anterior->idVersion, pe->ruta, false);
         return;
@@ -363,20 +346,25 @@ void FlujoPiezas::PrepararArchivo(qsizetype indice)
     Guardar(std::move(pendiente));
     if (!pe->datos.regular || pe->datos.tamano < kUmbralPaquete) {
         // A link keeps its target's text as its content, a FIFO none; a
-        // regular file is read into the lote itself.
-        QByteArray contenido;
+        // regular file was read ahead.
+        QByteArray enlace;
+        QByteArrayView datos;
         QString motivo;
-        qint64 leidos = 0;
-        qsizetype desde = -1;
         Lectura lectura = Lectura::Leido;
         if (pe->datos.enlace) {
-            lectura = LeerEnlace(pe->disco, &contenido, &motivo);
-            leidos = contenido.size();
+            lectura = LeerEnlace(pe->disco, &enlace, &motivo);
+            datos = enlace;
         } else if (!pe->datos.fifo) {
-            HacerSitio(pe->datos.tamano);
-            desde = m_paquete.datos.size();
-            lectura = LeerEntero(pe->disco, pe->datos.tamano, &m_paquete.datos, desde, &leidos, &motivo);
+            if (!plan.leer || m_lectura->Vacio())
+                throw Error(1, QStringLiteral("Error interno al leer archivos"));
+            LectorPequenos::Leido leido = m_lectura->Tomar();
+            if (leido.ruta != pe->disco)
+                throw Error(1, QStringLiteral("Error interno al leer archivos"));
+            lectura = leido.estado;
+            motivo = std::move(leido.motivo);
+            datos = leido.datos;
         }
+        const qint64 leidos = datos.size();
         if (lectura != Lectura::Leido) {
             pe->fallido = true;
             pe->omitido = lectura == Lectura::NoRegular;
@@ -390,10 +378,8 @@ void FlujoPiezas::PrepararArchivo(qsizetype indice)
         if (!pe->hashDelLote)
             pe->hash = ResumenContenido::De(QByteArray());
         m_entorno.bytesHechos += leidos;
-        if (desde >= 0 && leidos > 0)
-            AnadirLeido(pe, desde, leidos);
-        else if (leidos > 0)
-            AnadirContenido(pe, std::move(contenido));
+        if (leidos > 0)
+            AnadirContenido(pe, datos);
         pe->cerrado = true;
         m_informe.Actual(100);
         return;
@@ -493,7 +479,12 @@ bool FlujoPiezas::Fuente(QByteArray &pieza)
         }
         if (m_siguienteCopia < m_porCopiar.size()) {
             m_preparado = nullptr;
-            PrepararArchivo(m_porCopiar[m_siguienteCopia++]);
+            Planear();
+            if (m_planes.empty())
+                throw Error(1, QStringLiteral("Error interno al leer archivos"));
+            Plan plan = std::move(m_planes.front());
+            m_planes.pop_front();
+            PrepararArchivo(m_porCopiar[m_siguienteCopia++], std::move(plan));
             m_entorno.progreso();
             // A file that needs no piece, or only pieces back already, is complete.
             if (m_preparado)

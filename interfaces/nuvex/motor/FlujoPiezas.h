@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <deque>
 #include <functional>
 #include <future>
 #include <map>
@@ -30,6 +31,7 @@
 namespace nuvex {
 
 class InformeMotor;
+class LectorPequenos;
 class LectorPiezas;
 
 // The stream of pieces of a backup run: the files left to copy, each read
@@ -126,15 +128,27 @@ private:
     QStringList SubirContenidos(const QStringList &ids, QByteArray &entrada, bool soltar, const QList<qint64> &inicios,
         const QList<qint64> &longitudes, const QHash<QString, qsizetype> &primera, Extra &x, ErrorComunicacion &error);
     void Destino(EtapaParalela::Resultado &&r);
-    void PrepararArchivo(qsizetype indice);
+    using Servicio = QHash<QString, PeticionesMotor::Version>::const_iterator;
+    // What the stream found of a file before it reaches it.
+    struct Plan
+    {
+        QString almacenada;
+        Servicio anterior;
+        bool leer = false; // a small file asked of m_lectura
+    };
+    // Whether the newest version on the service (`anterior`) still holds
+    // the file as the walk saw it.
+    bool SinCambios(const DatosArchivo &datos, Servicio anterior) const;
+    // Plans the files ahead of the next one, and asks for the small ones to
+    // be read, as far as the read-ahead's budget lets.
+    void Planear();
+    void PrepararArchivo(qsizetype indice, Plan plan);
     bool Diferencia(PendienteCopia *pendiente, const CacheArchivos::Entrada &fila);
     // Whether a content of `longitud` fits the lote holding `ocupado` bytes,
     // and the lote closed when it would not fit.
     bool Cabe(qsizetype ocupado, qint64 longitud) const;
     void HacerSitio(qint64 longitud);
-    void AnadirContenido(PendienteCopia *pendiente, QByteArray contenido);
-    // The content read onto the lote's end, from `desde`.
-    void AnadirLeido(PendienteCopia *pendiente, qsizetype desde, qint64 longitud);
+    void AnadirContenido(PendienteCopia *pendiente, QByteArrayView contenido);
     void AnadirTramo(PendienteCopia *pendiente, qint64 longitud);
     void EmpezarLectura(PendienteCopia *pendiente, const QString &ruta);
     qint64 NuevaUnidad(const Unidad &unidad);
@@ -149,6 +163,8 @@ private:
     InformeMotor &m_informe;
     QList<qsizetype> m_porCopiar;
     qsizetype m_siguienteCopia = 0;
+    qsizetype m_planeados = 0;
+    std::deque<Plan> m_planes;
 
     std::mutex m_mutexUnidades;
     std::map<qint64, Unidad> m_unidades;
@@ -176,6 +192,7 @@ private:
     Paquete m_paquete;
     std::optional<Paquete> m_paqueteLleno;
     std::unique_ptr<LectorPiezas> m_lector;
+    std::unique_ptr<LectorPequenos> m_lectura;
     PendienteCopia *m_enLectura = nullptr;
     std::unique_ptr<QTemporaryFile> m_deltaActual;
     qint64 m_entregado = -1; // the last piece whose result came back
