@@ -8,6 +8,9 @@
 #include <mutex>
 #include <vector>
 
+#include <QString>
+#include <QtGlobal>
+
 namespace dao {
 class Database;
 }
@@ -24,7 +27,10 @@ class Transaccion;
 // once the transaction that holds its rows has committed. A part that fails
 // goes back alone and the others commit; when the transaction itself is lost
 // (a failed commit, or SQLite ending it after a full disk), every request of
-// the group fails.
+// the group fails. Where the database keeps its log apart (WAL), the commit
+// leaves the log's flush to the disk until the connection's lock is let go:
+// the next group's statements run while this one's commit reaches the disk,
+// and its requests still return only once it is there.
 class GrupoEscrituras
 {
 public:
@@ -50,11 +56,16 @@ private:
         bool hecho = false;
     };
     // Under the connection's lock; raises nothing (each request gets its
-    // failure).
-    void Agrupar(const std::vector<Pendiente *> &grupo);
+    // failure). Answers whether the group's commit is in the log but not on
+    // the disk yet: `diario` then names the log's file to flush.
+    bool Agrupar(const std::vector<Pendiente *> &grupo, QString *diario);
+    // Flushes the log's file; the group's requests fail when it cannot.
+    static void Sincronizar(const QString &diario, const std::vector<Pendiente *> &grupo);
 
     // A bound on what one commit waits for.
     static constexpr std::size_t kMaximoGrupo = 16;
+    // SQLite's `synchronous` level at which each commit waits for the disk.
+    static constexpr qint64 kFull = 2;
 
     std::mutex &m_cerrojo;
     std::function<dao::Database &()> m_bd;

@@ -57,10 +57,16 @@ void Transaccion::Confirmar()
             m_entera->m_confirmar.push_back(std::move(accion));
         return;
     }
+    for (const auto &accion : ConfirmarSinAcciones())
+        accion();
+}
+
+std::vector<std::function<void()>> Transaccion::ConfirmarSinAcciones()
+{
+    Q_ASSERT(!m_entera);
     m_bd.Ejecutar(QStringLiteral("COMMIT"));
     m_confirmada = true;
-    for (const auto &accion : m_confirmar)
-        accion();
+    return std::move(m_confirmar);
 }
 
 void Transaccion::AlDeshacer(std::function<void()> accion)

@@ -34,6 +34,9 @@ public:
     // Commits (a part: releases its savepoint); raises dao::ErrorDao when the
     // commit fails (the transaction is then rolled back by the destructor).
     void Confirmar();
+    // Commits the whole as Confirmar does, but hands its AlConfirmar actions
+    // back for the caller to run (once the commit is on the disk).
+    std::vector<std::function<void()>> ConfirmarSinAcciones();
     void AlDeshacer(std::function<void()> accion);
     void AlConfirmar(std::function<void()> accion);
 

@@ -175,9 +175,10 @@ private:
 
 } // namespace
 
-Database::Database(sqlite3 *db, QString ruta)
+Database::Database(sqlite3 *db, QString ruta, bool diarioAparte)
     : m_db(db)
     , m_ruta(std::move(ruta))
+    , m_diarioAparte(diarioAparte)
     , m_sentencias(std::make_unique<CacheSentencias>())
 {
 }
@@ -202,7 +203,7 @@ std::shared_ptr<Database> Database::Abrir(const QString &ruta, bool soloLectura,
 
     Conexion db = AbrirConexion(ruta, soloLectura ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
     ComprobarArchivo(db.get(), ruta, soloLectura, diario);
-    return std::shared_ptr<Database>(new Database(db.release(), ruta));
+    return std::shared_ptr<Database>(new Database(db.release(), ruta, !soloLectura && diario == Diario::Wal));
 }
 
 void Database::CrearPlantilla(const QString &ruta)

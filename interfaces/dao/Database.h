@@ -67,11 +67,18 @@ public:
     void AgregarCampo(const QString &tabla, const QString &campo, TipoCampo tipo);
 
     QString Ruta() const { return m_ruta; }
+    // Whether this connection writes through a log apart from the file
+    // (Wal): a commit made under `PRAGMA synchronous = NORMAL` is then in the
+    // log, whole, though maybe not on the disk until the log's file
+    // (RutaDiario) is flushed.
+    bool DiarioAparte() const { return m_diarioAparte; }
+    QString RutaDiario() const { return m_ruta + QStringLiteral("-wal"); }
 
 private:
-    Database(sqlite3 *db, QString ruta);
+    Database(sqlite3 *db, QString ruta, bool diarioAparte);
     sqlite3 *m_db;
     QString m_ruta;
+    bool m_diarioAparte;
     // The statements of AbrirRecordset and Ejecutar, kept prepared.
     std::unique_ptr<CacheSentencias> m_sentencias;
 };

@@ -2,11 +2,14 @@
 // each keeps its own outcome, and none is answered before its rows are
 // committed.
 #include "dao/Database.h"
+#include "dao/ErrorDao.h"
 #include "dao/Recordset.h"
 #include "server/ErrorPeticion.h"
 #include "server/GrupoEscrituras.h"
 #include "server/Transaccion.h"
 #include "testsupport/CarpetaTemporal.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +151,52 @@ TEST_F(GrupoEscriturasPrueba, UnaEscrituraSolaSeConfirmaAntesDeVolverOSeDeshaceE
     EXPECT_EQ(grupo.EnEspera(), 0u);
     EXPECT_EQ(Confirmadas(), std::vector<int> {7});
     EXPECT_EQ(deshechas, std::vector<int> {8});
+    EXPECT_FALSE(bd->EnTransaccion());
+}
+
+// Where the log is apart from the file, a group's commit reaches the disk
+// once the lock is let go, and each request returns only after that; one
+// whose actions remove files waits for it before they run. When the log
+// cannot be flushed, the group's requests fail and those actions do not run.
+// Either way the connection's own level is back for its other commits.
+TEST_F(GrupoEscriturasPrueba, ElRegistroLlegaAlDiscoAntesDeResponder)
+{
+    const auto nivel = [this] {
+        auto rs = bd->AbrirRecordset(QStringLiteral("SELECT synchronous FROM pragma_synchronous"));
+        return rs->Campo(rs->Campos().first()).toInt();
+    };
+    const auto escribir = [this](int numero, bool conAccion) {
+        grupo.Ejecutar([&](Transaccion &t) {
+            bd->Ejecutar(QStringLiteral("INSERT INTO filas (v) VALUES (?)"), {numero});
+            if (conAccion)
+                t.AlConfirmar([this, numero] { confirmadas.push_back(numero); });
+        });
+    };
+    for (const int propio : {2, 1}) { // FULL, NORMAL
+        SCOPED_TRACE(propio);
+        bd->Ejecutar(QStringLiteral("PRAGMA synchronous = %1").arg(propio));
+        escribir(propio * 10, false);
+        escribir(propio * 10 + 1, true);
+        EXPECT_EQ(nivel(), propio);
+    }
+    EXPECT_EQ(Confirmadas(), (std::vector<int> {10, 11, 20, 21}));
+    EXPECT_EQ(confirmadas, (std::vector<int> {21, 11}));
+
+    // The connection keeps the log it opened; no other can be opened now.
+    bd->Ejecutar(QStringLiteral("PRAGMA synchronous = 2"));
+    ASSERT_TRUE(QFile::remove(ruta + QStringLiteral("-wal")));
+    for (const bool conAccion : {false, true}) {
+        SCOPED_TRACE(conAccion);
+        try {
+            escribir(conAccion ? 31 : 30, conAccion);
+            ADD_FAILURE() << "answered as done";
+        } catch (const dao::ErrorDao &e) {
+            EXPECT_TRUE(e.Descripcion().contains(QStringLiteral("No se pudo llevar al disco")))
+                << qPrintable(e.Descripcion());
+        }
+        EXPECT_EQ(nivel(), 2);
+    }
+    EXPECT_EQ(confirmadas, (std::vector<int> {21, 11}));
     EXPECT_FALSE(bd->EnTransaccion());
 }
 
