@@ -35,7 +35,7 @@ void GrupoEscrituras::Ejecutar(const Trabajo &trabajo)
     std::unique_lock<std::mutex> bloqueo(m_mutex);
     m_cola.push_back(&propio);
     while (!propio.hecho) {
-        if (m_enCurso) {
+        if (m_enCurso || propio.tomado) {
             m_aviso.wait(bloqueo);
             continue;
         }
@@ -50,18 +50,28 @@ void GrupoEscrituras::Ejecutar(const Trabajo &trabajo)
             {
                 std::lock_guard<std::mutex> cola(m_mutex);
                 while (!m_cola.empty() && grupo.size() < kMaximoGrupo) {
+                    m_cola.front()->tomado = true;
                     grupo.push_back(m_cola.front());
                     m_cola.pop_front();
                 }
             }
             enDisco = !Agrupar(grupo, &diario);
         }
-        if (!enDisco)
+        if (!enDisco) {
+            // The next group may begin while this one's commit reaches the
+            // disk; this one's requests wait for it.
+            bloqueo.lock();
+            m_enCurso = false;
+            bloqueo.unlock();
+            m_aviso.notify_all();
             Sincronizar(diario, grupo);
-        bloqueo.lock();
+            bloqueo.lock();
+        } else {
+            bloqueo.lock();
+            m_enCurso = false;
+        }
         for (Pendiente *pendiente : grupo)
             pendiente->hecho = true;
-        m_enCurso = false;
         m_aviso.notify_all();
     }
     bloqueo.unlock();

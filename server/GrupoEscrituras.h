@@ -53,6 +53,7 @@ private:
     {
         const Trabajo *trabajo = nullptr;
         std::exception_ptr fallo;
+        bool tomado = false; // in a group, waiting for its end
         bool hecho = false;
     };
     // Under the connection's lock; raises nothing (each request gets its

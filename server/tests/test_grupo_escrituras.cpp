@@ -200,4 +200,37 @@ TEST_F(GrupoEscriturasPrueba, ElRegistroLlegaAlDiscoAntesDeResponder)
     EXPECT_FALSE(bd->EnTransaccion());
 }
 
+// Groups that follow each other while the one before still flushes its
+// log: every request returns with its row committed, none is lost and none
+// is answered twice.
+TEST_F(GrupoEscriturasPrueba, LosGruposSeSiguenMientrasElAnteriorLlegaAlDisco)
+{
+    bd->Ejecutar(QStringLiteral("PRAGMA synchronous = 2"));
+    constexpr int kHilos = 8;
+    constexpr int kPorHilo = 20;
+    std::vector<std::thread> hilos;
+    std::vector<int> sinVer(kHilos, 0);
+    for (int h = 0; h < kHilos; ++h) {
+        hilos.emplace_back([this, h, &sinVer] {
+            for (int i = 0; i < kPorHilo; ++i) {
+                const int numero = h * 1000 + i;
+                grupo.Ejecutar(
+                    [&](Transaccion &) { bd->Ejecutar(QStringLiteral("INSERT INTO filas (v) VALUES (?)"), {numero}); });
+                auto otra = dao::Database::Abrir(ruta, true);
+                if (otra->AbrirRecordset(QStringLiteral("SELECT v FROM filas WHERE v = ?"), {numero})->Fin())
+                    ++sinVer[std::size_t(h)];
+            }
+        });
+    }
+    for (std::thread &hilo : hilos)
+        hilo.join();
+    EXPECT_EQ(sinVer, std::vector<int>(kHilos, 0));
+    std::vector<int> esperadas;
+    for (int h = 0; h < kHilos; ++h)
+        for (int i = 0; i < kPorHilo; ++i)
+            esperadas.push_back(h * 1000 + i);
+    EXPECT_EQ(Confirmadas(), esperadas);
+    EXPECT_EQ(grupo.EnEspera(), 0u);
+}
+
 } // namespace
