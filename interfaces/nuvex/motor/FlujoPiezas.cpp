@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <thread>
 #include <unistd.h>
 
 namespace nuvex {
@@ -34,6 +36,12 @@ constexpr qint64 kPieza = CodecPiezas::TamanoMaximoPieza;
 // lotes in work made a third of a small-file backup's memory. Much smaller,
 // the service takes more lotes, each its own commit to the disk.
 constexpr qint64 kLote = kPieza * 3 / 4;
+// Workers of the copy. A worker spends much of a large file's piece waiting
+// for the service to put it on the disk, so more workers than the eight a
+// processor-bound stage gets keep the processors busy meanwhile; lotes cost
+// more memory each, and stay at kLotesEnCurso at once.
+constexpr int kTrabajadores = 12;
+constexpr int kLotesEnCurso = 8;
 // Contents below this size are each a piece sent in lotes; larger ones are
 // cut into pieces sent one by one. Files below it are always copied whole: a
 // difference would save next to nothing and cost a signature file in the
@@ -80,13 +88,15 @@ void FlujoPiezas::Copiar(const QList<qsizetype> &porCopiar, int hilos)
     m_siguienteCopia = 0;
     m_planeados = 0;
     m_planes.clear();
+    m_lotesEnCurso = 0;
     m_lectura = std::make_unique<LectorPequenos>(kLectores, kBytesAnticipados);
     if (!m_porCopiar.isEmpty()) {
         m_paquete.datos.reserve(kLote);
         // A finished piece leaves only its identifier behind, so the window
         // can be wide: the other workers go on while one waits on a slow
         // upload. The queue stays short, since each waiting piece is data.
-        const int trabajadores = hilos > 0 ? hilos : EtapaParalela::HilosPorDefecto();
+        const int trabajadores
+            = hilos > 0 ? hilos : std::clamp(int(std::thread::hardware_concurrency()), 1, kTrabajadores);
         EtapaParalela etapa([this](qint64 indice, QByteArray entrada) { return Trabajar(indice, std::move(entrada)); },
             trabajadores, 4 * trabajadores, 2);
         etapa.Procesar([this](QByteArray &pieza) { return Fuente(pieza); },
@@ -408,11 +418,34 @@ void FlujoPiezas::PrepararArchivo(qsizetype indice, Plan plan)
     }
 }
 
+void FlujoPiezas::EsperarLote()
+{
+    std::unique_lock<std::mutex> bloqueo(m_mutexUnidades);
+    while (m_lotesEnCurso >= kLotesEnCurso) {
+        // A stop is seen while the lotes in work take their time.
+        bloqueo.unlock();
+        m_informe.Seguir();
+        bloqueo.lock();
+        m_loteLibre.wait_for(bloqueo, std::chrono::milliseconds(100));
+    }
+    ++m_lotesEnCurso;
+}
+
+FlujoPiezas::FinLote::~FinLote()
+{
+    {
+        std::lock_guard<std::mutex> bloqueo(m_flujo.m_mutexUnidades);
+        --m_flujo.m_lotesEnCurso;
+    }
+    m_flujo.m_loteLibre.notify_one();
+}
+
 bool FlujoPiezas::Fuente(QByteArray &pieza)
 {
     for (;;) {
         m_informe.Seguir();
         if (m_paqueteLleno) {
+            EsperarLote();
             Paquete lleno = std::move(*m_paqueteLleno);
             m_paqueteLleno.reset();
             pieza = std::move(lleno.datos);
@@ -511,6 +544,7 @@ EtapaParalela::Resultado FlujoPiezas::Trabajar(qint64 indice, QByteArray entrada
     const qint64 tamanoEntrada = entrada.size();
     try {
         if (!unidad.longitudes.isEmpty()) {
+            const FinLote fin(*this);
             EnviarLote(std::move(entrada), unidad.longitudes, x);
             EtapaParalela::Resultado r;
             r.indice = indice;

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <future>
@@ -152,6 +153,23 @@ private:
     void AnadirTramo(PendienteCopia *pendiente, qint64 longitud);
     void EmpezarLectura(PendienteCopia *pendiente, const QString &ruta);
     qint64 NuevaUnidad(const Unidad &unidad);
+    // Waits until a lote may go into the stage, and counts it in.
+    void EsperarLote();
+    // Counts a lote out once its worker is done with it, however it ends.
+    class FinLote
+    {
+    public:
+        explicit FinLote(FlujoPiezas &flujo)
+            : m_flujo(flujo)
+        {
+        }
+        ~FinLote();
+        FinLote(const FinLote &) = delete;
+        FinLote &operator=(const FinLote &) = delete;
+
+    private:
+        FlujoPiezas &m_flujo;
+    };
     void CerrarPaquete();
     void Guardar(std::unique_ptr<PendienteCopia> pendiente);
     void Comprobar(PendienteCopia *pendiente);
@@ -168,6 +186,8 @@ private:
 
     std::mutex m_mutexUnidades;
     std::map<qint64, Unidad> m_unidades;
+    int m_lotesEnCurso = 0; // from the stream's hand-out to its worker's end
+    std::condition_variable m_loteLibre;
     std::map<qint64, Extra> m_extras;
     qint64 m_siguienteIndice = 0;
     std::unordered_map<PendienteCopia *, std::unique_ptr<PendienteCopia>> m_pendientes;
