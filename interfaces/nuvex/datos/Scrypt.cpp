@@ -39,36 +39,39 @@ void Pbkdf2(QByteArrayView secreto, const unsigned char *sal, std::size_t longit
 
 #ifdef NUVEX_SCRYPT_SSE2
 
-// The words of each 64-byte block are held in the order Salsa20's diagonals
-// take them (word 5 * i mod 16 in place i), so that a column round and a row
-// round are each four vector steps with a rotation of the lanes in between.
-// Word 0 stays in place, so the first word of a block is still its first lane.
+// a ^= (b + c) <<< s on four words at once.
+[[gnu::always_inline]] inline void Arx(__m128i &a, __m128i b, __m128i c, int s)
+{
+    const __m128i t = _mm_add_epi32(b, c);
+    a = _mm_xor_si128(a, _mm_slli_epi32(t, s));
+    a = _mm_xor_si128(a, _mm_srli_epi32(t, 32 - s));
+}
+
+// One half of a double round. With the words of each 64-byte block held in
+// the order Salsa20's diagonals take them (word 5 * i mod 16 in place i), a
+// column round is this on (x0, x1, x2, x3) and a row round is the same on
+// (x0, x3, x2, x1): four vector steps, then a rotation of the lanes that
+// brings the next round's words into line. Word 0 stays in place, so the
+// first word of a block is still its first lane.
+[[gnu::always_inline]] inline void MediaRonda(__m128i &x0, __m128i &a, __m128i &x2, __m128i &b)
+{
+    Arx(a, x0, b, 7);
+    Arx(x2, a, x0, 9);
+    Arx(b, x2, a, 13);
+    Arx(x0, b, x2, 18);
+    a = _mm_shuffle_epi32(a, 0x93);
+    x2 = _mm_shuffle_epi32(x2, 0x4E);
+    b = _mm_shuffle_epi32(b, 0x39);
+}
+
 [[gnu::always_inline]] inline void Salsa208(__m128i &x0, __m128i &x1, __m128i &x2, __m128i &x3)
 {
     const __m128i y0 = x0, y1 = x1, y2 = x2, y3 = x3;
-    __m128i t;
-#define NUVEX_ARX(a, b, c, s)                                                                                          \
-    t = _mm_add_epi32(b, c);                                                                                           \
-    a = _mm_xor_si128(a, _mm_slli_epi32(t, s));                                                                        \
-    a = _mm_xor_si128(a, _mm_srli_epi32(t, 32 - (s)));
 #pragma GCC unroll 4
     for (int i = 0; i < 8; i += 2) {
-        NUVEX_ARX(x1, x0, x3, 7)
-        NUVEX_ARX(x2, x1, x0, 9)
-        NUVEX_ARX(x3, x2, x1, 13)
-        NUVEX_ARX(x0, x3, x2, 18)
-        x1 = _mm_shuffle_epi32(x1, 0x93);
-        x2 = _mm_shuffle_epi32(x2, 0x4E);
-        x3 = _mm_shuffle_epi32(x3, 0x39);
-        NUVEX_ARX(x3, x0, x1, 7)
-        NUVEX_ARX(x2, x3, x0, 9)
-        NUVEX_ARX(x1, x2, x3, 13)
-        NUVEX_ARX(x0, x1, x2, 18)
-        x1 = _mm_shuffle_epi32(x1, 0x39);
-        x2 = _mm_shuffle_epi32(x2, 0x4E);
-        x3 = _mm_shuffle_epi32(x3, 0x93);
+        MediaRonda(x0, x1, x2, x3);
+        MediaRonda(x0, x3, x2, x1);
     }
-#undef NUVEX_ARX
     x0 = _mm_add_epi32(x0, y0);
     x1 = _mm_add_epi32(x1, y1);
     x2 = _mm_add_epi32(x2, y2);
