@@ -4,9 +4,9 @@
 
 namespace nuvex {
 
-int EtapaParalela::HilosPorDefecto()
+int EtapaParalela::HilosPorDefecto(int maximo)
 {
-    return std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(maximo, 1));
 }
 
 EtapaParalela::EtapaParalela(Trabajo trabajo, int hilos, int maximoEnVuelo, int maximoEnCola)

@@ -51,8 +51,8 @@ public:
     using Fuente = std::function<bool(QByteArray &pieza)>;
     using Destino = std::function<void(Resultado &&resultado)>;
 
-    // The processor count, between 1 and 8.
-    static int HilosPorDefecto();
+    // The processor count, between 1 and `maximo`.
+    static int HilosPorDefecto(int maximo = 8);
 
     // `hilos` 0 means HilosPorDefecto(); `maximoEnVuelo` 0 means hilos + 2;
     // `maximoEnCola` 0 means no bound beyond `maximoEnVuelo`.

@@ -18,12 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <thread>
 #include <unistd.h>
 
 namespace nuvex {
@@ -95,8 +95,7 @@ void FlujoPiezas::Copiar(const QList<qsizetype> &porCopiar, int hilos)
         // A finished piece leaves only its identifier behind, so the window
         // can be wide: the other workers go on while one waits on a slow
         // upload. The queue stays short, since each waiting piece is data.
-        const int trabajadores
-            = hilos > 0 ? hilos : std::clamp(int(std::thread::hardware_concurrency()), 1, kTrabajadores);
+        const int trabajadores = hilos > 0 ? hilos : EtapaParalela::HilosPorDefecto(kTrabajadores);
         EtapaParalela etapa([this](qint64 indice, QByteArray entrada) { return Trabajar(indice, std::move(entrada)); },
             trabajadores, 4 * trabajadores, 2);
         etapa.Procesar([this](QByteArray &pieza) { return Fuente(pieza); },
@@ -431,13 +430,13 @@ void FlujoPiezas::EsperarLote()
     ++m_lotesEnCurso;
 }
 
-FlujoPiezas::FinLote::~FinLote()
+void FlujoPiezas::LoteHecho()
 {
     {
-        std::lock_guard<std::mutex> bloqueo(m_flujo.m_mutexUnidades);
-        --m_flujo.m_lotesEnCurso;
+        std::lock_guard<std::mutex> bloqueo(m_mutexUnidades);
+        --m_lotesEnCurso;
     }
-    m_flujo.m_loteLibre.notify_one();
+    m_loteLibre.notify_one();
 }
 
 bool FlujoPiezas::Fuente(QByteArray &pieza)
@@ -544,7 +543,8 @@ EtapaParalela::Resultado FlujoPiezas::Trabajar(qint64 indice, QByteArray entrada
     const qint64 tamanoEntrada = entrada.size();
     try {
         if (!unidad.longitudes.isEmpty()) {
-            const FinLote fin(*this);
+            // However the lote ends, it no longer counts.
+            const auto fin = qScopeGuard([this] { LoteHecho(); });
             EnviarLote(std::move(entrada), unidad.longitudes, x);
             EtapaParalela::Resultado r;
             r.indice = indice;

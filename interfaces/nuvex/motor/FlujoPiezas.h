@@ -153,23 +153,10 @@ private:
     void AnadirTramo(PendienteCopia *pendiente, qint64 longitud);
     void EmpezarLectura(PendienteCopia *pendiente, const QString &ruta);
     qint64 NuevaUnidad(const Unidad &unidad);
-    // Waits until a lote may go into the stage, and counts it in.
+    // Waits until a lote may go into the stage, and counts it in;
+    // LoteHecho counts it out once its worker is done with it.
     void EsperarLote();
-    // Counts a lote out once its worker is done with it, however it ends.
-    class FinLote
-    {
-    public:
-        explicit FinLote(FlujoPiezas &flujo)
-            : m_flujo(flujo)
-        {
-        }
-        ~FinLote();
-        FinLote(const FinLote &) = delete;
-        FinLote &operator=(const FinLote &) = delete;
-
-    private:
-        FlujoPiezas &m_flujo;
-    };
+    void LoteHecho();
     void CerrarPaquete();
     void Guardar(std::unique_ptr<PendienteCopia> pendiente);
     void Comprobar(PendienteCopia *pendiente);
