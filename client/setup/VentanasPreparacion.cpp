@@ -8,6 +8,7 @@
 #include "client/setup/frmOpciones.h"
 #include "client/setup/frmRastrearAplicas.h"
 #include "client/setup/frmSoporteTecnico.h"
+#include "client/workspace/frm_Principal.h"
 
 #include <memory>
 
@@ -16,13 +17,18 @@ namespace VentanasPreparacion {
 // One line per window of this folder, in the order the windows were added.
 void Registrar()
 {
-    Dialogos::Registrar(QStringLiteral("frmRastrearAplicas"),
-        [](QWidget *propietario) { return std::make_unique<frmRastrearAplicas>(propietario); });
+    Dialogos::Registrar(QStringLiteral("frmRastrearAplicas"), [](QWidget *propietario) {
+        const frm_Principal *principal = frm_Principal::Instancia();
+        return std::make_unique<frmRastrearAplicas>(
+            propietario, principal ? principal->BD : nullptr, principal ? principal->AplicasInt : nullptr);
+    });
     Dialogos::Registrar(QStringLiteral("frmAbout"), [](QWidget *p) { return std::make_unique<frmAbout>(p); });
     Dialogos::Registrar(
         QStringLiteral("frmSoporteTecnico"), [](QWidget *p) { return std::make_unique<frmSoporteTecnico>(p); });
-    Dialogos::Registrar(
-        QStringLiteral("frmOpciones"), [](QWidget *propietario) { return std::make_unique<frmOpciones>(propietario); });
+    Dialogos::Registrar(QStringLiteral("frmOpciones"), [](QWidget *propietario) {
+        const frm_Principal *principal = frm_Principal::Instancia();
+        return std::make_unique<frmOpciones>(principal ? principal->BD : nullptr, propietario);
+    });
     UtilsGUI::EstablecerAsistenteInicial([] {
         frmMiPrimeraVez asistente;
         Dialogos::Mostrar(asistente);

@@ -1,12 +1,13 @@
 #include "client/setup/frmOpciones.h"
 
+#include "client/controls/TiraPestanas.h"
 #include "client/core/Dialogos.h"
 #include "client/core/MainMod.h"
 #include "client/core/MostrarErrorPeticion.h"
 #include "client/core/PunteroOcupado.h"
-#include "client/core/Twips.h"
 #include "client/core/TxtBoxPwd.h"
 #include "client/core/UtilsGUIAplicaciones.h"
+#include "client/core/UtilsGUICache.h"
 #include "client/core/UtilsGUIClave.h"
 #include "client/core/UtilsGUIPeticiones.h"
 #include "client/core/frmCambiarClaveServicio.h"
@@ -14,9 +15,7 @@
 #include "client/setup/NumeroTexto.h"
 #include "client/setup/RastreadorAplicaciones.h"
 #include "client/setup/RespuestasCuenta.h"
-#include "client/workspace/TiraPestanas.h"
-#include "client/workspace/UtilsGUIListas.h"
-#include "client/workspace/frm_Principal.h"
+#include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesGui.h"
 #include "nuvex/aplicaciones/AplicacionIntegrada.h"
@@ -152,8 +151,9 @@ QWidget *Fila(std::initializer_list<QWidget *> controles, bool estirar = true)
 
 } // namespace
 
-frmOpciones::frmOpciones(QWidget *parent)
+frmOpciones::frmOpciones(std::shared_ptr<dao::Database> bd, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_bd(std::move(bd))
 {
     setWindowTitle(QStringLiteral("Configuración"));
     setModal(true);
@@ -696,7 +696,7 @@ void frmOpciones::CargarOpciones()
 
 void frmOpciones::CargarAplicaciones(bool vaciar)
 {
-    const std::shared_ptr<dao::Database> bd = BaseDatos();
+    const std::shared_ptr<dao::Database> &bd = m_bd;
     if (vaciar)
         ListView1->clear();
     if (!bd)
@@ -708,12 +708,6 @@ void frmOpciones::CargarAplicaciones(bool vaciar)
                 + kCrLf + QString::fromUtf8(error.what()),
             Utilidades::Indicadores::IconoError);
     }
-}
-
-std::shared_ptr<dao::Database> frmOpciones::BaseDatos() const
-{
-    frm_Principal *principal = frm_Principal::Instancia();
-    return principal ? principal->BD : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -832,7 +826,7 @@ void frmOpciones::PurgarCache()
         != Utilidades::Respuestas::Si)
         return;
     try {
-        UtilsGUI::PurgarCache();
+        UtilsGUI::PurgarCache(m_bd);
     } catch (const nuvex::Error &error) {
         Utilidades::MostrarMensaje(error.Descripcion(), Utilidades::Indicadores::IconoError);
     }
@@ -917,5 +911,5 @@ AplicacionOpciones::Entradas frmOpciones::Entradas() const
 
 bool frmOpciones::AplicarOpciones()
 {
-    return AplicacionOpciones::Aplicar(Entradas(), m_estado, BaseDatos());
+    return AplicacionOpciones::Aplicar(Entradas(), m_estado, m_bd);
 }

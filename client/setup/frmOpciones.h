@@ -40,7 +40,9 @@ class frmOpciones : public QDialog
     Q_OBJECT
     Q_PROPERTY(bool NuevasAplicas MEMBER NuevasAplicas)
 public:
-    explicit frmOpciones(QWidget *parent = nullptr);
+    // `bd`: the installation's database, whose applications the last page
+    // lists and whose cache rows a purge removes; nullptr for none.
+    explicit frmOpciones(std::shared_ptr<dao::Database> bd, QWidget *parent = nullptr);
     ~frmOpciones() override;
 
     // True once the tracker handed over or changed applications; the main
@@ -90,9 +92,9 @@ private:
     void RastrearAplicaciones();
     void ModificarContrasena();
     AplicacionOpciones::Entradas Entradas() const;
-    std::shared_ptr<dao::Database> BaseDatos() const;
     void CargarAplicaciones(bool vaciar);
 
+    std::shared_ptr<dao::Database> m_bd;
     TiraPestanas *TabStrip1 = nullptr;
     QList<QWidget *> m_paginas;
     QWidget *Picture7 = nullptr;

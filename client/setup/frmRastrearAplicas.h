@@ -32,8 +32,8 @@ class frmRastrearAplicas : public QDialog
     Q_PROPERTY(bool Cerrar MEMBER m_cerrar)
 
 public:
-    // The database and the holder of the main window, when one is open.
-    explicit frmRastrearAplicas(QWidget *propietario = nullptr);
+    // The installation's database and the holder of integrated applications
+    // the session's catalogues are given; either may be nullptr.
     frmRastrearAplicas(
         QWidget *propietario, std::shared_ptr<dao::Database> bd, nuvex::AplicacionesIntegradasPtr aplicasInt);
     ~frmRastrearAplicas() override;

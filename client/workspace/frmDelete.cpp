@@ -1,10 +1,10 @@
 #include "client/workspace/frmDelete.h"
 
 #include "client/core/Dialogos.h"
-#include "client/core/Twips.h"
 #include "client/core/UtilsGUIManual.h"
 #include "client/workspace/UtilsGUIListas.h"
 #include "client/workspace/frm_Principal.h"
+#include "common/Twips.h"
 #include "common/mLVEstado.h"
 
 #include <QHBoxLayout>

@@ -4,9 +4,9 @@
 #include "InstalacionPrueba.h"
 #include "ServicioEnlatado.h"
 
+#include "client/controls/TiraPestanas.h"
 #include "client/core/Dialogos.h"
 #include "client/core/MainMod.h"
-#include "client/core/Twips.h"
 #include "client/core/TxtBoxPwd.h"
 #include "client/core/UtilsGUIPeticiones.h"
 #include "client/core/frmCambiarClaveServicio.h"
@@ -16,8 +16,7 @@
 #include "client/setup/RastreadorAplicaciones.h"
 #include "client/setup/VentanasPreparacion.h"
 #include "client/setup/frmOpciones.h"
-#include "client/workspace/TiraPestanas.h"
-#include "client/workspace/frm_Principal.h"
+#include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "dao/Database.h"
 #include "dao/Recordset.h"
@@ -141,7 +140,7 @@ public:
     void TearDown() override
     {
         dialogo.reset();
-        principal.reset();
+        bd.reset();
         Dialogos::Responder(nullptr);
         Dialogos::Registrar(QStringLiteral("frmRastrearAplicas"), nullptr);
         Dialogos::Registrar(QStringLiteral("frmOpciones"), nullptr);
@@ -191,8 +190,7 @@ public:
             // The server-held settings of the account, as the wizard leaves them.
             ASSERT_TRUE(UtilsGUI::GuardarConfigServidor(c, QStringLiteral("0")));
         }
-        principal = std::make_unique<frm_Principal>();
-        principal->BD = dao::Database::Abrir(inst.Comun() + QStringLiteral("/bqz.mdb"));
+        bd = dao::Database::Abrir(inst.Comun() + QStringLiteral("/bqz.mdb"));
         mensajes->mostrados.clear();
     }
 
@@ -216,7 +214,7 @@ public:
 
     frmOpciones &Abrir()
     {
-        dialogo = std::make_unique<frmOpciones>(principal.get());
+        dialogo = std::make_unique<frmOpciones>(bd);
         dialogo->show();
         return *dialogo;
     }
@@ -271,7 +269,7 @@ public:
     QStringList Registros() const
     {
         QStringList r;
-        auto rs = principal->BD->AbrirRecordset(QStringLiteral("SELECT codigo, descripcion FROM log ORDER BY id"));
+        auto rs = bd->AbrirRecordset(QStringLiteral("SELECT codigo, descripcion FROM log ORDER BY id"));
         for (; !rs->Fin(); rs->MoverSiguiente())
             r << rs->Campo(QStringLiteral("codigo")).toString() + QLatin1Char(' ')
                     + rs->Campo(QStringLiteral("descripcion")).toString();
@@ -293,7 +291,7 @@ public:
     ServicioEnlatado enlatado;
     InstalacionPrueba inst;
     std::shared_ptr<salvix::test::MensajesAnotados> mensajes = inst.mensajes;
-    std::unique_ptr<frm_Principal> principal;
+    std::shared_ptr<dao::Database> bd;
     std::unique_ptr<frmOpciones> dialogo;
 };
 
@@ -463,7 +461,7 @@ TEST_F(Opciones, RellenoYAceptarSinCambiosGuardaLoMismo)
         EXPECT_EQ(comandos, c.gcsm ? QStringList({"OCSM", "GCSM"}) : QStringList({"OCSM"}));
         EXPECT_TRUE(mensajes->mostrados.isEmpty()) << mensajes->Textos().join(QLatin1Char('|')).toStdString();
         dialogo.reset();
-        principal.reset();
+        bd.reset();
     }
 }
 
@@ -928,7 +926,7 @@ TEST_F(Opciones, RastreadorAgregaFilasYRecarga)
 {
     Preparar();
     auto registrada = Aplicacion(QStringLiteral("Conta"), QStringLiteral("/srv/conta"));
-    registrada->setBD(principal->BD);
+    registrada->setBD(bd);
     registrada->Insertar();
     Abrir();
     auto *lista = C<QTreeWidget>("ListView1");
@@ -1093,10 +1091,10 @@ TEST_F(Opciones, MoverLaCacheTrasCambiarSuCarpeta)
         MainMod::objConfig->setRutaCache(Cache());
         salvix::test::EscribirArchivo(Cache() + QLatin1Char('/') + firma, "firma");
         nuvex::CacheArchivos indice;
-        indice.setBD(principal->BD);
+        indice.setBD(bd);
         indice.CambiarUbicacion(Cache(), Cache()); // adds the engine's columns
-        principal->BD->Ejecutar(QStringLiteral("DELETE FROM fichero_version"));
-        principal->BD->Ejecutar(QStringLiteral("INSERT INTO fichero_version (catalogo, ruta, firma) VALUES (?, ?, ?)"),
+        bd->Ejecutar(QStringLiteral("DELETE FROM fichero_version"));
+        bd->Ejecutar(QStringLiteral("INSERT INTO fichero_version (catalogo, ruta, firma) VALUES (?, ?, ?)"),
             {QStringLiteral("Diario"), QStringLiteral("/home/a.txt"), firma});
         Abrir();
         Escribir("Text9", c.destino);
@@ -1130,7 +1128,7 @@ TEST_F(Opciones, MoverLaCacheTrasCambiarSuCarpeta)
             break;
         }
         // The record keeps its signature wherever the file now is.
-        auto rs = principal->BD->AbrirRecordset(QStringLiteral("SELECT firma FROM fichero_version"));
+        auto rs = bd->AbrirRecordset(QStringLiteral("SELECT firma FROM fichero_version"));
         ASSERT_FALSE(rs->Fin());
         EXPECT_EQ(rs->Campo(QStringLiteral("firma")).toString(), firma);
         if (enNueva && c.esperado == Esperado::Movida)

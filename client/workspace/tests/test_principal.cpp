@@ -3,16 +3,17 @@
 #include "InstalacionPrueba.h"
 #include "ServicioEnlatado.h"
 
+#include "client/controls/TiraPestanas.h"
 #include "client/controls/cScrollBars.h"
 #include "client/core/Dialogos.h"
 #include "client/core/MainMod.h"
-#include "client/core/Twips.h"
 #include "client/core/TxtBoxPwd.h"
+#include "client/core/UtilsGUICache.h"
 #include "client/core/UtilsGUIManual.h"
 #include "client/core/VistaInforme.h"
-#include "client/workspace/TiraPestanas.h"
 #include "client/workspace/UtilsGUIListas.h"
 #include "client/workspace/frm_Principal.h"
+#include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "dao/Database.h"
 #include "nuvex/aplicaciones/AplicacionIntegrada.h"
@@ -1067,7 +1068,7 @@ TEST_F(Principal, PurgaDeLaCacheSoloDentroDeLaCache)
     for (const QString &ruta : {QString(), QStringLiteral("cache"), QStringLiteral("/"), QDir::homePath(),
              QDir::homePath() + QStringLiteral("/")}) {
         MainMod::objConfig->setRutaCache(ruta);
-        EXPECT_THROW(UtilsGUI::PurgarCache(), nuvex::Error) << ruta.toStdString();
+        EXPECT_THROW(UtilsGUI::PurgarCache(ventana->BD), nuvex::Error) << ruta.toStdString();
     }
 
     // A cache whose signatures folder is a link: the link goes, its target stays.
@@ -1075,7 +1076,7 @@ TEST_F(Principal, PurgaDeLaCacheSoloDentroDeLaCache)
     ASSERT_TRUE(QDir().mkpath(cache));
     ASSERT_TRUE(QFile::link(ajeno, cache + QStringLiteral("/firmas")));
     MainMod::objConfig->setRutaCache(cache);
-    UtilsGUI::PurgarCache();
+    UtilsGUI::PurgarCache(ventana->BD);
     EXPECT_TRUE(QFile::exists(ajeno + QStringLiteral("/valioso.txt")));
     EXPECT_FALSE(QFileInfo(cache + QStringLiteral("/firmas")).isSymLink());
 
@@ -1083,7 +1084,7 @@ TEST_F(Principal, PurgaDeLaCacheSoloDentroDeLaCache)
     ASSERT_TRUE(QDir().mkpath(cache + QStringLiteral("/firmas/ab")));
     salvix::test::EscribirArchivo(cache + QStringLiteral("/firmas/ab/f1"), "firma");
     ASSERT_TRUE(QFile::link(ajeno, cache + QStringLiteral("/firmas/enlace")));
-    UtilsGUI::PurgarCache();
+    UtilsGUI::PurgarCache(ventana->BD);
     EXPECT_FALSE(QFile::exists(cache + QStringLiteral("/firmas/ab/f1")));
     EXPECT_TRUE(QFile::exists(ajeno + QStringLiteral("/valioso.txt")));
 }
