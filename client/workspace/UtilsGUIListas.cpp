@@ -5,6 +5,7 @@
 #include "client/core/UtilsGUIAplicaciones.h"
 #include "client/core/UtilsGUIClave.h"
 #include "client/core/VistaInforme.h"
+#include "client/workspace/frmDelete.h"
 #include "client/workspace/frm_Principal.h"
 #include "common/Twips.h"
 #include "common/Utilidades.h"
@@ -293,12 +294,9 @@ bool ConfirmarEliminacion()
             Utilidades::Indicadores::SiNo | Utilidades::Indicadores::IconoAviso)
         != Utilidades::Respuestas::Si)
         return false;
-    frm_Principal *principal = frm_Principal::Instancia();
-    auto confirmacion = Dialogos::Crear(QStringLiteral("frmDelete"), principal);
-    if (!confirmacion)
-        return false;
-    Dialogos::Mostrar(*confirmacion);
-    if (!confirmacion->property("Continuar").toBool())
+    frmDelete confirmacion(frm_Principal::Instancia());
+    Dialogos::Mostrar(confirmacion);
+    if (!confirmacion.Continuar)
         return false;
     const nuvex::ClaveSecretaPtr clave = MainMod::objConfig ? MainMod::objConfig->ClaveServicio() : nullptr;
     return PedirClave(clave ? clave->Valor() : QString(),

@@ -39,9 +39,8 @@ QString TextoCuota(const QString &usada, const QString &total);
 void MostrarCuota();
 
 // The chain before files are deleted from every stored copy: the question,
-// the confirmation dialog frmDelete (over the main window's CatalogoDelete;
-// a window that is not there yet counts as not confirmed) and the service
-// password (three attempts). True only when all three agreed.
+// the confirmation dialog frmDelete (over the main window's CatalogoDelete)
+// and the service password (three attempts). True only when all three agreed.
 bool ConfirmarEliminacion();
 
 } // namespace UtilsGUI

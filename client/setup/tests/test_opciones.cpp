@@ -14,8 +14,8 @@
 #include "client/setup/MovimientoCache.h"
 #include "client/setup/NumeroTexto.h"
 #include "client/setup/RastreadorAplicaciones.h"
-#include "client/setup/VentanasPreparacion.h"
 #include "client/setup/frmOpciones.h"
+#include "client/setup/frmRastrearAplicas.h"
 #include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "dao/Database.h"
@@ -142,8 +142,6 @@ public:
         dialogo.reset();
         bd.reset();
         Dialogos::Responder(nullptr);
-        Dialogos::Registrar(QStringLiteral("frmRastrearAplicas"), nullptr);
-        Dialogos::Registrar(QStringLiteral("frmOpciones"), nullptr);
         plataforma::DialogosArchivo::Establecer(nullptr);
         plataforma::Reloj::Establecer(nullptr);
         Twips::EstablecerPuntosPorPulgada(std::nullopt, std::nullopt);
@@ -214,7 +212,7 @@ public:
 
     frmOpciones &Abrir()
     {
-        dialogo = std::make_unique<frmOpciones>(bd);
+        dialogo = std::make_unique<frmOpciones>(bd, nullptr);
         dialogo->show();
         return *dialogo;
     }
@@ -891,23 +889,19 @@ TEST_F(Opciones, ExaminarYPurgar)
         QStringLiteral("sesión.\r\n\r\n¿Desea realizar esta acción de todos modos?")));
 }
 
-// The tracker of a later library: a dialog that hands over what the test says.
-void RegistrarRastreador(const QList<nuvex::AplicacionIntegradaPtr> *lista, const bool *recargar, int *vistas)
+// The tracker, answered for the user: it hands over what the test says.
+void ResponderRastreador(const QList<nuvex::AplicacionIntegradaPtr> *lista, const bool *recargar, int *vistas)
 {
-    Dialogos::Registrar(QStringLiteral("frmRastrearAplicas"), [=](QWidget *propietario) {
-        auto ventana = std::make_unique<QDialog>(propietario);
-        EXPECT_EQ(propietario, nullptr) << "shown without an owner";
-        ventana->setProperty("ListaAplicas",
-            QVariant::fromValue(
-                lista ? std::make_shared<QList<nuvex::AplicacionIntegradaPtr>>(*lista) : ListaAplicacionesPtr()));
-        ventana->setProperty("Recargar", *recargar);
+    Dialogos::Responder([=](QDialog &d) -> std::optional<int> {
+        auto *rastreador = qobject_cast<frmRastrearAplicas *>(&d);
+        if (rastreador == nullptr)
+            return std::nullopt;
+        EXPECT_EQ(d.parentWidget(), nullptr) << "shown without an owner";
+        rastreador->setListaAplicas(
+            lista ? std::make_shared<QList<nuvex::AplicacionIntegradaPtr>>(*lista) : ListaAplicacionesPtr());
+        rastreador->setRecargar(*recargar);
         ++*vistas;
-        return ventana;
-    });
-    Dialogos::Responder([](QDialog &d) -> std::optional<int> {
-        if (d.objectName() == QStringLiteral("frmRastrearAplicas"))
-            return QDialog::Accepted;
-        return std::nullopt;
+        return QDialog::Accepted;
     });
 }
 
@@ -937,31 +931,31 @@ TEST_F(Opciones, RastreadorAgregaFilasYRecarga)
     bool recargar = false;
     int vistas = 0;
     // No list: nothing.
-    RegistrarRastreador(nullptr, &recargar, &vistas);
+    ResponderRastreador(nullptr, &recargar, &vistas);
     Pulsar("Command7");
     EXPECT_EQ(vistas, 1);
     EXPECT_EQ(lista->topLevelItemCount(), 1);
-    EXPECT_FALSE(dialogo->property("NuevasAplicas").toBool());
+    EXPECT_FALSE(dialogo->NuevasAplicas);
     // An empty list: nothing either.
-    RegistrarRastreador(&aplicaciones, &recargar, &vistas);
+    ResponderRastreador(&aplicaciones, &recargar, &vistas);
     Pulsar("Command7");
-    EXPECT_FALSE(dialogo->property("NuevasAplicas").toBool());
+    EXPECT_FALSE(dialogo->NuevasAplicas);
     // Two new ones and one already listed.
     aplicaciones = {Aplicacion(QStringLiteral("Nominas"), QStringLiteral("/srv/nominas")),
         Aplicacion(QStringLiteral("Almacen"), QStringLiteral("/srv/almacen")),
         Aplicacion(QStringLiteral("Conta"), QStringLiteral("/srv/conta"))};
     Pulsar("Command7");
     EXPECT_EQ(lista->topLevelItemCount(), 3);
-    EXPECT_TRUE(dialogo->property("NuevasAplicas").toBool());
+    EXPECT_TRUE(dialogo->NuevasAplicas);
 
     // The tracker changed the table: the list is read again from it.
     registrada->Eliminar();
     aplicaciones.clear();
     recargar = true;
-    dialogo->setProperty("NuevasAplicas", false);
+    dialogo->NuevasAplicas = false;
     Pulsar("Command7");
     EXPECT_EQ(lista->topLevelItemCount(), 0);
-    EXPECT_TRUE(dialogo->property("NuevasAplicas").toBool());
+    EXPECT_TRUE(dialogo->NuevasAplicas);
     // A refill after "Aplicar" adds no duplicates.
     registrada->Insertar();
     Escribir("Text19", QStringLiteral("31"));
@@ -971,24 +965,25 @@ TEST_F(Opciones, RastreadorAgregaFilasYRecarga)
     EXPECT_EQ(lista->topLevelItemCount(), 1);
 }
 
-TEST_F(Opciones, ElRastreadorRegistradoEntregaSuLista)
+TEST_F(Opciones, ElRastreadorEntregaSuLista)
 {
     Preparar();
-    VentanasPreparacion::Registrar();
     Abrir();
     Dialogos::Responder([](QDialog &d) -> std::optional<int> {
-        if (d.objectName() != QStringLiteral("frmRastrearAplicas"))
+        auto *rastreador = qobject_cast<frmRastrearAplicas *>(&d);
+        if (rastreador == nullptr)
             return std::nullopt;
         EXPECT_EQ(d.parentWidget(), nullptr);
+        EXPECT_FALSE(rastreador->Cerrar()) << "opened from the settings it stays open after its scan";
         auto lista = std::make_shared<QList<nuvex::AplicacionIntegradaPtr>>();
         lista->append(Aplicacion(QStringLiteral("Nominas"), QStringLiteral("/srv/nominas")));
-        d.setProperty("ListaAplicas", QVariant::fromValue(ListaAplicacionesPtr(lista)));
+        rastreador->setListaAplicas(lista);
         return QDialog::Accepted;
     });
     Pulsar("Command7");
     ASSERT_EQ(C<QTreeWidget>("ListView1")->topLevelItemCount(), 1);
     EXPECT_EQ(C<QTreeWidget>("ListView1")->topLevelItem(0)->text(2), QStringLiteral("/srv/nominas"));
-    EXPECT_TRUE(dialogo->property("NuevasAplicas").toBool());
+    EXPECT_TRUE(dialogo->NuevasAplicas);
 }
 
 // ---------------------------------------------------------------------------

@@ -98,7 +98,6 @@ protected:
         MainMod::objConfig->setRutaCache(trabajo.ruta(QStringLiteral("cache")));
         MainMod::objConfig->setRutaTmp(trabajo.ruta(QStringLiteral("tmp")));
         MainMod::objConfig->setRutaCatalogos(trabajo.ruta(QStringLiteral("catalogos")));
-        frmDelete::Registrar();
         ventana = AbrirVentana(std::make_unique<EditorGuardado>());
     }
 
@@ -109,7 +108,6 @@ protected:
                 w->close();
         }
         ventana.reset();
-        Dialogos::Registrar(QStringLiteral("frmDelete"), nullptr);
         Twips::EstablecerPuntosPorPulgada(std::nullopt, std::nullopt);
     }
 

@@ -111,7 +111,6 @@ protected:
         CerrarVisor();
         ventana.reset();
         Dialogos::Responder(nullptr);
-        Dialogos::Registrar(QStringLiteral("frmDelete"), nullptr);
         objOpcionesRestauracion.reset();
         Twips::EstablecerPuntosPorPulgada(std::nullopt, std::nullopt);
     }
@@ -436,7 +435,6 @@ TEST_F(Operaciones, RestaurarSoloConOpcionesYSoltandoLaSeleccion)
 
 TEST_F(Operaciones, UnaEliminacionTerminadaVuelveALaListaYConsultaDeNuevo)
 {
-    frmDelete::Registrar();
     const nuvex::CatalogoCopiaPtr catalogo = CargarContenido(2);
     ventana->DTPicker1->setDate(QDate(2009, 12, 1));
     ventana->DTPicker2->setDate(QDate(2009, 12, 14));
@@ -454,7 +452,7 @@ TEST_F(Operaciones, UnaEliminacionTerminadaVuelveALaListaYConsultaDeNuevo)
     responder = [&](QDialog &d) {
         if (d.objectName() == "frmDelete") {
             filasEnLaLista = d.findChild<QTreeWidget *>(QStringLiteral("ListView1"))->topLevelItemCount();
-            d.setProperty("Continuar", true);
+            qobject_cast<frmDelete *>(&d)->Continuar = true;
         }
         return QDialog::Accepted;
     };
