@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace nuvex {
 
@@ -192,16 +194,42 @@ std::optional<DestinoRestauracion::Temporal> DestinoRestauracion::CrearTemporal(
     return std::nullopt;
 }
 
-std::optional<DestinoRestauracion::Temporal> DestinoRestauracion::CrearNuevo(
-    const Carpeta &carpeta, const QString &nombre, QString *motivo)
+bool DestinoRestauracion::EsTemporal(const QByteArray &nombre)
 {
-    const int fd = ::openat(
-        carpeta.Fd(), Nombre(nombre).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        return Temporal {fd, nombre, true};
-    if (errno != EEXIST)
-        *motivo = QStringLiteral("no se puede crear el archivo: %1").arg(Sistema(errno));
-    return std::nullopt;
+    static const QByteArray prefijo = QByteArrayLiteral(".salvix-");
+    static const QByteArray sufijo = QByteArrayLiteral(".tmp");
+    if (nombre.size() != prefijo.size() + 16 + sufijo.size() || !nombre.startsWith(prefijo) || !nombre.endsWith(sufijo))
+        return false;
+    const QByteArrayView cifras = QByteArrayView(nombre).sliced(prefijo.size(), 16);
+    return std::all_of(
+        cifras.begin(), cifras.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+int DestinoRestauracion::QuitarRestos(const Carpeta &carpeta)
+{
+    // A descriptor of its own: reading the folder moves the offset of the one it is read through.
+    const int fd = ::openat(carpeta.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return 0;
+    }
+    std::vector<QByteArray> restos;
+    while (const struct dirent *e = ::readdir(dir)) {
+        const QByteArray nombre(e->d_name);
+        if (e->d_type != DT_DIR && EsTemporal(nombre))
+            restos.push_back(nombre);
+    }
+    ::closedir(dir);
+    int quitados = 0;
+    for (const QByteArray &nombre : restos) {
+        // Never a folder, whatever readdir said of it.
+        if (::unlinkat(carpeta.Fd(), nombre.constData(), 0) == 0)
+            ++quitados;
+    }
+    return quitados;
 }
 
 bool DestinoRestauracion::Escribir(const Temporal &temporal, const char *datos, qint64 largo, QString *motivo)
@@ -292,7 +320,7 @@ bool DestinoRestauracion::Colocar(const Carpeta &carpeta, Temporal &temporal, co
         bien = false;
     }
     temporal.fd = -1;
-    if (bien && !temporal.enSuSitio
+    if (bien
         && ::renameat(carpeta.Fd(), Nombre(temporal.nombre).constData(), carpeta.Fd(), Nombre(nombre).constData())
             != 0) {
         *motivo = QStringLiteral("no se puede poner el archivo en su sitio: %1").arg(Sistema(errno));

@@ -32,6 +32,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -250,6 +251,8 @@ struct TrabajoRestauracion::Estado
     // The folder opened last, reused while files share it.
     QStringList carpetaAbierta;
     DestinoRestauracion::Carpeta carpetaActual;
+    // The folders rid of an earlier run's temporary files (device, inode).
+    std::set<std::pair<quint64, quint64>> limpias;
 
     qint64 totalBytes = 0;
     qint64 bytesHechos = 0;
@@ -303,6 +306,8 @@ struct TrabajoRestauracion::Estado
     void RecogerEscritos(bool esperar);
     void EncolarEscritura(const Escritura &e);
     void RestaurarCarpetas();
+    // The run's record in the account's event log.
+    void Registrar(bool cancelado);
 };
 
 TrabajoRestauracion::TrabajoRestauracion(Parametros parametros, PuenteLlamante &puente, InformeMotor &informe)
@@ -475,6 +480,16 @@ bool TrabajoRestauracion::Estado::AbrirCarpeta(
             carpetaAbierta.clear();
             return false;
         }
+        // Before the first file of this run goes in: what is under a
+        // temporary name now was left by a run that was killed. Once per
+        // folder, however it is reached: later, the temporary files there
+        // are this run's own.
+        struct stat st
+        {
+        };
+        if (::fstat(carpetaActual.Fd(), &st) == 0 && limpias.insert({quint64(st.st_dev), quint64(st.st_ino)}).second
+            && !carpetaActual.Nueva())
+            DestinoRestauracion::QuitarRestos(carpetaActual);
     }
     if (salida) {
         *salida = DestinoRestauracion::Carpeta(::dup(carpetaActual.Fd()));
@@ -1166,6 +1181,23 @@ void TrabajoRestauracion::Estado::RestaurarCarpetas()
         });
 }
 
+void TrabajoRestauracion::Estado::Registrar(bool cancelado)
+{
+    const QString descripcion = p.catalogo && !p.catalogo->Nombre().isEmpty()
+        ? QStringLiteral("Restauración de la copia %1 del catálogo %2").arg(p.idBackup).arg(p.catalogo->Nombre())
+        : QStringLiteral("Restauración de la copia %1").arg(p.idBackup);
+    try {
+        if (!peticiones)
+            peticiones = std::make_unique<PeticionesMotor>(*p.cliente, puente);
+        peticiones->SubirRegistro(informe.TextoRegistro(
+            informe.Nivel(cancelado) + ComunTrabajos::EventoRestauracion, descripcion, p.cliente->Usuario()));
+    } catch (const Error &e) {
+        informe.Aviso(QStringLiteral("No se pudo guardar el registro de la restauración en el servicio [%1]: %2")
+                          .arg(e.Numero())
+                          .arg(e.Descripcion()));
+    }
+}
+
 TrabajoRestauracion::Resultado TrabajoRestauracion::Ejecutar()
 {
     Estado &s = *d;
@@ -1212,6 +1244,7 @@ TrabajoRestauracion::Resultado TrabajoRestauracion::Ejecutar()
             .arg(s.omitidos)
             .arg(s.fallidos));
     s.informe.Total(100);
+    s.Registrar(resultado.cancelado);
     resultado.ok = !resultado.cancelado && !incompleta && s.informe.Errores() == 0;
     return resultado;
 }
