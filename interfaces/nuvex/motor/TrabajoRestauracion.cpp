@@ -174,6 +174,7 @@ struct Escritura
     qint64 longitud = -1;
 };
 
+// What a worker made of a piece, handed back with it.
 struct Extra
 {
     bool fallo = false;
@@ -181,6 +182,7 @@ struct Extra
     QString descripcion;
     QByteArray seccion; // content digest of the whole piece, when asked for
 };
+using Etapa = EtapaParalela<Extra>;
 
 // Marks a piece whose content digest the worker makes as well (a section of
 // a large file: the digests of its sections are made in parallel).
@@ -214,8 +216,6 @@ struct TrabajoRestauracion::Estado
     std::optional<QList<PeticionesMotor::Cadena>> loteRecibido;
 
     // Stream.
-    std::mutex mutexExtras;
-    std::map<qint64, Extra> extras;
     qint64 siguienteIndice = 0;
     QString ultimoId;
     qint64 ultimoIndice = -1;
@@ -274,8 +274,8 @@ struct TrabajoRestauracion::Estado
     // `pieza` left empty) the files planned ahead are at their bound and
     // the results of the pieces on their way must be taken first.
     bool Fuente(QByteArray &pieza);
-    void Recorrer(EtapaParalela &etapa);
-    EtapaParalela::Resultado Trabajar(qint64 indice, QByteArray entrada);
+    void Recorrer(Etapa &etapa);
+    Etapa::Resultado Trabajar(qint64 indice, QByteArray entrada);
     // Piece `id`, read ahead or fetched alone, deciphered and checked
     // against its identifier; false with the error's number and text. On
     // any thread.
@@ -283,7 +283,7 @@ struct TrabajoRestauracion::Estado
     // Hands a small file that is all of one piece to a writer, piece and
     // all, when nothing else waits for that piece.
     bool EntregarEntero(const Escritura &e, const QString &id);
-    void Destino(EtapaParalela::Resultado &&r);
+    void Destino(Etapa::Resultado &&r);
     bool SiguienteCadena(PeticionesMotor::Cadena *cadena);
     // Takes the next batch into loteRecibido, waiting for it or only when it
     // is back already; false when there is none to take (yet).
@@ -743,7 +743,7 @@ bool TrabajoRestauracion::Estado::EntregarEntero(const Escritura &e, const QStri
 
 // The stage's own loop (EtapaParalela::Procesar), but one that also stops
 // handing pieces in while the files planned ahead are at their bound.
-void TrabajoRestauracion::Estado::Recorrer(EtapaParalela &etapa)
+void TrabajoRestauracion::Estado::Recorrer(Etapa &etapa)
 {
     try {
         QByteArray pendiente; // fetched from Fuente, not yet in the stage
@@ -767,7 +767,7 @@ void TrabajoRestauracion::Estado::Recorrer(EtapaParalela &etapa)
             // thread has more to hand out; not while it waits itself.
             if (escritores && !etapa.HayResultadoAhora())
                 escritores->Avisar();
-            std::optional<EtapaParalela::Resultado> r = etapa.Siguiente();
+            std::optional<Etapa::Resultado> r = etapa.Siguiente();
             if (!r)
                 break;
             // A cancel is honoured between pieces also once every piece is asked for.
@@ -780,22 +780,20 @@ void TrabajoRestauracion::Estado::Recorrer(EtapaParalela &etapa)
     }
 }
 
-EtapaParalela::Resultado TrabajoRestauracion::Estado::Trabajar(qint64 indice, QByteArray entrada)
+Etapa::Resultado TrabajoRestauracion::Estado::Trabajar(qint64 indice, QByteArray entrada)
 {
     const bool seccion = entrada.endsWith(kConSeccion);
     if (seccion)
         entrada.chop(1);
     const QString id = QString::fromLatin1(entrada);
-    EtapaParalela::Resultado r;
+    Etapa::Resultado r;
     r.indice = indice;
     r.identificador = id;
-    Extra x;
+    Extra &x = r.extra;
     x.fallo = !Obtener(id, &r.datos, &x.numero, &x.descripcion);
     if (!x.fallo && seccion && r.datos.size() <= ResumenContenido::Seccion)
         x.seccion = ResumenContenido::ResumenSeccion(r.datos);
     r.tamanoEntrada = r.datos.size();
-    std::lock_guard<std::mutex> bloqueo(mutexExtras);
-    extras[indice] = x;
     return r;
 }
 
@@ -833,14 +831,9 @@ bool TrabajoRestauracion::Estado::Obtener(const QString &id, QByteArray *datos, 
     }
 }
 
-void TrabajoRestauracion::Estado::Destino(EtapaParalela::Resultado &&r)
+void TrabajoRestauracion::Estado::Destino(Etapa::Resultado &&r)
 {
-    Extra x;
-    {
-        std::lock_guard<std::mutex> bloqueo(mutexExtras);
-        x = extras[r.indice];
-        extras.erase(r.indice);
-    }
+    Extra &x = r.extra;
     if (x.fallo && EsFatal(x.numero))
         throw FalloFatal {QStringLiteral("Se perdió la comunicación con el servicio: %1").arg(x.descripcion)};
     RecogerEscritos(false);
@@ -1208,8 +1201,8 @@ TrabajoRestauracion::Resultado TrabajoRestauracion::Ejecutar()
         s.Preparar();
         if (s.rutas.isEmpty())
             s.informe.Error(QStringLiteral("No hay ningún archivo marcado para restaurar"));
-        EtapaParalela etapa([&s](qint64 indice, QByteArray entrada) { return s.Trabajar(indice, std::move(entrada)); },
-            s.p.hilos > 0 ? s.p.hilos : std::min(kHilosPiezas, EtapaParalela::HilosPorDefecto()),
+        Etapa etapa([&s](qint64 indice, QByteArray entrada) { return s.Trabajar(indice, std::move(entrada)); },
+            s.p.hilos > 0 ? s.p.hilos : std::min(kHilosPiezas, Etapa::HilosPorDefecto()),
             s.p.hilos > 0 ? 0 : kPiezasEnVuelo);
         etapa.setAvisoTras(kAvisoPiezas);
         s.Recorrer(etapa);
