@@ -232,19 +232,60 @@ int DestinoRestauracion::QuitarRestos(const Carpeta &carpeta)
     return quitados;
 }
 
-bool DestinoRestauracion::Escribir(const Temporal &temporal, const char *datos, qint64 largo, QString *motivo)
+namespace {
+// The file system's unit of holes: a block of zeros aligned to it is left unwritten.
+constexpr qint64 kBloque = 4096;
+
+bool SoloCeros(const char *datos, qint64 largo)
 {
-    while (largo > 0) {
-        const ssize_t n = ::write(temporal.fd, datos, size_t(std::min(largo, ComunTrabajos::TramoEscritura)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            *motivo = QStringLiteral("no se puede escribir el archivo: %1").arg(Sistema(errno));
-            return false;
+    return largo > 0 && datos[0] == 0 && std::memcmp(datos, datos + 1, size_t(largo - 1)) == 0;
+}
+
+// Whether [desde, desde + kBloque) of `datos` is a whole block of the file
+// (it starts at `posicion` + desde, a block boundary) and only zeros.
+bool BloqueVacio(const char *datos, qint64 largo, qint64 desde)
+{
+    return desde + kBloque <= largo && SoloCeros(datos + desde, kBloque);
+}
+} // namespace
+
+bool DestinoRestauracion::EscribirEn(
+    int fd, const char *datos, qint64 largo, qint64 posicion, bool *huecos, QString *motivo)
+{
+    qint64 i = 0;
+    while (i < largo) {
+        // The first block may start before `posicion`: only the part of it
+        // here is written.
+        const qint64 finBloque = std::min(largo, i + (kBloque - (posicion + i) % kBloque));
+        if (finBloque - i == kBloque && BloqueVacio(datos, largo, i)) {
+            *huecos = true;
+            i = finBloque;
+            continue;
         }
-        datos += n;
-        largo -= n;
+        // Data up to the next block of zeros, one write at most.
+        qint64 j = finBloque;
+        while (j < largo && j - i < ComunTrabajos::TramoEscritura && !BloqueVacio(datos, largo, j))
+            j = std::min({largo, j + kBloque, i + ComunTrabajos::TramoEscritura});
+        while (i < j) {
+            const ssize_t n = ::pwrite(fd, datos + i, size_t(j - i), off_t(posicion + i));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                *motivo = QStringLiteral("no se puede escribir el archivo: %1")
+                              .arg(n < 0 ? Sistema(errno) : QStringLiteral("no se escribió nada"));
+                return false;
+            }
+            i += n;
+        }
     }
+    return true;
+}
+
+bool DestinoRestauracion::Escribir(Temporal &temporal, const char *datos, qint64 largo, QString *motivo)
+{
+    if (!EscribirEn(temporal.fd, datos, largo, temporal.largo, &temporal.huecos, motivo))
+        return false;
+    temporal.largo += largo;
     return true;
 }
 
@@ -313,8 +354,13 @@ bool Atribuir(int fd, std::optional<mode_t> modo, std::optional<qint64> instante
 bool DestinoRestauracion::Colocar(const Carpeta &carpeta, Temporal &temporal, const QString &nombre,
     std::optional<unsigned> modo, std::optional<qint64> instanteNs, QString *motivo)
 {
+    bool bien = true;
+    if (temporal.huecos && ::ftruncate(temporal.fd, off_t(temporal.largo)) != 0) {
+        *motivo = QStringLiteral("no se puede escribir el archivo: %1").arg(Sistema(errno));
+        bien = false;
+    }
     // Only the permission bits: a restored file never becomes set-id.
-    bool bien = Atribuir(temporal.fd, modo ? mode_t(*modo & 0777) : ModoNuevo(), instanteNs, motivo);
+    bien = bien && Atribuir(temporal.fd, modo ? mode_t(*modo & 0777) : ModoNuevo(), instanteNs, motivo);
     if (::close(temporal.fd) != 0 && bien) {
         *motivo = QStringLiteral("no se puede escribir el archivo: %1").arg(Sistema(errno));
         bien = false;

@@ -51,6 +51,11 @@ public:
     {
         int fd = -1;
         QString nombre;
+        // Where Escribir goes on, and whether it left a hole (the file's
+        // size is set when it is put in place, a hole at its end being no
+        // write).
+        qint64 largo = 0;
+        bool huecos = false;
     };
 
     enum class Estado { NoExiste, Archivo, Especial, Otro }; // Especial: a link or a FIFO
@@ -82,12 +87,18 @@ public:
     // entries under a temporary name that are no folders. Answers how many
     // went.
     static int QuitarRestos(const Carpeta &carpeta);
-    // Writes all of `datos` to the temporary file.
-    static bool Escribir(const Temporal &temporal, const char *datos, qint64 largo, QString *motivo);
+    // Writes all of `datos` to the temporary file, after what it holds.
+    static bool Escribir(Temporal &temporal, const char *datos, qint64 largo, QString *motivo);
+    // Writes `largo` bytes of `datos` at `posicion` of `fd`, at most
+    // ComunTrabajos::TramoEscritura per call, and leaves each whole block of
+    // zeros (of the file's blocks) a hole instead, so that a sparse file
+    // comes back sparse; `huecos` is set when one was left. The file's size
+    // is the caller's to set when a hole ends it.
+    static bool EscribirEn(int fd, const char *datos, qint64 largo, qint64 posicion, bool *huecos, QString *motivo);
     // Gives the temporary file its mode (the permission bits only; none:
     // the usual mode for new files) and its modification moment (none:
-    // now), and renames it over `nombre`. The temporary file is gone
-    // afterwards, whatever the outcome.
+    // now), gives it its size when a hole ends it, and renames it over
+    // `nombre`. The temporary file is gone afterwards, whatever the outcome.
     static bool Colocar(const Carpeta &carpeta, Temporal &temporal, const QString &nombre, std::optional<unsigned> modo,
         std::optional<qint64> instanteNs, QString *motivo);
     // Makes a symbolic link to `enlace` (with a value) or else a FIFO under a

@@ -1030,6 +1030,12 @@ void TrabajoRestauracion::Estado::Finalizar(Plan *pl)
     if (escritura) {
         if (const QString fallo = escritura->Esperar(pl); !fallo.isEmpty())
             Fallar(pl, fallo);
+        // Written at its places by the writers, which leave holes: the size
+        // is given when it is put in place.
+        if (pl->temporal && !pl->diferencial && pl->version.tamanoReal > ResumenContenido::Seccion) {
+            pl->temporal->largo = pl->escritos;
+            pl->temporal->huecos = true;
+        }
     }
     if (!pl->fallido && pl->diferencial) {
         // The full version, then the difference on it, into the file beside the target.
