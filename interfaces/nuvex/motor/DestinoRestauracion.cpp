@@ -14,6 +14,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -279,6 +280,28 @@ bool DestinoRestauracion::EscribirEn(
         }
     }
     return true;
+}
+
+void DestinoRestauracion::Ahuecar(int fd, const char *datos, qint64 largo, qint64 posicion)
+{
+    qint64 inicio = -1; // of the run of zero blocks being gathered
+    const auto perforar = [&](qint64 hasta) {
+        if (inicio >= 0
+            && ::fallocate(
+                   fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(posicion + inicio), off_t(hasta - inicio))
+                != 0) {
+            // No holes here: the zeros stay where they are.
+        }
+        inicio = -1;
+    };
+    qint64 i = (kBloque - posicion % kBloque) % kBloque;
+    for (; i + kBloque <= largo; i += kBloque) {
+        if (!SoloCeros(datos + i, kBloque))
+            perforar(i);
+        else if (inicio < 0)
+            inicio = i;
+    }
+    perforar(i);
 }
 
 bool DestinoRestauracion::Escribir(Temporal &temporal, const char *datos, qint64 largo, QString *motivo)

@@ -95,6 +95,11 @@ public:
     // comes back sparse; `huecos` is set when one was left. The file's size
     // is the caller's to set when a hole ends it.
     static bool EscribirEn(int fd, const char *datos, qint64 largo, qint64 posicion, bool *huecos, QString *motivo);
+    // Leaves each whole block of zeros of `datos`, the bytes of `fd` at
+    // `posicion` as they were just read, a hole: for a file written whole
+    // by other code (a difference applied). Where the file system makes no
+    // holes the zeros stay, which reads the same.
+    static void Ahuecar(int fd, const char *datos, qint64 largo, qint64 posicion);
     // Gives the temporary file its mode (the permission bits only; none:
     // the usual mode for new files) and its modification moment (none:
     // now), gives it its size when a hole ends it, and renames it over

@@ -1066,6 +1066,8 @@ void TrabajoRestauracion::Estado::Finalizar(Plan *pl)
                     if (n == 0)
                         break;
                     pl->resumen->Agregar(QByteArrayView(bloque.constData(), n));
+                    // The patch writes every byte: a sparse file gets its holes back here.
+                    DestinoRestauracion::Ahuecar(pl->temporal->fd, bloque.constData(), n, posicion);
                     posicion += n;
                 }
                 pl->escritos = posicion;

@@ -2,6 +2,7 @@
 // the file is written (whole by the writers, from a piece they fetch or one
 // the engine's thread hands them, or at its places by the threads of large
 // files).
+#include "nuvex/motor/InformeMotor.h"
 #include "nuvex/motor/tests/EntornoMotor.h"
 #include "nuvex/tests/support/DatosAleatorios.h"
 
@@ -91,6 +92,37 @@ TEST(MotorDispersos, LosHuecosVuelvenComoHuecos)
         EXPECT_LE(Ocupado(base + QLatin1Char('/') + QLatin1String(c.nombre)), maximo);
         EXPECT_LT(Ocupado(base + QLatin1Char('/') + QLatin1String(c.nombre)), c.tamano);
     }
+}
+
+// A sparse file whose second copy is a difference: the restore applies it to
+// the full version and still leaves the holes holes.
+TEST(MotorDispersos, UnaDiferenciaAplicadaDejaLosHuecos)
+{
+    EntornoMotor e;
+    const QString ruta = e.Datos() + QStringLiteral("/disco.img");
+    const std::vector<Tramo> tramos = {{0, 64 * KiB}, {20 * MiB, 2 * MiB}, {40 * MiB - 4 * KiB, 4 * KiB}};
+    Disperso(ruta, 40 * MiB, tramos, 11);
+    if (Ocupado(ruta) >= 40 * MiB)
+        GTEST_SKIP() << "this file system keeps no holes";
+    const auto catalogo = e.Catalogo(QStringLiteral("Disco"), {e.Datos()});
+    ASSERT_TRUE(e.Copiar(catalogo).resultado);
+    {
+        // Eight bytes changed inside the data, the moment moved on.
+        QFile f(ruta);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(20 * MiB + 100));
+        ASSERT_EQ(f.write("cambiado"), 8);
+    }
+    const Relato segunda = e.Copiar(catalogo);
+    ASSERT_TRUE(segunda.resultado) << segunda.Errores();
+    ASSERT_TRUE(segunda.Dice(nuvex::InformeMotor::TipoCompletado, QStringLiteral("Copia diferencial: ") + ruta));
+
+    const qint64 id = e.UltimaCopia(QStringLiteral("Disco"));
+    const Relato r = e.RestaurarTodo(id, QStringLiteral("Disco"), QStringLiteral("r"));
+    ASSERT_TRUE(r.resultado) << r.Errores();
+    const QString base = e.BajoBase(e.Ruta(QStringLiteral("r")));
+    EXPECT_EQ(Arbol(base), Arbol(e.Datos()));
+    EXPECT_LE(Ocupado(base + QStringLiteral("/disco.img")), 64 * KiB + 2 * MiB + 4 * KiB + 6 * 4 * KiB);
 }
 
 } // namespace
