@@ -87,7 +87,7 @@ Autenticacion::Identidad Autenticacion::PorClave(const Credenciales &c, qint64 a
     const QString usuario = ClaveUsuario(c.usuario);
     const bool frenar = !c.origen.isEmpty();
     if (frenar) {
-        const qint64 espera = m_intentos.Espera(usuario, c.origen, ahora);
+        const qint64 espera = m_intentos.Reservar(usuario, c.origen, ahora);
         if (espera > 0)
             throw ErrorPeticion(kErrorAutenticacion,
                 QStringLiteral("Demasiados intentos fallidos; vuelva a intentarlo dentro de %1 segundos").arg(espera));
@@ -110,11 +110,8 @@ Autenticacion::Identidad Autenticacion::PorClave(const Credenciales &c, qint64 a
         ClaveHash::VerificacionFicticia(c.clave);
     else
         valida = ClaveHash::Verificar(c.clave, hash);
-    if (!valida) {
-        if (frenar)
-            m_intentos.Fallo(usuario, c.origen, ahora);
+    if (!valida)
         throw ErrorPeticion(kErrorAutenticacion, QStringLiteral("Usuario o clave incorrectos"));
-    }
     if (frenar)
         m_intentos.Exito(usuario, c.origen, ahora);
     quien.porClave = true;

@@ -137,7 +137,12 @@ template <typename F, typename G> auto Atrapar(F &&trabajo, G &&alFallar) -> dec
     } catch (const ErrorPeticion &e) {
         falla = {e.Numero(), e.Descripcion(), false};
     } catch (const dao::ErrorDao &e) {
-        falla.descripcion = e.Descripcion();
+        // A full disk is the operator's to mend, and the workstation's to
+        // tell its user as it is: not an internal error.
+        if (e.Numero() == dao::ErrorDao::DiscoLleno)
+            falla = {kErrorInterno, TextoDiscoLleno(), false};
+        else
+            falla.descripcion = e.Descripcion();
     } catch (const std::exception &e) {
         falla.descripcion = QString::fromLocal8Bit(e.what());
     } catch (...) {
@@ -707,13 +712,8 @@ bool Servicio::Comprobar(QString *error)
         [&] {
             std::lock_guard<std::mutex> guarda(d->cerrojo);
             dao::Database &bd = d->repositorio.Bd();
-            // Opening reads only the schema; a damaged page shows on reading it.
-            auto rs = bd.AbrirRecordset(QStringLiteral("SELECT quick_check AS estado FROM pragma_quick_check(1)"));
-            const QString estado = rs->Fin() ? QString() : rs->Campo(QStringLiteral("estado")).toString();
-            if (estado != QLatin1String("ok"))
-                throw ErrorPeticion(
-                    kErrorInterno, QStringLiteral("la base de datos del repositorio está dañada: %1").arg(estado));
-            rs.reset();
+            d->repositorio.RestringirTodo();
+            Repositorio::ComprobarIntegridad(bd);
             {
                 Transaccion transaccion(bd, Transaccion::Modo::Escritura);
                 bd.Ejecutar(QStringLiteral("DELETE FROM sesiones WHERE 0"));

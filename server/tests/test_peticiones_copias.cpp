@@ -778,4 +778,43 @@ TEST_F(ServicioPrueba, FoldersOfACopyAreRecordedListedAndRetired)
     EXPECT_TRUE(bd->AbrirRecordset(QStringLiteral("SELECT 1 AS si FROM carpetas_copia"))->Fin());
 }
 
+// A version's path is kept with a check value: a path changed on disk (a
+// flipped bit) is that file's error at restore, never a file restored under
+// the other name; a version from before the value restores as it did.
+TEST_F(ServicioPrueba, ADamagedStoredPathIsAnErrorAtRestore)
+{
+    const QString pieza = Pieza(*ana, "contenido");
+    const QString id = Ibk(*ana, QStringLiteral("Datos"));
+    for (const char *ruta : {"/x/uno", "/x/dos", "/x/tres"})
+        ASSERT_TRUE(SarCompleta(*ana, id, QString::fromLatin1(ruta), {pieza}).ok);
+    ASSERT_TRUE(Fbk(*ana, id).ok);
+    // "/x/uno" with one bit of its last letter flipped ('o' 0x6F to 'm' 0x6D).
+    ReabrirTras({"UPDATE versiones SET ruta = '/x/unm' WHERE ruta = '/x/uno'",
+        "UPDATE versiones SET ruta_control = NULL WHERE ruta = '/x/tres'"});
+    const QStringList lineas = LineasOcb(*ana, id);
+    ASSERT_TRUE(lineas.join(QLatin1Char('\n')).contains(QStringLiteral("/x/unm")));
+
+    const Respuesta r = ana->Pedir(
+        QStringLiteral("DAR"), {{"id_backup", id}, {"archivos", QStringLiteral(R"(["/x/unm","/x/dos","/x/tres"])")}});
+    ASSERT_TRUE(r.ok) << qPrintable(r.errdesc);
+    const QJsonArray archivos = QJsonDocument::fromJson(r.Campo("archivos").toUtf8()).array();
+    ASSERT_EQ(archivos.size(), 3);
+    const struct
+    {
+        const char *ruta;
+        bool danada;
+    } casos[] = {{"/x/unm", true}, {"/x/dos", false}, {"/x/tres", false}};
+    for (qsizetype i = 0; i < archivos.size(); ++i) {
+        const QJsonObject a = archivos[i].toObject();
+        SCOPED_TRACE(casos[i].ruta);
+        EXPECT_EQ(a.value("ruta").toString(), QString::fromLatin1(casos[i].ruta));
+        EXPECT_EQ(a.value("error").toString().contains(QStringLiteral("dañada")), casos[i].danada);
+        EXPECT_EQ(a.contains("versiones"), !casos[i].danada);
+    }
+    const Respuesta una = ana->Pedir(QStringLiteral("DAR"), {{"id_backup", id}, {"ruta", "/x/unm"}});
+    EXPECT_FALSE(una.ok);
+    EXPECT_TRUE(una.errdesc.contains(QStringLiteral("dañada"))) << qPrintable(una.errdesc);
+    EXPECT_TRUE(ana->Pedir(QStringLiteral("DAR"), {{"id_backup", id}, {"ruta", "/x/tres"}}).ok);
+}
+
 } // namespace

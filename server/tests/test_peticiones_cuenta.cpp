@@ -2,12 +2,18 @@
 // data and the repository itself.
 #include "ServicioPrueba.h"
 
+#include "dao/Database.h"
 #include "server/LimiteIntentos.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <thread>
@@ -510,6 +516,60 @@ TEST_F(ServicioPrueba, ContractText)
     EXPECT_EQ(r.estado, 200);
     EXPECT_EQ(QString::fromUtf8(r.cuerpo), "Condiciones del servicio: ñ");
     EXPECT_EQ(servicio->ObtenerContrato(QStringLiteral("1.0;rm")).estado, 400);
+}
+
+// A database whose index no longer agrees with its table reads page by page
+// (a quick check passes it): the check before serving reads it whole and
+// refuses it with the way to recover, and so does the embedded service when
+// it opens one that a process left without closing.
+TEST_F(ServicioPrueba, ADamagedIndexIsFoundBeforeServing)
+{
+    ASSERT_TRUE(Fbk(*ana, Ibk(*ana, QStringLiteral("Datos"))).ok);
+    ana.reset();
+    beto.reset();
+    servicio.reset();
+    const QString repo = carpeta.ruta(QStringLiteral("repo"));
+    {
+        // The database layer refuses to write the schema; the library itself does not.
+        sqlite3 *bd = nullptr;
+        ASSERT_EQ(
+            sqlite3_open(QFile::encodeName(repo + QStringLiteral("/repositorio.db")).constData(), &bd), SQLITE_OK);
+        const auto cerrar = qScopeGuard([bd] { sqlite3_close(bd); });
+        ASSERT_EQ(sqlite3_exec(bd,
+                      "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX registros_fecha"
+                      " ON registros (id_cuenta, codigo)' WHERE name = 'registros_fecha'",
+                      nullptr, nullptr, nullptr),
+            SQLITE_OK)
+            << sqlite3_errmsg(bd);
+    }
+    {
+        auto bd = dao::Database::Abrir(repo + QStringLiteral("/repositorio.db"));
+        auto rs = bd->AbrirRecordset(QStringLiteral("SELECT quick_check AS e FROM pragma_quick_check"));
+        ASSERT_EQ(rs->Campo(QStringLiteral("e")).toString(), QStringLiteral("ok")) << "not the damage meant";
+    }
+    QString error;
+    EXPECT_FALSE(Servicio(repo).Comprobar(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("dañada"))) << qPrintable(error);
+    EXPECT_TRUE(error.contains(QStringLiteral("recover"))) << qPrintable(error);
+
+    // A copy of the folder taken while a process has it open holds a
+    // write-ahead log with pages in it: what a crash leaves.
+    const QString copia = carpeta.ruta(QStringLiteral("copia"));
+    {
+        Servicio abierto(repo);
+        ClienteServicio cliente(abierto, QStringLiteral("ana"), kClaveAna);
+        ASSERT_TRUE(cliente.Pedir(QStringLiteral("CON")).ok);
+        ASSERT_TRUE(QDir().mkpath(copia));
+        for (const char *sufijo : {"", "-wal", "-shm"})
+            ASSERT_TRUE(QFile::copy(repo + QStringLiteral("/repositorio.db") + QLatin1String(sufijo),
+                copia + QStringLiteral("/repositorio.db") + QLatin1String(sufijo)));
+    }
+    ASSERT_GT(QFileInfo(copia + QStringLiteral("/repositorio.db-wal")).size(), 0);
+    Servicio recuperado(copia);
+    const Respuesta r = ClienteServicio::Leer(recuperado.AtenderPeticion(
+        ClienteServicio::Cuerpo(QStringLiteral("CON"), {}, QStringLiteral("ana"), kClaveAna, {})));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errnum, 1);
 }
 
 } // namespace

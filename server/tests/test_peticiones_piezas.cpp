@@ -2,7 +2,12 @@
 // compaction.
 #include "LotePrueba.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <sys/stat.h>
 
 using namespace prueba;
 using servicio::Servicio;
@@ -367,6 +372,65 @@ TEST_F(LotePrueba, EntriesALoteSkippedAreDroppedAtTheNextClean)
     EXPECT_EQ(BytesPaquetes(), qint64(EnPaquete(guardada).size() + EnPaquete(nueva).size()));
     EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), IdPieza(nueva)).cuerpo, nueva);
     EXPECT_EQ(servicio->ObtenerPieza(ana->Sesion(), IdPieza(guardada)).cuerpo, guardada);
+}
+
+// The modes of the repository's folder and all below it, folders and files
+// apart (links are not followed), as "path mode" lines of those that are
+// not the owner's only.
+QStringList ModosAbiertos(const QString &raiz)
+{
+    QStringList rutas {raiz};
+    QDirIterator it(
+        raiz, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        rutas << it.next();
+    QStringList abiertos;
+    for (const QString &ruta : std::as_const(rutas)) {
+        struct stat datos
+        {
+        };
+        if (::lstat(QFile::encodeName(ruta).constData(), &datos) != 0 || S_ISLNK(datos.st_mode))
+            continue;
+        const mode_t esperado = S_ISDIR(datos.st_mode) ? 0700 : 0600;
+        if ((datos.st_mode & 07777) != esperado)
+            abiertos << QStringLiteral("%1 %2").arg(ruta).arg(datos.st_mode & 07777, 0, 8);
+    }
+    return abiertos;
+}
+
+// Every folder the service makes (those of the pieces and packs included)
+// is its owner's only, and every file, whatever the umask; the check before
+// serving brings what an earlier build left wider all the way down.
+TEST_F(LotePrueba, TheRepositoryIsPrivateThroughoutWhateverTheUmask)
+{
+    const QString raiz = carpeta.ruta(QStringLiteral("abierto"));
+    {
+        const mode_t antes = ::umask(0);
+        const auto restaurar = qScopeGuard([antes] { ::umask(antes); });
+        Servicio abierto(raiz);
+        QString error;
+        ASSERT_TRUE(abierto.CrearOActualizarCuenta(QStringLiteral("ana"), kClaveAna, kCuota, &error))
+            << qPrintable(error);
+        ClienteServicio cliente(abierto, QStringLiteral("ana"), kClaveAna);
+        const QByteArray suelta(300, 's');
+        ASSERT_EQ(abierto.PonerPieza(cliente.Sesion(), IdPieza(suelta), suelta).estado, 201);
+        ASSERT_EQ(abierto.PonerLote(cliente.Sesion(), Lote({"uno", "dos"})).cuerpo, "2");
+        ASSERT_TRUE(QFileInfo(raiz + QStringLiteral("/piezas/1/paquetes")).isDir());
+        EXPECT_EQ(ModosAbiertos(raiz), QStringList());
+
+        // As an earlier build under a wide umask left it.
+        QDirIterator it(raiz, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString ruta = it.next();
+            ::chmod(QFile::encodeName(ruta).constData(), it.fileInfo().isDir() ? 0755 : 0644);
+        }
+        ::chmod(QFile::encodeName(raiz).constData(), 0755);
+        ASSERT_NE(ModosAbiertos(raiz), QStringList());
+    }
+    Servicio revisado(raiz);
+    QString error;
+    ASSERT_TRUE(revisado.Comprobar(&error)) << qPrintable(error);
+    EXPECT_EQ(ModosAbiertos(raiz), QStringList());
 }
 
 } // namespace

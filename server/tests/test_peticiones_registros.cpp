@@ -4,6 +4,7 @@
 #include "server/LimiteTextos.h"
 
 using namespace prueba;
+using servicio::LimiteTextos;
 using servicio::Servicio;
 
 namespace {
@@ -99,7 +100,6 @@ TEST_F(ServicioPrueba, EventLogUploadOfThousandsOfRecordsKeepsOneCopyOfEach)
 // stores nothing, and what shrinks the account's texts is always taken.
 TEST_F(ServicioPrueba, StoredTextsHaveAPerAccountCeiling)
 {
-    using servicio::LimiteTextos;
     constexpr qint64 kMiB = 1024 * 1024;
     const QString grande(7 * kMiB, QLatin1Char('d'));
     int guardados = 0;
@@ -154,6 +154,30 @@ TEST_F(ServicioPrueba, StoredTextsHaveAPerAccountCeiling)
     EXPECT_EQ(subidas, LimiteTextos::Limite(LimiteTextos::Clase::Registros) / (7 * kMiB));
     EXPECT_EQ(
         ana->Pedir(QStringLiteral("CCL"), ccl).Campo("listacablog").count(QStringLiteral("\r\n\r\n")), subidas * 7);
+}
+
+// A copy's log is stored as the uploaded records are, and counts with them
+// toward the account's ceiling: a finish whose log would pass it is refused
+// and leaves the copy open, and the other account is not held back.
+TEST_F(ServicioPrueba, CopyLogsCountTowardTheRecordsCeiling)
+{
+    constexpr qint64 kMiB = 1024 * 1024;
+    const QString entrada = QStringLiteral("1\t2024-05-10 10:00:00\t") + QString(7 * kMiB, QLatin1Char('e'));
+    const QString log = Registro(QStringLiteral("1002"), QStringLiteral("2024-05-10 10:00:00"),
+        QStringLiteral("Copia de seguridad"), QStringLiteral("ana"), QStringLiteral("PC-1"), {entrada});
+    int terminadas = 0;
+    Respuesta r;
+    for (int i = 0; i < 12; ++i) {
+        const QString id = Ibk(*ana, QStringLiteral("Datos"));
+        r = ana->Pedir(QStringLiteral("FBK"), {{"id_backup", id}, {"resultado", "0"}, {"log", log}});
+        if (!r.ok)
+            break;
+        ++terminadas;
+    }
+    EXPECT_EQ(r.errnum, 50) << qPrintable(r.errdesc);
+    EXPECT_EQ(terminadas, LimiteTextos::Limite(LimiteTextos::Clase::Registros) / (7 * kMiB + 64));
+    const QString idBeto = Ibk(*beto, QStringLiteral("Datos"));
+    EXPECT_TRUE(beto->Pedir(QStringLiteral("FBK"), {{"id_backup", idBeto}, {"resultado", "0"}, {"log", log}}).ok);
 }
 
 } // namespace
