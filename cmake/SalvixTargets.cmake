@@ -118,6 +118,9 @@ function(salvix_pictures target carpeta)
   add_dependencies(${target} ${nombre})
 endfunction()
 
+# The rooms of bqz, lowest first: each includes only the rooms before it.
+set(SALVIX_ORDEN_CLIENTE "client rooms: controls, core, workspace, setup, then app (the program and its wiring)")
+
 # salvix_check_includes(<target> ORDEN <text> PROHIBIDOS <prefix>...): fails
 # the build of <target> when a source or test of its folder includes a header
 # under one of the prefixes (the layers above it). The check runs again

@@ -1,5 +1,6 @@
 #include "selector/ctlLog.h"
 
+#include "common/Twips.h"
 #include "selector/ModeloListaLog.h"
 
 #include <QApplication>
@@ -16,17 +17,36 @@ namespace archpick {
 
 namespace {
 
-// The control was laid out in twips; the screen has 15 of them per pixel.
-constexpr int kTwipsPorPixel = 15;
-constexpr int Px(int twips)
+// The control was laid out in twips.
+int PxX(int twips)
 {
-    return twips / kTwipsPorPixel;
+    return Twips::APixelesX(twips);
 }
 
-constexpr int kAltoCabecera = Px(705);
-constexpr int kAltoPanelBarras = Px(1125);
-constexpr int kMargenBarras = Px(50);
-constexpr int kAltoEtiqueta = Px(225);
+int PxY(int twips)
+{
+    return Twips::APixelesY(twips);
+}
+
+int AltoCabecera()
+{
+    return PxY(705);
+}
+
+int AltoPanelBarras()
+{
+    return PxY(1125);
+}
+
+int MargenBarras()
+{
+    return PxX(50);
+}
+
+int AltoEtiqueta()
+{
+    return PxY(225);
+}
 
 QFont FuenteControl(bool negrita)
 {
@@ -49,7 +69,7 @@ ctlLog::ctlLog(QWidget *parent)
     paleta.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xC0));
     paleta.setColor(QPalette::WindowText, Qt::black);
     m_cabecera->setPalette(paleta);
-    m_cabecera->setGeometry(0, 0, width(), kAltoCabecera);
+    m_cabecera->setGeometry(0, 0, width(), AltoCabecera());
 
     Titulo(QStringLiteral("Descripción:"), 150, 90);
     m_lblDesc = Etiqueta(QStringLiteral("LblDesc"), 1290, 90, 4725);
@@ -94,15 +114,15 @@ ctlLog::ctlLog(QWidget *parent)
     m_lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_lista->setModel(m_modelo);
     m_lista->horizontalHeader()->setStretchLastSection(false);
-    m_lista->setColumnWidth(ModeloListaLog::ColTipo, Px(1600));
-    m_lista->setColumnWidth(ModeloListaLog::ColFechaHora, Px(1900));
-    m_lista->setColumnWidth(ModeloListaLog::ColInformacion, Px(6800));
-    m_lista->move(0, Px(720));
+    m_lista->setColumnWidth(ModeloListaLog::ColTipo, PxX(1600));
+    m_lista->setColumnWidth(ModeloListaLog::ColFechaHora, PxX(1900));
+    m_lista->setColumnWidth(ModeloListaLog::ColInformacion, PxX(6800));
+    m_lista->move(0, PxY(720));
 
     m_panelBarras = new QFrame(this);
     m_panelBarras->setObjectName(QStringLiteral("pictProgressBars"));
     m_panelBarras->setFrameShape(QFrame::NoFrame);
-    m_panelBarras->setGeometry(Px(30), Px(6990), width(), kAltoPanelBarras);
+    m_panelBarras->setGeometry(PxX(30), PxY(6990), width(), AltoPanelBarras());
 
     const auto nuevaBarra = [this](const QString &nombre, int yTwips) {
         auto *barra = new QProgressBar(m_panelBarras);
@@ -110,7 +130,7 @@ ctlLog::ctlLog(QWidget *parent)
         barra->setRange(0, 100);
         barra->setValue(0);
         barra->setTextVisible(false);
-        barra->setGeometry(0, Px(yTwips), m_panelBarras->width(), Px(360));
+        barra->setGeometry(0, PxY(yTwips), m_panelBarras->width(), PxY(360));
         return barra;
     };
     m_barraActual = nuevaBarra(QStringLiteral("ProgressBar2"), 120);
@@ -128,7 +148,7 @@ QLabel *ctlLog::Titulo(const QString &texto, int xTwips, int yTwips)
     titulo->setFont(FuenteControl(true));
     titulo->setTextFormat(Qt::PlainText);
     titulo->adjustSize();
-    titulo->move(Px(xTwips), Px(yTwips));
+    titulo->move(PxX(xTwips), PxY(yTwips));
     return titulo;
 }
 
@@ -139,7 +159,7 @@ QLabel *ctlLog::Etiqueta(const QString &nombre, int xTwips, int yTwips, int anch
     etiqueta->setFont(FuenteControl(false));
     // Texts come from the engine and the host: never read as markup.
     etiqueta->setTextFormat(Qt::PlainText);
-    etiqueta->setGeometry(Px(xTwips), Px(yTwips), Px(anchoTwips), kAltoEtiqueta);
+    etiqueta->setGeometry(PxX(xTwips), PxY(yTwips), PxX(anchoTwips), AltoEtiqueta());
     return etiqueta;
 }
 
@@ -215,7 +235,7 @@ void ctlLog::SetPorcenActual(double valor)
 
 QSize ctlLog::sizeHint() const
 {
-    return QSize(Px(15360), Px(8160));
+    return QSize(PxX(15360), PxY(8160));
 }
 
 void ctlLog::resizeEvent(QResizeEvent *event)
@@ -230,11 +250,11 @@ void ctlLog::Colocar()
     // is left between them. A control too low for both keeps the list's
     // height, and the panel still follows the list.
     const int ancho = width();
-    m_cabecera->setGeometry(0, 0, ancho, kAltoCabecera);
-    const int altoLista = height() - kAltoCabecera - kAltoPanelBarras;
-    m_lista->setGeometry(0, kAltoCabecera, ancho, altoLista >= 0 ? altoLista : m_lista->height());
-    m_panelBarras->setGeometry(m_panelBarras->x(), m_lista->y() + m_lista->height(), ancho, kAltoPanelBarras);
-    const int anchoBarras = m_panelBarras->width() - kMargenBarras;
+    m_cabecera->setGeometry(0, 0, ancho, AltoCabecera());
+    const int altoLista = height() - AltoCabecera() - AltoPanelBarras();
+    m_lista->setGeometry(0, AltoCabecera(), ancho, altoLista >= 0 ? altoLista : m_lista->height());
+    m_panelBarras->setGeometry(m_panelBarras->x(), m_lista->y() + m_lista->height(), ancho, AltoPanelBarras());
+    const int anchoBarras = m_panelBarras->width() - MargenBarras();
     if (anchoBarras >= 0) {
         m_barraActual->setGeometry(0, m_barraActual->y(), anchoBarras, m_barraActual->height());
         m_barraTotal->setGeometry(0, m_barraTotal->y(), anchoBarras, m_barraTotal->height());

@@ -1,5 +1,6 @@
 #include "tray/frmMonitor.h"
 
+#include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "common/mLVEstado.h"
 #include "plataforma/LanzadorProcesos.h"
@@ -25,12 +26,7 @@
 
 namespace {
 
-// The window and the columns were laid out in twips, 15 to the pixel.
-constexpr int TwipsPorPixel = 15;
-int Px(int twips)
-{
-    return (twips + TwipsPorPixel / 2) / TwipsPorPixel;
-}
+// The window and the columns were laid out in twips.
 
 struct Columna
 {
@@ -66,7 +62,7 @@ frmMonitor::frmMonitor(std::unique_ptr<PuertoBandeja> bandeja, const QString &ca
     setObjectName(QStringLiteral("frmMonitor"));
     setWindowTitle(QStringLiteral("Monitor de tareas de Salvix"));
     setWindowIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
-    setFixedSize(Px(8385), Px(5055));
+    setFixedSize(Twips::APixelesX(8385), Twips::APixelesY(5055));
 
     m_lista = new QTreeWidget(this);
     m_lista->setObjectName(QStringLiteral("ListView1"));
@@ -179,7 +175,7 @@ void frmMonitor::CrearColumnas()
     QHeaderView *cabecera = m_lista->header();
     cabecera->setStretchLastSection(false);
     for (int i = 0; i < static_cast<int>(std::size(Columnas)); ++i)
-        cabecera->resizeSection(i, Px(Columnas[i].anchoTwips));
+        cabecera->resizeSection(i, Twips::APixelesX(Columnas[i].anchoTwips));
     cabecera->setSectionResizeMode(0, QHeaderView::Stretch);
     mLVEstado::LVSeleccionFilaCompleta(m_lista);
 }

@@ -1,17 +1,10 @@
 #include "client/core/Dialogos.h"
 
 #include <QDialog>
-#include <QHash>
 
 namespace {
 
-// Both are touched only from the user-interface thread.
-QHash<QString, Dialogos::Fabrica> &Fabricas()
-{
-    static QHash<QString, Dialogos::Fabrica> fabricas;
-    return fabricas;
-}
-
+// Touched only from the user-interface thread.
 Dialogos::Respondedor &RespondedorActual()
 {
     static Dialogos::Respondedor respondedor;
@@ -29,30 +22,6 @@ int Dialogos::Mostrar(QDialog &ventana)
             return *codigo;
     }
     return ventana.exec();
-}
-
-void Dialogos::Registrar(const QString &nombre, Fabrica fabrica)
-{
-    if (fabrica)
-        Fabricas().insert(nombre, std::move(fabrica));
-    else
-        Fabricas().remove(nombre);
-}
-
-bool Dialogos::Registrado(const QString &nombre)
-{
-    return Fabricas().contains(nombre);
-}
-
-std::unique_ptr<QDialog> Dialogos::Crear(const QString &nombre, QWidget *propietario)
-{
-    const auto it = Fabricas().constFind(nombre);
-    if (it == Fabricas().constEnd())
-        return nullptr;
-    std::unique_ptr<QDialog> ventana = (*it)(propietario);
-    if (ventana && ventana->objectName().isEmpty())
-        ventana->setObjectName(nombre);
-    return ventana;
 }
 
 void Dialogos::Responder(Respondedor respondedor)

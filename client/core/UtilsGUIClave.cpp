@@ -2,20 +2,17 @@
 
 #include "client/core/MainMod.h"
 #include "client/core/frmClavePaso.h"
+#include "common/Twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace UtilsGUI {
 
-namespace {
-constexpr int TwipsPorPixel = 15;
-}
-
 QPoint PosicionPeticion(qint16 izquierda, qint16 arriba, QSize pantalla, QSize peticion)
 {
-    const int x = izquierda < 0 ? (pantalla.width() - peticion.width()) / 2 : izquierda / TwipsPorPixel;
-    const int y = arriba < 0 ? (pantalla.height() - peticion.height()) / 2 : arriba / TwipsPorPixel;
+    const int x = izquierda < 0 ? (pantalla.width() - peticion.width()) / 2 : Twips::APixelesX(izquierda);
+    const int y = arriba < 0 ? (pantalla.height() - peticion.height()) / 2 : Twips::APixelesY(arriba);
     return {x, y};
 }
 

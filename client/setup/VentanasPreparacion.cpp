@@ -2,33 +2,43 @@
 
 #include "client/core/Dialogos.h"
 #include "client/core/MainMod.h"
-#include "client/core/UtilsGUIAsistente.h"
 #include "client/setup/frmAbout.h"
 #include "client/setup/frmMiPrimeraVez.h"
 #include "client/setup/frmOpciones.h"
 #include "client/setup/frmRastrearAplicas.h"
 #include "client/setup/frmSoporteTecnico.h"
 
-#include <memory>
-
-namespace VentanasPreparacion {
-
-// One line per window of this folder, in the order the windows were added.
-void Registrar()
+bool VentanasPreparacion::RastrearAplicaciones(QWidget *propietario, const Datos &datos, bool alActivar)
 {
-    Dialogos::Registrar(QStringLiteral("frmRastrearAplicas"),
-        [](QWidget *propietario) { return std::make_unique<frmRastrearAplicas>(propietario); });
-    Dialogos::Registrar(QStringLiteral("frmAbout"), [](QWidget *p) { return std::make_unique<frmAbout>(p); });
-    Dialogos::Registrar(
-        QStringLiteral("frmSoporteTecnico"), [](QWidget *p) { return std::make_unique<frmSoporteTecnico>(p); });
-    Dialogos::Registrar(
-        QStringLiteral("frmOpciones"), [](QWidget *propietario) { return std::make_unique<frmOpciones>(propietario); });
-    UtilsGUI::EstablecerAsistenteInicial([] {
-        frmMiPrimeraVez asistente;
-        Dialogos::Mostrar(asistente);
-        if (asistente.ResultadoAsistente() != frmMiPrimeraVez::Salida::Continuar)
-            MainMod::Terminar(0);
-    });
+    frmRastrearAplicas rastreador(propietario, datos.bd, datos.aplicasInt);
+    rastreador.setCerrar(alActivar);
+    Dialogos::Mostrar(rastreador);
+    return rastreador.Recargar();
 }
 
-} // namespace VentanasPreparacion
+bool VentanasPreparacion::Opciones(QWidget *propietario, const Datos &datos)
+{
+    frmOpciones ajustes(datos.bd, datos.aplicasInt, propietario);
+    Dialogos::Mostrar(ajustes);
+    return ajustes.NuevasAplicas;
+}
+
+void VentanasPreparacion::AcercaDe(QWidget *propietario)
+{
+    frmAbout acercaDe(propietario);
+    Dialogos::Mostrar(acercaDe);
+}
+
+void VentanasPreparacion::SoporteTecnico(QWidget *propietario)
+{
+    frmSoporteTecnico soporte(propietario);
+    Dialogos::Mostrar(soporte);
+}
+
+void VentanasPreparacion::AsistenteInicial()
+{
+    frmMiPrimeraVez asistente;
+    Dialogos::Mostrar(asistente);
+    if (asistente.ResultadoAsistente() != frmMiPrimeraVez::Salida::Continuar)
+        MainMod::Terminar(0);
+}

@@ -1,12 +1,14 @@
 #include "client/setup/frmOpciones.h"
 
+#include "client/controls/TiraPestanas.h"
 #include "client/core/Dialogos.h"
+#include "client/core/GruposAjustesCopia.h"
 #include "client/core/MainMod.h"
 #include "client/core/MostrarErrorPeticion.h"
 #include "client/core/PunteroOcupado.h"
-#include "client/core/Twips.h"
 #include "client/core/TxtBoxPwd.h"
 #include "client/core/UtilsGUIAplicaciones.h"
+#include "client/core/UtilsGUICache.h"
 #include "client/core/UtilsGUIClave.h"
 #include "client/core/UtilsGUIPeticiones.h"
 #include "client/core/frmCambiarClaveServicio.h"
@@ -14,9 +16,8 @@
 #include "client/setup/NumeroTexto.h"
 #include "client/setup/RastreadorAplicaciones.h"
 #include "client/setup/RespuestasCuenta.h"
-#include "client/workspace/TiraPestanas.h"
-#include "client/workspace/UtilsGUIListas.h"
-#include "client/workspace/frm_Principal.h"
+#include "client/setup/frmRastrearAplicas.h"
+#include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesGui.h"
 #include "nuvex/aplicaciones/AplicacionIntegrada.h"
@@ -45,7 +46,6 @@ const QString kCrLf = QStringLiteral("\r\n");
 constexpr double kAnchoTwips = 8225;
 constexpr double kAltoTwips = 9225;
 constexpr double kMargenMarcosTwips = 200;
-constexpr int kMaximoTresCifras = 3;
 constexpr double kPuntosFuente = 8.25;
 const QColor kAmarilloPalido(255, 255, 225);
 
@@ -152,9 +152,13 @@ QWidget *Fila(std::initializer_list<QWidget *> controles, bool estirar = true)
 
 } // namespace
 
-frmOpciones::frmOpciones(QWidget *parent)
+frmOpciones::frmOpciones(
+    std::shared_ptr<dao::Database> bd, nuvex::AplicacionesIntegradasPtr aplicasInt, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_bd(std::move(bd))
+    , m_aplicasInt(std::move(aplicasInt))
 {
+    setObjectName(QStringLiteral("frmOpciones"));
     setWindowTitle(QStringLiteral("Configuración"));
     setModal(true);
     // The form's own size (8.25 points), so that its six tabs fit its width.
@@ -271,23 +275,16 @@ QWidget *frmOpciones::CrearPaginaCopia()
     auto *pagina = Nombrado(new QWidget, QStringLiteral("Picture3"));
     auto *metodo = new QGroupBox(QStringLiteral("Método de Copia"));
     auto *columna = new QVBoxLayout(metodo);
-    Option1 = Nombrado(new QRadioButton(QStringLiteral("Método completo (copiar siempre todo el archivo)")),
-        QStringLiteral("Option1"));
-    Option2 = Nombrado(
-        new QRadioButton(QStringLiteral("Método diferencial (copiar los cambios respecto a una copia completa)")),
-        QStringLiteral("Option2"));
-    auto *label26
-        = Nombrado(new QLabel(QStringLiteral("Copiar el archivo completo cuando:")), QStringLiteral("Label26"));
-    auto *label1
-        = Nombrado(new QLabel(QStringLiteral("El tamaño del archivo diferencial es un ")), QStringLiteral("Label1(1)"));
-    auto *label2 = Nombrado(new QLabel(QStringLiteral("% del archivo completo")), QStringLiteral("Label1(2)"));
-    auto *label3 = Nombrado(new QLabel(QStringLiteral("Tras el siguiente número de copias diferenciales del archivo:")),
-        QStringLiteral("Label1(3)"));
-    Text13 = Nombrado(new QLineEdit, QStringLiteral("Text13"));
-    Text13->setAlignment(Qt::AlignRight);
+    const GruposAjustesCopia::Metodo grupo = GruposAjustesCopia::CrearMetodo(nullptr);
+    Option1 = grupo.completo;
+    Option2 = grupo.diferencial;
+    QLabel *label26 = grupo.cuando;
+    QLabel *label1 = grupo.tamano;
+    QLabel *label2 = grupo.delCompleto;
+    QLabel *label3 = grupo.trasCopias;
+    Text13 = grupo.porcentaje;
     Text13->setMaximumWidth(50);
-    Text20 = Nombrado(new QLineEdit, QStringLiteral("Text20"));
-    Text20->setMaxLength(kMaximoTresCifras);
+    Text20 = grupo.copias;
     Text20->setMaximumWidth(50);
     m_diferencial = {label26, label1, label2, label3, Text13, Text20};
     columna->addWidget(Option1);
@@ -302,17 +299,13 @@ QWidget *frmOpciones::CrearPaginaCopia()
 
     auto *mantenimiento = new QGroupBox(QStringLiteral("Mantenimiento de Archivos"));
     auto *columna2 = new QVBoxLayout(mantenimiento);
-    auto *label22 = Nombrado(new QLabel(QStringLiteral("Número de copias")), QStringLiteral("Label22"));
-    QFont negrita = label22->font();
-    negrita.setBold(true);
-    label22->setFont(negrita);
-    Text19 = Nombrado(new QLineEdit, QStringLiteral("Text19"));
-    Text19->setMaxLength(kMaximoTresCifras);
+    const GruposAjustesCopia::Mantenimiento copias = GruposAjustesCopia::CrearMantenimiento(
+        nullptr, {"Label22", nullptr, nullptr}, QStringLiteral("copias por cada catálogo de copia"));
+    Text19 = copias.copias;
     Text19->setMaximumWidth(50);
     Text22 = TextoNota(QStringLiteral("Text22"), true);
-    columna2->addWidget(label22);
-    columna2->addWidget(Fila({new QLabel(QStringLiteral("Mantener un máximo de")), Text19,
-        new QLabel(QStringLiteral("copias por cada catálogo de copia"))}));
+    columna2->addWidget(copias.titulo);
+    columna2->addWidget(Fila({copias.maximo, Text19, copias.tras}));
     columna2->addWidget(Text22, 1);
 
     auto *disposicion = new QVBoxLayout(pagina);
@@ -350,9 +343,11 @@ QWidget *frmOpciones::CrearPaginaPrivacidad()
     auto *pagina = Nombrado(new QWidget, QStringLiteral("Picture10"));
     auto *algoritmo = new QGroupBox(QStringLiteral("Algoritmo criptográfico"));
     auto *columna = new QVBoxLayout(algoritmo);
-    Option4 = Nombrado(new QRadioButton(QStringLiteral(" AES / Rijndael de 256 bits")), QStringLiteral("Option4"));
-    Option3 = Nombrado(new QRadioButton(QStringLiteral(" AES / Rijndael de 128 bits")), QStringLiteral("Option3"));
-    Option5 = Nombrado(new QRadioButton(QStringLiteral("Triple DES")), QStringLiteral("Option5"));
+    const GruposAjustesCopia::Cifrado cifrado = GruposAjustesCopia::CrearCifrado(
+        nullptr, QStringLiteral(" AES / Rijndael de 256 bits"), QStringLiteral(" AES / Rijndael de 128 bits"));
+    Option4 = cifrado.aes256;
+    Option3 = cifrado.aes128;
+    Option5 = cifrado.tripleDes;
     for (QRadioButton *o : {Option4, Option3, Option5})
         columna->addWidget(o);
 
@@ -471,21 +466,14 @@ void frmOpciones::CrearGruposOcultos()
     columna->addWidget(new QLabel(QStringLiteral(
         "La política de retención establece qué se debe hacer con los archivos que fueron copiados pero ya no existen "
         "en el sistema o en el grupo de copia")));
-    Option11 = Nombrado(
-        new QRadioButton(QStringLiteral("Desactivar la política de retención (nunca borrar automáticamente)")),
-        QStringLiteral("Option11"));
-    Option12 = Nombrado(
-        new QRadioButton(QStringLiteral("Borrar archivos no respaldados tras el siguiente número de copias:")),
-        QStringLiteral("Option12"));
-    Text14 = Nombrado(new QLineEdit, QStringLiteral("Text14"));
-    Option10 = Nombrado(
-        new QRadioButton(QStringLiteral("Borrar archivos no copiados inmediatamente")), QStringLiteral("Option10"));
-    CheckBox1 = Nombrado(new QCheckBox(QStringLiteral(
-                             "Aplicar política de retención a los archivos borrados en el sistema de archivos")),
-        QStringLiteral("CheckBox1"));
-    CheckBox2 = Nombrado(
-        new QCheckBox(QStringLiteral("Aplicar política de retención a los archivos quitados del grupo de copia")),
-        QStringLiteral("CheckBox2"));
+    const GruposAjustesCopia::Retencion retencion
+        = GruposAjustesCopia::CrearRetencion(nullptr, QStringLiteral("CheckBox1"), QStringLiteral("CheckBox2"));
+    Option11 = retencion.desactivar;
+    Option12 = retencion.trasCopias;
+    Text14 = retencion.copias;
+    Option10 = retencion.inmediato;
+    CheckBox1 = retencion.borrados;
+    CheckBox2 = retencion.quitados;
     columna->addWidget(Option11);
     columna->addWidget(Fila({Option12, Text14}));
     columna->addWidget(Option10);
@@ -696,7 +684,7 @@ void frmOpciones::CargarOpciones()
 
 void frmOpciones::CargarAplicaciones(bool vaciar)
 {
-    const std::shared_ptr<dao::Database> bd = BaseDatos();
+    const std::shared_ptr<dao::Database> &bd = m_bd;
     if (vaciar)
         ListView1->clear();
     if (!bd)
@@ -708,12 +696,6 @@ void frmOpciones::CargarAplicaciones(bool vaciar)
                 + kCrLf + QString::fromUtf8(error.what()),
             Utilidades::Indicadores::IconoError);
     }
-}
-
-std::shared_ptr<dao::Database> frmOpciones::BaseDatos() const
-{
-    frm_Principal *principal = frm_Principal::Instancia();
-    return principal ? principal->BD : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -832,7 +814,7 @@ void frmOpciones::PurgarCache()
         != Utilidades::Respuestas::Si)
         return;
     try {
-        UtilsGUI::PurgarCache();
+        UtilsGUI::PurgarCache(m_bd);
     } catch (const nuvex::Error &error) {
         Utilidades::MostrarMensaje(error.Descripcion(), Utilidades::Indicadores::IconoError);
     }
@@ -847,17 +829,15 @@ void frmOpciones::Examinar(QLineEdit *caja)
 
 void frmOpciones::RastrearAplicaciones()
 {
-    auto rastreador = Dialogos::Crear(QStringLiteral("frmRastrearAplicas"), nullptr);
-    if (!rastreador)
-        return;
-    Dialogos::Mostrar(*rastreador);
+    frmRastrearAplicas rastreador(nullptr, m_bd, m_aplicasInt);
+    Dialogos::Mostrar(rastreador);
     // Applications the tracker removed or registered without a catalogue are
     // only seen by reading the table again.
-    if (rastreador->property("Recargar").toBool()) {
+    if (rastreador.Recargar()) {
         CargarAplicaciones(true);
         NuevasAplicas = true;
     }
-    const ListaAplicacionesPtr lista = rastreador->property("ListaAplicas").value<ListaAplicacionesPtr>();
+    const ListaAplicacionesPtr lista = rastreador.ListaAplicas();
     if (!lista)
         return;
     for (const nuvex::AplicacionIntegradaPtr &aplicacion : std::as_const(*lista)) {
@@ -917,5 +897,5 @@ AplicacionOpciones::Entradas frmOpciones::Entradas() const
 
 bool frmOpciones::AplicarOpciones()
 {
-    return AplicacionOpciones::Aplicar(Entradas(), m_estado, BaseDatos());
+    return AplicacionOpciones::Aplicar(Entradas(), m_estado, m_bd);
 }

@@ -2,6 +2,7 @@
 
 #include "client/setup/AplicacionOpciones.h"
 #include "dao/Database.h"
+#include "nuvex/aplicaciones/AplicacionesIntegradas.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -31,16 +32,19 @@ class TxtBoxPwd;
 // objectName.
 //
 // The load (the constructor) reads the server-held settings (OCSM) and fills
-// the controls. The tracker "frmRastrearAplicas" is opened by name through
-// the dialog seam; its property ListaAplicas (a ListaAplicacionesPtr,
-// nullptr for none) hands over the applications it registered, and Recargar
-// tells that it changed the registered applications.
+// the controls. The tracker "frmRastrearAplicas" opens over the dialog's
+// database and holder; its ListaAplicas (nullptr for none) hands over the
+// applications it registered, and Recargar tells that it changed the
+// registered applications.
 class frmOpciones : public QDialog
 {
     Q_OBJECT
-    Q_PROPERTY(bool NuevasAplicas MEMBER NuevasAplicas)
 public:
-    explicit frmOpciones(QWidget *parent = nullptr);
+    // `bd`: the installation's database, whose applications the last page
+    // lists and whose cache rows a purge removes; `aplicasInt`: the holder
+    // the tracker registers into. Either may be nullptr.
+    frmOpciones(
+        std::shared_ptr<dao::Database> bd, nuvex::AplicacionesIntegradasPtr aplicasInt, QWidget *parent = nullptr);
     ~frmOpciones() override;
 
     // True once the tracker handed over or changed applications; the main
@@ -90,9 +94,10 @@ private:
     void RastrearAplicaciones();
     void ModificarContrasena();
     AplicacionOpciones::Entradas Entradas() const;
-    std::shared_ptr<dao::Database> BaseDatos() const;
     void CargarAplicaciones(bool vaciar);
 
+    std::shared_ptr<dao::Database> m_bd;
+    nuvex::AplicacionesIntegradasPtr m_aplicasInt;
     TiraPestanas *TabStrip1 = nullptr;
     QList<QWidget *> m_paginas;
     QWidget *Picture7 = nullptr;

@@ -2,7 +2,7 @@
 
 #include "client/core/MainMod.h"
 #include "client/core/Puntero.h"
-#include "client/core/Twips.h"
+#include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "nuvex/base/Error.h"
 #include "selector/SelectorArchivos.h"

@@ -3,10 +3,9 @@
 #include "client/controls/CajaImagen.h"
 #include "client/core/ImagenDialogo.h"
 #include "client/core/MainMod.h"
-#include "client/core/Twips.h"
 #include "client/core/UtilsGUIAplicaciones.h"
 #include "client/core/UtilsGUIManual.h"
-#include "client/workspace/frm_Principal.h"
+#include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "common/mLVEstado.h"
 
@@ -78,24 +77,7 @@ void FondoBlanco(QWidget *widget)
     widget->setPalette(blanco);
 }
 
-std::shared_ptr<dao::Database> BDPrincipal()
-{
-    const frm_Principal *principal = frm_Principal::Instancia();
-    return principal ? principal->BD : nullptr;
-}
-
-nuvex::AplicacionesIntegradasPtr AplicasIntPrincipal()
-{
-    const frm_Principal *principal = frm_Principal::Instancia();
-    return principal ? principal->AplicasInt : nullptr;
-}
-
 } // namespace
-
-frmRastrearAplicas::frmRastrearAplicas(QWidget *propietario)
-    : frmRastrearAplicas(propietario, BDPrincipal(), AplicasIntPrincipal())
-{
-}
 
 frmRastrearAplicas::frmRastrearAplicas(
     QWidget *propietario, std::shared_ptr<dao::Database> bd, nuvex::AplicacionesIntegradasPtr aplicasInt)

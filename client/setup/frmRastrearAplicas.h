@@ -21,19 +21,16 @@ class CajaImagen;
 // itself is RastreadorAplicaciones'; the window lays the controls out and
 // runs the first activation.
 //
-// Its callers reach it by name through Dialogos and use the public members
-// as properties: ListaAplicas (a ListaAplicacionesPtr, nullptr for none),
-// Recargar and Cerrar.
+// Its callers read ListaAplicas (nullptr for none) and Recargar after it
+// closed; Cerrar makes the first activation close it when the scan found
+// nothing new.
 class frmRastrearAplicas : public QDialog
 {
     Q_OBJECT
-    Q_PROPERTY(ListaAplicacionesPtr ListaAplicas READ ListaAplicas WRITE setListaAplicas)
-    Q_PROPERTY(bool Recargar READ Recargar WRITE setRecargar)
-    Q_PROPERTY(bool Cerrar MEMBER m_cerrar)
 
 public:
-    // The database and the holder of the main window, when one is open.
-    explicit frmRastrearAplicas(QWidget *propietario = nullptr);
+    // The installation's database and the holder of integrated applications
+    // the session's catalogues are given; either may be nullptr.
     frmRastrearAplicas(
         QWidget *propietario, std::shared_ptr<dao::Database> bd, nuvex::AplicacionesIntegradasPtr aplicasInt);
     ~frmRastrearAplicas() override;
@@ -42,6 +39,8 @@ public:
     void setListaAplicas(ListaAplicacionesPtr lista) { m_rastreador->setListaAplicas(std::move(lista)); }
     bool Recargar() const { return m_rastreador->Recargar(); }
     void setRecargar(bool valor) { m_rastreador->setRecargar(valor); }
+    bool Cerrar() const { return m_cerrar; }
+    void setCerrar(bool valor) { m_cerrar = valor; }
 
     void RastrearAplicacionesEquipo() { m_rastreador->RastrearAplicacionesEquipo(); }
 

@@ -1,9 +1,9 @@
 #include "client/workspace/ManejadorCopiasGuardadas.h"
 
+#include "client/controls/TiraPestanas.h"
 #include "client/core/Dialogos.h"
 #include "client/core/UtilsGUIPeticiones.h"
 #include "client/core/VistaInforme.h"
-#include "client/workspace/TiraPestanas.h"
 #include "client/workspace/UtilsGUIListas.h"
 #include "client/workspace/frmDecisionesDeRestaurarcion.h"
 #include "client/workspace/frmDeleteMonitor.h"

@@ -1,6 +1,7 @@
 #include "client/workspace/MonitorOperacion.h"
 
 #include "client/core/MainMod.h"
+#include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "nuvex/base/Error.h"
 #include "selector/ctlLog.h"
@@ -15,13 +16,6 @@
 
 namespace {
 
-constexpr int TwipsPorPixel = 15;
-
-int Px(int twips)
-{
-    return twips / TwipsPorPixel;
-}
-
 bool Tiene(quint8 tipo, quint8 bandera)
 {
     return (tipo | bandera) == tipo;
@@ -35,8 +29,8 @@ MonitorOperacion::MonitorOperacion(const Diseno &diseno, QWidget *parent)
     setWindowTitle(diseno.titulo);
     setSizeGripEnabled(true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    resize(Px(diseno.anchoTwips), Px(diseno.altoTwips));
-    m_altoPanel = Px(diseno.altoPanelTwips);
+    resize(Twips::APixelesX(diseno.anchoTwips), Twips::APixelesY(diseno.altoTwips));
+    m_altoPanel = Twips::APixelesY(diseno.altoPanelTwips);
 
     ctlLog1 = new archpick::ctlLog(this);
     ctlLog1->setObjectName(QStringLiteral("ctlLog1"));
@@ -47,7 +41,7 @@ MonitorOperacion::MonitorOperacion(const Diseno &diseno, QWidget *parent)
         auto *b = new QPushButton(texto, pictBotones);
         b->setObjectName(nombre);
         b->setAutoDefault(false);
-        b->setGeometry(Px(izquierdaTwips), Px(60), Px(1725), Px(375));
+        b->setGeometry(Twips::APixeles(izquierdaTwips, 60, 1725, 375));
         return b;
     };
     if (diseno.conCancelar) {
@@ -200,7 +194,7 @@ void MonitorOperacion::reject()
 void MonitorOperacion::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    const int margen = Px(100);
+    const int margen = Twips::APixelesX(100);
     const int alto = std::max(0, height() - m_altoPanel - margen);
     ctlLog1->setGeometry(margen, margen, std::max(0, width() - 2 * margen), alto);
     pictBotones->setGeometry(margen, margen + alto, std::max(0, width() - 2 * margen), m_altoPanel);

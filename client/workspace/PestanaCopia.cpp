@@ -1,15 +1,16 @@
 #include "client/workspace/PestanaCopia.h"
 
+#include "client/controls/TiraPestanas.h"
 #include "client/core/Dialogos.h"
+#include "client/core/GruposAjustesCopia.h"
 #include "client/core/MainMod.h"
 #include "client/core/PunteroOcupado.h"
-#include "client/core/Twips.h"
 #include "client/core/UtilsGUIPeticiones.h"
-#include "client/workspace/TiraPestanas.h"
 #include "client/workspace/UtilsGUIListas.h"
 #include "client/workspace/frmNuevoCatalogo.h"
 #include "client/workspace/frmProgramacionTareas.h"
 #include "client/workspace/frm_Principal.h"
+#include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesAplicaciones.h"
 #include "nuvex/aplicaciones/AplicacionIntegrada.h"
@@ -59,14 +60,20 @@ QGroupBox *Marco(QWidget *padre, const QString &nombre, const QString &titulo)
     return marco;
 }
 
-QLabel *Etiqueta(QWidget *padre, const QString &nombre, const QString &texto, double izquierda)
+// A label of the design: plain text, its own size, `izquierda` twips in.
+QLabel *Colocada(QLabel *etiqueta, double izquierda)
 {
-    auto *etiqueta = new QLabel(texto, padre);
-    etiqueta->setObjectName(nombre);
     etiqueta->setTextFormat(Qt::PlainText);
     etiqueta->adjustSize();
     etiqueta->move(Twips::APixelesX(izquierda), 0);
     return etiqueta;
+}
+
+QLabel *Etiqueta(QWidget *padre, const QString &nombre, const QString &texto, double izquierda)
+{
+    auto *etiqueta = new QLabel(texto, padre);
+    etiqueta->setObjectName(nombre);
+    return Colocada(etiqueta, izquierda);
 }
 
 // A label that wraps within the frame's text width.
@@ -79,13 +86,18 @@ QLabel *Nota(QWidget *padre, const QString &nombre, const QString &texto)
     return nota;
 }
 
+template <class Boton> Boton *Elegida(Boton *boton)
+{
+    boton->adjustSize();
+    boton->move(Twips::APixelesX(kIzquierdaTexto), 0);
+    return boton;
+}
+
 template <class Boton> Boton *Eleccion(QWidget *padre, const QString &nombre, const QString &texto)
 {
     auto *boton = new Boton(texto, padre);
     boton->setObjectName(nombre);
-    boton->adjustSize();
-    boton->move(Twips::APixelesX(kIzquierdaTexto), 0);
-    return boton;
+    return Elegida(boton);
 }
 
 // A control placed right after `antes`, on its line.
@@ -95,10 +107,8 @@ template <class Control> Control *Tras(Control *control, const QWidget *antes)
     return control;
 }
 
-QLineEdit *Caja(QWidget *padre, const QString &nombre, int largo, double ancho, const QWidget *antes)
+QLineEdit *Dimensionada(QLineEdit *caja, int largo, double ancho, const QWidget *antes)
 {
-    auto *caja = new QLineEdit(padre);
-    caja->setObjectName(nombre);
     caja->setMaxLength(largo);
     caja->setAlignment(Qt::AlignRight);
     caja->resize(Twips::APixelesX(ancho), std::max(Twips::APixelesY(kAltoCaja), caja->sizeHint().height()));
@@ -185,18 +195,15 @@ void PestanaCopia::CrearMarcos(QWidget *cliente)
     int y = Pila(FrameProgramacion, Twips::APixelesY(kEntreMarcos)).Fila({Label10}).Fila({Command5, Command6}).Fin();
 
     QGroupBox *metodo = Marco(cliente, QStringLiteral("Frame2"), QStringLiteral("Método de Copia"));
-    Option1 = Eleccion<QRadioButton>(
-        metodo, QStringLiteral("Option1"), QStringLiteral("Método completo (copiar siempre todo el archivo)"));
-    Option2 = Eleccion<QRadioButton>(metodo, QStringLiteral("Option2"),
-        QStringLiteral("Método diferencial (copiar los cambios respecto a una copia completa)"));
-    Label26 = Etiqueta(metodo, QStringLiteral("Label26"), QStringLiteral("Copiar el archivo completo cuando:"), 600);
-    Label1_1 = Etiqueta(
-        metodo, QStringLiteral("Label1(1)"), QStringLiteral("El tamaño del archivo diferencial es un "), 840);
-    Text13 = Caja(metodo, QStringLiteral("Text13"), 3, 500, Label1_1);
-    Label1_2 = Tras(Etiqueta(metodo, QStringLiteral("Label1(2)"), QStringLiteral("% del archivo completo"), 0), Text13);
-    Label1_3 = Etiqueta(metodo, QStringLiteral("Label1(3)"),
-        QStringLiteral("Tras el siguiente número de copias diferenciales del archivo:"), 840);
-    Text20 = Caja(metodo, QStringLiteral("Text20"), 3, 500, Label1_3);
+    const GruposAjustesCopia::Metodo grupoMetodo = GruposAjustesCopia::CrearMetodo(metodo);
+    Option1 = Elegida(grupoMetodo.completo);
+    Option2 = Elegida(grupoMetodo.diferencial);
+    Label26 = Colocada(grupoMetodo.cuando, 600);
+    Label1_1 = Colocada(grupoMetodo.tamano, 840);
+    Text13 = Dimensionada(grupoMetodo.porcentaje, 3, 500, Label1_1);
+    Label1_2 = Tras(Colocada(grupoMetodo.delCompleto, 0), Text13);
+    Label1_3 = Colocada(grupoMetodo.trasCopias, 840);
+    Text20 = Dimensionada(grupoMetodo.copias, 3, 500, Label1_3);
     y = Pila(metodo, y)
             .Fila({Option1})
             .Fila({Option2})
@@ -206,24 +213,23 @@ void PestanaCopia::CrearMarcos(QWidget *cliente)
             .Fin();
 
     QGroupBox *cifrado = Marco(cliente, QStringLiteral("Frame3"), QStringLiteral("Algoritmo criptográfico"));
-    Option4 = Eleccion<QRadioButton>(cifrado, QStringLiteral("Option4"), QStringLiteral(" AES de 256 bits"));
-    Option3 = Eleccion<QRadioButton>(cifrado, QStringLiteral("Option3"), QStringLiteral(" AES de 128 bits"));
-    Option5 = Eleccion<QRadioButton>(cifrado, QStringLiteral("Option5"), QStringLiteral("Triple DES"));
+    const GruposAjustesCopia::Cifrado grupoCifrado = GruposAjustesCopia::CrearCifrado(
+        cifrado, QStringLiteral(" AES de 256 bits"), QStringLiteral(" AES de 128 bits"));
+    Option4 = Elegida(grupoCifrado.aes256);
+    Option3 = Elegida(grupoCifrado.aes128);
+    Option5 = Elegida(grupoCifrado.tripleDes);
     QLabel *clave = Nota(cifrado, QStringLiteral("Label11"),
         QStringLiteral("* La clave criptográfica es única para todos los grupos de copia y se configura en las "
                        "opciones generales"));
     y = Pila(cifrado, y).Fila({Option4}).Fila({Option3}).Fila({Option5}).Fila({clave}).Fin();
 
     QGroupBox *mantenimiento = Marco(cliente, QStringLiteral("Frame4"), QStringLiteral("Mantenimiento de archivos"));
-    QLabel *numero = Etiqueta(mantenimiento, QStringLiteral("Label12"), QStringLiteral("Número de copias"), 240);
-    QFont negrita = numero->font();
-    negrita.setBold(true);
-    numero->setFont(negrita);
-    numero->adjustSize();
-    QLabel *maximo = Etiqueta(mantenimiento, QStringLiteral("Label13"), QStringLiteral("Mantener un máximo de"), 240);
-    Text19 = Caja(mantenimiento, QStringLiteral("Text19"), 3, 500, maximo);
-    QLabel *copias = Tras(
-        Etiqueta(mantenimiento, QStringLiteral("Label14"), QStringLiteral("copias para este catálogo"), 0), Text19);
+    const GruposAjustesCopia::Mantenimiento grupoMantenimiento = GruposAjustesCopia::CrearMantenimiento(
+        mantenimiento, {"Label12", "Label13", "Label14"}, QStringLiteral("copias para este catálogo"));
+    QLabel *numero = Colocada(grupoMantenimiento.titulo, 240);
+    QLabel *maximo = Colocada(grupoMantenimiento.maximo, 240);
+    Text19 = Dimensionada(grupoMantenimiento.copias, 3, 500, maximo);
+    QLabel *copias = Tras(Colocada(grupoMantenimiento.tras, 0), Text19);
     // The window writes the same text at its load; the frame is made for it.
     Label9 = Nota(mantenimiento, QStringLiteral("Label9"), Utilidades::TextoPoliticaRetencion());
     y = Pila(mantenimiento, y).Fila({numero}).Fila({maximo, Text19, copias}).Fila({Label9}).Fin();
@@ -241,17 +247,14 @@ void PestanaCopia::CrearMarcos(QWidget *cliente)
     // The retention settings pass through every save unseen.
     Picture10 = Marco(cliente, QStringLiteral("Picture10"), QStringLiteral("Política de retención (desactivado)"));
     Picture10->hide();
-    Option11 = Eleccion<QRadioButton>(Picture10, QStringLiteral("Option11"),
-        QStringLiteral("Desactivar la política de retención (nunca borrar automáticamente)"));
-    Option10 = Eleccion<QRadioButton>(
-        Picture10, QStringLiteral("Option10"), QStringLiteral("Borrar archivos no copiados inmediatamente"));
-    Option12 = Eleccion<QRadioButton>(Picture10, QStringLiteral("Option12"),
-        QStringLiteral("Borrar archivos no respaldados tras el siguiente número de copias:"));
-    Text14 = Caja(Picture10, QStringLiteral("Text14"), 4, 600, Option12);
-    Check1 = Eleccion<QCheckBox>(Picture10, QStringLiteral("Check1"),
-        QStringLiteral("Aplicar política de retención a los archivos borrados en el sistema de archivos"));
-    Check2 = Eleccion<QCheckBox>(Picture10, QStringLiteral("Check2"),
-        QStringLiteral("Aplicar política de retención a los archivos quitados del grupo de copia"));
+    const GruposAjustesCopia::Retencion retencion
+        = GruposAjustesCopia::CrearRetencion(Picture10, QStringLiteral("Check1"), QStringLiteral("Check2"));
+    Option11 = Elegida(retencion.desactivar);
+    Option10 = Elegida(retencion.inmediato);
+    Option12 = Elegida(retencion.trasCopias);
+    Text14 = Dimensionada(retencion.copias, 4, 600, Option12);
+    Check1 = Elegida(retencion.borrados);
+    Check2 = Elegida(retencion.quitados);
     Pila(Picture10, 0).Fila({Option11}).Fila({Option10}).Fila({Option12, Text14}).Fila({Check1}).Fila({Check2}).Fin();
 }
 

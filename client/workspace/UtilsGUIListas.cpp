@@ -2,16 +2,16 @@
 
 #include "client/core/Dialogos.h"
 #include "client/core/MainMod.h"
-#include "client/core/Twips.h"
 #include "client/core/UtilsGUIAplicaciones.h"
 #include "client/core/UtilsGUIClave.h"
 #include "client/core/VistaInforme.h"
+#include "client/workspace/frmDelete.h"
 #include "client/workspace/frm_Principal.h"
+#include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesGui.h"
-#include "nuvex/motor/CacheArchivos.h"
-#include "nuvex/base/Error.h"
 #include "nuvex/aplicaciones/RecursoPlantilla.h"
+#include "nuvex/base/Error.h"
 #include "plataforma/Reloj.h"
 
 #include <QComboBox>
@@ -205,17 +205,6 @@ void AnchoMinimoTitulos(QTreeWidget *lista)
     }
 }
 
-// True for a folder whose emptying could reach what is not the cache's.
-bool EsCarpetaPeligrosa(const QString &ruta)
-{
-    if (ruta.trimmed().isEmpty() || QDir::isRelativePath(ruta))
-        return true;
-    const QString limpia
-        = QFileInfo(ruta).canonicalFilePath().isEmpty() ? QDir::cleanPath(ruta) : QFileInfo(ruta).canonicalFilePath();
-    const QString casa = QFileInfo(QDir::homePath()).canonicalFilePath();
-    return limpia == QStringLiteral("/") || limpia == QDir::cleanPath(QDir::homePath()) || limpia == casa;
-}
-
 } // namespace
 
 void CargarComboPeriodos(QComboBox *combo)
@@ -298,18 +287,6 @@ void MostrarCuota()
         TextoCuota(MainMod::objConfig->CuotaUsada(), MainMod::objConfig->CuotaTotal()));
 }
 
-void PurgarCache()
-{
-    frm_Principal *principal = frm_Principal::Instancia();
-    const QString ruta = MainMod::objConfig ? MainMod::objConfig->RutaCache() : QString();
-    if (EsCarpetaPeligrosa(ruta))
-        throw nuvex::Error(5, QStringLiteral("La carpeta de la caché no es válida: \"%1\"").arg(ruta));
-    nuvex::CacheArchivos cache;
-    cache.setBD(principal ? principal->BD : nullptr);
-    cache.setRutaCache(ruta);
-    cache.Purgar(true);
-}
-
 bool ConfirmarEliminacion()
 {
     if (Utilidades::MostrarMensaje(QStringLiteral("¿Está seguro de que desea eliminar los archivos seleccionados en "
@@ -317,12 +294,9 @@ bool ConfirmarEliminacion()
             Utilidades::Indicadores::SiNo | Utilidades::Indicadores::IconoAviso)
         != Utilidades::Respuestas::Si)
         return false;
-    frm_Principal *principal = frm_Principal::Instancia();
-    auto confirmacion = Dialogos::Crear(QStringLiteral("frmDelete"), principal);
-    if (!confirmacion)
-        return false;
-    Dialogos::Mostrar(*confirmacion);
-    if (!confirmacion->property("Continuar").toBool())
+    frmDelete confirmacion(frm_Principal::Instancia());
+    Dialogos::Mostrar(confirmacion);
+    if (!confirmacion.Continuar)
         return false;
     const nuvex::ClaveSecretaPtr clave = MainMod::objConfig ? MainMod::objConfig->ClaveServicio() : nullptr;
     return PedirClave(clave ? clave->Valor() : QString(),

@@ -8,9 +8,8 @@ class QComboBox;
 class QTreeWidget;
 
 // The workspace's list helpers: the contents of a catalogue's selection,
-// the event-log columns, the log periods, the quota text of the status bar,
-// the purge of the local file cache and the confirmation before a deletion
-// from the stored copies. Those that the original ran on the main window
+// the event-log columns, the log periods, the quota text of the status bar
+// and the confirmation before a deletion from the stored copies. Those that the original ran on the main window
 // read its one instance (frm_Principal::Instancia()) at the moment of use;
 // without a main window they do nothing.
 namespace UtilsGUI {
@@ -39,16 +38,9 @@ QString TextoCuota(const QString &usada, const QString &total);
 // The quota text of the settings into panel 2 of the main window's status bar.
 void MostrarCuota();
 
-// Empties the local file cache (its rows in the main window's database and
-// its signature files). Raises nuvex::Error, deleting nothing, for a cache
-// folder that could hold anything else: empty, relative, the root or the
-// user's home; and when the cache object fails.
-void PurgarCache();
-
 // The chain before files are deleted from every stored copy: the question,
-// the confirmation dialog frmDelete (over the main window's CatalogoDelete;
-// a window that is not there yet counts as not confirmed) and the service
-// password (three attempts). True only when all three agreed.
+// the confirmation dialog frmDelete (over the main window's CatalogoDelete)
+// and the service password (three attempts). True only when all three agreed.
 bool ConfirmarEliminacion();
 
 } // namespace UtilsGUI

@@ -2,6 +2,7 @@
 
 #include "client/core/MainMod.h"
 #include "client/workspace/EjecucionControlador.h"
+#include "common/Twips.h"
 #include "common/Utilidades.h"
 
 #include <QCheckBox>
@@ -15,7 +16,7 @@ frmBackupMonitor::frmBackupMonitor(QWidget *parent)
     setObjectName(QStringLiteral("frmBackupMonitor"));
     m_apagar = new QCheckBox(QStringLiteral("Apagar el equipo tras finalizar la copia"), Panel());
     m_apagar->setObjectName(QStringLiteral("chkApagar"));
-    m_apagar->move(5865 / 15, 8);
+    m_apagar->move(Twips::APixelesX(5865), 8);
     m_apagar->adjustSize();
 }
 

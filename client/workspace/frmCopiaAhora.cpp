@@ -1,5 +1,7 @@
 #include "client/workspace/frmCopiaAhora.h"
 
+#include "common/Twips.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -54,7 +56,7 @@ frmCopiaAhora::frmCopiaAhora(QWidget *parent)
         accept();
     });
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-    resize(5925 / 15, 3675 / 15);
+    resize(Twips::APixelesX(5925), Twips::APixelesY(3675));
 }
 
 frmCopiaAhora::~frmCopiaAhora() = default;

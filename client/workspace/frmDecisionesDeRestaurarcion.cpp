@@ -1,5 +1,6 @@
 #include "client/workspace/frmDecisionesDeRestaurarcion.h"
 
+#include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesGui.h"
 
@@ -81,7 +82,7 @@ frmDecisionesDeRestaurarcion::frmDecisionesDeRestaurarcion(QWidget *parent)
     connect(m_examinar, &QPushButton::clicked, this, &frmDecisionesDeRestaurarcion::Examinar);
     connect(restaurar, &QPushButton::clicked, this, &frmDecisionesDeRestaurarcion::Restaurar);
     connect(cancelar, &QPushButton::clicked, this, &frmDecisionesDeRestaurarcion::reject);
-    resize(7305 / 15, 4650 / 15);
+    resize(Twips::APixelesX(7305), Twips::APixelesY(4650));
 }
 
 frmDecisionesDeRestaurarcion::~frmDecisionesDeRestaurarcion() = default;

@@ -1,10 +1,9 @@
 #include "client/workspace/frmDelete.h"
 
-#include "client/core/Dialogos.h"
-#include "client/core/Twips.h"
 #include "client/core/UtilsGUIManual.h"
 #include "client/workspace/UtilsGUIListas.h"
 #include "client/workspace/frm_Principal.h"
+#include "common/Twips.h"
 #include "common/mLVEstado.h"
 
 #include <QHBoxLayout>
@@ -78,12 +77,6 @@ frmDelete::frmDelete(QWidget *parent)
 }
 
 frmDelete::~frmDelete() = default;
-
-void frmDelete::Registrar()
-{
-    Dialogos::Registrar(
-        QStringLiteral("frmDelete"), [](QWidget *propietario) { return std::make_unique<frmDelete>(propietario); });
-}
 
 void frmDelete::showEvent(QShowEvent *event)
 {

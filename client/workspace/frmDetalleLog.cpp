@@ -1,6 +1,7 @@
 #include "client/workspace/frmDetalleLog.h"
 
 #include "client/workspace/IconosPrincipal.h"
+#include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "plataforma/AbridorUrl.h"
 #include "plataforma/DialogosArchivo.h"
@@ -99,9 +100,9 @@ frmDetalleLog::frmDetalleLog()
     m_lista->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lista->setAllColumnsShowFocus(true);
     m_lista->setHeaderLabels({QStringLiteral("Tipo"), QStringLiteral("Fecha y Hora"), QStringLiteral("Información")});
-    m_lista->setColumnWidth(0, 107); // 1600 twips
-    m_lista->setColumnWidth(1, 127); // 1900 twips
-    m_lista->setColumnWidth(2, 453); // 6800 twips
+    m_lista->setColumnWidth(0, Twips::APixelesX(1600));
+    m_lista->setColumnWidth(1, Twips::APixelesX(1900));
+    m_lista->setColumnWidth(2, Twips::APixelesX(6800));
 
     auto *botones = new QWidget(this);
     botones->setObjectName(QStringLiteral("pictZonaBotones"));
@@ -128,7 +129,7 @@ frmDetalleLog::frmDetalleLog()
     capa->addWidget(m_lista, 1);
     capa->addWidget(botones);
     capa->addWidget(barra);
-    resize(928, 598); // 13920 x 8970 twips
+    resize(Twips::APixelesX(13920), Twips::APixelesY(8970));
 
     connect(cerrar, &QPushButton::clicked, this, &QWidget::close);
     connect(guardar, &QPushButton::clicked, this, &frmDetalleLog::GuardarComo);

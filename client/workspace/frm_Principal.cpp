@@ -1,12 +1,11 @@
 #include "client/workspace/frm_Principal.h"
 
 #include "client/controls/BarrasVentanaQt.h"
+#include "client/controls/TiraPestanas.h"
 #include "client/controls/button/ToolbarButtons.h"
 #include "client/controls/button/VxButton.h"
 #include "client/controls/cScrollBars.h"
-#include "client/core/Dialogos.h"
 #include "client/core/MainMod.h"
-#include "client/core/Twips.h"
 #include "client/core/UtilsGUIManual.h"
 #include "client/core/UtilsGUIPeticiones.h"
 #include "client/core/VistaInforme.h"
@@ -15,8 +14,8 @@
 #include "client/workspace/ManejadorCopiasGuardadas.h"
 #include "client/workspace/ManejadorRegistros.h"
 #include "client/workspace/PestanaCopia.h"
-#include "client/workspace/TiraPestanas.h"
 #include "client/workspace/UtilsGUIListas.h"
+#include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesAplicaciones.h"
 #include "common/mLVEstado.h"
@@ -260,10 +259,11 @@ frm_Principal *frm_Principal::Instancia()
     return g_instancia;
 }
 
-std::unique_ptr<frm_Principal> frm_Principal::Abrir()
+std::unique_ptr<frm_Principal> frm_Principal::Abrir(std::unique_ptr<IVentanasPreparacion> ventanas)
 {
     auto ventana = std::make_unique<frm_Principal>();
     ventana->EstablecerEditor(std::make_unique<PestanaCopia>(*ventana));
+    ventana->EstablecerVentanas(std::move(ventanas));
     if (!ventana->Form_Load())
         return nullptr;
     ventana->show();
@@ -273,6 +273,16 @@ std::unique_ptr<frm_Principal> frm_Principal::Abrir()
 void frm_Principal::EstablecerEditor(std::unique_ptr<IEditorCatalogo> editor)
 {
     m_editor = std::move(editor);
+}
+
+void frm_Principal::EstablecerVentanas(std::unique_ptr<IVentanasPreparacion> ventanas)
+{
+    m_ventanas = std::move(ventanas);
+}
+
+IVentanasPreparacion::Datos frm_Principal::DatosVentanas() const
+{
+    return {BD, AplicasInt};
 }
 
 void frm_Principal::CrearControles()
@@ -518,10 +528,15 @@ void frm_Principal::CrearMenus()
     abrir_ayuda = accion(
         ayuda, "Temas de ayuda", "abrir_ayuda", QKeySequence(Qt::Key_F1), [] { UtilsGUI::AbrirManual(QString()); });
     ayuda_online = accion(ayuda, "Ayuda online", "ayuda_online", {}, [this] { MenuAyudaOnline(); });
-    soporte_tecnico = accion(ayuda, "Obtener soporte técnico", "soporte_tecnico", {},
-        [this] { MostrarVentana(QStringLiteral("frmSoporteTecnico")); });
+    soporte_tecnico = accion(ayuda, "Obtener soporte técnico", "soporte_tecnico", {}, [this] {
+        if (m_ventanas)
+            m_ventanas->SoporteTecnico(this);
+    });
     ayuda->addSeparator();
-    acercade = accion(ayuda, "Acerca de...", "acercade", {}, [this] { MostrarVentana(QStringLiteral("frmAbout")); });
+    acercade = accion(ayuda, "Acerca de...", "acercade", {}, [this] {
+        if (m_ventanas)
+            m_ventanas->AcercaDe(this);
+    });
 
     // Every command of the menus goes off with the window while a toolbar
     // command runs.
@@ -590,18 +605,10 @@ void frm_Principal::Form_Activate()
     const QString slave
         = Utilidades::AgregarSeparador(MainMod::CarpetaProgramas(), QLatin1Char('/')) + QStringLiteral("slave.ini");
     const QString ejecutado = Utilidades::LeerIni(QStringLiteral("BACKUPQZ"), QStringLiteral("FHEjecutado"), slave);
-    if (!EsFecha(ejecutado)) {
-        if (auto rastreador = Dialogos::Crear(QStringLiteral("frmRastrearAplicas"), this)) {
-            rastreador->setProperty("ListaAplicas", QVariant());
-            rastreador->setProperty("Cerrar", true);
-            Dialogos::Mostrar(*rastreador);
-            rastreador->setProperty("Cerrar", false);
-            // The applications the user registered meanwhile join the holder
-            // every catalogue of this session is given.
-            if (rastreador->property("Recargar").toBool())
-                AplicasInt = Utilidades::ObtenerAplicasInt(*BD);
-        }
-    }
+    // The applications the user registered meanwhile join the holder every
+    // catalogue of this session is given.
+    if (!EsFecha(ejecutado) && m_ventanas && m_ventanas->RastrearAplicaciones(this, DatosVentanas(), true))
+        AplicasInt = Utilidades::ObtenerAplicasInt(*BD);
     Utilidades::EscribirIni(
         QStringLiteral("BACKUPQZ"), QStringLiteral("FHEjecutado"), plataforma::Reloj::Actual()->Ahora(), slave);
 
@@ -787,20 +794,9 @@ void frm_Principal::EjecutarBoton(int indice)
     }
 }
 
-void frm_Principal::MostrarVentana(const QString &nombre)
-{
-    if (auto ventana = Dialogos::Crear(nombre, this))
-        Dialogos::Mostrar(*ventana);
-}
-
 void frm_Principal::MenuRastrearAplicaciones()
 {
-    auto rastreador = Dialogos::Crear(QStringLiteral("frmRastrearAplicas"), this);
-    if (!rastreador)
-        return;
-    rastreador->setProperty("ListaAplicas", QVariant());
-    Dialogos::Mostrar(*rastreador);
-    if (!rastreador->property("Recargar").toBool())
+    if (!m_ventanas || !m_ventanas->RastrearAplicaciones(this, DatosVentanas(), false))
         return;
     AplicasInt = Utilidades::ObtenerAplicasInt(*BD);
     UtilsGUI::CargarComboCatalogos(Combo1, Combo1->currentText() + QStringLiteral(".bqc"));
@@ -808,11 +804,7 @@ void frm_Principal::MenuRastrearAplicaciones()
 
 void frm_Principal::MenuOpciones()
 {
-    bool nuevasAplicas = false;
-    if (auto ajustes = Dialogos::Crear(QStringLiteral("frmOpciones"), this)) {
-        Dialogos::Mostrar(*ajustes);
-        nuevasAplicas = ajustes->property("NuevasAplicas").toBool();
-    }
+    const bool nuevasAplicas = m_ventanas && m_ventanas->Opciones(this, DatosVentanas());
     UtilsGUI::MostrarCuota();
     if (!nuevasAplicas)
         return;

@@ -2,6 +2,7 @@
 
 #include "client/controls/IEventosScrollBars.h"
 #include "client/workspace/IEditorCatalogo.h"
+#include "client/workspace/IVentanasPreparacion.h"
 #include "dao/Database.h"
 #include "nuvex/aplicaciones/AplicacionesIntegradas.h"
 #include "nuvex/catalogo/CatalogoCopia.h"
@@ -66,9 +67,10 @@ public:
 
     // The window that is open, or nullptr.
     static frm_Principal *Instancia();
-    // Makes the window with its copy tab's editor (PestanaCopia), loads it
-    // and shows it; nullptr when the load ended the process.
-    static std::unique_ptr<frm_Principal> Abrir();
+    // Makes the window with its copy tab's editor (PestanaCopia) and the
+    // setup room's windows, loads it and shows it; nullptr when the load
+    // ended the process.
+    static std::unique_ptr<frm_Principal> Abrir(std::unique_ptr<IVentanasPreparacion> ventanas);
 
     // The load sequence. False when bqz.mdb did not open: the message naming
     // it was shown and the process ended.
@@ -100,6 +102,8 @@ public:
     // The copy tab's editor (nullptr until one is attached).
     void EstablecerEditor(std::unique_ptr<IEditorCatalogo> editor);
     IEditorCatalogo *Editor() const { return m_editor.get(); }
+    // The setup room's windows the menus open (nullptr: none).
+    void EstablecerVentanas(std::unique_ptr<IVentanasPreparacion> ventanas);
 
     // Runs a command, logging what it raises: the window goes on after a
     // failed command, as after one that ended.
@@ -217,7 +221,7 @@ private:
     void MenuRastrearAplicaciones();
     void MenuOpciones();
     void MenuAyudaOnline();
-    void MostrarVentana(const QString &nombre);
+    IVentanasPreparacion::Datos DatosVentanas() const;
 
     void SelectorArchivos1_Resize(int anchoArbol, int anchoLista);
     void PictScr_Resize();
@@ -227,6 +231,7 @@ private:
     void m_cScroll_Cambio(int barra);
 
     std::unique_ptr<IEditorCatalogo> m_editor;
+    std::unique_ptr<IVentanasPreparacion> m_ventanas;
     QActionGroup *m_acciones = nullptr;
     bool m_terminado = false;
     bool m_activacionPendiente = false;

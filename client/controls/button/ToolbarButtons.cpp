@@ -3,6 +3,7 @@
 #include "ButtonFont.h"
 #include "ToolbarIcons.h"
 #include "VxButton.h"
+#include "common/Twips.h"
 
 #include <array>
 
@@ -32,8 +33,6 @@ const std::array<Boton, ToolbarButtons::Count> &Botones()
     return botones;
 }
 
-constexpr int TwipsPorPixel = 15;
-
 bool Valido(int indice)
 {
     return indice >= 0 && indice < ToolbarButtons::Count;
@@ -60,8 +59,7 @@ QRect ToolbarButtons::Geometry(int indice)
 {
     if (!Valido(indice))
         return {};
-    return QRect(Botones()[static_cast<size_t>(indice)].izquierdaTwips / TwipsPorPixel, 30 / TwipsPorPixel,
-        645 / TwipsPorPixel, 615 / TwipsPorPixel);
+    return Twips::APixeles(Botones()[static_cast<size_t>(indice)].izquierdaTwips, 30, 645, 615);
 }
 
 PropertyBag ToolbarButtons::SavedKeys(int indice)

@@ -4,6 +4,7 @@
 #include "QtThemeEngine.h"
 #include "TipWindow.h"
 #include "client/controls/CajaImagen.h"
+#include "common/Twips.h"
 #include "plataforma/AbridorUrl.h"
 #include "plataforma/Mensajes.h"
 
@@ -17,6 +18,8 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QUrl>
+
+#include <cmath>
 
 namespace controles {
 
@@ -35,8 +38,7 @@ VxButton::VxButton(QWidget *parent)
     m_esperaTip.setInterval(style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, this));
     connect(&m_esperaTip, &QTimer::timeout, this, [this] { ShowTip(QCursor::pos() + QPoint(0, 20)); });
     setFocusPolicy(Qt::StrongFocus);
-    // 220 twips at 15 twips a pixel.
-    setMinimumSize(15, 15);
+    setMinimumSize(Twips::APixelesX(ButtonModel::MinimumTwips), Twips::APixelesY(ButtonModel::MinimumTwips));
     resize(sizeHint());
 }
 
@@ -99,7 +101,8 @@ void VxButton::About()
 
 long VxButton::TextWidth(const QString &texto) const
 {
-    return static_cast<long>(QFontMetrics(QtTextEngine::ToQFont(m_modelo.Font())).horizontalAdvance(texto)) * 15;
+    return std::lround(
+        Twips::DesdePixelesX(QFontMetrics(QtTextEngine::ToQFont(m_modelo.Font())).horizontalAdvance(texto)));
 }
 
 void VxButton::RaiseEvent(ButtonEventArgs &argumentos)

@@ -6,6 +6,7 @@
 #include "client/setup/AcercaDe.h"
 #include "client/setup/VentanasPreparacion.h"
 #include "client/setup/frmAbout.h"
+#include "client/setup/frmSoporteTecnico.h"
 #include "plataforma/LanzadorProcesos.h"
 #include "plataforma/RegistroAlmacen.h"
 #include "testsupport/Archivos.h"
@@ -250,15 +251,24 @@ TEST_F(AcercaDePrueba, PuertaDelBancoDePruebas)
     EXPECT_TRUE(inst.mensajes->mostrados.isEmpty());
 }
 
-// The main window asks for both windows by name.
-TEST_F(AcercaDePrueba, VentanasRegistradas)
+// The main window opens both through the setup room's windows, over itself.
+TEST_F(AcercaDePrueba, VentanasDelPrincipal)
 {
-    VentanasPreparacion::Registrar();
-    for (const char *nombre : {"frmAbout", "frmSoporteTecnico"}) {
-        auto ventana = Dialogos::Crear(QString::fromLatin1(nombre), nullptr);
-        ASSERT_NE(ventana, nullptr) << nombre;
-        EXPECT_EQ(ventana->objectName(), QString::fromLatin1(nombre));
-    }
+    QWidget propietario;
+    QStringList mostradas;
+    Dialogos::Responder([&](QDialog &d) -> std::optional<int> {
+        mostradas.append(d.objectName());
+        EXPECT_EQ(d.parentWidget(), &propietario);
+        EXPECT_EQ(qobject_cast<frmAbout *>(&d) != nullptr, d.objectName() == QStringLiteral("frmAbout"));
+        EXPECT_EQ(
+            qobject_cast<frmSoporteTecnico *>(&d) != nullptr, d.objectName() == QStringLiteral("frmSoporteTecnico"));
+        return QDialog::Accepted;
+    });
+    VentanasPreparacion ventanas;
+    ventanas.AcercaDe(&propietario);
+    ventanas.SoporteTecnico(&propietario);
+    Dialogos::Responder(nullptr);
+    EXPECT_EQ(mostradas, QStringList({"frmAbout", "frmSoporteTecnico"}));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "InstalacionPrueba.h"
 
-#include "client/core/Twips.h"
 #include "client/setup/BancoPruebas.h"
 #include "client/setup/frmPruebas.h"
+#include "common/Twips.h"
 #include "dao/Database.h"
 #include "dao/Recordset.h"
 #include "nuvex/catalogo/CatalogoCopia.h"

@@ -6,6 +6,7 @@
 
 #include "client/core/MainMod.h"
 #include "client/core/TxtBoxPwd.h"
+#include "client/core/UtilsGUIAsistente.h"
 #include "client/setup/FinalizarAsistente.h"
 #include "client/setup/VentanasPreparacion.h"
 #include "client/setup/frmMiPrimeraVez.h"
@@ -435,7 +436,7 @@ TEST_F(Finalizar, LaInstalacionSirveParaLasCopiasProgramadas)
 // window, and the next start goes straight to the log-on.
 TEST_F(Finalizar, ArranqueConElAsistenteHastaLaVentanaPrincipal)
 {
-    VentanasPreparacion::Registrar();
+    UtilsGUI::EstablecerAsistenteInicial(&VentanasPreparacion::AsistenteInicial);
     int asistentes = 0;
     auto recorrer = [this, &asistentes](QWidget *ventana) {
         ++asistentes;

@@ -4,9 +4,9 @@
 #include "InstalacionPrueba.h"
 #include "ServicioEnlatado.h"
 
+#include "client/controls/TiraPestanas.h"
 #include "client/core/Dialogos.h"
 #include "client/core/MainMod.h"
-#include "client/core/Twips.h"
 #include "client/core/TxtBoxPwd.h"
 #include "client/core/UtilsGUIPeticiones.h"
 #include "client/core/frmCambiarClaveServicio.h"
@@ -14,10 +14,9 @@
 #include "client/setup/MovimientoCache.h"
 #include "client/setup/NumeroTexto.h"
 #include "client/setup/RastreadorAplicaciones.h"
-#include "client/setup/VentanasPreparacion.h"
 #include "client/setup/frmOpciones.h"
-#include "client/workspace/TiraPestanas.h"
-#include "client/workspace/frm_Principal.h"
+#include "client/setup/frmRastrearAplicas.h"
+#include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "dao/Database.h"
 #include "dao/Recordset.h"
@@ -141,10 +140,8 @@ public:
     void TearDown() override
     {
         dialogo.reset();
-        principal.reset();
+        bd.reset();
         Dialogos::Responder(nullptr);
-        Dialogos::Registrar(QStringLiteral("frmRastrearAplicas"), nullptr);
-        Dialogos::Registrar(QStringLiteral("frmOpciones"), nullptr);
         plataforma::DialogosArchivo::Establecer(nullptr);
         plataforma::Reloj::Establecer(nullptr);
         Twips::EstablecerPuntosPorPulgada(std::nullopt, std::nullopt);
@@ -191,8 +188,7 @@ public:
             // The server-held settings of the account, as the wizard leaves them.
             ASSERT_TRUE(UtilsGUI::GuardarConfigServidor(c, QStringLiteral("0")));
         }
-        principal = std::make_unique<frm_Principal>();
-        principal->BD = dao::Database::Abrir(inst.Comun() + QStringLiteral("/bqz.mdb"));
+        bd = dao::Database::Abrir(inst.Comun() + QStringLiteral("/bqz.mdb"));
         mensajes->mostrados.clear();
     }
 
@@ -216,7 +212,7 @@ public:
 
     frmOpciones &Abrir()
     {
-        dialogo = std::make_unique<frmOpciones>(principal.get());
+        dialogo = std::make_unique<frmOpciones>(bd, nullptr);
         dialogo->show();
         return *dialogo;
     }
@@ -271,7 +267,7 @@ public:
     QStringList Registros() const
     {
         QStringList r;
-        auto rs = principal->BD->AbrirRecordset(QStringLiteral("SELECT codigo, descripcion FROM log ORDER BY id"));
+        auto rs = bd->AbrirRecordset(QStringLiteral("SELECT codigo, descripcion FROM log ORDER BY id"));
         for (; !rs->Fin(); rs->MoverSiguiente())
             r << rs->Campo(QStringLiteral("codigo")).toString() + QLatin1Char(' ')
                     + rs->Campo(QStringLiteral("descripcion")).toString();
@@ -293,7 +289,7 @@ public:
     ServicioEnlatado enlatado;
     InstalacionPrueba inst;
     std::shared_ptr<salvix::test::MensajesAnotados> mensajes = inst.mensajes;
-    std::unique_ptr<frm_Principal> principal;
+    std::shared_ptr<dao::Database> bd;
     std::unique_ptr<frmOpciones> dialogo;
 };
 
@@ -463,7 +459,7 @@ TEST_F(Opciones, RellenoYAceptarSinCambiosGuardaLoMismo)
         EXPECT_EQ(comandos, c.gcsm ? QStringList({"OCSM", "GCSM"}) : QStringList({"OCSM"}));
         EXPECT_TRUE(mensajes->mostrados.isEmpty()) << mensajes->Textos().join(QLatin1Char('|')).toStdString();
         dialogo.reset();
-        principal.reset();
+        bd.reset();
     }
 }
 
@@ -893,23 +889,19 @@ TEST_F(Opciones, ExaminarYPurgar)
         QStringLiteral("sesión.\r\n\r\n¿Desea realizar esta acción de todos modos?")));
 }
 
-// The tracker of a later library: a dialog that hands over what the test says.
-void RegistrarRastreador(const QList<nuvex::AplicacionIntegradaPtr> *lista, const bool *recargar, int *vistas)
+// The tracker, answered for the user: it hands over what the test says.
+void ResponderRastreador(const QList<nuvex::AplicacionIntegradaPtr> *lista, const bool *recargar, int *vistas)
 {
-    Dialogos::Registrar(QStringLiteral("frmRastrearAplicas"), [=](QWidget *propietario) {
-        auto ventana = std::make_unique<QDialog>(propietario);
-        EXPECT_EQ(propietario, nullptr) << "shown without an owner";
-        ventana->setProperty("ListaAplicas",
-            QVariant::fromValue(
-                lista ? std::make_shared<QList<nuvex::AplicacionIntegradaPtr>>(*lista) : ListaAplicacionesPtr()));
-        ventana->setProperty("Recargar", *recargar);
+    Dialogos::Responder([=](QDialog &d) -> std::optional<int> {
+        auto *rastreador = qobject_cast<frmRastrearAplicas *>(&d);
+        if (rastreador == nullptr)
+            return std::nullopt;
+        EXPECT_EQ(d.parentWidget(), nullptr) << "shown without an owner";
+        rastreador->setListaAplicas(
+            lista ? std::make_shared<QList<nuvex::AplicacionIntegradaPtr>>(*lista) : ListaAplicacionesPtr());
+        rastreador->setRecargar(*recargar);
         ++*vistas;
-        return ventana;
-    });
-    Dialogos::Responder([](QDialog &d) -> std::optional<int> {
-        if (d.objectName() == QStringLiteral("frmRastrearAplicas"))
-            return QDialog::Accepted;
-        return std::nullopt;
+        return QDialog::Accepted;
     });
 }
 
@@ -928,7 +920,7 @@ TEST_F(Opciones, RastreadorAgregaFilasYRecarga)
 {
     Preparar();
     auto registrada = Aplicacion(QStringLiteral("Conta"), QStringLiteral("/srv/conta"));
-    registrada->setBD(principal->BD);
+    registrada->setBD(bd);
     registrada->Insertar();
     Abrir();
     auto *lista = C<QTreeWidget>("ListView1");
@@ -939,31 +931,31 @@ TEST_F(Opciones, RastreadorAgregaFilasYRecarga)
     bool recargar = false;
     int vistas = 0;
     // No list: nothing.
-    RegistrarRastreador(nullptr, &recargar, &vistas);
+    ResponderRastreador(nullptr, &recargar, &vistas);
     Pulsar("Command7");
     EXPECT_EQ(vistas, 1);
     EXPECT_EQ(lista->topLevelItemCount(), 1);
-    EXPECT_FALSE(dialogo->property("NuevasAplicas").toBool());
+    EXPECT_FALSE(dialogo->NuevasAplicas);
     // An empty list: nothing either.
-    RegistrarRastreador(&aplicaciones, &recargar, &vistas);
+    ResponderRastreador(&aplicaciones, &recargar, &vistas);
     Pulsar("Command7");
-    EXPECT_FALSE(dialogo->property("NuevasAplicas").toBool());
+    EXPECT_FALSE(dialogo->NuevasAplicas);
     // Two new ones and one already listed.
     aplicaciones = {Aplicacion(QStringLiteral("Nominas"), QStringLiteral("/srv/nominas")),
         Aplicacion(QStringLiteral("Almacen"), QStringLiteral("/srv/almacen")),
         Aplicacion(QStringLiteral("Conta"), QStringLiteral("/srv/conta"))};
     Pulsar("Command7");
     EXPECT_EQ(lista->topLevelItemCount(), 3);
-    EXPECT_TRUE(dialogo->property("NuevasAplicas").toBool());
+    EXPECT_TRUE(dialogo->NuevasAplicas);
 
     // The tracker changed the table: the list is read again from it.
     registrada->Eliminar();
     aplicaciones.clear();
     recargar = true;
-    dialogo->setProperty("NuevasAplicas", false);
+    dialogo->NuevasAplicas = false;
     Pulsar("Command7");
     EXPECT_EQ(lista->topLevelItemCount(), 0);
-    EXPECT_TRUE(dialogo->property("NuevasAplicas").toBool());
+    EXPECT_TRUE(dialogo->NuevasAplicas);
     // A refill after "Aplicar" adds no duplicates.
     registrada->Insertar();
     Escribir("Text19", QStringLiteral("31"));
@@ -973,24 +965,25 @@ TEST_F(Opciones, RastreadorAgregaFilasYRecarga)
     EXPECT_EQ(lista->topLevelItemCount(), 1);
 }
 
-TEST_F(Opciones, ElRastreadorRegistradoEntregaSuLista)
+TEST_F(Opciones, ElRastreadorEntregaSuLista)
 {
     Preparar();
-    VentanasPreparacion::Registrar();
     Abrir();
     Dialogos::Responder([](QDialog &d) -> std::optional<int> {
-        if (d.objectName() != QStringLiteral("frmRastrearAplicas"))
+        auto *rastreador = qobject_cast<frmRastrearAplicas *>(&d);
+        if (rastreador == nullptr)
             return std::nullopt;
         EXPECT_EQ(d.parentWidget(), nullptr);
+        EXPECT_FALSE(rastreador->Cerrar()) << "opened from the settings it stays open after its scan";
         auto lista = std::make_shared<QList<nuvex::AplicacionIntegradaPtr>>();
         lista->append(Aplicacion(QStringLiteral("Nominas"), QStringLiteral("/srv/nominas")));
-        d.setProperty("ListaAplicas", QVariant::fromValue(ListaAplicacionesPtr(lista)));
+        rastreador->setListaAplicas(lista);
         return QDialog::Accepted;
     });
     Pulsar("Command7");
     ASSERT_EQ(C<QTreeWidget>("ListView1")->topLevelItemCount(), 1);
     EXPECT_EQ(C<QTreeWidget>("ListView1")->topLevelItem(0)->text(2), QStringLiteral("/srv/nominas"));
-    EXPECT_TRUE(dialogo->property("NuevasAplicas").toBool());
+    EXPECT_TRUE(dialogo->NuevasAplicas);
 }
 
 // ---------------------------------------------------------------------------
@@ -1093,10 +1086,10 @@ TEST_F(Opciones, MoverLaCacheTrasCambiarSuCarpeta)
         MainMod::objConfig->setRutaCache(Cache());
         salvix::test::EscribirArchivo(Cache() + QLatin1Char('/') + firma, "firma");
         nuvex::CacheArchivos indice;
-        indice.setBD(principal->BD);
+        indice.setBD(bd);
         indice.CambiarUbicacion(Cache(), Cache()); // adds the engine's columns
-        principal->BD->Ejecutar(QStringLiteral("DELETE FROM fichero_version"));
-        principal->BD->Ejecutar(QStringLiteral("INSERT INTO fichero_version (catalogo, ruta, firma) VALUES (?, ?, ?)"),
+        bd->Ejecutar(QStringLiteral("DELETE FROM fichero_version"));
+        bd->Ejecutar(QStringLiteral("INSERT INTO fichero_version (catalogo, ruta, firma) VALUES (?, ?, ?)"),
             {QStringLiteral("Diario"), QStringLiteral("/home/a.txt"), firma});
         Abrir();
         Escribir("Text9", c.destino);
@@ -1130,7 +1123,7 @@ TEST_F(Opciones, MoverLaCacheTrasCambiarSuCarpeta)
             break;
         }
         // The record keeps its signature wherever the file now is.
-        auto rs = principal->BD->AbrirRecordset(QStringLiteral("SELECT firma FROM fichero_version"));
+        auto rs = bd->AbrirRecordset(QStringLiteral("SELECT firma FROM fichero_version"));
         ASSERT_FALSE(rs->Fin());
         EXPECT_EQ(rs->Campo(QStringLiteral("firma")).toString(), firma);
         if (enNueva && c.esperado == Esperado::Movida)

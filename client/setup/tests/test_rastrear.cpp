@@ -558,7 +558,7 @@ protected:
     std::unique_ptr<frmRastrearAplicas> Abrir(bool cerrar)
     {
         auto v = std::make_unique<frmRastrearAplicas>(nullptr, bd, aplicasInt);
-        v->setProperty("Cerrar", cerrar);
+        v->setCerrar(cerrar);
         v->show();
         // The first activation runs from the event loop, once the window is up.
         QApplication::processEvents();
@@ -578,7 +578,7 @@ TEST_F(Ventana, ConCerrarYNadaNuevoSeCierraSola)
     EXPECT_FALSE(v->isVisible());
     EXPECT_EQ(v->result(), QDialog::Accepted);
     EXPECT_TRUE(mensajes->mostrados.isEmpty());
-    EXPECT_TRUE(v->property("Cerrar").toBool());
+    EXPECT_TRUE(v->Cerrar());
 }
 
 TEST_F(Ventana, SinCerrarYNadaNuevoLoDiceYSigueAbierta)
@@ -590,7 +590,7 @@ TEST_F(Ventana, SinCerrarYNadaNuevoLoDiceYSigueAbierta)
         "No se han detectado nuevas aplicaciones. Puede hacer una búsqueda manual haciendo clic en \"Agregar "
         "aplicación manualmente\"");
     EXPECT_EQ(Claves(*v->findChild<QTreeWidget *>("ListView1")), QStringList {carpeta.ruta("datos/ya")});
-    EXPECT_FALSE(v->property("Recargar").toBool());
+    EXPECT_FALSE(v->Recargar());
     EXPECT_EQ(v->windowTitle(), "Integración de aplicaciones de Dalmoria");
     auto abridor = std::make_shared<AbridorAnotado>();
     plataforma::AbridorUrl::Establecer(abridor);
@@ -610,16 +610,16 @@ TEST_F(Ventana, UnaAplicacionNuevaDejaElResumenAunConCerrar)
     EXPECT_EQ(Texto(*v),
         "La lista superior muestra un resumen de las aplicaciones integradas ahora mismo en Salvix. Estas "
         "aplicaciones aparecerán en el selector de archivos junto con el resto de ficheros.");
-    EXPECT_TRUE(v->property("Recargar").toBool());
-    EXPECT_FALSE(v->property("ListaAplicas").value<ListaAplicacionesPtr>());
+    EXPECT_TRUE(v->Recargar());
+    EXPECT_FALSE(v->ListaAplicas());
 
     // A second showing finds nothing new: its own load forgot the first one's.
     v->hide();
-    v->setProperty("Cerrar", false);
+    v->setCerrar(false);
     v->show();
     QApplication::processEvents();
     EXPECT_TRUE(Texto(*v).startsWith("No se han detectado nuevas aplicaciones"));
-    EXPECT_FALSE(v->property("Recargar").toBool());
+    EXPECT_FALSE(v->Recargar());
 }
 
 TEST_F(Ventana, QuitarBorraExactamenteLasFilasSeleccionadas)
@@ -633,7 +633,7 @@ TEST_F(Ventana, QuitarBorraExactamenteLasFilasSeleccionadas)
     // None selected: the list is refilled and nothing changes.
     Pulsar(*v, "Command3");
     EXPECT_EQ(FilasTabla().size(), 4);
-    EXPECT_FALSE(v->property("Recargar").toBool());
+    EXPECT_FALSE(v->Recargar());
 
     lista->topLevelItem(0)->setSelected(true);
     lista->topLevelItem(2)->setSelected(true);
@@ -643,7 +643,7 @@ TEST_F(Ventana, QuitarBorraExactamenteLasFilasSeleccionadas)
         quedan << f.section('|', 0, 0);
     EXPECT_EQ(quedan, (QStringList {"app2", "app4"}));
     EXPECT_EQ(Claves(*lista), (QStringList {carpeta.ruta("datos/app2"), carpeta.ruta("datos/app4")}));
-    EXPECT_TRUE(v->property("Recargar").toBool());
+    EXPECT_TRUE(v->Recargar());
     EXPECT_TRUE(mensajes->mostrados.isEmpty());
 }
 
@@ -680,7 +680,7 @@ TEST_F(Ventana, AgregarManualmenteRegistraLaAplicacionDelIni)
     // No CaptionMenu: the INI file's path without ".ini".
     EXPECT_EQ(FilasTabla(),
         QStringList {"conta|" + a.carpeta + "/conta|" + a.carpeta + "|" + a.datos + "|PC-PRUEBA|SinCompilar"});
-    EXPECT_TRUE(v->property("Recargar").toBool());
+    EXPECT_TRUE(v->Recargar());
 }
 
 TEST_F(Ventana, AgregarManualmenteRechazaLoQueNoEsUnaAplicacion)
@@ -714,7 +714,7 @@ TEST_F(Ventana, AgregarManualmenteRechazaLoQueNoEsUnaAplicacion)
         EXPECT_EQ(mensajes->mostrados[0].icono, c.icono);
     }
     EXPECT_EQ(FilasTabla().size(), 1);
-    EXPECT_FALSE(v->property("Recargar").toBool());
+    EXPECT_FALSE(v->Recargar());
 
     // Cancelled: nothing at all.
     mensajes->mostrados.clear();
@@ -723,20 +723,35 @@ TEST_F(Ventana, AgregarManualmenteRechazaLoQueNoEsUnaAplicacion)
     EXPECT_TRUE(mensajes->mostrados.isEmpty());
 }
 
-TEST_F(Ventana, LosLlamadoresLaAbrenPorSuNombreYLeenSusMiembros)
+TEST_F(Ventana, ElPrincipalLaAbreConSusDatosYLeeSiRecargar)
 {
-    VentanasPreparacion::Registrar();
-    auto v = Dialogos::Crear(QStringLiteral("frmRastrearAplicas"), nullptr);
-    ASSERT_TRUE(qobject_cast<frmRastrearAplicas *>(v.get()));
-    auto lista = std::make_shared<QList<nuvex::AplicacionIntegradaPtr>>();
-    EXPECT_TRUE(v->setProperty("ListaAplicas", QVariant::fromValue(lista)));
-    EXPECT_EQ(v->property("ListaAplicas").value<ListaAplicacionesPtr>(), lista);
-    EXPECT_TRUE(v->setProperty("ListaAplicas", QVariant()));
-    EXPECT_FALSE(v->property("ListaAplicas").value<ListaAplicacionesPtr>());
-    EXPECT_TRUE(v->setProperty("Cerrar", true));
-    EXPECT_TRUE(v->property("Cerrar").toBool());
-    EXPECT_FALSE(v->property("Recargar").toBool());
-    Dialogos::Registrar(QStringLiteral("frmRastrearAplicas"), nullptr);
+    // At the main window's first activation the tracker closes by itself
+    // when nothing is new; from the menu it stays; both over the data the
+    // main window hands over, and what they answer is the tracker's Recargar.
+    Registrar("borcel", carpeta.ruta("datos/ya"));
+    struct Caso
+    {
+        bool alActivar;
+        bool recargar;
+    };
+    VentanasPreparacion ventanas;
+    for (const Caso c : {Caso {true, false}, Caso {false, true}}) {
+        int vistas = 0;
+        Dialogos::Responder([&](QDialog &d) -> std::optional<int> {
+            auto *rastreador = qobject_cast<frmRastrearAplicas *>(&d);
+            EXPECT_NE(rastreador, nullptr) << qPrintable(d.objectName());
+            if (rastreador == nullptr)
+                return QDialog::Rejected;
+            ++vistas;
+            EXPECT_EQ(rastreador->Cerrar(), c.alActivar);
+            EXPECT_FALSE(rastreador->ListaAplicas());
+            rastreador->setRecargar(c.recargar);
+            return QDialog::Accepted;
+        });
+        EXPECT_EQ(ventanas.RastrearAplicaciones(nullptr, {bd, aplicasInt}, c.alActivar), c.recargar);
+        EXPECT_EQ(vistas, 1);
+    }
+    Dialogos::Responder(nullptr);
 }
 
 } // namespace

@@ -237,7 +237,6 @@ TEST(Eliminacion, ContinuarOnlyByItsButtonAndAyudaOpensItsPage)
         });
         EXPECT_FALSE(d.isVisible());
         EXPECT_EQ(d.Continuar, s == Salida::Boton);
-        EXPECT_EQ(d.property("Continuar").toBool(), s == Salida::Boton);
     }
     ASSERT_EQ(abridor->entregadas.size(), 4);
     EXPECT_TRUE(abridor->entregadas[0].endsWith(QStringLiteral("/delete_archivos")))

@@ -7,16 +7,16 @@
 #include "InstalacionPrueba.h"
 #include "VentanaPrueba.h"
 
+#include "client/controls/TiraPestanas.h"
 #include "client/core/Dialogos.h"
 #include "client/core/MainMod.h"
-#include "client/core/Twips.h"
 #include "client/core/UtilsGUIPeticiones.h"
 #include "client/workspace/IEditorCatalogo.h"
 #include "client/workspace/MonitorOperacion.h"
-#include "client/workspace/TiraPestanas.h"
 #include "client/workspace/frmDelete.h"
 #include "client/workspace/frmDetalleLog.h"
 #include "client/workspace/frm_Principal.h"
+#include "common/Twips.h"
 #include "selector/ModeloArbolSelector.h"
 #include "selector/NucleoSelector.h"
 #include "selector/SelectorArchivos.h"
@@ -98,7 +98,6 @@ protected:
         MainMod::objConfig->setRutaCache(trabajo.ruta(QStringLiteral("cache")));
         MainMod::objConfig->setRutaTmp(trabajo.ruta(QStringLiteral("tmp")));
         MainMod::objConfig->setRutaCatalogos(trabajo.ruta(QStringLiteral("catalogos")));
-        frmDelete::Registrar();
         ventana = AbrirVentana(std::make_unique<EditorGuardado>());
     }
 
@@ -109,7 +108,6 @@ protected:
                 w->close();
         }
         ventana.reset();
-        Dialogos::Registrar(QStringLiteral("frmDelete"), nullptr);
         Twips::EstablecerPuntosPorPulgada(std::nullopt, std::nullopt);
     }
 

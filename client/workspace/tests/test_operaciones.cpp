@@ -7,18 +7,18 @@
 #include "ServicioEnlatado.h"
 #include "VentanaPrueba.h"
 
+#include "client/controls/TiraPestanas.h"
 #include "client/core/Dialogos.h"
 #include "client/core/MainMod.h"
-#include "client/core/Twips.h"
 #include "client/core/VistaInforme.h"
 #include "client/workspace/IEditorCatalogo.h"
-#include "client/workspace/TiraPestanas.h"
 #include "client/workspace/frmCopiaAhora.h"
 #include "client/workspace/frmDecisionesDeRestaurarcion.h"
 #include "client/workspace/frmDelete.h"
 #include "client/workspace/frmDetalleLog.h"
 #include "client/workspace/frmRestoreMonitor.h"
 #include "client/workspace/frm_Principal.h"
+#include "common/Twips.h"
 #include "nuvex/catalogo/ArchivoCatalogo.h"
 #include "selector/SelectorArchivos.h"
 
@@ -111,7 +111,6 @@ protected:
         CerrarVisor();
         ventana.reset();
         Dialogos::Responder(nullptr);
-        Dialogos::Registrar(QStringLiteral("frmDelete"), nullptr);
         objOpcionesRestauracion.reset();
         Twips::EstablecerPuntosPorPulgada(std::nullopt, std::nullopt);
     }
@@ -436,7 +435,6 @@ TEST_F(Operaciones, RestaurarSoloConOpcionesYSoltandoLaSeleccion)
 
 TEST_F(Operaciones, UnaEliminacionTerminadaVuelveALaListaYConsultaDeNuevo)
 {
-    frmDelete::Registrar();
     const nuvex::CatalogoCopiaPtr catalogo = CargarContenido(2);
     ventana->DTPicker1->setDate(QDate(2009, 12, 1));
     ventana->DTPicker2->setDate(QDate(2009, 12, 14));
@@ -454,7 +452,7 @@ TEST_F(Operaciones, UnaEliminacionTerminadaVuelveALaListaYConsultaDeNuevo)
     responder = [&](QDialog &d) {
         if (d.objectName() == "frmDelete") {
             filasEnLaLista = d.findChild<QTreeWidget *>(QStringLiteral("ListView1"))->topLevelItemCount();
-            d.setProperty("Continuar", true);
+            qobject_cast<frmDelete *>(&d)->Continuar = true;
         }
         return QDialog::Accepted;
     };

@@ -3,16 +3,19 @@
 #include "InstalacionPrueba.h"
 #include "ServicioEnlatado.h"
 
+#include "VentanasGrabadas.h"
+#include "client/controls/TiraPestanas.h"
 #include "client/controls/cScrollBars.h"
 #include "client/core/Dialogos.h"
 #include "client/core/MainMod.h"
-#include "client/core/Twips.h"
 #include "client/core/TxtBoxPwd.h"
+#include "client/core/UtilsGUICache.h"
 #include "client/core/UtilsGUIManual.h"
 #include "client/core/VistaInforme.h"
-#include "client/workspace/TiraPestanas.h"
 #include "client/workspace/UtilsGUIListas.h"
+#include "client/workspace/frmDelete.h"
 #include "client/workspace/frm_Principal.h"
+#include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "dao/Database.h"
 #include "nuvex/aplicaciones/AplicacionIntegrada.h"
@@ -151,13 +154,6 @@ public:
     QList<QStringList> argumentosVistos;
 };
 
-// A window of a later library, registered for the test under its name: a
-// plain dialog whose members are dynamic properties.
-void RegistrarVentanaDePrueba(const QString &nombre)
-{
-    Dialogos::Registrar(nombre, [](QWidget *propietario) { return std::make_unique<QDialog>(propietario); });
-}
-
 class Principal : public testing::Test
 {
 protected:
@@ -179,8 +175,6 @@ protected:
     {
         ventana.reset();
         Dialogos::Responder(nullptr);
-        for (const char *n : {"frmRastrearAplicas", "frmOpciones", "frmAbout", "frmSoporteTecnico", "frmDelete"})
-            Dialogos::Registrar(QString::fromLatin1(n), nullptr);
         plataforma::LanzadorProcesos::Establecer(nullptr);
         plataforma::AbridorUrl::Establecer(nullptr);
         plataforma::Reloj::Establecer(nullptr);
@@ -195,6 +189,15 @@ protected:
         editor = grabado.get();
         ventana->EstablecerEditor(std::move(grabado));
         ASSERT_TRUE(ventana->Form_Load());
+    }
+
+    // The setup room's windows, from here on, answered by the test.
+    VentanasGrabadas &Ventanas()
+    {
+        auto grabadas = std::make_unique<VentanasGrabadas>();
+        VentanasGrabadas &v = *grabadas;
+        ventana->EstablecerVentanas(std::move(grabadas));
+        return v;
     }
 
     void AbrirYActivar()
@@ -414,20 +417,17 @@ TEST_P(PrimeraActivacion, RastreadorListaYCatalogoElegido)
     for (const QString &n : c.catalogos)
         RegistrarCatalogo(n);
     MainMod::objConfig->setUltimoCatalogo(QString::fromLatin1(c.ultimo));
-    RegistrarVentanaDePrueba(QStringLiteral("frmRastrearAplicas"));
-    QList<QVariant> cerrarDurante;
-    Dialogos::Responder([&](QDialog &d) -> std::optional<int> {
-        EXPECT_EQ(d.objectName(), QStringLiteral("frmRastrearAplicas"));
-        cerrarDurante.append(d.property("Cerrar"));
-        EXPECT_FALSE(d.property("ListaAplicas").isValid());
-        return QDialog::Accepted;
-    });
     Abrir();
+    const VentanasGrabadas &ventanas = Ventanas();
     ventana->Form_Activate();
 
-    EXPECT_EQ(cerrarDurante.size(), c.rastreador ? 1 : 0) << c.nombre;
-    for (const QVariant &v : cerrarDurante)
-        EXPECT_TRUE(v.toBool()) << "Cerrar is True while the tracker shows";
+    EXPECT_EQ(ventanas.Nombres(), c.rastreador ? QStringList {"frmRastrearAplicas"} : QStringList()) << c.nombre;
+    for (const VentanasGrabadas::Apertura &a : ventanas.aperturas) {
+        EXPECT_TRUE(a.alActivar) << "the tracker closes by itself when its scan finds nothing";
+        EXPECT_EQ(a.propietario, ventana.get());
+        EXPECT_EQ(a.datos.bd, ventana->BD);
+        EXPECT_EQ(a.datos.aplicasInt, ventana->AplicasInt);
+    }
     EXPECT_EQ(Utilidades::LeerIni(QStringLiteral("BACKUPQZ"), QStringLiteral("FHEjecutado"), Slave()),
         QStringLiteral("2026-03-10 09:30:00"))
         << c.nombre;
@@ -440,7 +440,7 @@ TEST_P(PrimeraActivacion, RastreadorListaYCatalogoElegido)
     // Once per window: a later activation changes nothing.
     reloj->Avanzar(3600);
     ventana->Form_Activate();
-    EXPECT_EQ(cerrarDurante.size(), c.rastreador ? 1 : 0) << c.nombre;
+    EXPECT_EQ(ventanas.aperturas.size(), c.rastreador ? 1 : 0) << c.nombre;
     EXPECT_EQ(editor->cargas, c.cargas) << c.nombre;
     EXPECT_EQ(Utilidades::LeerIni(QStringLiteral("BACKUPQZ"), QStringLiteral("FHEjecutado"), Slave()),
         QStringLiteral("2026-03-10 09:30:00"));
@@ -457,17 +457,16 @@ INSTANTIATE_TEST_SUITE_P(Casos, PrimeraActivacion,
 TEST_F(Principal, ElRastreadorQueRegistraAplicacionesRehaceElContenedor)
 {
     const QString datos = inst.Comun() + QStringLiteral("/app");
-    RegistrarVentanaDePrueba(QStringLiteral("frmRastrearAplicas"));
-    Dialogos::Responder([&](QDialog &d) -> std::optional<int> {
+    Abrir();
+    VentanasGrabadas &ventanas = Ventanas();
+    ventanas.recargar = true;
+    ventanas.alAbrir = [&](const VentanasGrabadas::Apertura &) {
         nuvex::AplicacionIntegrada nueva;
         nueva.setBD(ventana->BD);
         nueva.setNombre(QStringLiteral("Contab"));
         nueva.setRutaDatos(datos);
         nueva.Insertar();
-        d.setProperty("Recargar", true);
-        return QDialog::Accepted;
-    });
-    Abrir();
+    };
     const auto antes = ventana->AplicasInt;
     ventana->Form_Activate();
     ASSERT_NE(ventana->AplicasInt, antes);
@@ -528,18 +527,16 @@ TEST_F(Principal, ElDialogoDeUnaOrdenAtiendeClicsYLaVentanaNo)
 TEST_F(Principal, AjustesConAplicacionesNuevasReleenLasAplicaciones)
 {
     AbrirYActivar();
-    Dialogos::Registrar(QStringLiteral("frmOpciones"), [this](QWidget *propietario) {
-        auto ajustes = std::make_unique<QDialog>(propietario);
+    VentanasGrabadas &ventanas = Ventanas();
+    ventanas.nuevasAplicas = true;
+    ventanas.alAbrir = [this](const VentanasGrabadas::Apertura &) {
         // What the tracker opened from the settings did meanwhile.
         nuvex::AplicacionIntegrada nueva;
         nueva.setBD(ventana->BD);
         nueva.setNombre(QStringLiteral("Nominas"));
         nueva.setRutaDatos(QStringLiteral("/srv/nominas"));
         nueva.Insertar();
-        ajustes->setProperty("NuevasAplicas", true);
-        return ajustes;
-    });
-    Dialogos::Responder([](QDialog &) -> std::optional<int> { return QDialog::Accepted; });
+    };
     ASSERT_FALSE(ventana->AplicasInt->Aplicaciones()->Existe(QStringLiteral("/srv/nominas")));
     QTest::mouseClick(BotonBarra(4), Qt::LeftButton);
     EXPECT_TRUE(ventana->AplicasInt->Aplicaciones()->Existe(QStringLiteral("/srv/nominas")));
@@ -553,22 +550,19 @@ TEST_F(Principal, MenusYBotonesAbrenSusVentanasYAyudas)
     ventana->soporte_tecnico->trigger();
     QTest::mouseClick(BotonBarra(4), Qt::LeftButton);
 
-    QStringList mostradas;
-    for (const char *n : {"frmAbout", "frmSoporteTecnico", "frmOpciones"})
-        RegistrarVentanaDePrueba(QString::fromLatin1(n));
-    Dialogos::Responder([&](QDialog &d) -> std::optional<int> {
-        mostradas.append(d.objectName());
-        EXPECT_EQ(d.parentWidget(), ventana.get());
-        if (d.objectName() == QStringLiteral("frmOpciones")) {
+    VentanasGrabadas &ventanas = Ventanas();
+    ventanas.alAbrir = [&](const VentanasGrabadas::Apertura &a) {
+        EXPECT_EQ(a.propietario, ventana.get());
+        if (a.ventana == QStringLiteral("frmOpciones")) {
+            EXPECT_EQ(a.datos.bd, ventana->BD);
             MainMod::objConfig->setCuotaUsada(QStringLiteral("2GB"));
             MainMod::objConfig->setCuotaTotal(QStringLiteral("5GB"));
         }
-        return QDialog::Accepted;
-    });
+    };
     ventana->acercade->trigger();
     ventana->soporte_tecnico->trigger();
     QTest::mouseClick(BotonBarra(4), Qt::LeftButton);
-    EXPECT_EQ(mostradas, QStringList({"frmAbout", "frmSoporteTecnico", "frmOpciones"}));
+    EXPECT_EQ(ventanas.Nombres(), QStringList({"frmAbout", "frmSoporteTecnico", "frmOpciones"}));
     EXPECT_EQ(ventana->StatusBar1Panel2->text(), QStringLiteral("    Cuota: 2GB / 5GB"));
 
     // Help: the manual's start page, from F1 and from button 5.
@@ -986,7 +980,6 @@ TEST_F(Principal, CadenaDeConfirmacionDeEliminacion)
     struct Caso
     {
         const char *nombre;
-        bool registrado;
         R pregunta;
         bool continuar;
         QStringList claves;
@@ -994,20 +987,19 @@ TEST_F(Principal, CadenaDeConfirmacionDeEliminacion)
         int dialogos;
     };
     const std::vector<Caso> casos = {
-        {"no", true, R::No, true, {}, false, 0},
-        {"sin frmDelete aún", false, R::Si, true, {}, false, 0},
-        {"Continuar falso", true, R::Si, false, {}, false, 1},
-        {"tres claves erróneas", true, R::Si, true, {"x", "y", "z"}, false, 1},
-        {"clave correcta", true, R::Si, true, {"mal", kClave}, true, 1},
+        {"no", R::No, true, {}, false, 0},
+        {"Continuar falso", R::Si, false, {}, false, 1},
+        {"tres claves erróneas", R::Si, true, {"x", "y", "z"}, false, 1},
+        {"clave correcta", R::Si, true, {"mal", kClave}, true, 1},
     };
     for (const Caso &c : casos) {
-        Dialogos::Registrar(QStringLiteral("frmDelete"), nullptr);
-        if (c.registrado)
-            RegistrarVentanaDePrueba(QStringLiteral("frmDelete"));
         int dialogos = 0;
         Dialogos::Responder([&](QDialog &d) -> std::optional<int> {
             ++dialogos;
-            d.setProperty("Continuar", c.continuar);
+            auto *confirmacion = qobject_cast<frmDelete *>(&d);
+            EXPECT_NE(confirmacion, nullptr) << qPrintable(d.objectName());
+            if (confirmacion)
+                confirmacion->Continuar = c.continuar;
             return QDialog::Accepted;
         });
         MainMod::ResultadoClave = 0;
@@ -1067,7 +1059,7 @@ TEST_F(Principal, PurgaDeLaCacheSoloDentroDeLaCache)
     for (const QString &ruta : {QString(), QStringLiteral("cache"), QStringLiteral("/"), QDir::homePath(),
              QDir::homePath() + QStringLiteral("/")}) {
         MainMod::objConfig->setRutaCache(ruta);
-        EXPECT_THROW(UtilsGUI::PurgarCache(), nuvex::Error) << ruta.toStdString();
+        EXPECT_THROW(UtilsGUI::PurgarCache(ventana->BD), nuvex::Error) << ruta.toStdString();
     }
 
     // A cache whose signatures folder is a link: the link goes, its target stays.
@@ -1075,7 +1067,7 @@ TEST_F(Principal, PurgaDeLaCacheSoloDentroDeLaCache)
     ASSERT_TRUE(QDir().mkpath(cache));
     ASSERT_TRUE(QFile::link(ajeno, cache + QStringLiteral("/firmas")));
     MainMod::objConfig->setRutaCache(cache);
-    UtilsGUI::PurgarCache();
+    UtilsGUI::PurgarCache(ventana->BD);
     EXPECT_TRUE(QFile::exists(ajeno + QStringLiteral("/valioso.txt")));
     EXPECT_FALSE(QFileInfo(cache + QStringLiteral("/firmas")).isSymLink());
 
@@ -1083,7 +1075,7 @@ TEST_F(Principal, PurgaDeLaCacheSoloDentroDeLaCache)
     ASSERT_TRUE(QDir().mkpath(cache + QStringLiteral("/firmas/ab")));
     salvix::test::EscribirArchivo(cache + QStringLiteral("/firmas/ab/f1"), "firma");
     ASSERT_TRUE(QFile::link(ajeno, cache + QStringLiteral("/firmas/enlace")));
-    UtilsGUI::PurgarCache();
+    UtilsGUI::PurgarCache(ventana->BD);
     EXPECT_FALSE(QFile::exists(cache + QStringLiteral("/firmas/ab/f1")));
     EXPECT_TRUE(QFile::exists(ajeno + QStringLiteral("/valioso.txt")));
 }

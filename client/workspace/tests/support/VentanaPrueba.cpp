@@ -1,8 +1,8 @@
 #include "VentanaPrueba.h"
 
 #include "client/core/MainMod.h"
-#include "client/core/Twips.h"
 #include "client/core/TxtBoxPwd.h"
+#include "common/Twips.h"
 #include "dao/Database.h"
 
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "client/core/Twips.h"
+#include "common/Twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "client/workspace/TiraPestanas.h"
+#include "client/controls/TiraPestanas.h"
 
 #include <QFrame>
 #include <QTabBar>
