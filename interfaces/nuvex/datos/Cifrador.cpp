@@ -154,15 +154,15 @@ void Cifrador::CifrarArchivo()
     AbrirDestino(destino);
     Escribir(destino, cabecera);
 
-    EtapaParalela etapa([&](qint64 indice, QByteArray plano) {
-        EtapaParalela::Resultado r;
+    EtapaParalela<> etapa([&](qint64 indice, QByteArray plano) {
+        EtapaParalela<>::Resultado r;
         r.tamanoEntrada = plano.size();
         r.datos = codec.Codificar(plano, Contexto(cabecera, indice, RegistroDatos));
         return r;
     });
     qint64 piezas = 0;
     etapa.Procesar([&](QByteArray &pieza) { return lector.Siguiente(pieza); },
-        [&](EtapaParalela::Resultado &&r) {
+        [&](EtapaParalela<>::Resultado &&r) {
             EscribirRegistro(destino, RegistroDatos, r.datos);
             ++piezas;
         });
@@ -224,9 +224,9 @@ void Cifrador::DescifrarArchivo()
         finalLeido = tipo == RegistroFinal;
         return true;
     };
-    EtapaParalela etapa([&](qint64 indice, QByteArray registro) {
+    EtapaParalela<> etapa([&](qint64 indice, QByteArray registro) {
         const auto tipo = quint8(registro[0]);
-        EtapaParalela::Resultado r;
+        EtapaParalela<>::Resultado r;
         try {
             r.datos = codec.Decodificar(QByteArrayView(registro).sliced(1), Contexto(cabecera, indice, tipo));
         } catch (const Error &e) {
@@ -243,7 +243,7 @@ void Cifrador::DescifrarArchivo()
             FalloFormato(QStringLiteral("El archivo cifrado está dañado"));
         return r;
     });
-    etapa.Procesar(fuente, [&](EtapaParalela::Resultado &&r) { Escribir(destino, r.datos); });
+    etapa.Procesar(fuente, [&](EtapaParalela<>::Resultado &&r) { Escribir(destino, r.datos); });
     Confirmar(destino);
 }
 

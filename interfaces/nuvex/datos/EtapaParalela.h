@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
+
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace nuvex {
@@ -34,7 +37,11 @@ namespace nuvex {
 // results before it are still delivered); the stage then stops. Cancelar
 // stops everything at once and drops what was in flight. One stream per
 // object; the destructor cancels and joins the workers.
-class EtapaParalela
+//
+// A result carries, beside its bytes, what the work made of the piece
+// (`Extra`: its own type per stage), so that it reaches the consumer with
+// the piece and never through a side table.
+template <typename Extra = std::monostate> class EtapaParalela
 {
 public:
     struct Resultado
@@ -43,6 +50,7 @@ public:
         QString identificador;
         QByteArray datos;
         qint64 tamanoEntrada = 0;
+        Extra extra {};
     };
     // Called on a worker thread, several at once: it must not touch shared
     // state without its own locking.
@@ -133,5 +141,239 @@ private:
     std::exception_ptr m_fallo;
     std::vector<std::thread> m_hilos;
 };
+
+template <typename Extra> int EtapaParalela<Extra>::HilosPorDefecto(int maximo)
+{
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(maximo, 1));
+}
+
+template <typename Extra>
+EtapaParalela<Extra>::EtapaParalela(Trabajo trabajo, int hilos, int maximoEnVuelo, int maximoEnCola)
+    : m_trabajo(std::move(trabajo))
+{
+    if (hilos <= 0)
+        hilos = HilosPorDefecto();
+    m_maximo = maximoEnVuelo > 0 ? maximoEnVuelo : hilos + 2;
+    m_maximoEnCola = maximoEnCola > 0 ? std::min(maximoEnCola, m_maximo) : m_maximo;
+    m_hilos.reserve(std::size_t(hilos));
+    for (int i = 0; i < hilos; ++i)
+        m_hilos.emplace_back([this] { Trabajar(); });
+}
+
+template <typename Extra> EtapaParalela<Extra>::~EtapaParalela()
+{
+    Cancelar();
+    for (std::thread &h : m_hilos)
+        h.join();
+}
+
+template <typename Extra> int EtapaParalela<Extra>::EnVuelo() const
+{
+    std::lock_guard l(m_mutex);
+    return int(m_admitidos - m_siguiente);
+}
+
+template <typename Extra> int EtapaParalela<Extra>::PicoEnVuelo() const
+{
+    std::lock_guard l(m_mutex);
+    return m_pico;
+}
+
+template <typename Extra> bool EtapaParalela<Extra>::Cancelada() const
+{
+    std::lock_guard l(m_mutex);
+    return m_cancelada;
+}
+
+template <typename Extra> void EtapaParalela<Extra>::Admitir(QByteArray &&entrada)
+{
+    m_cola.emplace_back(m_admitidos, std::move(entrada));
+    ++m_admitidos;
+    m_pico = std::max(m_pico, int(m_admitidos - m_siguiente));
+    m_aviso.Puesto(m_cola.size());
+}
+
+template <typename Extra> bool EtapaParalela<Extra>::HayHueco() const
+{
+    return m_admitidos - m_siguiente < m_maximo && qsizetype(m_cola.size()) < m_maximoEnCola;
+}
+
+template <typename Extra> bool EtapaParalela<Extra>::HayHuecoAhora() const
+{
+    std::lock_guard l(m_mutex);
+    return !m_detenida && !m_cerrada && HayHueco();
+}
+
+template <typename Extra> bool EtapaParalela<Extra>::HayResultadoAhora() const
+{
+    std::lock_guard l(m_mutex);
+    return !m_detenida && m_hechos.count(m_siguiente) > 0;
+}
+
+template <typename Extra> bool EtapaParalela<Extra>::EsperarResultadoOHueco()
+{
+    std::unique_lock l(m_mutex);
+    const auto listo = [&] { return m_detenida || m_fallo || m_hechos.count(m_siguiente) > 0 || HayHueco(); };
+    if (!listo()) {
+        m_aviso.Avisar(m_cola.size());
+        m_hayResultado.wait(l, listo);
+    }
+    return m_detenida || m_fallo || m_hechos.count(m_siguiente) > 0;
+}
+
+template <typename Extra> bool EtapaParalela<Extra>::Entregar(QByteArray entrada)
+{
+    std::unique_lock l(m_mutex);
+    const auto listo = [&] { return m_detenida || m_cerrada || HayHueco(); };
+    if (!listo()) {
+        m_aviso.Avisar(m_cola.size());
+        m_hayHueco.wait(l, listo);
+    }
+    if (m_detenida || m_cerrada)
+        return false;
+    Admitir(std::move(entrada));
+    return true;
+}
+
+template <typename Extra> bool EtapaParalela<Extra>::IntentarEntregar(QByteArray &entrada)
+{
+    std::lock_guard l(m_mutex);
+    if (m_detenida || m_cerrada || !HayHueco())
+        return false;
+    Admitir(std::move(entrada));
+    entrada = QByteArray();
+    return true;
+}
+
+template <typename Extra> void EtapaParalela<Extra>::Cerrar()
+{
+    std::lock_guard l(m_mutex);
+    m_cerrada = true;
+    m_hayTrabajo.notify_all();
+    m_hayHueco.notify_all();
+    m_hayResultado.notify_all();
+}
+
+template <typename Extra> void EtapaParalela<Extra>::Cancelar()
+{
+    std::lock_guard l(m_mutex);
+    m_cancelada = true;
+    m_detenida = true;
+    m_cola.clear();
+    m_aviso.Vaciada();
+    m_hechos.clear();
+    m_hayTrabajo.notify_all();
+    m_hayHueco.notify_all();
+    m_hayResultado.notify_all();
+}
+
+template <typename Extra> std::optional<typename EtapaParalela<Extra>::Resultado> EtapaParalela<Extra>::Siguiente()
+{
+    std::unique_lock l(m_mutex);
+    if (m_fallo)
+        std::rethrow_exception(m_fallo);
+    const auto listo
+        = [&] { return m_detenida || m_hechos.count(m_siguiente) > 0 || (m_cerrada && m_siguiente == m_admitidos); };
+    if (!listo()) {
+        m_aviso.Avisar(m_cola.size());
+        m_hayResultado.wait(l, listo);
+    }
+    if (m_detenida)
+        return std::nullopt;
+    auto it = m_hechos.find(m_siguiente);
+    if (it == m_hechos.end())
+        return std::nullopt; // closed and drained
+    Terminado t = std::move(it->second);
+    m_hechos.erase(it);
+    ++m_siguiente;
+    m_hayHueco.notify_all();
+    if (t.error) {
+        // The stream cannot go on past a piece that failed: stop the workers
+        // and drop the rest, as a cancel would, but keep answering the error.
+        m_fallo = t.error;
+        m_detenida = true;
+        m_cola.clear();
+        m_aviso.Vaciada();
+        m_hechos.clear();
+        m_hayTrabajo.notify_all();
+        m_hayHueco.notify_all();
+        std::rethrow_exception(t.error);
+    }
+    return std::move(t.resultado);
+}
+
+template <typename Extra> void EtapaParalela<Extra>::Trabajar()
+{
+    for (;;) {
+        std::unique_lock l(m_mutex);
+        if (m_cola.empty() && !m_detenida && !m_cerrada)
+            m_aviso.Buscar(l);
+        m_hayTrabajo.wait(l, [&] { return m_detenida || m_cerrada || !m_cola.empty(); });
+        if (m_detenida)
+            return;
+        if (m_cola.empty())
+            return; // closed, nothing left to take
+        auto [indice, entrada] = std::move(m_cola.front());
+        m_cola.pop_front();
+        m_aviso.Tomado(m_cola.size());
+        m_hayHueco.notify_all();
+        m_hayResultado.notify_all();
+        l.unlock();
+
+        Terminado t;
+        try {
+            t.resultado = m_trabajo(indice, std::move(entrada));
+            t.resultado.indice = indice;
+        } catch (...) {
+            t.error = std::current_exception();
+        }
+
+        l.lock();
+        if (m_detenida)
+            return;
+        m_hechos.emplace(indice, std::move(t));
+        m_hayResultado.notify_all();
+    }
+}
+
+template <typename Extra> void EtapaParalela<Extra>::Procesar(const Fuente &fuente, const Destino &destino)
+{
+    try {
+        bool quedan = true;
+        for (;;) {
+            // Only this thread hands pieces in and takes results out, so room
+            // seen here is still there when the piece goes in.
+            while (quedan && !Cancelada() && HayHuecoAhora()) {
+                QByteArray pieza;
+                if (!fuente(pieza)) {
+                    quedan = false;
+                    Cerrar();
+                } else if (!Entregar(std::move(pieza))) {
+                    quedan = false;
+                }
+                // Results already in go out between pieces, not once the
+                // window is full: what they finish (the files a lote
+                // completes) is then dealt with while the source reads on.
+                while (HayResultadoAhora()) {
+                    std::optional<Resultado> r = Siguiente();
+                    if (!r)
+                        return;
+                    destino(std::move(*r));
+                }
+            }
+            // With a bound on the queue, room can come before the next result:
+            // the workers must not run dry while the head piece is slow.
+            if (quedan && !EsperarResultadoOHueco())
+                continue;
+            std::optional<Resultado> r = Siguiente();
+            if (!r)
+                break;
+            destino(std::move(*r));
+        }
+    } catch (...) {
+        Cancelar();
+        throw;
+    }
+}
 
 } // namespace nuvex

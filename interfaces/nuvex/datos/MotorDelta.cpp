@@ -320,7 +320,7 @@ void Secciones(const QString &nuevo, QIODevice &delta, MotorDelta::Leido *leido,
         std::lock_guard<std::mutex> bloqueo(mutex);
         libres.push_back(std::move(datos));
     };
-    EtapaParalela etapa(
+    EtapaParalela<> etapa(
         [&](qint64 indice, QByteArray) {
             QByteArray buffer;
             {
@@ -335,7 +335,7 @@ void Secciones(const QString &nuevo, QIODevice &delta, MotorDelta::Leido *leido,
             // stage then no longer leaves the disk idle behind it. Advice
             // only; where it is refused, the reads below do the same work.
             ::posix_fadvise(archivo.fd, (indice + kSeccionesAnticipadas) * kSeccion, kSeccion, POSIX_FADV_WILLNEED);
-            EtapaParalela::Resultado r;
+            EtapaParalela<>::Resultado r;
             r.datos = LeerSeccion(archivo.fd, indice * kSeccion, kSeccion, nuevo, std::move(buffer));
             Hecha h {ResumenContenido::ResumenSeccion(r.datos), firmar ? firmar(r.datos) : QByteArray()};
             std::lock_guard<std::mutex> bloqueo(mutex);
@@ -354,7 +354,7 @@ void Secciones(const QString &nuevo, QIODevice &delta, MotorDelta::Leido *leido,
     const QByteArray magia = MagiaDelta();
     Escribir(&delta, magia.constData(), magia.size());
     etapa.Procesar([&](QByteArray &) { return !corta && siguiente < secciones && (++siguiente, true); },
-        [&](EtapaParalela::Resultado &&r) {
+        [&](EtapaParalela<>::Resultado &&r) {
             Hecha h;
             {
                 std::lock_guard<std::mutex> bloqueo(mutex);

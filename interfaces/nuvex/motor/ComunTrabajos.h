@@ -5,7 +5,7 @@
 namespace nuvex {
 
 // What the backup and the restore jobs both define: the kinds of version the
-// service records, the stop after which a run cannot go on, which failures
+// service records, the events of their records, the stop after which a run cannot go on, which failures
 // of the service and the channel mean it, the system's words for an errno
 // and the moments as the service shows them.
 class ComunTrabajos
@@ -13,6 +13,11 @@ class ComunTrabajos
 public:
     static inline const QString Completa = QStringLiteral("Completa");
     static inline const QString Diferencial = QStringLiteral("Diferencial");
+    // The event part of the code of a run's record in the event log (the
+    // level digit goes before it).
+    static inline const QString EventoCopia = QStringLiteral("002");
+    static inline const QString EventoRestauracion = QStringLiteral("003");
+    static inline const QString EventoEliminacion = QStringLiteral("004");
 
     // Thrown inside a job when nothing else can be done in this run.
     struct FalloFatal

@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace nuvex {
 
@@ -192,31 +194,98 @@ std::optional<DestinoRestauracion::Temporal> DestinoRestauracion::CrearTemporal(
     return std::nullopt;
 }
 
-std::optional<DestinoRestauracion::Temporal> DestinoRestauracion::CrearNuevo(
-    const Carpeta &carpeta, const QString &nombre, QString *motivo)
+bool DestinoRestauracion::EsTemporal(const QByteArray &nombre)
 {
-    const int fd = ::openat(
-        carpeta.Fd(), Nombre(nombre).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        return Temporal {fd, nombre, true};
-    if (errno != EEXIST)
-        *motivo = QStringLiteral("no se puede crear el archivo: %1").arg(Sistema(errno));
-    return std::nullopt;
+    static const QByteArray prefijo = QByteArrayLiteral(".salvix-");
+    static const QByteArray sufijo = QByteArrayLiteral(".tmp");
+    if (nombre.size() != prefijo.size() + 16 + sufijo.size() || !nombre.startsWith(prefijo) || !nombre.endsWith(sufijo))
+        return false;
+    const QByteArrayView cifras = QByteArrayView(nombre).sliced(prefijo.size(), 16);
+    return std::all_of(
+        cifras.begin(), cifras.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-bool DestinoRestauracion::Escribir(const Temporal &temporal, const char *datos, qint64 largo, QString *motivo)
+int DestinoRestauracion::QuitarRestos(const Carpeta &carpeta)
 {
-    while (largo > 0) {
-        const ssize_t n = ::write(temporal.fd, datos, size_t(std::min(largo, ComunTrabajos::TramoEscritura)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            *motivo = QStringLiteral("no se puede escribir el archivo: %1").arg(Sistema(errno));
-            return false;
-        }
-        datos += n;
-        largo -= n;
+    // A descriptor of its own: reading the folder moves the offset of the one it is read through.
+    const int fd = ::openat(carpeta.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return 0;
     }
+    std::vector<QByteArray> restos;
+    while (const struct dirent *e = ::readdir(dir)) {
+        const QByteArray nombre(e->d_name);
+        if (e->d_type != DT_DIR && EsTemporal(nombre))
+            restos.push_back(nombre);
+    }
+    ::closedir(dir);
+    int quitados = 0;
+    for (const QByteArray &nombre : restos) {
+        // Never a folder, whatever readdir said of it.
+        if (::unlinkat(carpeta.Fd(), nombre.constData(), 0) == 0)
+            ++quitados;
+    }
+    return quitados;
+}
+
+namespace {
+// The file system's unit of holes: a block of zeros aligned to it is left unwritten.
+constexpr qint64 kBloque = 4096;
+
+bool SoloCeros(const char *datos, qint64 largo)
+{
+    return largo > 0 && datos[0] == 0 && std::memcmp(datos, datos + 1, size_t(largo - 1)) == 0;
+}
+
+// Whether [desde, desde + kBloque) of `datos` is a whole block of the file
+// (it starts at `posicion` + desde, a block boundary) and only zeros.
+bool BloqueVacio(const char *datos, qint64 largo, qint64 desde)
+{
+    return desde + kBloque <= largo && SoloCeros(datos + desde, kBloque);
+}
+} // namespace
+
+bool DestinoRestauracion::EscribirEn(
+    int fd, const char *datos, qint64 largo, qint64 posicion, bool *huecos, QString *motivo)
+{
+    qint64 i = 0;
+    while (i < largo) {
+        // The first block may start before `posicion`: only the part of it
+        // here is written.
+        const qint64 finBloque = std::min(largo, i + (kBloque - (posicion + i) % kBloque));
+        if (finBloque - i == kBloque && BloqueVacio(datos, largo, i)) {
+            *huecos = true;
+            i = finBloque;
+            continue;
+        }
+        // Data up to the next block of zeros, one write at most.
+        qint64 j = finBloque;
+        while (j < largo && j - i < ComunTrabajos::TramoEscritura && !BloqueVacio(datos, largo, j))
+            j = std::min({largo, j + kBloque, i + ComunTrabajos::TramoEscritura});
+        while (i < j) {
+            const ssize_t n = ::pwrite(fd, datos + i, size_t(j - i), off_t(posicion + i));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                *motivo = QStringLiteral("no se puede escribir el archivo: %1")
+                              .arg(n < 0 ? Sistema(errno) : QStringLiteral("no se escribió nada"));
+                return false;
+            }
+            i += n;
+        }
+    }
+    return true;
+}
+
+bool DestinoRestauracion::Escribir(Temporal &temporal, const char *datos, qint64 largo, QString *motivo)
+{
+    if (!EscribirEn(temporal.fd, datos, largo, temporal.largo, &temporal.huecos, motivo))
+        return false;
+    temporal.largo += largo;
     return true;
 }
 
@@ -285,14 +354,19 @@ bool Atribuir(int fd, std::optional<mode_t> modo, std::optional<qint64> instante
 bool DestinoRestauracion::Colocar(const Carpeta &carpeta, Temporal &temporal, const QString &nombre,
     std::optional<unsigned> modo, std::optional<qint64> instanteNs, QString *motivo)
 {
+    bool bien = true;
+    if (temporal.huecos && ::ftruncate(temporal.fd, off_t(temporal.largo)) != 0) {
+        *motivo = QStringLiteral("no se puede escribir el archivo: %1").arg(Sistema(errno));
+        bien = false;
+    }
     // Only the permission bits: a restored file never becomes set-id.
-    bool bien = Atribuir(temporal.fd, modo ? mode_t(*modo & 0777) : ModoNuevo(), instanteNs, motivo);
+    bien = bien && Atribuir(temporal.fd, modo ? mode_t(*modo & 0777) : ModoNuevo(), instanteNs, motivo);
     if (::close(temporal.fd) != 0 && bien) {
         *motivo = QStringLiteral("no se puede escribir el archivo: %1").arg(Sistema(errno));
         bien = false;
     }
     temporal.fd = -1;
-    if (bien && !temporal.enSuSitio
+    if (bien
         && ::renameat(carpeta.Fd(), Nombre(temporal.nombre).constData(), carpeta.Fd(), Nombre(nombre).constData())
             != 0) {
         *motivo = QStringLiteral("no se puede poner el archivo en su sitio: %1").arg(Sistema(errno));

@@ -14,12 +14,10 @@ namespace nuvex {
 // lie in the tree; missing folders are made on the way. A file is written to
 // a temporary file beside its target, in the same folder, and renamed over
 // the target only when it is whole, so a failure never leaves a half file
-// (nor a garbage one) in its place. A file whose data is whole and checked
-// in memory before it is written, and whose name holds nothing yet, may be
-// made under its own name instead (CrearNuevo): nothing is replaced then, a
-// failure removes it, and the folder's lock is taken once for it instead of
-// twice (the rename), which is what paced many writers in one folder. The
-// root itself is opened as given.
+// (nor a garbage one) in its place, and neither does a process killed while
+// it writes: what such a process leaves behind is a temporary file, which
+// QuitarRestos removes on the next restore into that folder. The root
+// itself is opened as given.
 class DestinoRestauracion
 {
 public:
@@ -48,13 +46,16 @@ public:
         bool m_nueva = false;
     };
 
-    // A file being written in a folder: a temporary one, or the target
-    // itself when CrearNuevo made it.
+    // A file being written under a temporary name in a folder.
     struct Temporal
     {
         int fd = -1;
         QString nombre;
-        bool enSuSitio = false;
+        // Where Escribir goes on, and whether it left a hole (the file's
+        // size is set when it is put in place, a hole at its end being no
+        // write).
+        qint64 largo = 0;
+        bool huecos = false;
     };
 
     enum class Estado { NoExiste, Archivo, Especial, Otro }; // Especial: a link or a FIFO
@@ -80,17 +81,24 @@ public:
     static Estado Consultar(const Carpeta &carpeta, const QString &nombre);
     // A new, empty temporary file beside `nombre` (mode 0600 while written).
     static std::optional<Temporal> CrearTemporal(const Carpeta &carpeta, const QString &nombre, QString *motivo);
-    // The target `nombre` itself, new and empty (mode 0600 while written);
-    // none, with `motivo` left empty, when something lies at that name
-    // already (a temporary file is the way to replace it).
-    static std::optional<Temporal> CrearNuevo(const Carpeta &carpeta, const QString &nombre, QString *motivo);
-    // Writes all of `datos` to the temporary file.
-    static bool Escribir(const Temporal &temporal, const char *datos, qint64 largo, QString *motivo);
+    // Whether `nombre` is one of the temporary names this class gives.
+    static bool EsTemporal(const QByteArray &nombre);
+    // Removes what an earlier run killed in the middle left in the folder:
+    // entries under a temporary name that are no folders. Answers how many
+    // went.
+    static int QuitarRestos(const Carpeta &carpeta);
+    // Writes all of `datos` to the temporary file, after what it holds.
+    static bool Escribir(Temporal &temporal, const char *datos, qint64 largo, QString *motivo);
+    // Writes `largo` bytes of `datos` at `posicion` of `fd`, at most
+    // ComunTrabajos::TramoEscritura per call, and leaves each whole block of
+    // zeros (of the file's blocks) a hole instead, so that a sparse file
+    // comes back sparse; `huecos` is set when one was left. The file's size
+    // is the caller's to set when a hole ends it.
+    static bool EscribirEn(int fd, const char *datos, qint64 largo, qint64 posicion, bool *huecos, QString *motivo);
     // Gives the temporary file its mode (the permission bits only; none:
     // the usual mode for new files) and its modification moment (none:
-    // now), and renames it over `nombre` (one CrearNuevo made is there
-    // already). A temporary file is gone afterwards, whatever the outcome,
-    // and so is a new one that failed.
+    // now), gives it its size when a hole ends it, and renames it over
+    // `nombre`. The temporary file is gone afterwards, whatever the outcome.
     static bool Colocar(const Carpeta &carpeta, Temporal &temporal, const QString &nombre, std::optional<unsigned> modo,
         std::optional<qint64> instanteNs, QString *motivo);
     // Makes a symbolic link to `enlace` (with a value) or else a FIFO under a
@@ -103,7 +111,7 @@ public:
     // sticky bits) and its modification moment, each when given.
     static bool AtribuirCarpeta(
         const Carpeta &carpeta, std::optional<unsigned> modo, std::optional<qint64> instanteNs, QString *motivo);
-    // Removes a temporary file (or a new one) that will not be used.
+    // Removes a temporary file that will not be used.
     static void Descartar(const Carpeta &carpeta, Temporal &temporal);
 
 private:

@@ -156,11 +156,11 @@ EscritoresRestauracion::Hecho EscritoresRestauracion::Hacer(
         h.motivo = QStringLiteral("los datos restaurados no coinciden con los copiados");
         return h;
     }
-    // Checked already: a name that holds nothing yet takes the file itself.
+    // Under a temporary name even where nothing is there yet: a process
+    // killed in the middle of the write must not leave a short file under
+    // the real name.
     std::optional<DestinoRestauracion::Temporal> temporal
-        = DestinoRestauracion::CrearNuevo(*carpeta, t.nombre, &h.motivo);
-    if (!temporal && h.motivo.isEmpty())
-        temporal = DestinoRestauracion::CrearTemporal(*carpeta, t.nombre, &h.motivo);
+        = DestinoRestauracion::CrearTemporal(*carpeta, t.nombre, &h.motivo);
     if (!temporal)
         return h;
     if (!DestinoRestauracion::Escribir(*temporal, contenido.data(), contenido.size(), &h.motivo)) {

@@ -21,8 +21,8 @@ namespace nuvex {
 
 // A few threads that write whole restored files that came in one piece (the
 // small files): each checks the file's size and content hash against what
-// was recorded, writes it (under its own name when that holds nothing yet,
-// else to a temporary file beside it) and puts it in place, through
+// was recorded, writes it to a temporary file beside its target and puts it
+// in place, through
 // DestinoRestauracion, so writes to many files overlap. A work may name its
 // piece instead of holding it: the writer then has it fetched and
 // deciphered itself (`obtener`), so that a small file goes from the service

@@ -1,6 +1,6 @@
 #include "nuvex/motor/EscrituraParalela.h"
 
-#include "nuvex/motor/ComunTrabajos.h"
+#include "nuvex/motor/DestinoRestauracion.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -84,23 +84,8 @@ void EscrituraParalela::Escribir()
             m_ocupados.insert(t.fd);
         }
         QString fallo;
-        const char *datos = t.datos.constData() + t.desde;
-        qint64 largo = t.largo;
-        qint64 posicion = t.posicion;
-        while (largo > 0) {
-            const ssize_t n
-                = ::pwrite(t.fd, datos, size_t(std::min(largo, ComunTrabajos::TramoEscritura)), off_t(posicion));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                fallo = QStringLiteral("no se puede escribir el archivo: %1")
-                            .arg(n < 0 ? ComunTrabajos::Sistema(errno) : QStringLiteral("no se escribió nada"));
-                break;
-            }
-            datos += n;
-            largo -= n;
-            posicion += n;
-        }
+        bool huecos = false; // the caller sets the file's size
+        DestinoRestauracion::EscribirEn(t.fd, t.datos.constData() + t.desde, t.largo, t.posicion, &huecos, &fallo);
         t.datos = QByteArray(); // the piece may go as soon as it is written
         {
             std::lock_guard<std::mutex> bloqueo(m_mutex);

@@ -32,8 +32,9 @@ public:
     EscrituraParalela &operator=(const EscrituraParalela &) = delete;
 
     // Writes `largo` bytes of `datos` (shared, not copied) from `desde` at
-    // `posicion` of `fd`, a write of `dueno`'s. `fd` must stay open until
-    // Esperar(dueno) returns.
+    // `posicion` of `fd`, a write of `dueno`'s, blocks of zeros left holes
+    // (DestinoRestauracion::EscribirEn: the caller sets the file's size).
+    // `fd` must stay open until Esperar(dueno) returns.
     void Entregar(const void *dueno, int fd, const QByteArray &datos, qint64 desde, qint64 largo, qint64 posicion);
     // Waits for every write of `dueno`: the reason the first one failed, or
     // empty when all are in the file.

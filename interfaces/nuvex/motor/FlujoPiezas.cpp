@@ -95,11 +95,11 @@ void FlujoPiezas::Copiar(const QList<qsizetype> &porCopiar, int hilos)
         // A finished piece leaves only its identifier behind, so the window
         // can be wide: the other workers go on while one waits on a slow
         // upload. The queue stays short, since each waiting piece is data.
-        const int trabajadores = hilos > 0 ? hilos : EtapaParalela::HilosPorDefecto(kTrabajadores);
-        EtapaParalela etapa([this](qint64 indice, QByteArray entrada) { return Trabajar(indice, std::move(entrada)); },
+        const int trabajadores = hilos > 0 ? hilos : Etapa::HilosPorDefecto(kTrabajadores);
+        Etapa etapa([this](qint64 indice, QByteArray entrada) { return Trabajar(indice, std::move(entrada)); },
             trabajadores, 4 * trabajadores, 2);
         etapa.Procesar([this](QByteArray &pieza) { return Fuente(pieza); },
-            [this](EtapaParalela::Resultado &&r) { Destino(std::move(r)); });
+            [this](Etapa::Resultado &&r) { Destino(std::move(r)); });
     }
     Revisar(m_siguienteIndice);
     // Whatever is left has all its data back (the stream ended).
@@ -110,11 +110,11 @@ void FlujoPiezas::Copiar(const QList<qsizetype> &porCopiar, int hilos)
     }
 }
 
-qint64 FlujoPiezas::NuevaUnidad(const Unidad &unidad)
+qint64 FlujoPiezas::NuevaUnidad(Unidad unidad)
 {
     const qint64 indice = m_siguienteIndice++;
     std::lock_guard<std::mutex> bloqueo(m_mutexUnidades);
-    m_unidades[indice] = unidad;
+    m_unidades.emplace(indice, std::move(unidad));
     return indice;
 }
 
@@ -228,11 +228,11 @@ bool FlujoPiezas::Diferencia(PendienteCopia *pendiente, const CacheArchivos::Ent
                 return m_entorno.codec.DecodificarVerificada(std::move(cifrada), id);
             };
             MotorDelta::DeltaPorResumenes(
-                resumenes, base, pendiente->disco, *delta, &leido, EtapaParalela::HilosPorDefecto(), avance);
+                resumenes, base, pendiente->disco, *delta, &leido, Etapa::HilosPorDefecto(), avance);
             porSecciones = true;
         } else {
             porSecciones = MotorDelta::DeltaPorSecciones(
-                firma, pendiente->disco, *delta, &leido, EtapaParalela::HilosPorDefecto(), avance);
+                firma, pendiente->disco, *delta, &leido, Etapa::HilosPorDefecto(), avance);
             if (!porSecciones)
                 MotorDelta::Delta(firma, nuevo, *delta, avance);
         }
@@ -450,8 +450,8 @@ bool FlujoPiezas::Fuente(QByteArray &pieza)
             pieza = std::move(lleno.datos);
             Unidad unidad;
             unidad.longitudes = std::move(lleno.longitudes);
-            const qint64 indice = NuevaUnidad(unidad);
-            m_contenidosLote[indice] = lleno.referencias;
+            unidad.contenidos = lleno.referencias;
+            const qint64 indice = NuevaUnidad(std::move(unidad));
             for (const auto &[pendiente, tramo] : std::as_const(lleno.referencias)) {
                 pendiente->tramos[tramo].indice = indice;
                 pendiente->ultima = std::max(pendiente->ultima, indice);
@@ -476,13 +476,13 @@ bool FlujoPiezas::Fuente(QByteArray &pieza)
                 unidad.propia = true;
                 unidad.resumir = contenido;
                 unidad.firmar = contenido && pe->conFirma;
-                const qint64 indice = NuevaUnidad(unidad);
+                unidad.dueno = pe;
+                const qint64 indice = NuevaUnidad(std::move(unidad));
                 PendienteCopia::Tramo tramo;
                 tramo.indice = indice;
                 tramo.longitud = pieza.size();
                 pe->tramos.append(tramo);
                 pe->ultima = indice;
-                m_duenos[indice] = pe;
                 if (contenido) {
                     pe->tamanoLeido += pieza.size();
                     m_entorno.bytesHechos += pieza.size();
@@ -531,36 +531,40 @@ bool FlujoPiezas::Fuente(QByteArray &pieza)
     }
 }
 
-EtapaParalela::Resultado FlujoPiezas::Trabajar(qint64 indice, QByteArray entrada)
+FlujoPiezas::Etapa::Resultado FlujoPiezas::Trabajar(qint64 indice, QByteArray entrada)
 {
-    Unidad unidad;
+    bool propia = false;
+    QList<qint64> longitudes;
+    bool resumir = false;
+    bool firmar = false;
     {
         std::lock_guard<std::mutex> bloqueo(m_mutexUnidades);
-        unidad = m_unidades[indice];
-        m_unidades.erase(indice);
+        const Unidad &unidad = m_unidades.at(indice);
+        propia = unidad.propia;
+        longitudes = unidad.longitudes;
+        resumir = unidad.resumir;
+        firmar = unidad.firmar;
     }
-    Extra x;
+    Etapa::Resultado r;
+    r.indice = indice;
+    Extra &x = r.extra;
     const qint64 tamanoEntrada = entrada.size();
     try {
-        if (!unidad.longitudes.isEmpty()) {
+        if (!longitudes.isEmpty()) {
             // However the lote ends, it no longer counts.
             const auto fin = qScopeGuard([this] { LoteHecho(); });
-            EnviarLote(std::move(entrada), unidad.longitudes, x);
-            EtapaParalela::Resultado r;
-            r.indice = indice;
+            EnviarLote(std::move(entrada), longitudes, x);
             r.tamanoEntrada = tamanoEntrada;
-            std::lock_guard<std::mutex> bloqueo(m_mutexUnidades);
-            m_extras[indice] = std::move(x);
             return r;
         }
         x.id = m_entorno.codec.Identificador(entrada);
-        if (unidad.resumir)
+        if (resumir)
             x.resumen = ResumenContenido::ResumenSeccion(entrada);
-        if (unidad.firmar)
+        if (firmar)
             x.firma = FirmaSecciones::Registro(x.resumen, x.id);
         bool existe = false;
         ErrorComunicacion error;
-        if (unidad.propia && !m_entorno.cliente.ExistePieza(x.id, existe, error)) {
+        if (propia && !m_entorno.cliente.ExistePieza(x.id, existe, error)) {
             x.fallo = true;
             x.numero = error.Numero();
             x.descripcion = error.Descripcion();
@@ -583,12 +587,8 @@ EtapaParalela::Resultado FlujoPiezas::Trabajar(qint64 indice, QByteArray entrada
         x.numero = e.Numero();
         x.descripcion = e.Descripcion();
     }
-    EtapaParalela::Resultado r;
-    r.indice = indice;
     r.identificador = x.id;
     r.tamanoEntrada = tamanoEntrada;
-    std::lock_guard<std::mutex> bloqueo(m_mutexUnidades);
-    m_extras[indice] = std::move(x);
     return r;
 }
 
@@ -729,24 +729,20 @@ QStringList FlujoPiezas::SubirContenidos(const QStringList &ids, QByteArray &ent
     return {};
 }
 
-void FlujoPiezas::Destino(EtapaParalela::Resultado &&r)
+void FlujoPiezas::Destino(Etapa::Resultado &&r)
 {
-    Extra x;
+    const Extra &x = r.extra;
+    Unidad unidad;
     {
         std::lock_guard<std::mutex> bloqueo(m_mutexUnidades);
-        x = std::move(m_extras[r.indice]);
-        m_extras.erase(r.indice);
+        const auto it = m_unidades.find(r.indice);
+        if (it != m_unidades.end()) {
+            unidad = std::move(it->second);
+            m_unidades.erase(it);
+        }
     }
-    PendienteCopia *dueno = nullptr;
-    if (const auto it = m_duenos.find(r.indice); it != m_duenos.end()) {
-        dueno = it->second;
-        m_duenos.erase(it);
-    }
-    QList<QPair<PendienteCopia *, int>> contenidos;
-    if (const auto it = m_contenidosLote.find(r.indice); it != m_contenidosLote.end()) {
-        contenidos = std::move(it->second);
-        m_contenidosLote.erase(it);
-    }
+    PendienteCopia *const dueno = unidad.dueno;
+    const QList<QPair<PendienteCopia *, int>> &contenidos = unidad.contenidos;
     if (x.fallo) {
         if (ComunTrabajos::FatalEnCopia(x.numero))
             throw ComunTrabajos::FalloFatal {QStringLiteral("No se pudieron enviar los datos al servicio [%1]: %2")

@@ -87,15 +87,19 @@ public:
     void Copiar(const QList<qsizetype> &porCopiar, int hilos);
 
 private:
-    // What a piece of the stream is, for the worker that turns it.
+    // A unit of the stream (a large content's piece, or a lote), from its
+    // hand-out to its result: what its worker needs, and the files that wait
+    // for it.
     struct Unidad
     {
         bool propia = false; // a large content's own piece: asked for before it is sent
         QList<qint64> longitudes; // a lote: the sizes of its contents, in order
         bool resumir = false; // its section digest is part of a content hash
         bool firmar = false; // its section is part of a file's base for differences (FirmaSecciones)
+        PendienteCopia *dueno = nullptr; // a large content's piece: its file
+        QList<QPair<PendienteCopia *, int>> contenidos; // a lote: its files (file, tramo)
     };
-    // What the worker made of a piece.
+    // What the worker made of a unit, handed back with its result.
     struct Extra
     {
         QString id;
@@ -112,6 +116,7 @@ private:
         // A lote: each content's hash (ResumenContenido), in order.
         QStringList hashes;
     };
+    using Etapa = EtapaParalela<Extra>;
     struct Paquete
     {
         QByteArray datos;
@@ -120,7 +125,7 @@ private:
     };
 
     bool Fuente(QByteArray &pieza);
-    EtapaParalela::Resultado Trabajar(qint64 indice, QByteArray entrada);
+    Etapa::Resultado Trabajar(qint64 indice, QByteArray entrada);
     void EnviarLote(QByteArray entrada, const QList<qint64> &longitudes, Extra &x);
     // Asks for `ids` (each the content of the lote's `entrada` at the place
     // `primera` gives) and uploads those the service lacks, letting go of
@@ -128,7 +133,7 @@ private:
     // reach the service, with the error.
     QStringList SubirContenidos(const QStringList &ids, QByteArray &entrada, bool soltar, const QList<qint64> &inicios,
         const QList<qint64> &longitudes, const QHash<QString, qsizetype> &primera, Extra &x, ErrorComunicacion &error);
-    void Destino(EtapaParalela::Resultado &&r);
+    void Destino(Etapa::Resultado &&r);
     using Servicio = QHash<QString, PeticionesMotor::Version>::const_iterator;
     // What the stream found of a file before it reaches it.
     struct Plan
@@ -152,7 +157,7 @@ private:
     void AnadirContenido(PendienteCopia *pendiente, QByteArrayView contenido);
     void AnadirTramo(PendienteCopia *pendiente, qint64 longitud);
     void EmpezarLectura(PendienteCopia *pendiente, const QString &ruta);
-    qint64 NuevaUnidad(const Unidad &unidad);
+    qint64 NuevaUnidad(Unidad unidad);
     // Waits until a lote may go into the stage, and counts it in;
     // LoteHecho counts it out once its worker is done with it.
     void EsperarLote();
@@ -171,19 +176,18 @@ private:
     qsizetype m_planeados = 0;
     std::deque<Plan> m_planes;
 
+    // Units in the stage, by index. The stream's thread alone adds and
+    // removes them (under the lock) and reads them without it; a worker
+    // reads its own under the lock.
     std::mutex m_mutexUnidades;
     std::map<qint64, Unidad> m_unidades;
     int m_lotesEnCurso = 0; // from the stream's hand-out to its worker's end
     std::condition_variable m_loteLibre;
-    std::map<qint64, Extra> m_extras;
     qint64 m_siguienteIndice = 0;
     std::unordered_map<PendienteCopia *, std::unique_ptr<PendienteCopia>> m_pendientes;
     // Files whose data is all handed out, by the last piece they wait for.
     std::multimap<qint64, PendienteCopia *> m_espera;
     PendienteCopia *m_preparado = nullptr; // the file PrepararArchivo kept last
-    std::map<qint64, PendienteCopia *> m_duenos;
-    // The files with a content in each lote in the stage (file, tramo).
-    std::map<qint64, QList<QPair<PendienteCopia *, int>>> m_contenidosLote;
     QHash<qint64, QStringList> m_ids; // by unit: its piece, or a lote's pieces
     // The pieces this run found on the service or stored there; filled only
     // once the service said so, so that no file names a piece a failed

@@ -1,6 +1,9 @@
 #include "nuvex/motor/InformeMotor.h"
 
+#include "nuvex/catalogo/Registro.h"
+
 #include <QDateTime>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +85,30 @@ void InformeMotor::Seguir()
     m_puente.EsperarSiRetenido();
     if (m_cancelar.load())
         throw Cancelacion {};
+}
+
+QString InformeMotor::Nivel(bool cancelado) const
+{
+    if (m_errores > 0)
+        return QStringLiteral("3");
+    return m_avisos > 0 || cancelado ? QStringLiteral("2") : QStringLiteral("1");
+}
+
+QString InformeMotor::TextoRegistro(const QString &codigo, const QString &descripcion, const QString &usuario) const
+{
+    Registro log;
+    log.setCodigo(codigo);
+    log.setDescripcion(descripcion);
+    log.setFechaHora(QDateTime::currentDateTime());
+    log.setEquipo(QSysInfo::machineHostName());
+    log.setUsuario(usuario);
+    for (const EntradaRegistroPtr &e : m_log)
+        log.AgregarEntrada(std::make_shared<EntradaRegistro>(*e));
+    if (m_omitidos > 0)
+        log.AgregarEntrada(std::make_shared<EntradaRegistro>(TipoInformacion,
+            QStringLiteral("%1 entradas más no figuran en este registro").arg(m_omitidos),
+            QDateTime::currentDateTime()));
+    return log.Serializado();
 }
 
 } // namespace nuvex

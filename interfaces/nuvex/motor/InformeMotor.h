@@ -69,6 +69,12 @@ public:
     const QList<EntradaRegistroPtr> &EntradasLog() const { return m_log; }
     // Entries left out of the log (beyond the limits above).
     int Omitidas() const { return m_omitidos; }
+    // The level digit of the run's record: 3 with errors, 2 with warnings
+    // or when cancelled, else 1.
+    QString Nivel(bool cancelado) const;
+    // The run's record (code, description, the account's user, this
+    // computer, now) with the entries kept for the log, in its text form.
+    QString TextoRegistro(const QString &codigo, const QString &descripcion, const QString &usuario) const;
 
 private:
     void Porcentaje(quint8 bandera, double porcentaje, int *ultimo);

@@ -4,6 +4,7 @@
 #include "nuvex/canal/ErrorComunicacion.h"
 #include "nuvex/canal/TextoJson.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -401,6 +402,17 @@ qint64 PeticionesMotor::Eliminar(const QString &catalogo, const QStringList &rut
         {{QStringLiteral("nombre_catalogo"), catalogo}, {QStringLiteral("rutas"), rutas.join(QLatin1Char('\n'))}});
     LeerCuota(campos, cuota);
     return Numero(campos.Valor(QStringLiteral("eliminados")));
+}
+
+void PeticionesMotor::SubirRegistro(const QString &texto)
+{
+    // No level asked for: the answer lists no record.
+    const QString hoy = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    Ejecutar(QStringLiteral("CCL"),
+        {{QStringLiteral("datoslog"), texto + QStringLiteral("\r\n\r\n")}, {QStringLiteral("fecha_desde"), hoy},
+            {QStringLiteral("fecha_hasta"), hoy}, {QStringLiteral("log_mostrar_info"), QStringLiteral("0")},
+            {QStringLiteral("log_mostrar_avisos"), QStringLiteral("0")},
+            {QStringLiteral("log_mostrar_errores"), QStringLiteral("0")}});
 }
 
 } // namespace nuvex

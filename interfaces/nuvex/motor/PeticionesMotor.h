@@ -144,6 +144,8 @@ public:
     QList<CarpetaCopia> Carpetas(qint64 idBackup);
     // EAR: the file records removed.
     qint64 Eliminar(const QString &catalogo, const QStringList &rutas, Cuota *cuota);
+    // CCL: uploads one record (its text form) to the event log, listing nothing.
+    void SubirRegistro(const QString &texto);
 
     // Requests sent and refused so far (for the run's summary).
     int Enviadas() const { return m_enviadas.load(); }

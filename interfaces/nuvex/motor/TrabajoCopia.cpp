@@ -2,7 +2,6 @@
 
 #include "nuvex/aplicaciones/AplicacionesIntegradas.h"
 #include "nuvex/base/Error.h"
-#include "nuvex/catalogo/Registro.h"
 #include "nuvex/catalogo/RutaCatalogo.h"
 #include "nuvex/datos/ClaveDerivada.h"
 #include "nuvex/motor/ActualizacionCache.h"
@@ -22,7 +21,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
-#include <QSysInfo>
 
 #include <algorithm>
 #include <exception>
@@ -456,19 +454,8 @@ QList<QString> TrabajoCopia::Estado::CandidatosRetencion()
 
 QString TrabajoCopia::Estado::TextoLog(const QString &codigo) const
 {
-    Registro log;
-    log.setCodigo(codigo);
-    log.setDescripcion(QStringLiteral("Copia de seguridad del catálogo %1").arg(p.nombre));
-    log.setFechaHora(QDateTime::currentDateTime());
-    log.setEquipo(QSysInfo::machineHostName());
-    log.setUsuario(p.cliente->Usuario());
-    for (const EntradaRegistroPtr &e : informe.EntradasLog())
-        log.AgregarEntrada(std::make_shared<EntradaRegistro>(*e));
-    if (informe.Omitidas() > 0)
-        log.AgregarEntrada(std::make_shared<EntradaRegistro>(InformeMotor::TipoInformacion,
-            QStringLiteral("%1 entradas más no figuran en este registro").arg(informe.Omitidas()),
-            QDateTime::currentDateTime()));
-    return log.Serializado();
+    return informe.TextoRegistro(
+        codigo, QStringLiteral("Copia de seguridad del catálogo %1").arg(p.nombre), p.cliente->Usuario());
 }
 
 // The folders walked, recorded once the files are: a cancelled or stopped
@@ -556,12 +543,10 @@ TrabajoCopia::Resultado TrabajoCopia::Ejecutar()
                            .arg(s.sinCambios)
                            .arg(s.fallidos)
                            .arg(s.resultado.bytesEnviados));
-        const QString nivel = s.informe.Errores() > 0 ? QStringLiteral("3")
-            : (s.informe.Avisos() > 0 || cancelado)   ? QStringLiteral("2")
-                                                      : QStringLiteral("1");
+        const QString nivel = s.informe.Nivel(cancelado);
         try {
             // Old copies go only after a copy that is whole and without errors.
-            s.peticiones->CerrarCopia(s.idBackup, codigo, s.TextoLog(nivel + QStringLiteral("002")),
+            s.peticiones->CerrarCopia(s.idBackup, codigo, s.TextoLog(nivel + ComunTrabajos::EventoCopia),
                 sinErrores ? s.p.maximoCopias : 0, &s.resultado.cuota);
             if (sinErrores) {
                 const QList<QString> retirar = s.CandidatosRetencion();

@@ -2,6 +2,7 @@
 
 #include "nuvex/base/Error.h"
 #include "nuvex/motor/CacheArchivos.h"
+#include "nuvex/motor/ComunTrabajos.h"
 #include "nuvex/motor/RutaAlmacenada.h"
 
 namespace nuvex {
@@ -18,14 +19,33 @@ TrabajoEliminacion::Resultado TrabajoEliminacion::Ejecutar()
     Resultado resultado;
     const QString catalogo = m_p.catalogo->Nombre();
     m_informe.Info(QStringLiteral("Eliminación de archivos de las copias del catálogo %1").arg(catalogo));
+    PeticionesMotor peticiones(*m_p.cliente, m_puente);
+    Eliminar(peticiones, resultado);
+    m_informe.Total(100);
+    // The deletion's own record in the account's event log, whatever came of it.
+    try {
+        peticiones.SubirRegistro(m_informe.TextoRegistro(m_informe.Nivel(false) + ComunTrabajos::EventoEliminacion,
+            QStringLiteral("Eliminación de archivos de las copias del catálogo %1").arg(catalogo),
+            m_p.cliente->Usuario()));
+    } catch (const Error &e) {
+        m_informe.Aviso(QStringLiteral("No se pudo guardar el registro de la eliminación en el servicio [%1]: %2")
+                            .arg(e.Numero())
+                            .arg(e.Descripcion()));
+    }
+    resultado.ok = m_informe.Errores() == 0;
+    return resultado;
+}
+
+void TrabajoEliminacion::Eliminar(PeticionesMotor &peticiones, Resultado &resultado)
+{
+    const QString catalogo = m_p.catalogo->Nombre();
     QStringList rutas;
     for (const ArchivoCatalogoPtr &archivo : m_p.catalogo->ArchivosMarcados())
         rutas << archivo->Ruta();
     if (rutas.isEmpty()) {
         m_informe.Error(QStringLiteral("No hay ningún archivo marcado para eliminar"));
-        return resultado;
+        return;
     }
-    PeticionesMotor peticiones(*m_p.cliente, m_puente);
     try {
         const qint64 registros = peticiones.Eliminar(catalogo, rutas, &resultado.cuota);
         for (const QString &ruta : std::as_const(rutas)) {
@@ -39,7 +59,7 @@ TrabajoEliminacion::Resultado TrabajoEliminacion::Ejecutar()
     } catch (const Error &e) {
         m_informe.Error(
             QStringLiteral("No se pudieron eliminar los archivos [%1]: %2").arg(e.Numero()).arg(e.Descripcion()));
-        return resultado;
+        return;
     }
     if (m_p.cache) {
         try {
@@ -50,9 +70,6 @@ TrabajoEliminacion::Resultado TrabajoEliminacion::Ejecutar()
                                 .arg(e.Descripcion()));
         }
     }
-    m_informe.Total(100);
-    resultado.ok = m_informe.Errores() == 0;
-    return resultado;
 }
 
 } // namespace nuvex

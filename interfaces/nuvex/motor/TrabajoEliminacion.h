@@ -14,7 +14,8 @@ class CacheArchivos;
 
 // One deletion run: the marked files of a stored copy's contents are deleted
 // from every stored copy of its catalogue on the service, and their entries
-// leave the cache (the next copy of such a file is full).
+// leave the cache (the next copy of such a file is full). The run leaves a
+// record of its own in the account's event log.
 class TrabajoEliminacion
 {
 public:
@@ -34,6 +35,8 @@ public:
     Resultado Ejecutar();
 
 private:
+    void Eliminar(PeticionesMotor &peticiones, Resultado &resultado);
+
     Parametros m_p;
     PuenteLlamante &m_puente;
     InformeMotor &m_informe;

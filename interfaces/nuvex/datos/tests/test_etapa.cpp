@@ -12,13 +12,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 using nuvex::EtapaParalela;
 using nuvex::LectorPiezas;
 using nuvex::prueba::BytesAleatorios;
 using nuvex::prueba::MiB;
-using Resultado = nuvex::EtapaParalela::Resultado;
+using Resultado = nuvex::EtapaParalela<>::Resultado;
 
 namespace {
 
@@ -122,7 +123,7 @@ QByteArray Pieza(qint64 i)
 }
 
 // A source of `total` pieces Pieza(0), Pieza(1), ..., counting them in `leidas`.
-EtapaParalela::Fuente Piezas(qint64 &leidas, qint64 total)
+EtapaParalela<>::Fuente Piezas(qint64 &leidas, qint64 total)
 {
     return [&leidas, total](QByteArray &p) {
         if (leidas == total)
@@ -133,20 +134,31 @@ EtapaParalela::Fuente Piezas(qint64 &leidas, qint64 total)
 }
 
 // Pieces 1..7 finish before piece 0 (held until they are done): the results
-// still come out 0, 1, 2, ... with each piece's own data.
+// still come out 0, 1, 2, ... with each piece's own data and what its worker
+// made of it (a stage's own result type).
 TEST(EtapaParalela, EntregaEnOrdenAunqueTerminenDesordenadas)
 {
+    struct Hecho
+    {
+        qint64 pieza = -1;
+        std::thread::id hilo;
+        QStringList notas;
+    };
+    using Etapa = EtapaParalela<Hecho>;
     Control control;
     constexpr int Total = 40;
     constexpr int Maximo = 8;
-    EtapaParalela etapa(
+    Etapa etapa(
         [&](qint64 i, QByteArray entrada) {
             if (i == 0)
                 control.EsperarTerminados(Maximo - 1);
-            Resultado r;
+            Etapa::Resultado r;
             r.identificador = QString::number(i);
             r.datos = entrada + "!";
             r.tamanoEntrada = entrada.size();
+            r.extra.pieza = i;
+            r.extra.hilo = std::this_thread::get_id();
+            r.extra.notas = {QString::fromLatin1(entrada)};
             if (i != 0)
                 control.Terminado();
             return r;
@@ -154,13 +166,19 @@ TEST(EtapaParalela, EntregaEnOrdenAunqueTerminenDesordenadas)
         4, Maximo);
     qint64 leidas = 0;
     qint64 esperado = 0;
-    etapa.Procesar(Piezas(leidas, Total), [&](Resultado &&r) {
+    std::set<std::thread::id> hilos;
+    etapa.Procesar(Piezas(leidas, Total), [&](Etapa::Resultado &&r) {
         EXPECT_EQ(r.indice, esperado);
         EXPECT_EQ(r.identificador, QString::number(esperado));
         EXPECT_EQ(r.datos, Pieza(esperado) + "!");
+        EXPECT_EQ(r.extra.pieza, esperado);
+        EXPECT_EQ(r.extra.notas, QStringList {QString::fromLatin1(Pieza(esperado))});
+        hilos.insert(r.extra.hilo);
         ++esperado;
     });
     EXPECT_EQ(esperado, Total);
+    // Piece 0 waited for others to finish: more than one worker took part.
+    EXPECT_GT(hilos.size(), 1u);
 }
 
 // With the wake of sleeping workers put off until a few pieces wait, every
@@ -189,7 +207,7 @@ TEST(EtapaParalela, ConElAvisoAplazadoTodasLasPiezasSalenEnOrden)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
-        EtapaParalela etapa(
+        EtapaParalela<> etapa(
             [](qint64 i, QByteArray entrada) {
                 Resultado r;
                 r.identificador = QString::number(i);
@@ -234,7 +252,7 @@ TEST(EtapaParalela, UnaPiezaLentaNoDejaAcumularResultados)
 {
     Control control;
     constexpr int Maximo = 4;
-    EtapaParalela etapa(
+    EtapaParalela<> etapa(
         [&](qint64 i, QByteArray entrada) {
             if (i == 0)
                 control.EsperarAbierta();
@@ -288,7 +306,7 @@ TEST(EtapaParalela, ConColaCortaLosDemasSiguenTrasUnaPiezaLenta)
     constexpr int Cola = 1;
     constexpr qint64 Total = 30;
     std::atomic<qint64> iniciadas {0};
-    EtapaParalela etapa(
+    EtapaParalela<> etapa(
         [&](qint64 i, QByteArray entrada) {
             ++iniciadas;
             if (i == 0)
@@ -324,7 +342,7 @@ TEST(EtapaParalela, LosResultadosListosSalenAntesDeLeerMas)
     Control control;
     constexpr qint64 Total = 10;
     // One worker: it stores a result before it starts on the next piece.
-    EtapaParalela etapa(
+    EtapaParalela<> etapa(
         [&](qint64, QByteArray entrada) {
             Resultado r;
             r.tamanoEntrada = entrada.size();
@@ -357,7 +375,7 @@ TEST(EtapaParalela, UnFlujoLargoNoAcumulaPiezas)
 {
     constexpr int Maximo = 5;
     constexpr qint64 Total = 300; // 1.2 GB of pieces through the stage
-    EtapaParalela etapa(
+    EtapaParalela<> etapa(
         [](qint64, QByteArray entrada) {
             Resultado r;
             r.tamanoEntrada = entrada.size();
@@ -391,7 +409,7 @@ TEST(EtapaParalela, UnFlujoLargoNoAcumulaPiezas)
 
 TEST(EtapaParalela, ElErrorDeUnaPiezaLlegaEnSuLugar)
 {
-    EtapaParalela etapa(
+    EtapaParalela<> etapa(
         [](qint64 i, QByteArray entrada) {
             if (i == 5)
                 throw nuvex::Error(nuvex::ErroresDatos::Integridad, QStringLiteral("pieza 5 dañada"));
@@ -425,7 +443,7 @@ TEST(EtapaParalela, ElErrorDeUnaPiezaLlegaEnSuLugar)
 TEST(EtapaParalela, CancelarDesdeElDestinoParaEnSeco)
 {
     constexpr int Maximo = 4;
-    EtapaParalela etapa(
+    EtapaParalela<> etapa(
         [](qint64, QByteArray entrada) {
             Resultado r;
             r.datos = entrada;
@@ -457,7 +475,7 @@ TEST(EtapaParalela, CancelarDesdeElDestinoParaEnSeco)
 TEST(EtapaParalela, CancelarLiberaAlProductorQueEspera)
 {
     constexpr int Maximo = 3;
-    EtapaParalela etapa(
+    EtapaParalela<> etapa(
         [](qint64, QByteArray entrada) {
             Resultado r;
             r.datos = entrada;
@@ -493,7 +511,7 @@ TEST(EtapaParalela, ConElCodecDevuelveLasPiezasDelArchivo)
     const auto clave = std::make_shared<const nuvex::ClaveDerivada>(
         QByteArray("clave"), QByteArray("sal-de-la-cuenta-0001"), nuvex::ParametrosScrypt {.N = 256, .r = 8, .p = 1});
     const nuvex::CodecPiezas codec(clave, nuvex::CodecPiezas::Algoritmo::Aes256Gcm);
-    EtapaParalela etapa([&](qint64, QByteArray plano) {
+    EtapaParalela<> etapa([&](qint64, QByteArray plano) {
         Resultado r;
         r.identificador = codec.Identificador(plano);
         r.datos = codec.Codificar(plano);

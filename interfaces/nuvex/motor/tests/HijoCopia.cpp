@@ -1,13 +1,19 @@
 // One backup run in a process of its own, for the tests that kill it:
 //   salvix-motor-hijo --repositorio DIR --datos DIR --cache DIR --tmp DIR --bd FILE --catalogo NAME
+// or, with --restaurar ID --base DIR, the restore of every file of stored
+// copy ID under the base folder DIR instead (existing files replaced),
 // with the account's user code and password and the cipher key in the
 // environment (SALVIX_PRUEBA_USUARIO, SALVIX_PRUEBA_CLAVE_SERVICIO,
 // SALVIX_PRUEBA_CLAVE), never on the command line. Prints "T <percent>" for
-// every total percentage the run reports, and "FIN <0|1>" at the end.
+// every total percentage the run reports, "C" for every file done, and
+// "FIN <0|1>" at the end.
 #include "dao/Database.h"
 #include "nuvex/ajustes/Configuracion.h"
 #include "nuvex/catalogo/CatalogoCopia.h"
+#include "nuvex/catalogo/ListadoPorPaginas.h"
 #include "nuvex/motor/Controlador.h"
+#include "nuvex/motor/InformeMotor.h"
+#include "nuvex/motor/OpcionesRestauracion.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -18,7 +24,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
-    for (const char *o : {"repositorio", "datos", "cache", "tmp", "bd", "catalogo"})
+    for (const char *o : {"repositorio", "datos", "cache", "tmp", "bd", "catalogo", "restaurar", "base"})
         p.addOption(QCommandLineOption(QLatin1String(o), QString(), QStringLiteral("valor")));
     p.process(app);
 
@@ -33,6 +39,39 @@ int main(int argc, char *argv[])
     configuracion->setRutaCache(p.value(QStringLiteral("cache")));
     configuracion->setRutaTmp(p.value(QStringLiteral("tmp")));
 
+    nuvex::Controlador motor;
+    motor.setConfiguracion(configuracion);
+    motor.setHilos(2);
+    QObject::connect(
+        &motor, &nuvex::Controlador::ProcesoCopia, &motor, [](const nuvex::EntradaRegistroPtr &e, double &porcen) {
+            if (e->Tipo() & nuvex::InformeMotor::TipoTotal)
+                std::printf("T %.1f\n", porcen);
+            if (e->Tipo() & nuvex::InformeMotor::TipoCompletado)
+                std::printf("C\n");
+            std::fflush(stdout);
+        });
+
+    if (p.isSet(QStringLiteral("restaurar"))) {
+        const qint64 id = p.value(QStringLiteral("restaurar")).toLongLong();
+        nuvex::CatalogoCopiaPtr contenido = nuvex::ListadoPorPaginas::Leer(*motor.Cliente(), id, true);
+        if (!contenido) {
+            std::printf("FIN 1\n");
+            return 1;
+        }
+        contenido->setNombre(p.value(QStringLiteral("catalogo")));
+        auto opciones = std::make_shared<nuvex::OpcionesRestauracion>();
+        opciones->setUbicacionesOriginales(false);
+        opciones->setUsarCarpetaBase(true);
+        opciones->setCarpetaBase(p.value(QStringLiteral("base")));
+        opciones->setAvisarSobrescribir(false);
+        motor.setCatalogo(contenido);
+        motor.setOpcionesRestauracion(opciones);
+        motor.setIdBackup(qint32(id));
+        const bool ok = motor.ProcesarRestauracion();
+        std::printf("FIN %d\n", ok ? 0 : 1);
+        return ok ? 0 : 1;
+    }
+
     auto catalogo = std::make_shared<nuvex::CatalogoCopia>();
     catalogo->setNombre(p.value(QStringLiteral("catalogo")));
     catalogo->setMetodoCopia(QStringLiteral("incremental"));
@@ -41,18 +80,8 @@ int main(int argc, char *argv[])
     catalogo->setMaximoCopias(0);
     catalogo->AgregarRuta(p.value(QStringLiteral("datos")));
 
-    nuvex::Controlador motor;
-    motor.setConfiguracion(configuracion);
     motor.setBD(dao::Database::Abrir(p.value(QStringLiteral("bd"))));
     motor.setCatalogo(catalogo);
-    motor.setHilos(2);
-    QObject::connect(
-        &motor, &nuvex::Controlador::ProcesoCopia, &motor, [](const nuvex::EntradaRegistroPtr &e, double &porcen) {
-            if (e->Tipo() & 4) {
-                std::printf("T %.1f\n", porcen);
-                std::fflush(stdout);
-            }
-        });
     const bool ok = motor.ProcesarCopia();
     std::printf("FIN %d\n", ok ? 0 : 1);
     return ok ? 0 : 1;

@@ -12,11 +12,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <random>
+#include <vector>
 
 using namespace nuvex::prueba;
 
 namespace {
+
+// Starts the engine's child program on the test's service with `argumentos`.
+void Hijo(QProcess &proceso, const EntornoMotor &e, const QStringList &argumentos)
+{
+    const QString hijo = QCoreApplication::applicationDirPath() + QStringLiteral("/salvix-motor-hijo");
+    ASSERT_TRUE(QFileInfo(hijo).isExecutable()) << hijo.toStdString();
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("SALVIX_PRUEBA_USUARIO"), EntornoMotor::Usuario);
+    entorno.insert(QStringLiteral("SALVIX_PRUEBA_CLAVE_SERVICIO"), EntornoMotor::ClaveServicio);
+    entorno.insert(QStringLiteral("SALVIX_PRUEBA_CLAVE"), EntornoMotor::ClaveCifrado);
+    proceso.setProcessEnvironment(entorno);
+    proceso.start(hijo,
+        QStringList {QStringLiteral("--repositorio"), e.Repositorio(), QStringLiteral("--cache"),
+            e.Ruta(QStringLiteral("cache")), QStringLiteral("--tmp"), e.Ruta(QStringLiteral("tmp"))}
+            + argumentos);
+}
 
 // Data that takes the engine some time: whole pieces of random bytes.
 void DatosLentos(const EntornoMotor &e, int archivos, qsizetype tamano)
@@ -133,18 +152,9 @@ TEST(MotorCancelar, ProcesoMatadoNoEstropeaNada)
 {
     EntornoMotor e;
     DatosLentos(e, 24, 4 * MiB);
-    const QString hijo = QCoreApplication::applicationDirPath() + QStringLiteral("/salvix-motor-hijo");
-    ASSERT_TRUE(QFileInfo(hijo).isExecutable()) << hijo.toStdString();
     QProcess proceso;
-    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-    entorno.insert(QStringLiteral("SALVIX_PRUEBA_USUARIO"), EntornoMotor::Usuario);
-    entorno.insert(QStringLiteral("SALVIX_PRUEBA_CLAVE_SERVICIO"), EntornoMotor::ClaveServicio);
-    entorno.insert(QStringLiteral("SALVIX_PRUEBA_CLAVE"), EntornoMotor::ClaveCifrado);
-    proceso.setProcessEnvironment(entorno);
-    proceso.start(hijo,
-        {QStringLiteral("--repositorio"), e.Repositorio(), QStringLiteral("--datos"), e.Datos(),
-            QStringLiteral("--cache"), e.Ruta(QStringLiteral("cache")), QStringLiteral("--tmp"),
-            e.Ruta(QStringLiteral("tmp")), QStringLiteral("--bd"), e.Ruta(QStringLiteral("bqz.mdb")),
+    Hijo(proceso, e,
+        {QStringLiteral("--datos"), e.Datos(), QStringLiteral("--bd"), e.Ruta(QStringLiteral("bqz.mdb")),
             QStringLiteral("--catalogo"), QStringLiteral("Matado")});
     ASSERT_TRUE(proceso.waitForStarted());
     double porcentaje = 0;
@@ -184,6 +194,77 @@ TEST(MotorCancelar, ProcesoMatadoNoEstropeaNada)
     const QString base = e.Ruta(QStringLiteral("r"));
     ASSERT_TRUE(e.RestaurarTodo(copias[1].idBackup, QStringLiteral("Matado"), QStringLiteral("r")).resultado);
     EXPECT_EQ(Arbol(e.BajoBase(base)), Arbol(e.Datos()));
+}
+
+// A restore process killed at several points (SIGKILL: no chance to clean
+// up) into the same folder: whatever lies under a file's own name is that
+// file whole, with its mode and moment, never a short one; what is left
+// under temporary names goes with the next restore there.
+TEST(MotorCancelar, RestauracionMatadaNuncaDejaArchivosCortos)
+{
+    EntornoMotor e;
+    std::mt19937 azar(47);
+    // Small files (a piece each, put in place by the writers) and a few of
+    // several pieces.
+    for (int i = 0; i < 120; ++i) {
+        const qsizetype tamano = 32 * 1024 + qsizetype(azar() % (900 * 1024));
+        Escribir(e.Datos() + QStringLiteral("/c%1/p%2.bin").arg(i % 4).arg(i), BytesAleatorios(tamano, quint64(i)));
+    }
+    DatosLentos(e, 3, 5 * MiB);
+    ASSERT_TRUE(e.Copiar(e.Catalogo(QStringLiteral("Matada"), {e.Datos()})).resultado);
+    const qint64 id = e.UltimaCopia(QStringLiteral("Matada"));
+    const QMap<QString, EstadoArchivo> original = Arbol(e.Datos());
+    const QString base = e.Ruta(QStringLiteral("r"));
+    QDir().mkpath(base);
+    const auto esTemporal
+        = [](const QString &ruta) { return QFileInfo(ruta).fileName().startsWith(QStringLiteral(".salvix-")); };
+
+    // Later kills later in the run (by the share of the bytes handed to the
+    // writers): each run goes past the files the run before put in place,
+    // to new ones.
+    std::vector<double> puntos;
+    for (int i = 0; i < 8; ++i)
+        puntos.push_back(2.0 + double(azar() % 90));
+    std::sort(puntos.begin(), puntos.end());
+    for (const double punto : puntos) {
+        QProcess proceso;
+        Hijo(proceso, e,
+            {QStringLiteral("--restaurar"), QString::number(id), QStringLiteral("--base"), base,
+                QStringLiteral("--catalogo"), QStringLiteral("Matada")});
+        ASSERT_TRUE(proceso.waitForStarted());
+        double porcentaje = 0;
+        bool fin = false;
+        QElapsedTimer guarda;
+        guarda.start();
+        while (porcentaje < punto && !fin && guarda.elapsed() < 120000) {
+            if (!proceso.waitForReadyRead(1000) && proceso.state() != QProcess::Running)
+                break;
+            while (proceso.canReadLine()) {
+                const QByteArray linea = proceso.readLine().trimmed();
+                if (linea.startsWith("T "))
+                    porcentaje = linea.mid(2).toDouble();
+                fin = fin || linea.startsWith("FIN");
+            }
+        }
+        // A run that got to its end before the kill is only checked like the others.
+        ::kill(pid_t(proceso.processId()), SIGKILL);
+        ASSERT_TRUE(proceso.waitForFinished());
+
+        const QMap<QString, EstadoArchivo> restaurado = Arbol(e.BajoBase(base));
+        for (auto it = restaurado.cbegin(); it != restaurado.cend(); ++it) {
+            if (esTemporal(it.key()))
+                continue;
+            ASSERT_TRUE(original.contains(it.key())) << it.key().toStdString();
+            EXPECT_EQ(it.value(), original.value(it.key())) << it.key().toStdString() << " killed at " << punto;
+        }
+    }
+
+    // The next restore there is whole, and takes the leftovers away (one
+    // planted as well, in case no kill left any).
+    Escribir(e.BajoBase(base) + QStringLiteral("/c1/.salvix-00000000000000aa.tmp"), QByteArray(10, 'x'));
+    const Relato ultimo = e.Restaurar(id, e.Contenido(id, QStringLiteral("Matada")), base);
+    ASSERT_TRUE(ultimo.resultado) << ultimo.Errores();
+    EXPECT_EQ(Arbol(e.BajoBase(base)), original);
 }
 
 } // namespace
