@@ -71,8 +71,10 @@ QString NombreTemporal(const Repositorio &repositorio, const QString &prefijo)
         + QString::fromLatin1(ClaveHash::Aleatorio(12).toHex());
 }
 
-[[noreturn]] void FalloArchivo()
+[[noreturn]] void FalloArchivo(int codigo = 0)
 {
+    if (codigo == ENOSPC || codigo == EDQUOT)
+        throw ErrorPeticion(kErrorInterno, TextoDiscoLleno());
     throw ErrorPeticion(kErrorInterno, QStringLiteral("No se pudo guardar la pieza en el repositorio"));
 }
 
@@ -92,7 +94,7 @@ QString NuevoPaquete()
 // names it when the transaction does not commit.
 void Colocar(Contexto &ctx, const QString &temporal, const QString &destino)
 {
-    if (!QDir().mkpath(QFileInfo(destino).path())) {
+    if (!Repositorio::CrearCarpeta(QFileInfo(destino).path())) {
         QFile::remove(temporal);
         FalloArchivo();
     }
@@ -249,17 +251,19 @@ QString AlmacenPiezas::Preparar(const Repositorio &repositorio, const QByteArray
     const QString temporal = NombreTemporal(repositorio, QStringLiteral("pieza-"));
     QFile archivo(temporal);
     if (!archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
-        FalloArchivo();
+        FalloArchivo(errno);
     bool escrito = true;
     for (qsizetype desde = 0; escrito && desde < datos.size(); desde += kTramoEscritura) {
         const qsizetype largo = std::min<qsizetype>(kTramoEscritura, datos.size() - desde);
         escrito = archivo.write(datos.constData() + desde, largo) == largo;
     }
     escrito = escrito && archivo.flush() && ::fsync(archivo.handle()) == 0;
+    // A full disk shows on the write, the flush or the sync.
+    const int codigo = escrito ? 0 : errno;
     archivo.close();
     if (!escrito) {
         QFile::remove(temporal);
-        FalloArchivo();
+        FalloArchivo(codigo);
     }
     return temporal;
 }

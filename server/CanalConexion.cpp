@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -38,6 +39,71 @@ void CanalConexion::EmpezarPeticion()
     m_lectura.Empezar(AhoraMs());
     m_leidos = 0;
     m_escribiendo = false;
+    m_cabecera.clear();
+    m_cabeceraLeida = false;
+}
+
+void CanalConexion::Despedir()
+{
+    // Bounded in time and bytes: a client that keeps sending is not waited for.
+    constexpr qint64 kEsperaMs = 2000;
+    constexpr qint64 kDescarteMaximo = 16 * 1024 * 1024;
+    if (m_ssl)
+        SSL_shutdown(m_ssl);
+    ::shutdown(m_fd, SHUT_WR);
+    const qint64 hasta = AhoraMs() + kEsperaMs;
+    qint64 descartados = 0;
+    while (descartados < kDescarteMaximo) {
+        const qint64 resta = hasta - AhoraMs();
+        pollfd p {m_fd, POLLIN, 0};
+        if (resta <= 0 || ::poll(&p, 1, int(resta)) <= 0)
+            return;
+        const ssize_t n = ::recv(m_fd, m_bufer.data(), m_bufer.size(), 0);
+        if (n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EINTR)))
+            return;
+        descartados += std::max<ssize_t>(n, 0);
+    }
+}
+
+void CanalConexion::SeguirCabecera(const char *datos, size_t n)
+{
+    // The library takes a head of at most 8 KiB a line; one longer than
+    // this is refused by it anyway.
+    constexpr size_t kCabeceraMaxima = 64 * 1024;
+    if (m_cabeceraLeida)
+        return;
+    m_cabecera.append(datos, std::min(n, kCabeceraMaxima - std::min(kCabeceraMaxima, m_cabecera.size())));
+    const std::size_t fin = m_cabecera.find("\r\n\r\n");
+    if (fin == std::string::npos) {
+        m_cabeceraLeida = m_cabecera.size() >= kCabeceraMaxima;
+        return;
+    }
+    m_cabeceraLeida = true;
+    const std::string nombre = "content-length:";
+    for (std::size_t linea = m_cabecera.find("\r\n"); linea < fin; linea = m_cabecera.find("\r\n", linea + 2)) {
+        const std::size_t desde = linea + 2;
+        if (m_cabecera.size() < desde + nombre.size())
+            break;
+        bool es = true;
+        for (std::size_t i = 0; i < nombre.size() && es; ++i)
+            es = char(std::tolower(static_cast<unsigned char>(m_cabecera[desde + i]))) == nombre[i];
+        if (!es)
+            continue;
+        std::size_t i = desde + nombre.size();
+        while (i < fin && (m_cabecera[i] == ' ' || m_cabecera[i] == '\t'))
+            ++i;
+        qint64 valor = 0;
+        bool cifras = false;
+        for (; i < fin && m_cabecera[i] >= '0' && m_cabecera[i] <= '9' && valor <= kMaximoPeticion; ++i) {
+            valor = valor * 10 + (m_cabecera[i] - '0');
+            cifras = true;
+        }
+        while (i < fin && (m_cabecera[i] == ' ' || m_cabecera[i] == '\t'))
+            ++i;
+        const bool acaba = i >= fin || m_cabecera.compare(i, 2, "\r\n") == 0;
+        if (!cifras || !acaba || valor > kMaximoPeticion)
+            m_roto = m_cuerpoRechazado = true;
+    }
 }
 
 bool CanalConexion::Esperar(short eventos, const PlazoTransferencia &plazo) const
@@ -165,6 +231,7 @@ ssize_t CanalConexion::read(char *ptr, size_t size)
     }
     const size_t n = std::min({size, m_hasta - m_desde, size_t(kMaximoPeticion - m_leidos)});
     std::memcpy(ptr, m_bufer.data() + m_desde, n);
+    SeguirCabecera(ptr, n);
     m_desde += n;
     m_leidos += qint64(n);
     m_lectura.Contar(qint64(n));

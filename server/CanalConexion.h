@@ -6,6 +6,7 @@
 #include <openssl/ssl.h>
 
 #include <array>
+#include <string>
 
 namespace servicio {
 
@@ -28,10 +29,18 @@ public:
     bool Saludar();
     // Whether bytes of a next request are there, waiting at most `ms`.
     bool EsperarDatos(int ms);
-    // A read failed (time or bytes used up, the client gone): whatever the
-    // library answered, the connection ends, or what the client sends next
-    // would be read as a new request.
+    // A read failed (time or bytes used up, the client gone), or the head
+    // declared a body longer than a request may carry or a length that is no
+    // number: whatever the library answered, the connection ends, or what the
+    // client sends next would be read as a new request.
     bool Roto() const { return m_roto; }
+    // The head declared a body that is not read (see Roto).
+    bool CuerpoRechazado() const { return m_cuerpoRechazado; }
+    // Before a connection whose body was refused ends: its sending side is
+    // closed and what the client still sends is read and dropped for a
+    // moment. Closed at once with unread bytes, the socket would reset the
+    // connection, and the client lose the refusal it has not read yet.
+    void Despedir();
 
     bool is_readable() const override;
     bool is_writable() const override;
@@ -57,6 +66,10 @@ private:
     Paso PasoTls(int resultado, ssize_t &n) const;
     static Paso PasoSocket(ssize_t resultado, ssize_t &n, Paso siNoHayDatos);
     bool Pendiente() const;
+    // Follows the head of the request as the library reads it; once it is
+    // whole, a Content-Length past kMaximoPeticion or not a number ends the
+    // connection, so that the library reads none of that body.
+    void SeguirCabecera(const char *datos, size_t n);
 
     int m_fd;
     SSL *m_ssl;
@@ -68,6 +81,9 @@ private:
     std::array<char, 16 * 1024> m_bufer {};
     size_t m_desde = 0;
     size_t m_hasta = 0;
+    std::string m_cabecera;
+    bool m_cabeceraLeida = false;
+    bool m_cuerpoRechazado = false;
 };
 
 } // namespace servicio

@@ -18,6 +18,13 @@ enum CodigoError : int {
     kErrorNombreEnUso = 60,
 };
 
+// What a request that could not be stored for want of room answers (a file
+// or the database), once for the whole request.
+inline QString TextoDiscoLleno()
+{
+    return QStringLiteral("no queda espacio en el disco del servicio");
+}
+
 // A refused request inside the handlers. It never leaves the library: the
 // request entry points turn it into an answer ({"ok": false, ...}) after the
 // open transaction has been rolled back.

@@ -36,6 +36,11 @@ qint64 LimiteIntentos::EsperaDe(const QHash<QString, Fallos> &tabla, const QStri
 qint64 LimiteIntentos::Espera(const QString &usuario, const QString &origen, qint64 ahora) const
 {
     std::lock_guard<std::mutex> guarda(m_cerrojo);
+    return EsperaSinCerrojo(usuario, origen, ahora);
+}
+
+qint64 LimiteIntentos::EsperaSinCerrojo(const QString &usuario, const QString &origen, qint64 ahora) const
+{
     qint64 espera = EsperaDe(m_porOrigen, origen, ahora);
     const auto conocido = m_conocidos.constFind(Par(usuario, origen));
     if (conocido == m_conocidos.constEnd() || ahora - *conocido > kConfianza)
@@ -52,12 +57,18 @@ void LimiteIntentos::Anotar(QHash<QString, Fallos> &tabla, const QString &clave,
     f.ultimo = ahora;
 }
 
-void LimiteIntentos::Fallo(const QString &usuario, const QString &origen, qint64 ahora)
+qint64 LimiteIntentos::Reservar(const QString &usuario, const QString &origen, qint64 ahora)
 {
+    // The wait and the count under one lock: of the attempts that arrive at
+    // once, each sees the ones let in before it.
     std::lock_guard<std::mutex> guarda(m_cerrojo);
+    const qint64 espera = EsperaSinCerrojo(usuario, origen, ahora);
+    if (espera > 0)
+        return espera;
     Olvidar(ahora);
     Anotar(m_porOrigen, origen, ahora);
     Anotar(m_porCuenta, usuario, ahora);
+    return 0;
 }
 
 void LimiteIntentos::Exito(const QString &usuario, const QString &origen, qint64 ahora)
@@ -65,7 +76,11 @@ void LimiteIntentos::Exito(const QString &usuario, const QString &origen, qint64
     std::lock_guard<std::mutex> guarda(m_cerrojo);
     Olvidar(ahora);
     m_porOrigen.remove(origen);
-    m_porCuenta.remove(usuario);
+    // Only its own attempt: clearing the account's failures would let the
+    // guesses of every other address in again.
+    const auto cuenta = m_porCuenta.find(usuario);
+    if (cuenta != m_porCuenta.end() && --cuenta->seguidos <= 0)
+        m_porCuenta.erase(cuenta);
     m_conocidos.insert(Par(usuario, origen), ahora);
 }
 

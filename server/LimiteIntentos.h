@@ -7,12 +7,17 @@
 
 namespace servicio {
 
-// Slows password guessing down. Every failed password check makes the next
-// attempt wait, per account and per source address: nothing for the first
-// few failures, then a delay that doubles with each failure up to a ceiling;
-// a success resets both. An attempt that comes before its wait is over is
-// refused without checking the password, so it neither costs the slow hash
-// nor tells the guesser anything.
+// Slows password guessing down. Every password check makes the next attempt
+// wait, per account and per source address: nothing for the first few
+// failures, then a delay that doubles with each failure up to a ceiling. An
+// attempt that comes before its wait is over is refused without checking the
+// password, so it neither costs the slow hash nor tells the guesser anything.
+//
+// An attempt is counted as a failure when it is let in (Reservar), before
+// its password is checked: the guesses that arrive while others are being
+// checked wait as they would one after another. A success (Exito) takes its
+// own attempt back and clears its address's failures, but not the
+// account's: the guesses of other addresses stay slowed.
 //
 // The per-account wait never keeps a user out of a workstation that has
 // logged on to the account before: that source only waits for its own
@@ -30,7 +35,10 @@ public:
     // Seconds still to wait before `usuario` (its folded code) may be
     // tried from `origen`; 0 when it may be tried now.
     qint64 Espera(const QString &usuario, const QString &origen, qint64 ahora) const;
-    void Fallo(const QString &usuario, const QString &origen, qint64 ahora);
+    // Lets an attempt in: 0, and the attempt counted as a failure until
+    // Exito says otherwise; or the seconds still to wait, nothing counted.
+    qint64 Reservar(const QString &usuario, const QString &origen, qint64 ahora);
+    // The attempt let in by Reservar had the right password.
     void Exito(const QString &usuario, const QString &origen, qint64 ahora);
     // The wait after `fallos` failures in a row.
     static qint64 EsperaTras(int fallos);
@@ -42,6 +50,7 @@ private:
         qint64 ultimo = 0;
     };
     qint64 EsperaDe(const QHash<QString, Fallos> &tabla, const QString &clave, qint64 ahora) const;
+    qint64 EsperaSinCerrojo(const QString &usuario, const QString &origen, qint64 ahora) const;
     static void Anotar(QHash<QString, Fallos> &tabla, const QString &clave, qint64 ahora);
     void Olvidar(qint64 ahora);
     static QString Par(const QString &usuario, const QString &origen);

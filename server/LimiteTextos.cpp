@@ -18,8 +18,9 @@ const char *Consulta(LimiteTextos::Clase clase)
                " WHERE id_cuenta = ?1) + (SELECT COALESCE(SUM(length(CAST(texto AS BLOB))), 0)"
                " FROM programaciones WHERE id_cuenta = ?1) AS bytes";
     case LimiteTextos::Clase::Registros:
+        // The copies' logs (FBK) and the uploaded records (CCL) alike.
         return "SELECT COALESCE(SUM(length(CAST(texto AS BLOB))), 0) AS bytes FROM registros"
-               " WHERE id_cuenta = ?1 AND origen = 'local'";
+               " WHERE id_cuenta = ?1";
     case LimiteTextos::Clase::Consultas:
         return "SELECT COALESCE(SUM(length(CAST(texto AS BLOB))), 0) AS bytes FROM consultas WHERE id_cuenta = ?1";
     }
@@ -32,7 +33,7 @@ QString Nombre(LimiteTextos::Clase clase)
     case LimiteTextos::Clase::Catalogos:
         return QStringLiteral("las definiciones de catálogos y sus programaciones");
     case LimiteTextos::Clase::Registros:
-        return QStringLiteral("los registros de eventos del equipo");
+        return QStringLiteral("los registros de eventos y de las copias");
     case LimiteTextos::Clase::Consultas:
         return QStringLiteral("las consultas de soporte");
     }

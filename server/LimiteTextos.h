@@ -7,8 +7,8 @@ namespace servicio {
 struct Contexto;
 
 // The texts the service keeps for an account besides its pieces (catalogue
-// definitions and schedules, the workstation's log records, support
-// requests) do not count toward the account's quota, which the user buys for
+// definitions and schedules, the copies' logs and the workstation's log
+// records, support requests) do not count toward the account's quota, which the user buys for
 // the copies themselves; each kind has a per-account ceiling instead, so
 // that no account can grow the repository without bound through them.
 class LimiteTextos

@@ -6,6 +6,7 @@
 #include "server/Contexto.h"
 #include "server/ErrorPeticion.h"
 #include "server/Parametros.h"
+#include "server/ValoresCompactos.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -69,6 +70,10 @@ QJsonObject CamposVersion(const dao::Recordset &versiones, const ColumnasVersion
 // A version names a piece by its number: one the repository does not hold
 // any more (it was damaged) has no id to name, and the version cannot be
 // read back.
+constexpr qint64 kRutaDanada = -2;
+const QString kTextoRutaDanada
+    = QStringLiteral("La ruta guardada de este archivo está dañada en el repositorio; no se recupera con otro nombre");
+
 QString FaltaPieza(qint64 idVersion)
 {
     return QStringLiteral("Falta en el repositorio una pieza de la versión %1").arg(idVersion);
@@ -147,11 +152,12 @@ QJsonObject DarLista(Contexto &ctx, const Parametros &p, const std::shared_ptr<c
     if (!lista->error.isEmpty())
         ApoyoCopias::Rechazar(kErrorParametro, lista->error);
     // Per entry of the list (by its place) its version and that version's
-    // base, 0 for none; -1: the copy does not hold the path.
+    // base, 0 for none; -1: the copy does not hold the path; kRutaDanada:
+    // the stored path no longer agrees with its check value.
     std::vector<std::pair<qint64, qint64>> registro(std::size_t(lista->rutas.size()), {-1, 0});
     auto archivos = ctx.bd.AbrirRecordset(
-        QStringLiteral("SELECT j.key AS i, v.id_version AS id_version, v.version_base AS version_base"
-                       " FROM json_each(?) j CROSS JOIN versiones v"
+        QStringLiteral("SELECT j.key AS i, v.id_version AS id_version, v.version_base AS version_base,"
+                       " v.ruta AS ruta, v.ruta_control AS ruta_control FROM json_each(?) j CROSS JOIN versiones v"
                        " ON v.id_cuenta = ? AND v.catalogo = ? AND v.ruta = j.value"
                        " CROSS JOIN archivos_copia a ON a.id_backup = ? AND a.id_version = v.id_version"),
         {lista->texto, ctx.cuenta, catalogo, idBackup});
@@ -170,10 +176,16 @@ QJsonObject DarLista(Contexto &ctx, const Parametros &p, const std::shared_ptr<c
     const int columnaI = archivos->Columna(QStringLiteral("i"));
     const int columnaVersion = archivos->Columna(QStringLiteral("id_version"));
     const int columnaBase = archivos->Columna(QStringLiteral("version_base"));
+    const int columnaRuta = archivos->Columna(QStringLiteral("ruta"));
+    const int columnaControl = archivos->Columna(QStringLiteral("ruta_control"));
     for (; !archivos->Fin(); archivos->MoverSiguiente()) {
         const qint64 i = archivos->Campo(columnaI).toLongLong();
         if (i < 0 || i >= qint64(registro.size()))
             continue;
+        if (!ValoresCompactos::RutaIntacta(archivos->Campo(columnaRuta).toString(), archivos->Campo(columnaControl))) {
+            registro[std::size_t(i)] = {kRutaDanada, 0};
+            continue;
+        }
         const qint64 id = archivos->Campo(columnaVersion).toLongLong();
         const QVariant base = archivos->Campo(columnaBase);
         registro[std::size_t(i)] = {id, base.isNull() ? 0 : base.toLongLong()};
@@ -257,7 +269,10 @@ QJsonObject DarLista(Contexto &ctx, const Parametros &p, const std::shared_ptr<c
             const auto [id, base] = registro[std::size_t(i)];
             if (id < 0 || incompletas.contains(id) || incompletas.contains(base)) {
                 texto += QLatin1String(",\"error\":");
-                ApoyoCopias::AnadirJson(texto, id < 0 ? ausente : FaltaPieza(incompletas.contains(base) ? base : id));
+                ApoyoCopias::AnadirJson(texto,
+                    id == kRutaDanada ? kTextoRutaDanada
+                        : id < 0      ? ausente
+                                      : FaltaPieza(incompletas.contains(base) ? base : id));
                 texto += QLatin1Char('}');
                 continue;
             }
@@ -292,20 +307,25 @@ QJsonObject RecuperacionCopias::Dar(Contexto &ctx, const Parametros &p)
     std::unique_ptr<dao::Recordset> rs;
     if (p.Tiene(QStringLiteral("id_version"))) {
         rs = ctx.bd.AbrirRecordset(
-            QStringLiteral("SELECT v.ruta AS ruta, v.id_version AS id_version, v.version_base AS version_base"
+            QStringLiteral("SELECT v.ruta AS ruta, v.ruta_control AS ruta_control, v.id_version AS id_version,"
+                           " v.version_base AS version_base"
                            " FROM archivos_copia a JOIN versiones v ON v.id_version = a.id_version"
                            " WHERE a.id_backup = ? AND a.id_version = ?"),
             {idBackup, p.Entero(QStringLiteral("id_version"), 1, ApoyoCopias::kMaximoId)});
     } else {
         rs = ctx.bd.AbrirRecordset(
             QStringLiteral(
-                "SELECT v.ruta AS ruta, v.id_version AS id_version, v.version_base AS version_base"
+                "SELECT v.ruta AS ruta, v.ruta_control AS ruta_control, v.id_version AS id_version,"
+                " v.version_base AS version_base"
                 " FROM versiones v CROSS JOIN archivos_copia a ON a.id_backup = ? AND a.id_version = v.id_version"
                 " WHERE v.id_cuenta = ? AND v.catalogo = ? AND v.ruta = ?"),
             {idBackup, ctx.cuenta, catalogo, p.Texto(QStringLiteral("ruta"))});
     }
     if (rs->Fin())
         ApoyoCopias::Rechazar(kErrorNoEncontrado, QStringLiteral("El archivo no está en la copia %1").arg(idBackup));
+    if (!ValoresCompactos::RutaIntacta(
+            rs->Campo(QStringLiteral("ruta")).toString(), rs->Campo(QStringLiteral("ruta_control"))))
+        ApoyoCopias::Rechazar(kErrorInterno, kTextoRutaDanada);
     QJsonObject campos {{QStringLiteral("ruta"), ApoyoCopias::Texto(rs, "ruta")}};
     const QVariant base = rs->Campo(QStringLiteral("version_base"));
     int n = 0;

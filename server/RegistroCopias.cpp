@@ -6,6 +6,7 @@
 #include "server/ComandosCatalogos.h"
 #include "server/Contexto.h"
 #include "server/ErrorPeticion.h"
+#include "server/LimiteTextos.h"
 #include "server/Parametros.h"
 #include "server/RegistroVersiones.h"
 #include "server/ReglasNombres.h"
@@ -416,6 +417,7 @@ QJsonObject RegistroCopias::Fbk(Contexto &ctx, const Parametros &p)
     const std::optional<CabeceraRegistro> cabecera = TextoRegistro::Leer(log, &motivo);
     if (!cabecera)
         ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("El registro de la copia no es válido: %1").arg(motivo));
+    LimiteTextos::Comprobar(ctx, LimiteTextos::Clase::Registros, LimiteTextos::Bytes(log));
     ctx.bd.Ejecutar(QStringLiteral("INSERT INTO registros (id_cuenta, codigo, descripcion, usuario, equipo, fecha,"
                                    " entradas, origen, id_backup, texto) VALUES (?, ?, ?, ?, ?, ?, ?, 'copia', ?, ?)"),
         {ctx.cuenta, cabecera->codigo, cabecera->descripcion, cabecera->usuario, cabecera->equipo, cabecera->fecha,

@@ -82,9 +82,9 @@ const QString kColumnasVersion
     = QStringLiteral("INSERT INTO versiones (id_cuenta, catalogo, numero, tamano_almacenado,"
                      " id_backup, fecha_copia_c, ruta, version_base, id_clave_c, algoritmo,"
                      " tamano_real, fh_modificado_c, fh_creacion_c, atributos, hash_c, instante_ns,"
-                     " huella_ns, huella_inodo)");
+                     " huella_ns, huella_inodo, ruta_control)");
 constexpr int kColumnasCopia = 6;
-constexpr int kColumnasFijas = 12;
+constexpr int kColumnasFijas = 13;
 
 // A compact value bound as it is, a text as UTF-8 made once.
 QVariant Valor(const QVariant &v)
@@ -99,7 +99,7 @@ QVariantList ValoresFijos(const NuevaVersion &n)
     const auto [huellaNs, huellaInodo] = V::Huella(n.huella);
     return {TextoUtf8::De(n.ruta), n.base, Valor(V::Hex(n.idClave)), TextoUtf8::De(n.algoritmo), n.tamanoReal,
         Valor(V::Momento(n.modificado)), Valor(V::Momento(n.creado)), n.atributos, Valor(V::Hex(n.hash)), n.instante,
-        Valor(huellaNs), huellaInodo};
+        Valor(huellaNs), huellaInodo, V::ControlRuta(n.ruta)};
 }
 
 // The fields of a new version that an entry gives, checked: all but its

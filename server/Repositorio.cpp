@@ -8,8 +8,12 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace servicio {
 
@@ -90,7 +94,7 @@ QString TablaVersiones(const QString &nombre)
         " id_clave_c NOT NULL, algoritmo TEXT NOT NULL, tamano_real INTEGER NOT NULL,"
         " tamano_almacenado INTEGER NOT NULL, fh_modificado_c NOT NULL, fh_creacion_c NOT NULL,"
         " atributos INTEGER NOT NULL, hash_c NOT NULL, id_backup INTEGER NOT NULL, fecha_copia_c NOT NULL,"
-        " instante_ns INTEGER, huella_ns, huella_inodo,"
+        " instante_ns INTEGER, huella_ns, huella_inodo, ruta_control INTEGER,"
         " tipo TEXT AS (CASE WHEN version_base IS NULL THEN 'Completa' ELSE 'Diferencial' END),"
         " id_clave TEXT AS %2, fh_modificado TEXT AS %3, fh_creacion TEXT AS %4, hash TEXT AS %5,"
         " fecha_copia TEXT AS %6, huella TEXT AS %7)")
@@ -154,7 +158,7 @@ dao::Database &Repositorio::Bd()
 {
     if (m_bd)
         return *m_bd;
-    if (!QDir().mkpath(m_carpeta) || !QDir().mkpath(CarpetaTemporal()))
+    if (!CrearCarpeta(m_carpeta) || !CrearCarpeta(CarpetaTemporal()))
         throw ErrorPeticion(kErrorInterno, QStringLiteral("No se puede crear la carpeta del repositorio"));
     const bool enRed = plataforma::Rutas::EsRutaRed(m_carpeta);
     for (const QString &carpeta : {m_carpeta, m_carpeta + QStringLiteral("/piezas"), CarpetaTemporal()})
@@ -174,6 +178,10 @@ dao::Database &Repositorio::Bd()
         }
     }
     QuitarTemporalesViejos();
+    // The last connection to close empties the write-ahead log: one left
+    // with pages in it is a process that ended without closing (or one that
+    // has it open now), and what it wrote may be damaged.
+    const bool sinCerrar = QFileInfo(ruta + QStringLiteral("-wal")).size() > 0;
     // Write-ahead logging needs memory shared by every process that opens the
     // file, which a network share does not give: there, the rollback journal.
     const auto diario = enRed ? dao::Database::Diario::Rollback : dao::Database::Diario::Wal;
@@ -202,6 +210,8 @@ dao::Database &Repositorio::Bd()
         // own until it ends: in a temporary file, those copies took half the
         // time of a lote's insert of its pieces, under the service's lock.
         m_bd->Ejecutar(QStringLiteral("PRAGMA temp_store = MEMORY"));
+        if (sinCerrar)
+            ComprobarIntegridad(*m_bd);
         if (creada)
             QuitarTablasDePlantilla();
         CrearEsquema();
@@ -210,6 +220,55 @@ dao::Database &Repositorio::Bd()
         throw;
     }
     return *m_bd;
+}
+
+void Repositorio::ComprobarIntegridad(dao::Database &bd)
+{
+    // The whole file, indexes included: a quick check reads the tables'
+    // pages but not whether each index agrees with its table.
+    QStringList problemas;
+    for (auto rs = bd.AbrirRecordset(QStringLiteral("SELECT integrity_check AS estado FROM pragma_integrity_check(5)"));
+         !rs->Fin(); rs->MoverSiguiente())
+        problemas << rs->Campo(QStringLiteral("estado")).toString();
+    if (problemas == QStringList {QStringLiteral("ok")})
+        return;
+    throw ErrorPeticion(kErrorInterno,
+        QStringLiteral(
+            "la base de datos del repositorio está dañada (%1). Detenga todo servicio que use el repositorio, "
+            "guarde una copia de su carpeta y recupere lo legible con «sqlite3 repositorio.db \".recover\" "
+            "| sqlite3 recuperada.db» (después, sustituya repositorio.db por recuperada.db), o vuelva a "
+            "una copia de seguridad de la carpeta")
+            .arg(problemas.join(QStringLiteral("; "))));
+}
+
+bool Repositorio::CrearCarpeta(const QString &ruta)
+{
+    const QString limpia = QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
+    if (QFileInfo(limpia).isDir())
+        return true;
+    const QString padre = QFileInfo(limpia).path();
+    if (padre != limpia && !CrearCarpeta(padre))
+        return false;
+    const QByteArray nombre = QFile::encodeName(limpia);
+    if (::mkdir(nombre.constData(), 0700) != 0)
+        return errno == EEXIST && QFileInfo(limpia).isDir();
+    // The umask may have taken bits the owner needs.
+    return ::chmod(nombre.constData(), 0700) == 0;
+}
+
+void Repositorio::RestringirTodo() const
+{
+    const bool enRed = plataforma::Rutas::EsRutaRed(m_carpeta);
+    Restringir(m_carpeta, kCarpeta, enRed);
+    QDirIterator it(
+        m_carpeta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString ruta = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink())
+            continue;
+        Restringir(ruta, info.isDir() ? kCarpeta : kArchivo, enRed);
+    }
 }
 
 void Repositorio::QuitarTemporalesViejos()
@@ -254,7 +313,16 @@ void Repositorio::CrearEsquema()
     AnadirUsoPiezas();
     QuitarRutasDeCopias();
     SoloBasesEnIndice();
+    AnadirControlRuta();
     transaccion.Confirmar();
+}
+
+void Repositorio::AnadirControlRuta()
+{
+    // The versions of a repository made before keep no check of their path
+    // (NULL): they read as they did.
+    if (!TieneColumna(*m_bd, "versiones", "ruta_control"))
+        m_bd->Ejecutar(QStringLiteral("ALTER TABLE versiones ADD COLUMN ruta_control INTEGER"));
 }
 
 void Repositorio::AnadirHuella()

@@ -38,6 +38,18 @@ public:
     // rename puts a finished file in place atomically).
     QString CarpetaTemporal() const;
 
+    // Makes the folder `ruta` and those above it that are missing, each for
+    // the owner only (0700) whatever the umask; false when one cannot be made.
+    static bool CrearCarpeta(const QString &ruta);
+    // Reads the whole database (indexes included); raises ErrorPeticion with
+    // what is damaged and how to recover when it is not sound.
+    static void ComprobarIntegridad(dao::Database &bd);
+    // Brings every folder and file below the repository down to the
+    // owner's (0700, 0600) where an earlier build or another umask left it
+    // wider; symbolic links are left alone. Raises ErrorPeticion for one
+    // that cannot be tightened (outside a network share).
+    void RestringirTodo() const;
+
 private:
     void QuitarTemporalesViejos();
     void QuitarTablasDePlantilla();
@@ -50,6 +62,7 @@ private:
     void QuitarRutasDeCopias();
     void PiezasPorSusBytes();
     void SoloBasesEnIndice();
+    void AnadirControlRuta();
 
     QString m_carpeta;
     std::shared_ptr<dao::Database> m_bd;

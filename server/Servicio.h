@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/Credenciales.h"
 #include "server/Extremo.h"
 
 #include <QByteArray>
@@ -11,19 +12,6 @@
 #include <optional>
 
 namespace servicio {
-
-// Who a piece request comes from: a session token, or the account's user
-// code and password (slow: every call checks the salted hash).
-struct Credenciales
-{
-    QString sesion;
-    QString usuario;
-    QString clave;
-    // The network address the request came from; empty for a caller in the
-    // same process (the embedded endpoint), whose password attempts no
-    // remote guesser can make and which are therefore not slowed.
-    QString origen = {};
-};
 
 // The service over one repository folder: the request handler of the
 // workstations' requests and of the binary pieces, and the account tool.

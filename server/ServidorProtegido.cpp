@@ -145,7 +145,9 @@ bool ServidorProtegido::process_and_close_socket(socket_t sock)
         if (!bien || cerrada || ultima || canal.Roto())
             break;
     }
-    if (ssl && bien)
+    if (canal.CuerpoRechazado())
+        canal.Despedir();
+    else if (ssl && bien)
         SSL_shutdown(ssl.get());
     return bien;
 }

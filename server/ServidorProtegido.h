@@ -19,7 +19,12 @@ class CanalConexion;
 // cannot stop the service for the others:
 // - each connection has its own worker (ColaConexiones), up to a ceiling;
 // - each client address holds at most kConexionesPorOrigen connections;
-//   one more is closed at once;
+//   one more is closed at once. A workstation's engine opens one connection
+//   per worker, each request on a new one from a worker thread, and the
+//   server counts a connection until it has seen it closed: a backup beside
+//   another (the client's window and the scheduler, or workstations behind
+//   one router) took a shared address past 16 and had requests closed;
+//   four engines of twelve workers fit;
 // - the TLS handshake and the whole of each request must arrive, and each
 //   answer leave, within its time (PlazoTransferencia), which also bounds
 //   a request's bytes;
@@ -29,7 +34,7 @@ class CanalConexion;
 class ServidorProtegido : public httplib::Server
 {
 public:
-    static constexpr int kConexionesPorOrigen = 16;
+    static constexpr int kConexionesPorOrigen = 64;
     static constexpr size_t kHilosMaximos = 256;
     static constexpr int kPeticionesPorConexion = 100;
     static constexpr int kEsperaInactivaMs = 5000;

@@ -1,5 +1,7 @@
 #include "server/ValoresCompactos.h"
 
+#include <QCryptographicHash>
+
 #include <QByteArray>
 #include <QDate>
 
@@ -200,6 +202,21 @@ QString ValoresCompactos::SqlTextoMomento(const QString &c)
 QString ValoresCompactos::SqlTextoHuella(const QString &ns, const QString &inodo)
 {
     return QStringLiteral("(CASE WHEN %2 IS NULL THEN %1 ELSE %1 || ':' || %2 END)").arg(ns, inodo);
+}
+
+qint64 ValoresCompactos::ControlRuta(const QString &ruta)
+{
+    const QByteArray resumen = QCryptographicHash::hash(ruta.toUtf8(), QCryptographicHash::Sha256);
+    qint64 valor = 0;
+    for (int i = 0; i < 4; ++i)
+        valor = (valor << 8) | quint8(resumen.at(i));
+    // Four bytes in the row: SQLite keeps a value below 2^31 in four.
+    return valor & 0x7FFFFFFF;
+}
+
+bool ValoresCompactos::RutaIntacta(const QString &ruta, const QVariant &control)
+{
+    return control.isNull() || control.toLongLong() == ControlRuta(ruta);
 }
 
 } // namespace servicio

@@ -42,6 +42,13 @@ public:
     static QString SqlTextoHex(const QString &columna);
     static QString SqlTextoMomento(const QString &columna);
     static QString SqlTextoHuella(const QString &ns, const QString &inodo);
+
+    // The check value kept beside a version's path (31 bits of its UTF-8
+    // bytes' SHA-256), so that a path changed on disk is found before a file
+    // is restored under it; and whether a stored path agrees with its value
+    // (a row from before the value has none, and is taken as it is).
+    static qint64 ControlRuta(const QString &ruta);
+    static bool RutaIntacta(const QString &ruta, const QVariant &control);
 };
 
 } // namespace servicio

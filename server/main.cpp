@@ -9,6 +9,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -152,6 +153,21 @@ int Servir(const servicio::OpcionesServidor &o)
               }
               Responder(atencion, req, cuerpo, res);
           };
+    // A body is refused on the length it declares, before a byte of it is
+    // read: read (or skipped), it would hold the connection until its
+    // deadline. A length that is no number (a negative one) is malformed.
+    servidor->set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+        if (!req.has_header("Content-Length"))
+            return httplib::Server::HandlerResponse::Unhandled;
+        const std::string longitud = req.get_header_value("Content-Length");
+        const bool cifras = !longitud.empty()
+            && std::all_of(longitud.begin(), longitud.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (cifras && longitud.size() <= 18 && std::stoll(longitud) <= servicio::Servicio::kMaximoLote)
+            return httplib::Server::HandlerResponse::Unhandled;
+        res.status = cifras ? 413 : 400;
+        res.set_header("Connection", "close");
+        return httplib::Server::HandlerResponse::Handled;
+    });
     servidor->Get(".*", sinCuerpo);
     servidor->Post(".*", conCuerpo);
     servidor->Put(".*", conCuerpo);

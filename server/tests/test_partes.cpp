@@ -257,14 +257,43 @@ TEST(ServicioLimiteIntentos, WaitGrowsWithFailuresUpToItsCeiling)
 
     // Failures long past are forgotten, so an old run of mistakes does not
     // slow a user down days later.
+    const QString ana = QStringLiteral("ana"), casa = QStringLiteral("192.0.2.1");
     LimiteIntentos limite;
-    for (int i = 0; i < 10; ++i)
-        limite.Fallo(QStringLiteral("ana"), QStringLiteral("192.0.2.1"), 1000);
-    EXPECT_EQ(limite.Espera(QStringLiteral("ana"), QStringLiteral("192.0.2.1"), 1000), 60);
-    EXPECT_EQ(limite.Espera(QStringLiteral("ana"), QStringLiteral("192.0.2.1"), 1030), 30);
-    EXPECT_EQ(limite.Espera(QStringLiteral("ana"), QStringLiteral("192.0.2.1"), 1000 + LimiteIntentos::kOlvido), 0);
-    limite.Fallo(QStringLiteral("ana"), QStringLiteral("192.0.2.1"), 1000 + LimiteIntentos::kOlvido);
-    EXPECT_EQ(limite.Espera(QStringLiteral("ana"), QStringLiteral("192.0.2.1"), 1000 + LimiteIntentos::kOlvido), 0);
+    qint64 t = 1000;
+    for (int i = 0; i < 10; ++i) {
+        t += limite.Espera(ana, casa, t);
+        ASSERT_EQ(limite.Reservar(ana, casa, t), 0) << i;
+    }
+    EXPECT_EQ(limite.Espera(ana, casa, t), 60);
+    EXPECT_EQ(limite.Espera(ana, casa, t + 30), 30);
+    EXPECT_EQ(limite.Espera(ana, casa, t + LimiteIntentos::kOlvido), 0);
+    EXPECT_EQ(limite.Reservar(ana, casa, t + LimiteIntentos::kOlvido), 0);
+    EXPECT_EQ(limite.Espera(ana, casa, t + LimiteIntentos::kOlvido), 0);
+}
+
+// Attempts are counted when they are let in, before their password is
+// checked: of those that come at one moment only the free ones pass, and a
+// success gives back its own attempt only, never the account's failures
+// that other addresses made.
+TEST(ServicioLimiteIntentos, AttemptsCountWhenLetInAndASuccessReopensNothingForOthers)
+{
+    const QString ana = QStringLiteral("ana");
+    const QString casa = QStringLiteral("192.0.2.1"), intruso = QStringLiteral("198.51.100.7"),
+                  otro = QStringLiteral("203.0.113.5");
+    LimiteIntentos limite;
+    int dentro = 0;
+    for (int i = 0; i < 16; ++i)
+        dentro += limite.Reservar(ana, intruso, 1000) == 0 ? 1 : 0;
+    EXPECT_EQ(dentro, LimiteIntentos::kFallosLibres);
+
+    // The user logs on from home (not slowed: a new address waits for the
+    // account's failures too, so home is let in once its wait is over).
+    const qint64 t = 1000 + limite.Espera(ana, casa, 1000);
+    ASSERT_EQ(limite.Reservar(ana, casa, t), 0);
+    limite.Exito(ana, casa, t);
+    EXPECT_EQ(limite.Espera(ana, casa, t), 0) << "a known workstation waits only for its own failures";
+    EXPECT_GT(limite.Espera(ana, intruso, t), 0);
+    EXPECT_GT(limite.Espera(ana, otro, t), 0) << "the account's failures still slow a new address";
 }
 
 TEST(ServicioPlazoTransferencia, AllowanceGrowsWithTheBytesMoved)

@@ -3,6 +3,7 @@
 #include "CertificadoPrueba.h"
 #include "ClienteServicio.h"
 
+#include "server/LimiteIntentos.h"
 #include "server/TextoRegistro.h"
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
@@ -36,6 +37,8 @@ using prueba::Respuesta;
 namespace {
 
 const QString kClave = QStringLiteral("clave-red-1");
+// The connections the server holds for one address.
+constexpr int kPorOrigen = 64;
 
 QString Programa()
 {
@@ -167,6 +170,47 @@ protected:
         r.setRawHeader("X-Salvix-Sesion", sesion.toLatin1());
         r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
         return Enviar(r, verbo, datos);
+    }
+
+    // Sends each body to /salvix/peticion on a connection of its own, all at
+    // once, from the address `origen`; answers each answer's JSON body in
+    // the same order (empty where none came).
+    QList<QByteArray> AlaVez(const QList<QByteArray> &cuerpos, const char *origen)
+    {
+        std::vector<std::unique_ptr<QSslSocket>> conexiones;
+        QList<QByteArray> recibido(cuerpos.size());
+        int terminadas = 0;
+        QEventLoop bucle;
+        for (qsizetype i = 0; i < cuerpos.size(); ++i) {
+            auto s = std::make_unique<QSslSocket>();
+            s->setPeerVerifyMode(QSslSocket::VerifyNone);
+            EXPECT_TRUE(s->bind(QHostAddress(QString::fromLatin1(origen))));
+            const QByteArray peticion = "POST /salvix/peticion HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                        "Content-Type: application/json\r\nContent-Length: "
+                + QByteArray::number(cuerpos[i].size()) + "\r\n\r\n" + cuerpos[i];
+            QSslSocket *t = s.get();
+            QObject::connect(t, Seguro() ? &QSslSocket::encrypted : &QSslSocket::connected, t,
+                [t, peticion] { t->write(peticion); });
+            QObject::connect(t, &QSslSocket::readyRead, t, [t, &recibido, i] { recibido[i] += t->readAll(); });
+            QObject::connect(t, &QSslSocket::disconnected, t, [&] {
+                if (++terminadas == cuerpos.size())
+                    bucle.quit();
+            });
+            if (Seguro())
+                t->connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(puerto));
+            else
+                t->connectToHost(QStringLiteral("127.0.0.1"), quint16(puerto));
+            conexiones.push_back(std::move(s));
+        }
+        QTimer::singleShot(120000, &bucle, &QEventLoop::quit);
+        if (terminadas < cuerpos.size())
+            bucle.exec();
+        EXPECT_EQ(terminadas, cuerpos.size()) << "connections still open at the hang guard";
+        for (QByteArray &r : recibido) {
+            const qsizetype fin = r.indexOf("\r\n\r\n");
+            r = fin < 0 ? QByteArray() : r.mid(fin + 4);
+        }
+        return recibido;
     }
 
     salvix::test::CarpetaTemporal carpeta;
@@ -366,7 +410,7 @@ TEST_P(ServidorPrueba, MisbehavingConnectionsAreBoundedPerAddressAndInTime)
     // Silent connections from one address, up to its limit: a plain TCP
     // connection that never starts the handshake, under HTTPS.
     std::vector<std::unique_ptr<QTcpSocket>> callados;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < kPorOrigen; ++i) {
         auto s = std::make_unique<QTcpSocket>();
         ASSERT_TRUE(s->bind(QHostAddress(QStringLiteral("127.0.0.2"))));
         s->connectToHost(QStringLiteral("127.0.0.1"), quint16(puerto));
@@ -384,7 +428,7 @@ TEST_P(ServidorPrueba, MisbehavingConnectionsAreBoundedPerAddressAndInTime)
     int abiertos = 0;
     for (const auto &s : callados)
         abiertos += s->state() == QAbstractSocket::ConnectedState ? 1 : 0;
-    EXPECT_EQ(abiertos, 16) << "the silent ones were ended with the one past the limit, not on their own time";
+    EXPECT_EQ(abiertos, kPorOrigen) << "the silent ones were ended with the one past the limit, not on their own time";
 
     // A request trickled a header line a second, from another address.
     const std::unique_ptr<QSslSocket> goteo = abrir("127.0.0.3");
@@ -400,6 +444,103 @@ TEST_P(ServidorPrueba, MisbehavingConnectionsAreBoundedPerAddressAndInTime)
     // By then the silent ones have run out of time as well.
     for (const auto &s : callados)
         EXPECT_TRUE(s->state() == QAbstractSocket::UnconnectedState || s->waitForDisconnected(30000));
+}
+
+// A body longer than a request may carry, or a length that is no number, is
+// refused on the length its head declares: the answer comes before that body
+// has been sent (the server reads none of it), and the connection ends.
+TEST_P(ServidorPrueba, ABodyPastTheCeilingIsRefusedOnItsDeclaredLength)
+{
+    const struct
+    {
+        const char *longitud;
+        int estado;
+    } casos[] = {{"20000000", 413}, {"99999999999999999999999", 413}, {"-5", 400}, {"12abc", 400}};
+    constexpr qint64 kTope = 16 * 1024 * 1024;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.longitud);
+        QSslSocket s;
+        s.setPeerVerifyMode(QSslSocket::VerifyNone);
+        if (Seguro())
+            s.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(puerto));
+        else
+            s.connectToHost(QStringLiteral("127.0.0.1"), quint16(puerto));
+        ASSERT_TRUE(Seguro() ? s.waitForEncrypted(10000) : s.waitForConnected(10000));
+        s.write(QByteArray("POST /salvix/peticion HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                           "Content-Length: ")
+            + c.longitud + "\r\n\r\n");
+        // The body is sent as fast as the server takes it, until the answer
+        // comes: a server that read the body would take it all first.
+        const QByteArray tramo(256 * 1024, '{');
+        QByteArray respuesta;
+        qint64 enviados = 0;
+        for (int vuelta = 0; vuelta < 4000 && !respuesta.contains("\r\n\r\n") && enviados < kTope
+             && s.state() == QAbstractSocket::ConnectedState;
+             ++vuelta) {
+            respuesta += s.readAll();
+            if (s.bytesToWrite() == 0) {
+                s.write(tramo);
+                enviados += tramo.size();
+            }
+            s.waitForBytesWritten(50);
+            s.waitForReadyRead(0);
+        }
+        respuesta += s.readAll();
+        EXPECT_TRUE(respuesta.startsWith("HTTP/1.1 " + QByteArray::number(c.estado)))
+            << respuesta.left(100).constData() << " after " << enviados << " bytes of body";
+        EXPECT_LT(enviados, kTope);
+        EXPECT_TRUE(s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(30000))
+            << "the connection stays open after the refusal";
+    }
+    EXPECT_TRUE(Pedir(QStringLiteral("CON")).ok);
+}
+
+// Guesses that come at once on connections of their own wait as they would
+// one after another: each is counted before its password is checked, so of
+// many only the free ones and those whose waits ran out meanwhile are checked.
+TEST_P(ServidorPrueba, ConcurrentPasswordGuessesWaitAsSequentialOnes)
+{
+    QList<QByteArray> cuerpos;
+    for (int i = 0; i < 12; ++i)
+        cuerpos << ClienteServicio::Cuerpo("CON", {}, "ana", QStringLiteral("adivina-%1").arg(i), {});
+    QElapsedTimer reloj;
+    reloj.start();
+    const QList<QByteArray> respuestas = AlaVez(cuerpos, "127.0.0.5");
+    const qint64 segundos = reloj.elapsed() / 1000 + 1;
+    int comprobadas = 0;
+    int frenadas = 0;
+    for (const QByteArray &cuerpo : respuestas) {
+        const Respuesta r = ClienteServicio::Leer(cuerpo);
+        EXPECT_FALSE(r.ok);
+        comprobadas += r.errdesc == QStringLiteral("Usuario o clave incorrectos") ? 1 : 0;
+        frenadas += r.errdesc.startsWith(QStringLiteral("Demasiados intentos")) ? 1 : 0;
+    }
+    EXPECT_EQ(comprobadas + frenadas, cuerpos.size());
+    // After the free failures the waits double from a second: in `segundos`
+    // at most log2(segundos + 1) more can have come due.
+    int debidas = 0;
+    for (qint64 suma = 1; suma <= segundos + 1; suma = 2 * suma + 1)
+        ++debidas;
+    EXPECT_LE(comprobadas, servicio::LimiteIntentos::kFallosLibres + debidas)
+        << comprobadas << " of " << cuerpos.size() << " guesses checked in " << segundos << " s";
+    EXPECT_GE(comprobadas, servicio::LimiteIntentos::kFallosLibres);
+}
+
+// Backups side by side from one address (the client beside the scheduler,
+// or workstations behind one router): four engines of twelve workers, each
+// request on a connection of its own, are all answered.
+TEST_P(ServidorPrueba, EnginesSideBySideFromOneAddressAreAllAnswered)
+{
+    const QString sesion = Pedir(QStringLiteral("CON")).sesion;
+    ASSERT_FALSE(sesion.isEmpty());
+    const QList<QByteArray> cuerpos(4 * 12, ClienteServicio::Cuerpo("CLC", {}, {}, {}, sesion));
+    for (int vuelta = 0; vuelta < 5; ++vuelta) {
+        SCOPED_TRACE(vuelta);
+        int bien = 0;
+        for (const QByteArray &cuerpo : AlaVez(cuerpos, "127.0.0.6"))
+            bien += ClienteServicio::Leer(cuerpo).ok ? 1 : 0;
+        EXPECT_EQ(bien, cuerpos.size());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ServicioRed, ServidorPrueba, ::testing::Values(false, true),

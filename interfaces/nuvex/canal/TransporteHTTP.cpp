@@ -11,6 +11,7 @@
 #include <QSslSocket>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -84,6 +85,28 @@ TransporteHTTP::TransporteHTTP(QNetworkAccessManager *gestor, QString certificad
 TransporteHTTP::Resultado TransporteHTTP::Enviar(const QByteArray &metodo, const QUrl &url, const QByteArray &cuerpo,
     const Cabeceras &cabeceras, qint64 maximo) const
 {
+    // A connection the server closed before any byte of its answer came (a
+    // kept-alive one it ended, or one past its connections for an address)
+    // carried a request the server never took: it is sent again, on a new
+    // connection, after a pause that grows.
+    constexpr int kPausasMs[] = {50, 250, 1000};
+    bool cerradaSinRespuesta = false;
+    Resultado resultado = EnviarUnaVez(metodo, url, cuerpo, cabeceras, maximo, &cerradaSinRespuesta);
+    for (const int pausa : kPausasMs) {
+        if (!cerradaSinRespuesta)
+            break;
+        QEventLoop espera;
+        QTimer::singleShot(pausa, &espera, &QEventLoop::quit);
+        espera.exec(QEventLoop::ExcludeUserInputEvents);
+        resultado = EnviarUnaVez(metodo, url, cuerpo, cabeceras, maximo, &cerradaSinRespuesta);
+    }
+    return resultado;
+}
+
+TransporteHTTP::Resultado TransporteHTTP::EnviarUnaVez(const QByteArray &metodo, const QUrl &url,
+    const QByteArray &cuerpo, const Cabeceras &cabeceras, qint64 maximo, bool *cerradaSinRespuesta) const
+{
+    *cerradaSinRespuesta = false;
     Resultado resultado;
     const QString destino = url.host() + QLatin1Char(':') + QString::number(url.port());
 
@@ -138,10 +161,13 @@ TransporteHTTP::Resultado TransporteHTTP::Enviar(const QByteArray &metodo, const
     std::unique_ptr<QNetworkReply> guarda(respuesta);
 
     bool excedido = false;
+    bool recibido = false;
     QStringList erroresTls;
     QEventLoop bucle;
     QObject::connect(respuesta, &QNetworkReply::finished, &bucle, &QEventLoop::quit);
+    QObject::connect(respuesta, &QNetworkReply::metaDataChanged, respuesta, [&] { recibido = true; });
     QObject::connect(respuesta, &QNetworkReply::downloadProgress, respuesta, [&](qint64 recibidos, qint64 total) {
+        recibido = recibido || recibidos > 0;
         if (recibidos > maximo || total > maximo) {
             excedido = true;
             respuesta->abort();
@@ -168,6 +194,7 @@ TransporteHTTP::Resultado TransporteHTTP::Enviar(const QByteArray &metodo, const
         || (error >= QNetworkReply::ProtocolUnknownError && error < QNetworkReply::InternalServerError
             && !(error == QNetworkReply::ProtocolInvalidOperationError && estado.isValid()));
     if (!estado.isValid() || falloRed) {
+        *cerradaSinRespuesta = error == QNetworkReply::RemoteHostClosedError && !estado.isValid() && !recibido;
         QString motivo = respuesta->errorString();
         if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
             motivo = QStringLiteral("tiempo de espera agotado");

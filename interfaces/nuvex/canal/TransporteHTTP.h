@@ -39,11 +39,17 @@ public:
     TransporteHTTP(QNetworkAccessManager *gestor, QString certificadoCA, int esperaMs);
 
     // `metodo` is GET, HEAD, PUT or POST. Answers longer than `maximo`
-    // bytes are cut off as a failure.
+    // bytes are cut off as a failure. A request whose connection the server
+    // closed before any byte of the answer is sent again, a few times.
     Resultado Enviar(const QByteArray &metodo, const QUrl &url, const QByteArray &cuerpo = QByteArray(),
         const Cabeceras &cabeceras = Cabeceras(), qint64 maximo = 64 * 1024 * 1024) const;
 
 private:
+    // One attempt; `cerradaSinRespuesta` says whether the connection was
+    // closed before any byte of an answer.
+    Resultado EnviarUnaVez(const QByteArray &metodo, const QUrl &url, const QByteArray &cuerpo,
+        const Cabeceras &cabeceras, qint64 maximo, bool *cerradaSinRespuesta) const;
+
     QNetworkAccessManager *m_gestor;
     QString m_certificadoCA;
     int m_espera;
