@@ -3,8 +3,8 @@
 #include "common/Utilidades.h"
 #include "common/UtilidadesAplicaciones.h"
 #include "dao/ErrorDao.h"
-#include "nuvex/catalogo/CatalogoCopia.h"
 #include "nuvex/base/Error.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
 #include "scheduler/RegistroEventos.h"
 
 #include <cerrno>
@@ -21,10 +21,22 @@ bool TieneBit(quint8 tipo, quint8 bit)
 
 } // namespace
 
-EjecucionCopia::EjecucionCopia(ContextoProgramador &contexto, FabricaMotor crearMotor)
+EjecucionCopia::EjecucionCopia(ContextoProgramador &contexto, FabricaMotor crearMotor, std::function<bool()> detencion)
     : m_ctx(contexto)
     , m_crearMotor(std::move(crearMotor))
+    , m_detencion(std::move(detencion))
 {
+}
+
+void EjecucionCopia::Cancelar()
+{
+    if (m_cancelada)
+        return;
+    m_cancelada = true;
+    if (!m_motor)
+        return;
+    m_ctx.Log(QStringLiteral("Señal de detención recibida: se cancela la copia"));
+    m_motor->CancelarProceso();
 }
 
 bool EjecucionCopia::Ejecutar(const QString &tarea)
@@ -106,13 +118,33 @@ bool EjecucionCopia::Correr(const QString &tarea)
     motor->setModoServicio(true);
     motor->CatalogoProceso()->setCliente(motor->Cliente());
 
+    if (m_detencion && m_detencion())
+        Cancelar();
+    if (m_cancelada) {
+        // Asked to stop before the backup began: it never begins.
+        m_ctx.Log(QStringLiteral("Copia no iniciada: se recibió una señal de detención"));
+        m_ctx.Log(QStringLiteral("¡¡KO!! Despachando ") + tarea);
+        m_ultimoError = QStringLiteral("se recibió una señal de detención antes de empezar la copia");
+        return false;
+    }
     EscribirClave(QStringLiteral("Cat"), motor->CatalogoProceso()->Nombre());
     EscribirClave(QStringLiteral("Porcen"), QStringLiteral("0"));
 
+    m_motor = motor.get();
     const bool ok = motor->ProcesarCopia([this](nuvex::EntradaRegistro &e, double &p) { AlProgreso(e, p); });
+    m_motor = nullptr;
+    const bool cancelada = m_cancelada && motor->Cancelado();
+    if (cancelada) {
+        m_ctx.Log(QStringLiteral("Copia cancelada al recibir una señal de detención: queda incompleta en el servicio"));
+        m_ultimoError = QStringLiteral("se canceló al recibir una señal de detención (SIGTERM o SIGINT); la copia "
+                                       "queda incompleta en el servicio");
+    }
     m_ctx.Log(ok ? QStringLiteral("(OK)Despachado ") + tarea : QStringLiteral("¡¡KO!! Despachando ") + tarea);
 
     EscribirClave(QStringLiteral("Cat"), QString());
+    // No run is under way any more: the tray shows none.
+    if (cancelada)
+        EscribirClave(QStringLiteral("Porcen"), QString());
     EscribirClave(QStringLiteral("FHUltimaCopia"), Utilidades::TextoIni(m_ctx.Ahora()));
 
     const auto cliente = motor->Cliente();
@@ -133,6 +165,9 @@ bool EjecucionCopia::Correr(const QString &tarea)
 
 void EjecucionCopia::AlProgreso(nuvex::EntradaRegistro &entrada, double &porcen)
 {
+    // A stop signal that arrived while no event was delivered.
+    if (!m_cancelada && m_detencion && m_detencion())
+        Cancelar();
     const quint8 tipo = entrada.Tipo();
     if ((TieneBit(tipo, 16) || TieneBit(tipo, 32)) && !entrada.Texto().isEmpty())
         m_ultimoError = entrada.Texto();

@@ -5,6 +5,7 @@
 #include "scheduler/MotorCopia.h"
 
 #include <QString>
+#include <functional>
 
 // One scheduled backup of the catalogue named like its task, through the
 // engine in service mode. While it runs, keys Cat and Porcen of section
@@ -14,7 +15,9 @@
 class EjecucionCopia
 {
 public:
-    EjecucionCopia(ContextoProgramador &contexto, FabricaMotor crearMotor);
+    // `detencion` answers True once the process was asked to stop (SIGTERM,
+    // SIGINT) and that was not delivered yet; it may be empty.
+    EjecucionCopia(ContextoProgramador &contexto, FabricaMotor crearMotor, std::function<bool()> detencion = {});
 
     // True when the engine ran the backup without errors. Never raises: a
     // failure is logged as "Error en EjecutarCopia: <n>: <description>".
@@ -27,6 +30,11 @@ public:
     // a percentage above 0 are published, at most 100.
     void AlProgreso(nuvex::EntradaRegistro &entrada, double &porcen);
 
+    // The process is asked to stop: the backup under way is cancelled as a
+    // user's cancel would (closed on the service as incomplete), one not yet
+    // begun never begins, and Cat and Porcen are cleared for the tray.
+    void Cancelar();
+
 private:
     bool Correr(const QString &tarea);
     void Com2Config(MotorCopia &motor);
@@ -36,4 +44,7 @@ private:
     ContextoProgramador &m_ctx;
     FabricaMotor m_crearMotor;
     QString m_ultimoError; // the text of the last error entry the engine reported
+    std::function<bool()> m_detencion;
+    MotorCopia *m_motor = nullptr; // while the engine runs
+    bool m_cancelada = false;
 };

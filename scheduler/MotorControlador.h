@@ -20,6 +20,8 @@ public:
     nuvex::ClientePeticionesPtr Cliente() override { return m_controlador.Cliente(); }
     void setModoServicio(bool modo) override { m_controlador.setModoServicio(modo); }
     bool ProcesarCopia(const Progreso &progreso) override;
+    void CancelarProceso() override { m_controlador.CancelarProceso(); }
+    bool Cancelado() const override { return m_controlador.Cancelado(); }
     std::optional<double> CuotaTotal() const override;
     std::optional<double> CuotaUsada() const override;
 

@@ -33,6 +33,12 @@ public:
     virtual void setModoServicio(bool modo) = 0;
     // Runs the backup; True when it ended without errors.
     virtual bool ProcesarCopia(const Progreso &progreso) = 0;
+    // Asks the running backup to stop as a user's cancel does (from a
+    // progress handler or an event delivered during the run); the stored
+    // copy is closed on the service as incomplete.
+    virtual void CancelarProceso() = 0;
+    // After a run: whether it was cancelled.
+    virtual bool Cancelado() const = 0;
     // The account's quota and used space in bytes, only when the engine got
     // them from the service during the run.
     virtual std::optional<double> CuotaTotal() const = 0;

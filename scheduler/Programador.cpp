@@ -109,7 +109,15 @@ int Programador::Iniciar(const QStringList &argumentos)
         break;
     }
 
-    CargarConfiguracion();
+    if (!CargarConfiguracion()) {
+        // Nothing the instance would do can work without its settings.
+        if (m_argumentos.rol == ArgumentosProgramador::Rol::Copia)
+            m_ctx.Evento(RegistroEventos::TipoError, 109,
+                QStringLiteral("La copia programada \"%1\" no se completó: no se pudo cargar la configuración")
+                    .arg(m_argumentos.tareaCopia));
+        Log(QStringLiteral("Finalizado"));
+        return 1;
+    }
     Log(QStringLiteral("Config cargada"));
     if (!AbrirBD())
         return 1;
@@ -126,34 +134,66 @@ int Programador::Iniciar(const QStringList &argumentos)
 int Programador::Instalar()
 {
     bool ok = false;
+    QString motivo = QStringLiteral("no hay gestor de servicios en este programa");
+    std::shared_ptr<nuvex::GestorServicios> gestor;
     if (m_entorno.crearGestor) {
-        const auto gestor = m_entorno.crearGestor();
+        gestor = m_entorno.crearGestor();
         gestor->InstalarPrograma(m_ctx.ejecutable, ok) && gestor->InstalarServicio(NombreServicio(), ok);
+        motivo = gestor->TextoError();
     }
     Log(ok ? QStringLiteral("Servicio instalado OK") : QStringLiteral("Error tratando de instalar el servicio..."));
-    return ok ? 0 : 1;
+    if (!ok) {
+        Log(QStringLiteral("Motivo: ") + motivo);
+        return 1;
+    }
+    if (!gestor->MantenerSinSesion(ok) || !ok)
+        Log(QStringLiteral(
+            "Las copias programadas solo se ejecutarán mientras la cuenta %1 tenga una sesión abierta (%2)")
+                .arg(nuvex::GestorServicios::CuentaActual(), gestor->TextoError()));
+    return 0;
 }
 
 int Programador::Desinstalar()
 {
     bool ok = false;
-    if (m_entorno.crearGestor)
-        m_entorno.crearGestor()->DesinstalarServicio(NombreServicio(), ok);
+    QString motivo = QStringLiteral("no hay gestor de servicios en este programa");
+    if (m_entorno.crearGestor) {
+        const auto gestor = m_entorno.crearGestor();
+        gestor->DesinstalarServicio(NombreServicio(), ok);
+        motivo = gestor->TextoError();
+    }
     Log(ok ? QStringLiteral("Servicio desinstalado OK")
            : QStringLiteral("Error tratando de desinstalar el servicio..."));
+    if (!ok)
+        Log(QStringLiteral("Motivo: ") + motivo);
     return ok ? 0 : 1;
 }
 
-void Programador::CargarConfiguracion()
+QString Programador::LineaEnMarcha() const
+{
+    return QStringLiteral("%1 en marcha hasta que se detenga (Ctrl+C o SIGTERM); su registro es %2")
+        .arg(DisplayName(), m_ctx.log->Archivo());
+}
+
+bool Programador::CargarConfiguracion()
 {
     auto config = std::make_shared<nuvex::Configuracion>();
     const QString slave
         = Utilidades::AgregarSeparador(m_ctx.carpetaPrograma, QLatin1Char('/')) + QStringLiteral("slave.ini");
     const QString rutaMaster = Utilidades::LeerIni(QStringLiteral("BACKUPQZ"), QStringLiteral("RutaMaster"), slave);
     config->setArchivoMaster(Utilidades::AgregarSeparador(rutaMaster, QLatin1Char('/')) + QStringLiteral("master.ini"));
-    // A load that fails leaves the settings as far as they were read.
-    config->Cargar();
+    // A load that fails leaves the settings as far as they were read; the
+    // log says which file and why, since every copy would fail for it.
+    const bool cargada = config->Cargar();
     m_ctx.config = config;
+    if (cargada)
+        return true;
+    if (rutaMaster.trimmed().isEmpty())
+        Log(QStringLiteral("Error cargando la configuración: falta la ruta común (clave RutaMaster de \"%1\")")
+                .arg(slave));
+    else
+        Log(QStringLiteral("Error cargando la configuración: ") + config->ErrorCarga());
+    return false;
 }
 
 bool Programador::AbrirBD()
@@ -177,8 +217,10 @@ bool Programador::AbrirBD()
 void Programador::ArrancarServicio()
 {
     m_enServicio = true;
-    CargarConfiguracion();
-    Log(QStringLiteral("Config cargada"));
+    // The service goes on without its settings: they are read again before
+    // every copy it starts, and a mended file is taken then.
+    if (CargarConfiguracion())
+        Log(QStringLiteral("Config cargada"));
     if (!AbrirBD()) {
         emit Terminado(1);
         return;
@@ -402,6 +444,19 @@ void Programador::Despachar()
 
 bool Programador::EjecutarCopia(const QString &tarea)
 {
-    EjecucionCopia copia(m_ctx, m_entorno.crearMotor);
-    return copia.Ejecutar(tarea);
+    // The copy instance's own stop signal cancels its run; the service's
+    // shut-down copies run to their end, as a stop of the service asks.
+    const bool instancia = m_argumentos.rol == ArgumentosProgramador::Rol::Copia;
+    EjecucionCopia copia(
+        m_ctx, m_entorno.crearMotor, instancia ? m_entorno.detencionPendiente : std::function<bool()>());
+    m_copiaEnCurso = instancia ? &copia : nullptr;
+    const bool ok = copia.Ejecutar(tarea);
+    m_copiaEnCurso = nullptr;
+    return ok;
+}
+
+void Programador::CancelarCopia()
+{
+    if (m_copiaEnCurso)
+        m_copiaEnCurso->Cancelar();
 }

@@ -43,6 +43,8 @@ public:
     void EventoContinuar();
     void EventoControl(int codigo);
     void EventoDetener();
+    // The copy instance's stop (SIGTERM, SIGINT): its run is cancelled.
+    void CancelarCopia();
 
     // One tick of the collection timer: housekeeping when due, collection,
     // dispatch.
@@ -50,7 +52,9 @@ public:
     void RecolectarTareas(bool pasoInicial = false);
     void Despachar();
     void DetectarArranque();
-    void CargarConfiguracion();
+    // False, with the file and the reason in the service log, when the
+    // settings did not load.
+    bool CargarConfiguracion();
 
     // State, for the host and for tests.
     const ArgumentosProgramador &Argumentos() const { return m_argumentos; }
@@ -65,6 +69,9 @@ public:
     Mantenimiento &Trabajos() { return m_mantenimiento; }
     static QString DisplayName() { return QStringLiteral("Programador de Salvix"); }
     static QString NombreServicio() { return QStringLiteral("ProgramadorSALVIX"); }
+    // What the service says on its standard output as it starts, for a
+    // person who started it by hand: where its log goes and how it ends.
+    QString LineaEnMarcha() const;
 
 signals:
     // The process should end with this code (the service after its stop, or
@@ -96,4 +103,5 @@ private:
     bool m_pausado = false;
     bool m_arranqueReciente = false;
     bool m_deteniendo = false;
+    EjecucionCopia *m_copiaEnCurso = nullptr;
 };

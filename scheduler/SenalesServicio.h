@@ -23,8 +23,9 @@ public:
     // anything new.
     static bool DetencionRecibida();
 
-    // Copy and housekeeping instances ignore the service's controls (a signal
-    // sent to the whole service group must not end a running backup).
+    // Copy and housekeeping instances ignore the service's pause, continue
+    // and hang-up controls (a signal sent to the whole service group must
+    // not end a running backup); a copy instance's own stop cancels its run.
     static void IgnorarControles();
 
 signals:

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
     // The endpoint `local` of master.ini is the service embedded in Programador.
@@ -14,12 +16,20 @@ int main(int argc, char *argv[])
     argumentos.removeFirst();
 
     const ArgumentosProgramador elegidos = ArgumentosProgramador::Analizar(argumentos);
-    if (elegidos.rol == ArgumentosProgramador::Rol::Basurero || elegidos.rol == ArgumentosProgramador::Rol::Copia)
-        SenalesServicio::IgnorarControles();
-
     EntornoProgramador entorno = EntornoProgramador::Sistema();
     entorno.detencionPendiente = &SenalesServicio::DetencionRecibida;
     Programador programador(entorno);
+    if (elegidos.rol == ArgumentosProgramador::Rol::Copia) {
+        // A copy instance told to stop (a shutdown, a kill, Ctrl+C) cancels
+        // its run, which closes the stored copy as incomplete; the engine
+        // delivers the signal's event while it runs.
+        SenalesServicio senales;
+        SenalesServicio::IgnorarControles();
+        QObject::connect(&senales, &SenalesServicio::Detener, &programador, &Programador::CancelarCopia);
+        return programador.Iniciar(argumentos);
+    }
+    if (elegidos.rol == ArgumentosProgramador::Rol::Basurero)
+        SenalesServicio::IgnorarControles();
     if (elegidos.rol != ArgumentosProgramador::Rol::Servicio)
         return programador.Iniciar(argumentos);
 
@@ -35,6 +45,8 @@ int main(int argc, char *argv[])
     const int codigo = programador.Iniciar(argumentos);
     if (codigo != Programador::SigueEnEjecucion)
         return codigo;
+    std::fputs(qPrintable(programador.LineaEnMarcha() + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
     QTimer::singleShot(0, &programador, &Programador::EventoInicio);
     return app.exec();
 }

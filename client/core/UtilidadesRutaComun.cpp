@@ -2,10 +2,16 @@
 
 #include "common/Utilidades.h"
 
+#include <QDir>
+
 namespace Utilidades {
 
 bool EsRutaComunValida(const QString &carpeta, bool avisar)
 {
+    // A folder not given, or given relative to wherever bqz happens to run,
+    // names no installation: "master.ini" alone would be the one beside it.
+    if (carpeta.trimmed().isEmpty() || !QDir::isAbsolutePath(carpeta))
+        return false;
     const QString archivo = AgregarSeparador(carpeta, QLatin1Char('/')) + QStringLiteral("master.ini");
     if (!ExisteArchivo(archivo))
         return false;
@@ -13,6 +19,17 @@ bool EsRutaComunValida(const QString &carpeta, bool avisar)
     for (const QString &clave : {QStringLiteral("IP_SM"), QStringLiteral("Usuario"), QStringLiteral("Password")}) {
         if (LeerIni(controlador, clave, archivo).trimmed().isEmpty())
             return false;
+    }
+    // The embedded service keeps its accounts and copies in the program
+    // folder of the workstation that set it up: no other workstation reaches
+    // them, and each of its log-ons would be refused.
+    if (LeerIni(controlador, QStringLiteral("IP_SM"), archivo)
+            .trimmed()
+            .compare(QLatin1String("local"), Qt::CaseInsensitive)
+        == 0) {
+        if (avisar)
+            MostrarMensaje(TextoServicioIntegrado, Indicadores::IconoAviso | Indicadores::Aceptar);
+        return false;
     }
     const bool compartida = EsRutaUNC(LeerIni(QStringLiteral("GUI"), QStringLiteral("RutaCatalogos"), archivo))
         && EsRutaUNC(LeerIni(controlador, QStringLiteral("RutaCache"), archivo))

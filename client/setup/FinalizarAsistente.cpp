@@ -48,6 +48,15 @@ void EscribirSlave(const QString &carpetaProgramas, const QString &rutaMaster)
             Utilidades::ErrorEjecucion::ErrorAccesoRuta, QStringLiteral("No se pudo escribir ") + slave);
 }
 
+// The failure of the service's install or start ("instalar", "iniciar").
+QString TextoServicio(const QString &accion)
+{
+    return QStringLiteral("Ha ocurrido un error tratando de %1 el servicio programador de tareas. Este servicio es "
+                          "necesario para la ejecución de copias programadas.\r\nPor favor, tenga en cuenta que esta "
+                          "operación requiere privilegios de administrador.")
+        .arg(accion);
+}
+
 void Avisar(const QString &texto, quint32 icono)
 {
     Utilidades::MostrarMensaje(texto, icono | Utilidades::Indicadores::Aceptar);
@@ -78,6 +87,27 @@ QString FinalizarAsistente::ExcesoCuota(bool autorizado, const QString &textoLis
     static const QRegularExpression numero(QStringLiteral("^[0-9]+"));
     const QRegularExpressionMatch m = numero.match(textoLista.trimmed());
     return m.hasMatch() ? QString::number(m.captured(0).toLongLong()) : QStringLiteral("0");
+}
+
+QString FinalizarAsistente::TextoAMano(const QString &programa)
+{
+    return QStringLiteral("Mientras tanto, puede ejecutar el programador a mano con la orden \"%1\", que queda en "
+                          "marcha hasta que se detenga.")
+        .arg(programa);
+}
+
+QString FinalizarAsistente::ConMotivo(const QString &texto, const QString &motivo, const QString &programa)
+{
+    return texto + QStringLiteral("\r\n\r\nMotivo: ") + motivo + QStringLiteral("\r\n") + TextoAMano(programa);
+}
+
+QString FinalizarAsistente::TextoSinPermanencia(const QString &cuenta, const QString &motivo)
+{
+    return QStringLiteral("Las copias programadas solo se ejecutarán mientras la cuenta \"%1\" tenga una sesión "
+                          "abierta en este equipo: no se pudo dejar el programador de tareas en marcha tras cerrarla."
+                          "\r\n\r\nMotivo: %2\r\nUn administrador puede permitirlo con la orden \"loginctl "
+                          "enable-linger %1\".")
+        .arg(cuenta, motivo);
 }
 
 QString FinalizarAsistente::NombreEquipo()
@@ -203,20 +233,23 @@ void FinalizarAsistente::PrepararServicio(const Datos &datos)
     if (QFileInfo::exists(original))
         std::rename(QFile::encodeName(original).constData(), QFile::encodeName(renombrado).constData());
     if (!gestor.InstalarPrograma(renombrado, ok) || !ok)
-        Avisar(QStringLiteral("Ha ocurrido un error tratando de instalar el programador de tareas: "),
+        Avisar(QStringLiteral("Ha ocurrido un error tratando de instalar el programador de tareas: ")
+                + gestor.TextoError() + QStringLiteral("\r\n\r\n") + TextoAMano(renombrado),
             Utilidades::Indicadores::IconoAviso);
     Utilidades::Esperar(1000);
-    if (!gestor.InstalarServicio(Servicio, ok) || !ok)
-        Avisar(QStringLiteral("Ha ocurrido un error tratando de instalar el servicio programador de tareas. Este "
-                              "servicio es necesario para la ejecución de copias programadas.\r\n"
-                              "Por favor, tenga en cuenta que esta operación requiere privilegios de administrador."),
+    const bool instalado = gestor.InstalarServicio(Servicio, ok) && ok;
+    if (!instalado)
+        Avisar(ConMotivo(TextoServicio(QStringLiteral("instalar")), gestor.TextoError(), renombrado),
             Utilidades::Indicadores::IconoAviso);
     const QString masterEquipo
         = datos.primerPuesto ? m_config->ArchivoMaster() : EnCarpeta(datos.rutaComun, QStringLiteral("master.ini"));
     Utilidades::EscribirIni(QStringLiteral("PROGRAMADOR"), QStringLiteral("Equipo"), NombreEquipo(), masterEquipo);
     if (!gestor.IniciarServicio(Servicio, ok) || !ok)
-        Avisar(QStringLiteral("Ha ocurrido un error tratando de iniciar el servicio programador de tareas. Este "
-                              "servicio es necesario para la ejecución de copias programadas.\r\n"
-                              "Por favor, tenga en cuenta que esta operación requiere privilegios de administrador."),
+        Avisar(ConMotivo(TextoServicio(QStringLiteral("iniciar")), gestor.TextoError(), renombrado),
+            Utilidades::Indicadores::IconoAviso);
+    // A user unit stops with the account's last session unless the account
+    // lingers; without that, the user has to know when copies do not run.
+    if (instalado && (!gestor.MantenerSinSesion(ok) || !ok))
+        Avisar(TextoSinPermanencia(nuvex::GestorServicios::CuentaActual(), gestor.TextoError()),
             Utilidades::Indicadores::IconoAviso);
 }

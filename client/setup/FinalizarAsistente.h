@@ -9,7 +9,8 @@
 // folder and the notification settings on the service; for every
 // workstation slave.ini, the tray monitor's autostart entry and start, the
 // scheduler service stopped and removed and, when asked, installed again
-// from this program folder and started.
+// from this program folder and started (as an ordinary user, with the
+// account set to linger, so that the scheduler outlives the session).
 //
 // slave.ini is what makes the next start skip the wizard, and the tray
 // monitor and the scheduler both read it, so it is written only once every
@@ -50,6 +51,13 @@ public:
     // The quota excess sent: "0" unticked, else the leading number of the
     // list's text ("3 GB" gives "3").
     static QString ExcesoCuota(bool autorizado, const QString &textoLista);
+    // A failure of the scheduler's set-up: the message, the reason the
+    // service manager gave and how to run the scheduler `programa` by hand.
+    static QString ConMotivo(const QString &texto, const QString &motivo, const QString &programa);
+    static QString TextoAMano(const QString &programa);
+    // A user unit whose account may not linger: copies run only while the
+    // account has a session.
+    static QString TextoSinPermanencia(const QString &cuenta, const QString &motivo);
     // The name recorded as the scheduler's station.
     static QString NombreEquipo();
 

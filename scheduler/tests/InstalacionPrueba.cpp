@@ -2,10 +2,10 @@
 
 #include "common/Utilidades.h"
 
-#include "nuvex/catalogo/CatalogoCopia.h"
 #include "nuvex/ajustes/ClaveSecreta.h"
 #include "nuvex/ajustes/Host.h"
 #include "nuvex/canal/ListaParametros.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
 #include "nuvex/catalogo/TareaProgramada.h"
 #include "plataforma/PerfilPrivado.h"
 #include "server/Servicio.h"
@@ -243,6 +243,10 @@ bool MotorGuion::ProcesarCopia(const Progreso &progreso)
         double porcen = valor;
         progreso(entrada, porcen);
         m_observado->porcenDevueltos.append(porcen);
+        if (m_cancelar) {
+            m_cancelado = true;
+            return false;
+        }
     }
     if (!m_guion.error.isEmpty()) {
         nuvex::EntradaRegistro entrada(16, m_guion.error);

@@ -157,7 +157,11 @@ public:
     nuvex::CatalogoCopiaPtr CatalogoProceso() const override { return m_proceso; }
     nuvex::ClientePeticionesPtr Cliente() override;
     void setModoServicio(bool modo) override { m_observado->modoServicio = modo; }
+    // Like the library's engine, a cancel asked during the run ends it after
+    // the entry being reported.
     bool ProcesarCopia(const Progreso &progreso) override;
+    void CancelarProceso() override { m_cancelar = true; }
+    bool Cancelado() const override { return m_cancelado; }
     std::optional<double> CuotaTotal() const override { return m_guion.total; }
     std::optional<double> CuotaUsada() const override { return m_guion.usada; }
 
@@ -168,6 +172,8 @@ private:
     std::shared_ptr<Observado> m_observado;
     nuvex::ConfiguracionPtr m_config;
     nuvex::CatalogoCopiaPtr m_proceso;
+    bool m_cancelar = false;
+    bool m_cancelado = false;
 };
 
 } // namespace prueba

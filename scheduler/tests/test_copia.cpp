@@ -1,11 +1,14 @@
 #include "InstalacionPrueba.h"
 
+#include "common/Utilidades.h"
+
 #include "nuvex/ajustes/Host.h"
 #include "nuvex/catalogo/CatalogoCopia.h"
 #include "scheduler/Programador.h"
 
 #include <httplib.h>
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -26,11 +29,14 @@ struct Copia
     std::shared_ptr<MotorGuion::Observado> observado = std::make_shared<MotorGuion::Observado>();
     MotorGuion::Guion guion;
     std::shared_ptr<prueba::EventosAnotados> eventos = std::make_shared<prueba::EventosAnotados>();
+    // A stop signal the process received and has not delivered yet.
+    std::function<bool()> detencion;
 
     int Ejecutar(const QString &tarea)
     {
         EntornoProgramador e = inst.Entorno(reloj);
         e.eventos = eventos;
+        e.detencionPendiente = detencion;
         e.crearMotor = [this] { return std::make_unique<MotorGuion>(guion, observado); };
         Programador programador(e);
         return programador.Iniciar({ArgumentosProgramador::ArgumentoCopia(tarea)});
@@ -134,6 +140,106 @@ TEST(CopiaProgramada, UnCatalogoQueNoCargaNoSeCopia)
     EXPECT_TRUE(mensajes.contains(QStringLiteral("!!!Error cargando catálogo") + sufijo));
     EXPECT_TRUE(mensajes.contains(QStringLiteral("¡¡KO!! Despachando Inexistente") + sufijo));
     EXPECT_EQ(copia.inst.LeerProgramador(QStringLiteral("Cat")), QString());
+}
+
+// A copy instance told to stop cancels its run as a user's cancel would: the
+// engine is asked to cancel (or never starts), the tray's keys are cleared and
+// the logs say why the copy is incomplete.
+TEST(CopiaProgramada, UnaSenalDeDetencionCancelaLaCopia)
+{
+    const QString sufijo = QStringLiteral(" - Instancia de copia para \"Diario\"");
+    const struct
+    {
+        const char *caso;
+        int entregadaTras; // progress entries reported before the signal; -1: before the run
+        int copias;
+        int entradasMotor;
+        QString linea;
+        QString motivo;
+    } casos[] = {
+        {"durante la copia", 1, 1, 2,
+            QStringLiteral("Copia cancelada al recibir una señal de detención: queda incompleta en el servicio"),
+            QStringLiteral("se canceló al recibir una señal de detención (SIGTERM o SIGINT); la copia queda "
+                           "incompleta en el servicio")},
+        {"antes de empezar", -1, 0, 0, QStringLiteral("Copia no iniciada: se recibió una señal de detención"),
+            QStringLiteral("se recibió una señal de detención antes de empezar la copia")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        Copia copia;
+        copia.CatalogoLocal(QStringLiteral("Diario"));
+        copia.inst.EscribirProgramador(QStringLiteral("Porcen"), QStringLiteral("75"));
+        copia.guion.progreso = {{4, 10}, {4, 20}, {4, 30}};
+        const auto observado = copia.observado;
+        copia.detencion
+            = [observado, &c] { return c.entregadaTras < 0 || observado->porcenDevueltos.size() >= c.entregadaTras; };
+        EXPECT_EQ(copia.Ejecutar(QStringLiteral("Diario")), 1);
+        EXPECT_EQ(copia.observado->copias, c.copias);
+        EXPECT_EQ(copia.observado->porcenDevueltos.size(), c.entradasMotor);
+        EXPECT_EQ(copia.inst.LeerProgramador(QStringLiteral("Cat")), QString());
+        EXPECT_EQ(
+            copia.inst.LeerProgramador(QStringLiteral("Porcen")), c.copias > 0 ? QString() : QStringLiteral("75"));
+        const QStringList mensajes = copia.inst.Mensajes();
+        EXPECT_TRUE(mensajes.contains(c.linea + sufijo)) << mensajes.join('\n').toStdString();
+        EXPECT_TRUE(mensajes.contains(QStringLiteral("¡¡KO!! Despachando Diario") + sufijo));
+        EXPECT_TRUE(mensajes.contains(QStringLiteral("Motivo del fallo de Diario: ") + c.motivo + sufijo))
+            << mensajes.join('\n').toStdString();
+        ASSERT_EQ(copia.eventos->entradas.size(), 1);
+        EXPECT_EQ(copia.eventos->entradas.first().texto,
+            QStringLiteral("La copia programada \"Diario\" no se completó: ") + c.motivo);
+    }
+}
+
+// Settings that do not load are named with their file and reason, and the
+// copy instance ends there instead of failing later for want of an account.
+TEST(CopiaProgramada, ConfiguracionQueNoCargaSeNombraYNoSeCopia)
+{
+    const struct
+    {
+        const char *caso;
+        std::function<void(const InstalacionPrueba &)> preparar;
+        std::function<QString(const InstalacionPrueba &)> error;
+    } casos[] = {
+        {"sin slave.ini", [](const InstalacionPrueba &i) { QFile::remove(i.Prog() + QStringLiteral("/slave.ini")); },
+            [](const InstalacionPrueba &i) {
+                return QStringLiteral("Error cargando la configuración: falta la ruta común (clave RutaMaster de "
+                                      "\"%1/slave.ini\")")
+                    .arg(i.Prog());
+            }},
+        {"sin master.ini", [](const InstalacionPrueba &i) { QFile::remove(i.Master()); },
+            [](const InstalacionPrueba &i) {
+                return QStringLiteral("Error cargando la configuración: No se puede leer el archivo de configuración "
+                                      "\"%1\".")
+                    .arg(i.Master());
+            }},
+        {"valor ilegible",
+            [](const InstalacionPrueba &i) {
+                Utilidades::EscribirIni(
+                    QStringLiteral("HOSTS"), QStringLiteral("MAX_HOSTS"), QStringLiteral("muchos"), i.Master());
+            },
+            [](const InstalacionPrueba &i) {
+                return QStringLiteral("Error cargando la configuración: El archivo de configuración \"%1\" no se "
+                                      "pudo cargar: ")
+                    .arg(i.Master());
+            }},
+    };
+    const QString sufijo = QStringLiteral(" - Instancia de copia para \"Diario\"");
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        Copia copia;
+        copia.CatalogoLocal(QStringLiteral("Diario"));
+        c.preparar(copia.inst);
+        EXPECT_EQ(copia.Ejecutar(QStringLiteral("Diario")), 1);
+        EXPECT_EQ(copia.observado->copias, 0);
+        const QStringList mensajes = copia.inst.Mensajes();
+        ASSERT_EQ(mensajes.size(), 3) << mensajes.join('\n').toStdString();
+        EXPECT_EQ(mensajes[0], QStringLiteral("Inicio ProgramadorSALVIX 1.0.0") + sufijo);
+        EXPECT_TRUE(mensajes[1].startsWith(c.error(copia.inst))) << mensajes[1].toStdString();
+        EXPECT_TRUE(mensajes[1].endsWith(sufijo));
+        EXPECT_EQ(mensajes[2], QStringLiteral("Finalizado") + sufijo);
+        ASSERT_EQ(copia.eventos->entradas.size(), 1);
+        EXPECT_EQ(copia.eventos->entradas.first().tipo, RegistroEventos::TipoError);
+    }
 }
 
 // A failed copy leaves its reason in the service log and the event log, not

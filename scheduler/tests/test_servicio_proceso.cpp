@@ -169,10 +169,13 @@ TEST(ServicioEnProceso, InstalarYDesinstalarSoloAnotanSuResultado)
     {
         QString argumento;
         QString linea;
+        QString motivo;
     } casos[] = {
         // The program to install is missing in this folder: refused.
-        {QStringLiteral("/i"), QStringLiteral("Error tratando de instalar el servicio... - SVC")},
-        {QStringLiteral("/u"), QStringLiteral("Error tratando de desinstalar el servicio... - SVC")},
+        {QStringLiteral("/i"), QStringLiteral("Error tratando de instalar el servicio... - SVC"),
+            QStringLiteral("Motivo: \"%1\" no es un programa que se pueda ejecutar. - SVC").arg(inst.Ejecutable())},
+        {QStringLiteral("/u"), QStringLiteral("Error tratando de desinstalar el servicio... - SVC"),
+            QStringLiteral("Motivo: El servicio \"ProgramadorSALVIX\" no está instalado. - SVC")},
     };
     for (const auto &c : casos) {
         EntornoProgramador e = inst.Entorno(reloj);
@@ -184,7 +187,10 @@ TEST(ServicioEnProceso, InstalarYDesinstalarSoloAnotanSuResultado)
         };
         Programador programador(e);
         EXPECT_EQ(programador.Iniciar({c.argumento}), 1);
-        EXPECT_EQ(inst.Mensajes().last(), c.linea);
+        const QStringList mensajes = inst.Mensajes();
+        ASSERT_GE(mensajes.size(), 2);
+        EXPECT_EQ(mensajes[mensajes.size() - 2], c.linea);
+        EXPECT_EQ(mensajes.last(), c.motivo);
         EXPECT_FALSE(inst.Mensajes().join(QLatin1Char('\n')).contains(QStringLiteral("Esperando")));
     }
 }

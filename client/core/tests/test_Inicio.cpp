@@ -240,7 +240,8 @@ TEST(EsRutaComunValida, Tabla)
         bool esperado;
         bool mensaje;
     };
-    const QByteArray cuenta = "[Controlador]\nIP_SM=local\nUsuario=AB12\nPassword=x\n";
+    const QByteArray cuenta = "[Controlador]\nIP_SM=salvix.ejemplo\nUsuario=AB12\nPassword=x\n";
+    const QByteArray red = "RutaCache=//srv/c\nRutaTmp=//srv/t\n[GUI]\nRutaCatalogos=//srv/k\n";
     const Caso casos[] = {
         {"SinArchivo", "", true, false, false},
         {"UsuarioEnBlanco", "[Controlador]\nIP_SM=local\nUsuario=  \nPassword=x\n", true, false, false},
@@ -249,6 +250,9 @@ TEST(EsRutaComunValida, Tabla)
             true, false, true},
         {"CatalogosLocalesSinAviso", cuenta + "RutaCache=//srv/c\nRutaTmp=//srv/t\n[GUI]\nRutaCatalogos=/datos/k\n",
             false, false, false},
+        {"ServicioIntegrado", "[Controlador]\nIP_SM= Local \nUsuario=AB12\nPassword=x\n" + red, true, false, true},
+        {"ServicioIntegradoSinAviso", "[Controlador]\nIP_SM=local\nUsuario=AB12\nPassword=x\n" + red, false, false,
+            false},
         {"TresBarrasNoEsRed", cuenta + "RutaCache=///srv\nRutaTmp=//srv/t\n[GUI]\nRutaCatalogos=//srv/k\n", true, false,
             true},
     };
@@ -261,10 +265,32 @@ TEST(EsRutaComunValida, Tabla)
         EXPECT_EQ(Utilidades::EsRutaComunValida(carpeta, c.avisar), c.esperado) << c.nombre;
         EXPECT_EQ(inst.mensajes->mostrados.size(), c.mensaje ? 1 : 0) << c.nombre;
         if (c.mensaje && !inst.mensajes->mostrados.isEmpty()) {
-            EXPECT_TRUE(inst.mensajes->mostrados[0].texto.startsWith(
-                QStringLiteral("La carpeta indicada contiene un archivo de configuración de Salvix")));
+            EXPECT_TRUE(inst.mensajes->mostrados[0].texto.startsWith(c.contenido.contains("IP_SM= Local")
+                    ? QStringLiteral("La carpeta indicada pertenece a una instalación que usa el servicio integrado")
+                    : QStringLiteral("La carpeta indicada contiene un archivo de configuración de Salvix")))
+                << c.nombre;
         }
     }
+}
+
+// A folder not given, or relative, is never the common folder, even where the
+// working folder holds a valid master.ini.
+TEST(EsRutaComunValida, VaciaORelativaNoLoEs)
+{
+    InstalacionPrueba inst;
+    const QString trabajo = inst.Comun() + QStringLiteral("/trabajo");
+    QDir().mkpath(trabajo + QStringLiteral("/sub"));
+    const QByteArray valido = "[Controlador]\nIP_SM=salvix.ejemplo\nUsuario=AB12\nPassword=x\n"
+                              "RutaCache=//srv/c\nRutaTmp=//srv/t\n[GUI]\nRutaCatalogos=//srv/k\n";
+    salvix::test::EscribirArchivo(trabajo + QStringLiteral("/master.ini"), valido);
+    salvix::test::EscribirArchivo(trabajo + QStringLiteral("/sub/master.ini"), valido);
+    const QString antes = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(trabajo));
+    for (const QString &carpeta : {QString(), QStringLiteral("   "), QStringLiteral("sub")})
+        EXPECT_FALSE(Utilidades::EsRutaComunValida(carpeta, true)) << '"' << carpeta.toStdString() << '"';
+    EXPECT_TRUE(Utilidades::EsRutaComunValida(trabajo, true));
+    QDir::setCurrent(antes);
+    EXPECT_TRUE(inst.mensajes->mostrados.isEmpty());
 }
 
 } // namespace

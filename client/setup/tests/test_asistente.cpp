@@ -4,6 +4,7 @@
 #include "ServicioEnlatado.h"
 
 #include "client/core/TxtBoxPwd.h"
+#include "client/core/UtilidadesRutaComun.h"
 #include "client/setup/ContratoAsistente.h"
 #include "client/setup/PasosAsistente.h"
 #include "client/setup/frmMiPrimeraVez.h"
@@ -14,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QJsonObject>
 #include <QLabel>
@@ -273,7 +275,8 @@ TEST_F(Asistente, PuestoAgregado)
         "La carpeta indicada contiene un archivo de configuración de Salvix pero no se puede utilizar como ruta común "
         "porque dicho archivo fue configurado para un puesto de Salvix en Stand-Alone que no es compatible. No se "
         "puede conectar el nuevo puesto de trabajo a un puesto de trabajo configurado como Stand-Alone.");
-    const QByteArray cuenta = "[Controlador]\nIP_SM=local\nUsuario=AB12\nPassword=x\n";
+    const QByteArray cuenta = "[Controlador]\nIP_SM=salvix.ejemplo\nUsuario=AB12\nPassword=x\n";
+    const QByteArray integrado = "[Controlador]\nIP_SM=local\nUsuario=AB12\nPassword=x\n";
     const QByteArray compartida
         = "RutaCache=//srv/datos/cache\nRutaTmp=//srv/datos/tmp\n[GUI]\nRutaCatalogos=//srv/datos/catalogos\n";
     const QByteArray local = "RutaCache=/datos/cache\nRutaTmp=/datos/tmp\n[GUI]\nRutaCatalogos=/datos/catalogos\n";
@@ -288,9 +291,25 @@ TEST_F(Asistente, PuestoAgregado)
     const QList<Caso> casos = {
         {"SinMaster", std::nullopt, {TextoRutaNoValida}, false, false},
         {"StandAlone", cuenta + local, {avisoStandAlone, TextoRutaNoValida}, false, false},
+        // Its accounts live in the program folder of the first workstation.
+        {"ServicioIntegrado", integrado + compartida, {Utilidades::TextoServicioIntegrado, TextoRutaNoValida}, false,
+            false},
         {"CompartidaSinEquipo", cuenta + compartida + "[PROGRAMADOR]\nEquipo= \n", {}, true, true},
         {"CompartidaConEquipo", cuenta + compartida + "[PROGRAMADOR]\nEquipo=otro\n", {}, true, false},
     };
+    {
+        // An empty folder is no folder, whatever master.ini the working
+        // folder holds.
+        salvix::test::CarpetaTemporal trabajo;
+        salvix::test::EscribirArchivo(trabajo.ruta(QStringLiteral("master.ini")), cuenta + compartida);
+        const QString antes = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(trabajo.ruta()));
+        frmMiPrimeraVez asistente;
+        Mostrar(asistente);
+        Control<QRadioButton>(asistente, "Option2")->click();
+        EXPECT_FALSE(Control<QPushButton>(asistente, "Command1")->isEnabled());
+        QDir::setCurrent(antes);
+    }
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         salvix::test::CarpetaTemporal comun;

@@ -62,6 +62,8 @@ protected:
         llamadas = raiz.ruta(QStringLiteral("llamadas.txt"));
         bandeja = raiz.ruta(QStringLiteral("bandeja.txt"));
         Programa(raiz.ruta(QStringLiteral("systemctl")), QStringLiteral("systemctl"), llamadas);
+        Programa(raiz.ruta(QStringLiteral("loginctl")), QStringLiteral("loginctl"), llamadas);
+        qputenv("SALVIX_LOGINCTL", raiz.ruta(QStringLiteral("loginctl")).toLocal8Bit());
         Programa(programas + QStringLiteral("/TrayBQZ"), QStringLiteral("TrayBQZ"), bandeja);
         qputenv("SALVIX_SYSTEMCTL", raiz.ruta(QStringLiteral("systemctl")).toLocal8Bit());
         qputenv("SALVIX_UNIDADES_SYSTEMD", raiz.ruta(QStringLiteral("unidades")).toLocal8Bit());
@@ -71,6 +73,7 @@ protected:
     void TearDown() override
     {
         qunsetenv("SALVIX_SYSTEMCTL");
+        qunsetenv("SALVIX_LOGINCTL");
         qunsetenv("SALVIX_UNIDADES_SYSTEMD");
         AsistentePrueba::TearDown();
     }
@@ -112,6 +115,19 @@ protected:
         d.excesoCuota = FinalizarAsistente::ExcesoCuota(true, QStringLiteral(" 3 GB"));
         d.programador = false;
         return d;
+    }
+
+    // A first workstation's pass with the scheduler ticked and its program
+    // in the program folder.
+    void PasadaConProgramador()
+    {
+        Programa(programas + "/Programador", QStringLiteral("Programador"), llamadas);
+        salvix::test::ServicioEnlatado central;
+        central.Aceptar(QJsonObject {});
+        FinalizarAsistente::Datos d = PrimerPuesto();
+        d.programador = true;
+        FinalizarAsistente pasada(programas, Cuenta(central));
+        ASSERT_TRUE(pasada.Ejecutar(d));
     }
 
     CarpetaTemporal raiz;
@@ -213,8 +229,11 @@ TEST_F(Finalizar, ServicioSegunLaCasillaYElProgramaPresente)
         QStringList llamadas;
     };
     const QString parar = Systemctl + "stop ProgramadorSALVIX.service";
-    const QStringList instalar = {Systemctl + "daemon-reload", Systemctl + "enable ProgramadorSALVIX.service",
+    QStringList instalar = {Systemctl + "daemon-reload", Systemctl + "enable ProgramadorSALVIX.service",
         Systemctl + "start ProgramadorSALVIX.service"};
+    // An ordinary user's unit outlives the session only when the account lingers.
+    if (::geteuid() != 0)
+        instalar.append("loginctl enable-linger " + nuvex::GestorServicios::CuentaActual());
     const QList<Caso> casos = {
         {"MarcadaConPrograma", true, true, QStringList {parar, "Programador /u"} + instalar},
         {"MarcadaYaRenombrado", true, false, QStringList {parar, "ProgramadorSALVIX /u"} + instalar},
@@ -266,9 +285,67 @@ TEST_F(Finalizar, NoSeInstalaUnServicioQueOtroUsuarioPuedeCambiar)
     QFile::setPermissions(programas, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ASSERT_GE(mensajes->mostrados.size(), 1);
     EXPECT_EQ(mensajes->mostrados[0].texto,
-        QStringLiteral("Ha ocurrido un error tratando de instalar el programador de tareas: "));
+        QStringLiteral("Ha ocurrido un error tratando de instalar el programador de tareas: \"%1\" puede modificarlo "
+                       "otro usuario: el servicio no se instala desde ahí.\r\n\r\n")
+                .arg(programas)
+            + FinalizarAsistente::TextoAMano(programas + "/ProgramadorSALVIX"));
     EXPECT_FALSE(QFile::exists(raiz.ruta("unidades/ProgramadorSALVIX.service")));
     EXPECT_FALSE(Llamadas().contains(Systemctl + "enable ProgramadorSALVIX.service"));
+}
+
+// Where systemctl refuses (no systemd running, no session bus), each message
+// keeps its text, gives what systemctl said and how to run the scheduler by
+// hand, and no unit is left behind.
+TEST_F(Finalizar, ServicioRechazadoDiceElMotivoYNoDejaLaUnidad)
+{
+    const QString motivo
+        = QStringLiteral("System has not been booted with systemd as init system (PID 1). Can't operate.");
+    EscribirArchivo(raiz.ruta(QStringLiteral("systemctl")),
+        QStringLiteral("#!/bin/sh\necho \"systemctl $*\" >> '%1'\n"
+                       "case \"$*\" in *stop*) echo 'Unit ProgramadorSALVIX.service not loaded.' >&2; exit 5;; esac\n"
+                       "echo 'System has not been booted with systemd as init system (PID 1).' >&2\n"
+                       "echo \"Can't operate.\" >&2\nexit 1\n")
+            .arg(llamadas)
+            .toUtf8());
+    PasadaConProgramador();
+
+    const QString programa = programas + "/ProgramadorSALVIX";
+    const QString aMano = QStringLiteral(
+        "Mientras tanto, puede ejecutar el programador a mano con la orden \"%1\", que queda en marcha hasta que se "
+        "detenga.")
+                              .arg(programa);
+    EXPECT_EQ(mensajes->Textos(),
+        (QStringList {
+            QStringLiteral("Ha ocurrido un error tratando de instalar el servicio programador de tareas. Este "
+                           "servicio es necesario para la ejecución de copias programadas.\r\nPor favor, "
+                           "tenga en cuenta que esta operación requiere privilegios de administrador.\r\n\r\n"
+                           "Motivo: systemctl daemon-reload falló: ")
+                + motivo + QStringLiteral("\r\n") + aMano,
+            QStringLiteral("Ha ocurrido un error tratando de iniciar el servicio programador de tareas. Este "
+                           "servicio es necesario para la ejecución de copias programadas.\r\nPor favor, tenga en "
+                           "cuenta que esta operación requiere privilegios de administrador.\r\n\r\n"
+                           "Motivo: systemctl start ProgramadorSALVIX.service falló: ")
+                + motivo + QStringLiteral("\r\n") + aMano}));
+    EXPECT_FALSE(QFile::exists(raiz.ruta("unidades/ProgramadorSALVIX.service")));
+    EXPECT_FALSE(Llamadas().join('\n').contains("loginctl")) << "lingering asked for a unit that is not there";
+}
+
+// An account that may not linger is told that its copies run only while it
+// has a session.
+TEST_F(Finalizar, CuentaQueNoPuedePermanecerLoSabe)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root installs a system unit, which needs no session";
+    EscribirArchivo(raiz.ruta(QStringLiteral("loginctl")),
+        "#!/bin/sh\necho 'Could not enable linger: Access denied' >&2\nexit 1\n");
+    PasadaConProgramador();
+    const QString cuenta = nuvex::GestorServicios::CuentaActual();
+    EXPECT_EQ(mensajes->Textos(),
+        QStringList {FinalizarAsistente::TextoSinPermanencia(
+            cuenta, "loginctl enable-linger " + cuenta + " falló: Could not enable linger: Access denied")});
+    EXPECT_TRUE(mensajes->Textos().value(0).startsWith(
+        QStringLiteral("Las copias programadas solo se ejecutarán mientras la cuenta \"%1\" tenga una sesión abierta")
+            .arg(cuenta)));
 }
 
 TEST_F(Finalizar, PrimerPuestoReinstaladoConservaSuBaseYSusClaves)

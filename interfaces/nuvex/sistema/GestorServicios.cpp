@@ -79,6 +79,15 @@ GestorServicios::GestorServicios()
     m_systemctl = qEnvironmentVariable("SALVIX_SYSTEMCTL");
     if (m_systemctl.isEmpty())
         m_systemctl = QStringLiteral("/usr/bin/systemctl");
+    m_loginctl = qEnvironmentVariable("SALVIX_LOGINCTL");
+    if (m_loginctl.isEmpty())
+        m_loginctl = QStringLiteral("/usr/bin/loginctl");
+}
+
+QString GestorServicios::CuentaActual()
+{
+    const passwd *cuenta = ::getpwuid(::geteuid());
+    return cuenta ? QString::fromLocal8Bit(cuenta->pw_name) : QString::number(::geteuid());
 }
 
 bool GestorServicios::Resultado(bool valor, bool &ok)
@@ -104,13 +113,27 @@ bool GestorServicios::Systemctl(const QStringList &argumentos)
     if (m_usuario)
         todos << QStringLiteral("--user");
     todos << argumentos;
-    const plataforma::ResultadoProceso r = plataforma::LanzadorProcesos::Actual()->Ejecutar(m_systemctl, todos, 60000);
+    return Ejecutar(m_systemctl, QStringLiteral("systemctl"), todos);
+}
+
+bool GestorServicios::Ejecutar(const QString &programa, const QString &nombre, const QStringList &argumentos)
+{
+    const plataforma::ResultadoProceso r
+        = plataforma::LanzadorProcesos::Actual()->Ejecutar(programa, argumentos, 60000);
     if (r.Exito())
         return true;
-    const QString detalle = r.estado == plataforma::ResultadoProceso::Estado::NoIniciado
+    // What the program said is the reason a user needs (no systemd running,
+    // no session bus, a refused request), on one line.
+    QString detalle = r.estado == plataforma::ResultadoProceso::Estado::NoIniciado
         ? r.error
-        : QString::fromUtf8(r.errores).trimmed();
-    m_textoError = QStringLiteral("systemctl %1 falló (%2)").arg(argumentos.join(QLatin1Char(' ')), detalle);
+        : QString::fromUtf8(r.errores).simplified();
+    if (detalle.isEmpty())
+        detalle = r.estado == plataforma::ResultadoProceso::Estado::Terminado
+            ? QStringLiteral("terminó con el código %1").arg(r.codigoSalida)
+            : r.error;
+    QStringList mostrados = argumentos;
+    mostrados.removeAll(QStringLiteral("--user"));
+    m_textoError = QStringLiteral("%1 %2 falló: %3").arg(nombre, mostrados.join(QLatin1Char(' ')), detalle);
     return false;
 }
 
@@ -202,7 +225,18 @@ bool GestorServicios::InstalarServicio(const QString &servicio, bool &ok)
         return Resultado(false, ok);
     }
     const QString unidad = servicio + QStringLiteral(".service");
-    return Resultado(Systemctl({QStringLiteral("daemon-reload")}) && Systemctl({QStringLiteral("enable"), unidad}), ok);
+    const bool recargado = Systemctl({QStringLiteral("daemon-reload")});
+    if (recargado && Systemctl({QStringLiteral("enable"), unidad}))
+        return Resultado(true, ok);
+    // A unit nothing enabled would only look installed. The reason given is
+    // the failure's: the clean-up's own reload may fail as well.
+    const QString motivo = m_textoError;
+    const bool borrado = QFile::remove(ArchivoUnidad(servicio));
+    if (borrado && recargado)
+        Systemctl({QStringLiteral("daemon-reload")});
+    m_textoError
+        = borrado ? motivo : motivo + QStringLiteral(" No se pudo borrar \"%1\".").arg(ArchivoUnidad(servicio));
+    return Resultado(false, ok);
 }
 
 bool GestorServicios::IniciarServicio(const QString &servicio, bool &ok)
@@ -236,6 +270,14 @@ bool GestorServicios::DesinstalarServicio(const QString &servicio, bool &ok)
         return Resultado(false, ok);
     }
     return Resultado(Systemctl({QStringLiteral("daemon-reload")}), ok);
+}
+
+bool GestorServicios::MantenerSinSesion(bool &ok)
+{
+    if (!m_usuario)
+        return Resultado(true, ok);
+    return Resultado(
+        Ejecutar(m_loginctl, QStringLiteral("loginctl"), {QStringLiteral("enable-linger"), CuentaActual()}), ok);
 }
 
 } // namespace nuvex

@@ -16,16 +16,22 @@ namespace nuvex {
 // (stopping the service ends the scheduler only, never a copy it started),
 // ordered after the network and the remote file systems, with a stop timeout
 // that leaves time for the shut-down copies and, as a system unit, running as
-// the owner of the program's folder unless that is root; and enables it;
-// IniciarServicio and DetenerServicio start and stop it; DesinstalarServicio
-// disables it and removes its unit file.
+// the owner of the program's folder unless that is root; and enables it (a
+// unit that systemd did not take is removed again, so that no unit is left
+// that nothing enabled); IniciarServicio and DetenerServicio start and stop
+// it; DesinstalarServicio disables it and removes its unit file.
+//
+// A user unit runs only while its account has a session, unless the account
+// lingers: MantenerSinSesion asks loginctl for that ("enable-linger"), and
+// does nothing for a system unit.
 //
 // A system unit (folder /etc/systemd/system) when the process runs as root,
 // else a user unit ("<config home>/systemd/user", "systemctl --user"). The
-// unit folder and the systemctl program are settings: the environment
-// variables SALVIX_UNIDADES_SYSTEMD and SALVIX_SYSTEMCTL override the
-// defaults, and the setters override both. systemctl is run through
-// plataforma::LanzadorProcesos, with an argument list.
+// unit folder and the systemctl and loginctl programs are settings: the
+// environment variables SALVIX_UNIDADES_SYSTEMD, SALVIX_SYSTEMCTL and
+// SALVIX_LOGINCTL override the defaults, and the setters override both. Both
+// programs are run through plataforma::LanzadorProcesos, with an argument
+// list; a failure's TextoError carries what the program said.
 //
 // Every call reports success in `ok` and answers the same value; a failure
 // leaves its reason in TextoError. Service names are letters, digits and
@@ -45,6 +51,8 @@ public:
     void setCarpetaUnidades(const QString &valor) { m_carpetaUnidades = valor; }
     QString ComandoSystemctl() const { return m_systemctl; }
     void setComandoSystemctl(const QString &valor) { m_systemctl = valor; }
+    QString ComandoLoginctl() const { return m_loginctl; }
+    void setComandoLoginctl(const QString &valor) { m_loginctl = valor; }
     bool UnidadDeUsuario() const { return m_usuario; }
     void setUnidadDeUsuario(bool valor) { m_usuario = valor; }
     QString Programa() const { return m_programa; }
@@ -55,6 +63,10 @@ public:
     bool IniciarServicio(const QString &servicio, bool &ok);
     bool DetenerServicio(const QString &servicio, bool &ok);
     bool DesinstalarServicio(const QString &servicio, bool &ok);
+    bool MantenerSinSesion(bool &ok);
+
+    // The name of the account this process runs as.
+    static QString CuentaActual();
 
     // The unit file InstalarServicio writes for `servicio` running `programa`.
     QString TextoUnidad(const QString &servicio, const QString &programa) const;
@@ -62,11 +74,13 @@ public:
 
 private:
     bool Systemctl(const QStringList &argumentos);
+    bool Ejecutar(const QString &programa, const QString &nombre, const QStringList &argumentos);
     bool NombreValido(const QString &servicio);
     bool Resultado(bool valor, bool &ok);
 
     QString m_carpetaUnidades;
     QString m_systemctl;
+    QString m_loginctl;
     bool m_usuario = true;
     QString m_programa;
     QString m_textoError;

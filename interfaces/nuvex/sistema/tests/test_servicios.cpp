@@ -168,17 +168,91 @@ TEST_F(ServiciosFalsos, FailuresAreReportedNotOk)
     }
     EXPECT_TRUE(Llamadas().isEmpty());
 
+    // A unit that could not be disabled stays, so that it can be removed later.
+    ASSERT_TRUE(m_gestor.InstalarServicio(QStringLiteral("ProgramadorSALVIX"), ok));
     EscribirArchivo(m_dir.ruta(QStringLiteral("falla")), "");
-    ok = true;
-    EXPECT_FALSE(m_gestor.InstalarServicio(QStringLiteral("ProgramadorSALVIX"), ok));
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(m_gestor.TextoError().contains(QStringLiteral("roto"))) << m_gestor.TextoError().toStdString();
     ok = true;
     EXPECT_FALSE(m_gestor.IniciarServicio(QStringLiteral("ProgramadorSALVIX"), ok));
     EXPECT_FALSE(ok);
-    // A unit that could not be disabled stays, so that it can be removed later.
     EXPECT_FALSE(m_gestor.DesinstalarServicio(QStringLiteral("ProgramadorSALVIX"), ok));
     EXPECT_TRUE(QFileInfo::exists(m_gestor.ArchivoUnidad(QStringLiteral("ProgramadorSALVIX"))));
+}
+
+// An install that systemd refuses says what systemctl said (the reason a
+// user needs: no systemd running, no session bus) and leaves no unit behind,
+// whichever call failed.
+TEST_F(ServiciosFalsos, RefusedInstallGivesSystemctlsReasonAndLeavesNoUnit)
+{
+    const struct
+    {
+        const char *caso;
+        const char *falla; // the call that fails
+        QStringList llamadas;
+    } casos[] = {
+        {"reload", "daemon-reload", {QStringLiteral("--user daemon-reload")}},
+        {"enable", "enable",
+            {QStringLiteral("--user daemon-reload"), QStringLiteral("--user enable ProgramadorSALVIX.service"),
+                QStringLiteral("--user daemon-reload")}},
+    };
+    for (const auto &c : casos) {
+        QFile::remove(m_dir.ruta(QStringLiteral("llamadas")));
+        EscribirArchivo(m_systemctl,
+            QStringLiteral(
+                "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\n"
+                "case \"$*\" in *%2*) echo 'System has not been booted with systemd as init system (PID 1).' >&2;"
+                " echo \"Can't operate.\" >&2; exit 1;; esac\nexit 0\n")
+                .arg(m_dir.ruta(QStringLiteral("llamadas")), QString::fromLatin1(c.falla))
+                .toUtf8());
+        bool ok = true;
+        ASSERT_TRUE(m_gestor.InstalarPrograma(m_programa, ok)) << c.caso;
+        EXPECT_FALSE(m_gestor.InstalarServicio(QStringLiteral("ProgramadorSALVIX"), ok)) << c.caso;
+        EXPECT_FALSE(ok) << c.caso;
+        EXPECT_EQ(m_gestor.TextoError(),
+            QStringLiteral("systemctl %1 falló: System has not been booted with systemd as init system (PID 1). "
+                           "Can't operate.")
+                .arg(QString::fromLatin1(c.falla) == QLatin1String("enable")
+                        ? QStringLiteral("enable ProgramadorSALVIX.service")
+                        : QStringLiteral("daemon-reload")))
+            << c.caso;
+        EXPECT_FALSE(QFileInfo::exists(m_gestor.ArchivoUnidad(QStringLiteral("ProgramadorSALVIX")))) << c.caso;
+        EXPECT_EQ(Llamadas(), c.llamadas) << c.caso;
+    }
+}
+
+// A user unit's account is asked to linger, so that the scheduler outlives
+// the session; a refusal is a failure with loginctl's reason. A system unit
+// needs no session and asks nothing.
+TEST_F(ServiciosFalsos, UserUnitAsksToLingerAndReportsARefusal)
+{
+    const QString loginctl = m_dir.ruta(QStringLiteral("bin/loginctl"));
+    const QString llamadas = m_dir.ruta(QStringLiteral("llamadas-loginctl"));
+    EscribirArchivo(loginctl,
+        QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\n"
+                       "[ -e '%2' ] && { echo 'Could not enable linger: Access denied' >&2; exit 1; }\nexit 0\n")
+            .arg(llamadas, m_dir.ruta(QStringLiteral("falla")))
+            .toUtf8());
+    QFile::setPermissions(loginctl, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_gestor.setComandoLoginctl(loginctl);
+    const passwd *cuenta = ::getpwuid(::geteuid());
+    ASSERT_NE(cuenta, nullptr);
+    const QString yo = QString::fromLocal8Bit(cuenta->pw_name);
+
+    bool ok = false;
+    EXPECT_TRUE(m_gestor.MantenerSinSesion(ok));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(QString::fromUtf8(LeerArchivo(llamadas)), QStringLiteral("enable-linger %1\n").arg(yo));
+
+    EscribirArchivo(m_dir.ruta(QStringLiteral("falla")), "");
+    EXPECT_FALSE(m_gestor.MantenerSinSesion(ok));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(m_gestor.TextoError(),
+        QStringLiteral("loginctl enable-linger %1 falló: Could not enable linger: Access denied").arg(yo));
+
+    QFile::remove(llamadas);
+    m_gestor.setUnidadDeUsuario(false);
+    EXPECT_TRUE(m_gestor.MantenerSinSesion(ok));
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(QFileInfo::exists(llamadas));
 }
 
 // A program that another account could replace, or put in place through its
