@@ -9,7 +9,7 @@ PAQUETES=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev
   libssl-dev zlib1g-dev libzstd-dev libzip-dev librsync-dev libsqlite3-dev libcpp-httplib-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format ccache
   xvfb x11-utils xauth
 )
 

@@ -1,5 +1,8 @@
 # Shared build settings of every target of the project.
 set(SALVIX_WARNINGS -Wall -Wextra -Wpedantic -Wformat=2 -Wnon-virtual-dtor -Woverloaded-virtual)
+if(SALVIX_WERROR)
+  list(APPEND SALVIX_WARNINGS -Werror)
+endif()
 
 function(salvix_defaults target)
   target_compile_options(${target} PRIVATE ${SALVIX_WARNINGS})
