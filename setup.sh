@@ -37,7 +37,12 @@ if [ ${#faltan[@]} -gt 0 ]; then
   "${como[@]}" apt-get install -y -qq --no-install-recommends "${faltan[@]}"
 fi
 
+# Under continuous integration (CI=true) every warning is an error.
+opciones=()
+if [ "${CI:-}" = true ]; then
+  opciones+=(-DSALVIX_WERROR=ON)
+fi
 if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${opciones[@]}"
 fi
 cmake --build build --parallel "$(nproc)"
