@@ -9,7 +9,7 @@ PAQUETES=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev
   libssl-dev zlib1g-dev libzstd-dev libzip-dev librsync-dev libsqlite3-dev libcpp-httplib-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format ccache
   xvfb x11-utils xauth
 )
 
@@ -37,7 +37,12 @@ if [ ${#faltan[@]} -gt 0 ]; then
   "${como[@]}" apt-get install -y -qq --no-install-recommends "${faltan[@]}"
 fi
 
+# Under continuous integration (CI=true) every warning is an error.
+opciones=()
+if [ "${CI:-}" = true ]; then
+  opciones+=(-DSALVIX_WERROR=ON)
+fi
 if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${opciones[@]}"
 fi
 cmake --build build --parallel "$(nproc)"

@@ -1,5 +1,8 @@
 # Shared build settings of every target of the project.
 set(SALVIX_WARNINGS -Wall -Wextra -Wpedantic -Wformat=2 -Wnon-virtual-dtor -Woverloaded-virtual)
+if(SALVIX_WERROR)
+  list(APPEND SALVIX_WARNINGS -Werror)
+endif()
 
 function(salvix_defaults target)
   target_compile_options(${target} PRIVATE ${SALVIX_WARNINGS})
@@ -46,9 +49,19 @@ function(salvix_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  # An instrumented build runs several times slower: its deadlines, hang
+  # guards all, grow with it.
+  set(descubrimiento 60)
+  if(SALVIX_SANITIZE MATCHES "thread")
+    math(EXPR A_TIMEOUT "${A_TIMEOUT} * 10")
+    set(descubrimiento 300)
+  elseif(SALVIX_SANITIZE)
+    math(EXPR A_TIMEOUT "${A_TIMEOUT} * 4")
+    set(descubrimiento 240)
+  endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT ${descubrimiento}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                TIMEOUT ${A_TIMEOUT})
 endfunction()

@@ -60,6 +60,11 @@ struct CasoArbol
     QStringList nodos; // key|text|parent key, depth first
 };
 
+void PrintTo(const CasoArbol &c, std::ostream *os)
+{
+    *os << c.nombre;
+}
+
 class ArbolDeLaCopia : public testing::TestWithParam<CasoArbol>
 {
 };
@@ -168,6 +173,11 @@ struct CasoNodo
     const char *clave;
     QStringList marcados;
 };
+
+void PrintTo(const CasoNodo &c, std::ostream *os)
+{
+    *os << c.clave;
+}
 
 class MarcarNodoDeLaCopia : public MarcasDeLaCopia, public testing::WithParamInterface<CasoNodo>
 {

@@ -54,7 +54,9 @@ protected:
     // Answers which failed.
     std::vector<bool> EnUnGrupo(const std::vector<Final> &finales)
     {
-        std::vector<bool> fallaron(finales.size(), false);
+        // One byte per thread: the bits of a std::vector<bool> share words,
+        // and two threads setting two of them race on the same word.
+        std::vector<char> fallaron(finales.size(), 0);
         std::vector<std::thread> hilos;
         {
             std::lock_guard<std::mutex> ocupado(cerrojo);
@@ -77,7 +79,7 @@ protected:
                                 bd->Ejecutar(QStringLiteral("ROLLBACK"));
                         });
                     } catch (const std::exception &) {
-                        fallaron[i] = true;
+                        fallaron[i] = 1;
                     }
                 });
                 // In the order of the list: each waits in the queue before
@@ -88,7 +90,7 @@ protected:
         }
         for (std::thread &hilo : hilos)
             hilo.join();
-        return fallaron;
+        return std::vector<bool>(fallaron.begin(), fallaron.end());
     }
 
     salvix::test::CarpetaTemporal carpeta;

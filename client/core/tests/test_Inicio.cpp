@@ -68,6 +68,11 @@ struct CasoSinAcceso
     std::function<QString(InstalacionPrueba &)> rutaMostrada;
 };
 
+void PrintTo(const CasoSinAcceso &c, std::ostream *os)
+{
+    *os << c.nombre;
+}
+
 class ArranqueSinAcceso : public testing::TestWithParam<CasoSinAcceso>
 {
 };

@@ -84,6 +84,11 @@ std::vector<Caso> Casos()
     };
 }
 
+void PrintTo(const Caso &c, std::ostream *os)
+{
+    *os << c.nombre;
+}
+
 class TxtBoxPwdTeclas : public testing::TestWithParam<Caso>
 {
 };

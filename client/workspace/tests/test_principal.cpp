@@ -405,6 +405,11 @@ struct CasoActivacion
     QList<bool> nuevos;
 };
 
+void PrintTo(const CasoActivacion &c, std::ostream *os)
+{
+    *os << c.nombre;
+}
+
 class PrimeraActivacion : public Principal, public testing::WithParamInterface<CasoActivacion>
 {
 };
@@ -594,6 +599,11 @@ struct CasoSalida
     int guardados;
     bool terminado;
 };
+
+void PrintTo(const CasoSalida &c, std::ostream *os)
+{
+    *os << c.nombre;
+}
 
 class Salida : public Principal, public testing::WithParamInterface<CasoSalida>
 {

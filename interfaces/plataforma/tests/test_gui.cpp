@@ -81,6 +81,11 @@ const CasoCaja kCajas[] = {
     {"AnularReintentarOmitir", B::AnularReintentarOmitir, 2, "Anular", R::Anular},
 };
 
+void PrintTo(const CasoCaja &c, std::ostream *os)
+{
+    *os << c.nombre;
+}
+
 class PlataformaMensajesQt : public testing::TestWithParam<CasoCaja>
 {
 };

@@ -93,6 +93,11 @@ const CasoLectura kLecturas[] = {
     {"MediaLetraNoSeEntrega", "[S]\nk=ab\xF0\x9F\x98\x80z\n", "S", "k", "", 3, QStringLiteral("ab")},
 };
 
+void PrintTo(const CasoLectura &c, std::ostream *os)
+{
+    *os << c.nombre;
+}
+
 class PlataformaPerfilLectura : public testing::TestWithParam<CasoLectura>
 {
 };
@@ -153,6 +158,11 @@ const CasoEscritura kEscrituras[] = {
     {"LineaReescritaSinBlancos", "[A]\nx = 1\n", "A", "x", "1", "[A]\nx=1\n"},
 };
 
+void PrintTo(const CasoEscritura &c, std::ostream *os)
+{
+    *os << c.nombre;
+}
+
 class PlataformaPerfilEscritura : public testing::TestWithParam<CasoEscritura>
 {
 };
@@ -197,6 +207,11 @@ const CasoRechazo kRechazos[] = {
     {"SeccionConCierre", "A]B", "x", "v"},
     {"SeccionConSalto", "A\nB", "x", "v"},
 };
+
+void PrintTo(const CasoRechazo &c, std::ostream *os)
+{
+    *os << c.nombre;
+}
 
 class PlataformaPerfilRechazo : public testing::TestWithParam<CasoRechazo>
 {
@@ -295,6 +310,11 @@ const CasoEnlace kEnlaces[] = {
     {"BloqueoEnlazado", "master.ini.lock", true},
     {"BloqueoEnlaceRoto", "master.ini.lock", false},
 };
+
+void PrintTo(const CasoEnlace &c, std::ostream *os)
+{
+    *os << c.nombre;
+}
 
 class PlataformaPerfilEnlace : public testing::TestWithParam<CasoEnlace>
 {

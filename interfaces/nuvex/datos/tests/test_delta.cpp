@@ -262,6 +262,11 @@ const CasoSecciones kCasosSecciones[] = {
 // themselves, fetched when changed.
 enum class BaseSecciones { Firma, Resumenes };
 
+void PrintTo(BaseSecciones b, std::ostream *os)
+{
+    *os << (b == BaseSecciones::Firma ? "firma" : "resumenes");
+}
+
 class DeltaPorSecciones : public testing::TestWithParam<std::tuple<CasoSecciones, BaseSecciones>>
 {
 };

@@ -28,6 +28,15 @@ using Algoritmo = CodecPiezas::Algoritmo;
 
 using nuvex::prueba::ErrorDe;
 
+namespace nuvex {
+// A parameter of the cases prints as the algorithm's name, not its byte; it
+// lives beside the enum, where the test library looks for it.
+static void PrintTo(CodecPiezas::Algoritmo a, std::ostream *os)
+{
+    *os << CodecPiezas::TextoAlgoritmo(a).toStdString();
+}
+} // namespace nuvex
+
 namespace {
 
 const ParametrosScrypt Baratos {.N = 256, .r = 8, .p = 1};
