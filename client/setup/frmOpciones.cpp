@@ -60,6 +60,7 @@ template <typename T> T *Nombrado(T *control, const QString &nombre)
 // of more figures is shown whole, so an untouched "Aceptar" saves it as it was.
 void LlenarCifras(QLineEdit *caja, const QString &texto)
 {
+    constexpr int kMaximoTresCifras = 3; // what the group's builder lets a person type
     caja->setMaxLength(std::max<int>(kMaximoTresCifras, static_cast<int>(texto.size())));
     caja->setText(texto);
 }
