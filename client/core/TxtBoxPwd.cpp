@@ -28,6 +28,10 @@ bool EsTeclaDeLaCaja(const QKeyEvent *tecla)
     case Qt::Key_Backtab:
         return false;
     default:
+        // An Alt-modified key is an access key of the dialog ("&Siguiente"),
+        // never a character of the password, as in any other text box.
+        if (tecla->modifiers() & Qt::AltModifier)
+            return false;
         return !tecla->text().isEmpty();
     }
 }

@@ -19,8 +19,6 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 constexpr qint32 kMinimoPorcentaje = 5;
 constexpr qint32 kMaximoPorcentaje = 150;
-constexpr qint32 kMinimoCopias = 1;
-constexpr qint32 kMaximoCopias = 999;
 
 QString ClaveGuardada(const nuvex::ClaveSecretaPtr &clave)
 {
@@ -128,13 +126,13 @@ AplicacionOpciones::Comprobacion AplicacionOpciones::Comprobar(const nuvex::Conf
         copia.setMetodoCopia(QStringLiteral("completa"));
     }
 
-    // 5. The maximum of stored copies: the box holds three characters, so
-    // anything from 1 to 999.
-    const auto maximo = NumeroTexto::EnteroCompleto<qint32>(e.maximoCopias);
-    if (maximo && *maximo >= kMinimoCopias && *maximo <= kMaximoCopias)
+    // 5. The maximum of stored copies takes any integer (0 keeps every copy);
+    // only a text that is no integer of the member's size is refused.
+    if (const auto maximo = NumeroTexto::EnteroCompleto<qint32>(e.maximoCopias))
         copia.setMaximoCopias(*maximo);
     else
-        errores.append(QStringLiteral("MÉTODO DE COPIA: El número máximo de copias debe ser un número entre 1 y 999"));
+        errores.append(
+            QStringLiteral("MÉTODO DE COPIA: El número máximo de copias por catálogo debe ser un valor numérico"));
 
     // 6. The hidden retention group; a count it cannot hold keeps the stored one.
     copia.setPoliticaRetencion(e.politicaRetencion);

@@ -138,6 +138,13 @@ bool BancoPruebas::CargarCatalogo(const QString &nombre)
     return m_cat->Cargar();
 }
 
+QString BancoPruebas::ErrorCatalogo() const
+{
+    const auto error = m_cat->UltimoError();
+    const QString descripcion = error ? error->Descripcion() : QString();
+    return descripcion.isEmpty() ? m_cat->RutaArchivo() : descripcion;
+}
+
 bool BancoPruebas::GuardarCatalogo(const QString &nombre)
 {
     m_cat->setRutaArchivo(RutaCatalogo(nombre));

@@ -48,6 +48,8 @@ public:
     // The catalogue of <program folder>/catalogos/<nombre>.
     bool CargarCatalogo(const QString &nombre);
     bool GuardarCatalogo(const QString &nombre);
+    // Why the last load or save of the catalogue failed.
+    QString ErrorCatalogo() const;
 
     // A backup of <program folder>/catalogos/<catalogo> with hand-built
     // settings, on the embedded service of this installation.

@@ -312,10 +312,15 @@ void RastreadorAplicaciones::QuitarSeleccionadas()
             const QTreeWidgetItem *fila = m_lista->topLevelItem(i);
             if (!fila->isSelected())
                 continue;
+            const QString rutaDatos = fila->data(0, VistaInforme::RolClave).toString();
             nuvex::AplicacionIntegrada aplicacion;
             aplicacion.setBD(m_bd);
-            aplicacion.setRutaDatos(fila->data(0, VistaInforme::RolClave).toString());
+            aplicacion.setRutaDatos(rutaDatos);
             aplicacion.Eliminar();
+            // The main window's list must forget it too, or finding it again
+            // in this session would add a second entry under the same key.
+            if (m_aplicasInt && m_aplicasInt->Aplicaciones() && m_aplicasInt->Aplicaciones()->Existe(rutaDatos))
+                m_aplicasInt->Aplicaciones()->Quitar(rutaDatos);
             m_recargar = true;
         }
     });

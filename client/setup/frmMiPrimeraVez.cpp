@@ -708,10 +708,10 @@ bool frmMiPrimeraVez::ComprobarPagina()
         }
         return true;
     case PasosAsistente::PaginaClave:
-        // At most 15, as the box holds; the message names 16.
+        // At most 15, as the box holds, and the message says the same limit.
         if (!Validacion::EsClaveValida(m_text7->Texto(), 15, 5)) {
             Avisar(QStringLiteral("La clave criptográfica no es correcta. Debe ser una secuencia alfanumérica "
-                                  "(además del carácter '_') de, por lo menos, 5 caracteres y como máximo 16. No "
+                                  "(además del carácter '_') de, por lo menos, 5 caracteres y como máximo 15. No "
                                   "puede además empezar con un número."));
             return false;
         }

@@ -37,6 +37,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -53,6 +54,15 @@ template <typename T> T *Nombrado(T *control, const QString &nombre)
 {
     control->setObjectName(nombre);
     return control;
+}
+
+// The three-figure boxes limit what is typed, never what is stored: a value
+// of more figures is shown whole, so an untouched "Aceptar" saves it as it was.
+void LlenarCifras(QLineEdit *caja, const QString &texto)
+{
+    constexpr int kMaximoTresCifras = 3; // what the group's builder lets a person type
+    caja->setMaxLength(std::max<int>(kMaximoTresCifras, static_cast<int>(texto.size())));
+    caja->setText(texto);
 }
 
 QLineEdit *CajaSoloLectura(const QString &nombre)
@@ -217,8 +227,10 @@ void frmOpciones::CrearControles()
         if (AplicarOpciones())
             CargarOpciones();
     });
-    setTabOrder(Check3, Command2);
-    setTabOrder(Command5, Command2);
+    // The pages come before the buttons in the focus chain and only the page
+    // in front is visible, so Tab from the last control of any page reaches
+    // "Aceptar". An explicit order per page cannot express that: each call
+    // would move "Aceptar" away from the page before.
 }
 
 QWidget *frmOpciones::CrearPaginaServicio()
@@ -642,8 +654,8 @@ void frmOpciones::CargarOpciones()
     (diferencial ? Option2 : Option1)->setChecked(true);
     HabilitarDiferencial(diferencial);
     Text13->setText(QString::number(c.PorcentajeDiferencial()));
-    Text20->setText(QString::number(c.CopiasDiferenciales()));
-    Text19->setText(QString::number(c.MaximoCopias()));
+    LlenarCifras(Text20, QString::number(c.CopiasDiferenciales()));
+    LlenarCifras(Text19, QString::number(c.MaximoCopias()));
     Text14->setText(QString::number(c.CopiasRetencion()));
 
     switch (c.PoliticaRetencion()) {

@@ -7,15 +7,21 @@
 #include "nuvex/base/Error.h"
 #include "selector/SelectorArchivos.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <exception>
 
 namespace {
 
@@ -117,7 +123,15 @@ void frmPruebas::Accion(const std::function<void()> &accion)
     } catch (const nuvex::Error &e) {
         Puntero::Normal();
         Utilidades::MostrarMensaje(e.Descripcion(), Utilidades::Indicadores::IconoError);
+    } catch (const std::exception &e) {
+        Puntero::Normal();
+        Utilidades::MostrarMensaje(QString::fromUtf8(e.what()), Utilidades::Indicadores::IconoError);
     }
+}
+
+void frmPruebas::Fallo(const QString &texto)
+{
+    Utilidades::MostrarMensaje(texto, Utilidades::Indicadores::IconoError);
 }
 
 void frmPruebas::MostrarSiNo(const QString &texto)
@@ -170,9 +184,9 @@ QWidget *frmPruebas::PaginaComunicacion()
     auto *botonesParametros = new QHBoxLayout;
     botonesParametros->addStretch();
     botonesParametros->addWidget(Boton("Command5", QStringLiteral("Agregar"), parametros,
-        [this] { m_banco.AgregarParametro(Texto("Text3"), Texto("Text4")); }));
-    botonesParametros->addWidget(
-        Boton("Command6", QStringLiteral("Serializar"), parametros, [this] { MostrarSiNo(m_banco.Serializar()); }));
+        [this] { Accion([this] { m_banco.AgregarParametro(Texto("Text3"), Texto("Text4")); }); }));
+    botonesParametros->addWidget(Boton("Command6", QStringLiteral("Serializar"), parametros,
+        [this] { Accion([this] { MostrarSiNo(m_banco.Serializar()); }); }));
     rejilla->addLayout(botonesParametros, 2, 0, 1, 2);
 
     // The frame's socket test opens no connection here: its two buttons do
@@ -211,11 +225,19 @@ QWidget *frmPruebas::PaginaCatalogo()
 {
     Pagina p = NuevaPagina(this);
     Caja(p.rejilla, 0, "Text9", QStringLiteral("Fichero"));
-    // The outcome is the catalogue object's; the bench shows none.
-    p.botones->addWidget(Boton("Command9", QStringLiteral("Cargar Catálogo"), p.widget,
-        [this] { Accion([this] { m_banco.CargarCatalogo(Texto("Text9")); }); }));
-    p.botones->addWidget(Boton("Command10", QStringLiteral("Guardar Catálogo"), p.widget,
-        [this] { Accion([this] { m_banco.GuardarCatalogo(Texto("Text9")); }); }));
+    // Success stays silent; a failure says why.
+    p.botones->addWidget(Boton("Command9", QStringLiteral("Cargar Catálogo"), p.widget, [this] {
+        Accion([this] {
+            if (!m_banco.CargarCatalogo(Texto("Text9")))
+                Fallo(QStringLiteral("No se pudo cargar el catálogo: ") + m_banco.ErrorCatalogo());
+        });
+    }));
+    p.botones->addWidget(Boton("Command10", QStringLiteral("Guardar Catálogo"), p.widget, [this] {
+        Accion([this] {
+            if (!m_banco.GuardarCatalogo(Texto("Text9")))
+                Fallo(QStringLiteral("No se pudo guardar el catálogo: ") + m_banco.ErrorCatalogo());
+        });
+    }));
     return p.widget;
 }
 
@@ -256,8 +278,12 @@ QWidget *frmPruebas::PaginaArchivos()
     m_selector = new archpick::SelectorArchivos(pagina);
     m_selector->setObjectName(QStringLiteral("SelectorArchivos1"));
     m_selector->move(Twips::APixelesX(120), Twips::APixelesY(120));
-    m_obtenerCatalogo = Boton("Command14", QStringLiteral("Obtener Catálogo"), pagina,
-        [this] { static_cast<void>(m_selector->ObtenerCatalogo()); });
+    m_obtenerCatalogo = Boton("Command14", QStringLiteral("Obtener Catálogo"), pagina, [this] {
+        Accion([this] {
+            if (!m_selector->ObtenerCatalogo())
+                Fallo(QStringLiteral("No se pudo obtener el catálogo: el selector no tiene ninguna selección."));
+        });
+    });
     m_obtenerCatalogo->adjustSize();
     return pagina;
 }
@@ -283,9 +309,12 @@ QGroupBox *frmPruebas::MarcoParche(
     Caja(rejilla, 1, nuevo, QStringLiteral("Nueva versión"));
     Caja(rejilla, 2, parche, QStringLiteral("Fichero Parche"));
     const auto accion = [this, crear, base, nuevo, parche] {
-        const auto progreso = [this](double p) { Progreso(p); };
-        Utilidades::MostrarMensaje(crear ? m_banco.CrearParche(Texto(base), Texto(nuevo), Texto(parche), progreso)
-                                         : m_banco.AplicarParche(Texto(base), Texto(nuevo), Texto(parche), progreso));
+        Accion([this, crear, base, nuevo, parche] {
+            const auto progreso = [this](double p) { Progreso(p); };
+            Utilidades::MostrarMensaje(crear
+                    ? m_banco.CrearParche(Texto(base), Texto(nuevo), Texto(parche), progreso)
+                    : m_banco.AplicarParche(Texto(base), Texto(nuevo), Texto(parche), progreso));
+        });
     };
     rejilla->addWidget(
         Boton(boton, crear ? QStringLiteral("Crear parche") : QStringLiteral("Aplicar Parche"), marco, accion), 3, 1,
@@ -310,12 +339,32 @@ QWidget *frmPruebas::PaginaXDelta()
 void frmPruebas::Ejecutar()
 {
     // The runner of the form: its end and its error lines have no handler
-    // that does anything.
+    // that does anything. A developer types commands as in a terminal, so a
+    // bare name that the working folder does not hold is looked for on the
+    // search path; running what was typed is this button's job.
     m_proceso = std::make_unique<nuvex::EjecutorProceso>();
-    m_proceso->setLineaComando(Texto("Text13"));
-    m_proceso->setCarpetaTrabajo(Texto("Text14"));
+    const QString carpeta = Texto("Text14");
+    if (!carpeta.trimmed().isEmpty() && !QFileInfo(carpeta).isDir()) {
+        Fallo(QStringLiteral("La carpeta de trabajo no existe o no es una carpeta: ") + carpeta);
+        return;
+    }
+    QStringList partes = QProcess::splitCommand(Texto("Text13"));
+    if (partes.isEmpty()) {
+        Fallo(QStringLiteral("No se ha indicado ningún comando."));
+        return;
+    }
+    QString programa = partes.takeFirst();
+    if (!programa.contains(QLatin1Char('/')) && !QFileInfo::exists(QDir(carpeta).filePath(programa))) {
+        const QString enRuta = QStandardPaths::findExecutable(programa);
+        if (!enRuta.isEmpty())
+            programa = enRuta;
+    }
+    m_proceso->setPrograma(programa);
+    m_proceso->setArgumentos(partes);
+    m_proceso->setCarpetaTrabajo(carpeta);
     m_proceso->setIntervalo(500);
-    m_proceso->Ejecutar();
+    if (!m_proceso->Ejecutar())
+        Fallo(QStringLiteral("No se pudo ejecutar el comando: ") + m_proceso->TextoError());
 }
 
 void frmPruebas::Progreso(double porcentaje)

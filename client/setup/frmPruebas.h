@@ -54,6 +54,8 @@ private:
     // Runs a button's action; a failure the library raises is shown.
     void Accion(const std::function<void()> &accion);
     void MostrarSiNo(const QString &texto);
+    // A failure the action answers rather than raises.
+    void Fallo(const QString &texto);
     void Ejecutar();
     void Progreso(double porcentaje);
     void Redimensionar();

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -113,8 +114,13 @@ frmSoporteTecnico::frmSoporteTecnico(QWidget *parent)
 
 ConsultaSoporte::Campos frmSoporteTecnico::Campos() const
 {
-    return {m_telefono->text(), m_fax->text(), m_email->text(), m_departamento->text(), m_atencion->text(),
-        m_observaciones->toPlainText()};
+    // toPlainText() would turn non-breaking spaces into plain ones; the
+    // observations go out exactly as typed, each line break as "\n".
+    QString observaciones = m_observaciones->document()->toRawText();
+    observaciones.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    observaciones.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return {
+        m_telefono->text(), m_fax->text(), m_email->text(), m_departamento->text(), m_atencion->text(), observaciones};
 }
 
 void frmSoporteTecnico::showEvent(QShowEvent *evento)

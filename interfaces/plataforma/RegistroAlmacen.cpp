@@ -310,10 +310,19 @@ bool EscribirEntrada(const QString &nombre, const RegistroAlmacen::Valor &valor)
         qWarning("RegistroAlmacen: valor de inicio rechazado: %s", qUtf8Printable(nombre));
         return false;
     }
-    const std::optional<QString> programa = ProgramaDeValor(valor.texto);
+    std::optional<QString> programa = ProgramaDeValor(valor.texto);
     if (!programa) {
         qWarning("RegistroAlmacen: el valor de inicio %s no es un programa con ruta absoluta", qUtf8Printable(nombre));
         return false;
+    }
+    // Callers write the installation's programs by the names they had on the
+    // system the values come from ("<folder>TrayBQZ.exe"); the entry must
+    // start the executable that name stands for in that folder.
+    if (!ProgramasInstalacion::EsEjecutable(*programa)) {
+        const QFileInfo escrito(*programa);
+        const QString propio = ProgramasInstalacion::Ruta(escrito.fileName(), escrito.absolutePath());
+        if (!propio.isEmpty())
+            programa = propio;
     }
     // An entry that could never start anything is a failure to report, not
     // a success the person finds out about at the next log-in.

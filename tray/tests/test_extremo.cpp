@@ -8,6 +8,8 @@
 #include "scheduler/ArgumentosProgramador.h"
 #include "scheduler/Programador.h"
 #include "testsupport/Archivos.h"
+#include "testsupport/CarpetaTemporal.h"
+#include "tray/InstanciaUnica.h"
 
 #if PROGRAMADOR_CON_MOTOR
 #include "scheduler/MotorControlador.h"
@@ -15,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -120,6 +123,46 @@ TEST(TrayReal, SinBaseDeDatosTerminaYNoLaCrea)
     EXPECT_EQ(tray.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(tray.exitCode(), 1);
     EXPECT_FALSE(QFile::exists(inst.RutaBD()));
+}
+
+// Autostart, the wizard and a log-on may each start the monitor: the later
+// starts hand over to the running one and end, leaving one icon.
+TEST(TrayReal, UnSegundoInicioEntregaAlPrimeroYTermina)
+{
+    prueba::InstalacionMonitor inst;
+    inst.AgregarTarea(QStringLiteral("Diario"));
+    const QString programa = CopiarPrograma(inst);
+    salvix::test::CarpetaTemporal runtime;
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    entorno.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.ruta());
+
+    QProcess primero;
+    primero.setProcessEnvironment(entorno);
+    primero.start(programa, {});
+    ASSERT_TRUE(primero.waitForStarted(30000));
+    // Listening means the first start holds the installation's monitor.
+    const QString nombre = InstanciaUnica::Nombre(inst.Prog());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QLocalSocket sonda;
+            sonda.connectToServer(nombre);
+            return sonda.waitForConnected(100) || primero.state() != QProcess::Running;
+        },
+        120000));
+    ASSERT_EQ(primero.state(), QProcess::Running) << primero.readAllStandardError().toStdString();
+
+    for (int i = 0; i < 2; ++i) {
+        QProcess otro;
+        otro.setProcessEnvironment(entorno);
+        otro.start(programa, {});
+        ASSERT_TRUE(otro.waitForFinished(120000));
+        EXPECT_EQ(otro.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(otro.exitCode(), 0) << otro.readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(primero.state(), QProcess::Running);
+    primero.terminate();
+    primero.waitForFinished(30000);
 }
 
 // A virtual display with no tray host: the monitor shows its window.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -131,6 +132,38 @@ TEST_P(TxtBoxPwdTeclas, EditaClaroYMascaraALaVez)
 
 INSTANTIATE_TEST_SUITE_P(Tabla, TxtBoxPwdTeclas, testing::ValuesIn(Casos()),
     [](const auto &info) { return std::string(info.param.nombre); });
+
+// Alt+S in a dialog with "&Siguiente" belongs to the dialog's shortcut, as it
+// would from a plain text box, and never types "s" into the password: the
+// box leaves the shortcut override alone and ignores the key itself.
+TEST(TxtBoxPwd, LaTeclaDeAccesoConAltNoSeEscribeYQuedaParaElDialogo)
+{
+    TxtBoxPwd control;
+    control.show();
+    QLineEdit *caja = control.findChild<QLineEdit *>(QStringLiteral("Text"));
+    int pitidos = 0;
+    QObject::connect(&control, &TxtBoxPwd::Pitido, [&pitidos] { ++pitidos; });
+    QTest::keyClicks(caja, QStringLiteral("Clave_1"));
+
+    for (const Qt::KeyboardModifiers mods :
+        {Qt::KeyboardModifiers(Qt::AltModifier), Qt::AltModifier | Qt::ShiftModifier}) {
+        QKeyEvent sobre(QEvent::ShortcutOverride, Qt::Key_S, mods, QStringLiteral("s"));
+        sobre.ignore();
+        QApplication::sendEvent(caja, &sobre);
+        EXPECT_FALSE(sobre.isAccepted()) << "the dialog's shortcut must get Alt+S";
+        QKeyEvent pulsada(QEvent::KeyPress, Qt::Key_S, mods, QStringLiteral("s"));
+        QApplication::sendEvent(caja, &pulsada);
+    }
+    // A plain letter is still the box's own.
+    QKeyEvent letra(QEvent::ShortcutOverride, Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
+    letra.ignore();
+    QApplication::sendEvent(caja, &letra);
+    EXPECT_TRUE(letra.isAccepted());
+
+    EXPECT_EQ(control.Texto(), QStringLiteral("Clave_1"));
+    EXPECT_EQ(control.TextoInterior(), QStringLiteral("lllllll"));
+    EXPECT_EQ(pitidos, 0);
+}
 
 TEST(TxtBoxPwd, EscribirTextoSinFiltrarNiCortarYAvisaDelCambio)
 {

@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -42,7 +43,7 @@ const QString TextoSinCentral = QStringLiteral(
 const QString PrefijoRechazo = QStringLiteral("Error tratando de validar el usuario. El servidor respondió\r\n\r\n");
 const QString TextoClaveIncorrecta = QStringLiteral(
     "La clave criptográfica no es correcta. Debe ser una secuencia alfanumérica (además del carácter '_') de, por lo "
-    "menos, 5 caracteres y como máximo 16. No puede además empezar con un número.");
+    "menos, 5 caracteres y como máximo 15. No puede además empezar con un número.");
 const QString TextoClavesDistintas
     = QStringLiteral("Las claves criptográficas no son coincidentes. Revise esta información antes de continuar.");
 const QString TextoRutaNoValida = QStringLiteral(
@@ -208,6 +209,29 @@ TEST_F(Asistente, ClavesCriptograficas)
     }
     frmMiPrimeraVez asistente;
     EXPECT_EQ(TxtBoxPwd::MaximoCaracteres, 15);
+}
+
+// A key typed one character too long beeps at the sixteenth in both boxes,
+// so the same keystrokes give the same fifteen characters, which the page
+// then takes.
+TEST_F(Asistente, ClaveDeDieciseisTeclasPitaYQuedaEnQuince)
+{
+    frmMiPrimeraVez asistente;
+    Mostrar(asistente);
+    Llegar(asistente, 3);
+    mensajes->mostrados.clear();
+    const QString tecleada = QStringLiteral("abcdefghijklmnop");
+    for (const char *nombre : {"Text7", "Text8"}) {
+        SCOPED_TRACE(nombre);
+        auto *caja = Control<TxtBoxPwd>(asistente, nombre);
+        QSignalSpy pitidos(caja, &TxtBoxPwd::Pitido);
+        QTest::keyClicks(caja->Interior(), tecleada);
+        EXPECT_EQ(pitidos.count(), 1);
+        EXPECT_EQ(caja->Texto(), tecleada.left(15));
+    }
+    Pulsar(asistente, "Command1");
+    EXPECT_TRUE(mensajes->mostrados.isEmpty()) << mensajes->Textos().join(" | ").toStdString();
+    EXPECT_EQ(asistente.Paso(), 4);
 }
 
 TEST_F(Asistente, ListasDeEmails)

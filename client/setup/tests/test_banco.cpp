@@ -346,6 +346,37 @@ TEST_F(Banco, ProcesoExternoSinShell)
     EXPECT_EQ(QDir(carpeta.ruta()).entryList(QDir::Files, QDir::Name), QStringList({"$HOME", ";", "a b", "c"}));
 }
 
+// A bare command is found on the search path, as a terminal would; what
+// cannot run is reported, never passed over in silence.
+TEST_F(Banco, ProcesoExternoPorNombreYSusFallos)
+{
+    Poner("Text13", QStringLiteral("touch creado"));
+    Poner("Text14", carpeta.ruta());
+    EXPECT_TRUE(Pulsar("Command15").isEmpty());
+    EXPECT_TRUE(QFile::exists(carpeta.ruta(QStringLiteral("creado"))));
+
+    const struct
+    {
+        const char *caso;
+        QString comando;
+        QString carpeta;
+        QString inicio;
+    } fallos[] = {
+        {"ComandoQueNoExiste", "no-existe-este-comando-xyz", carpeta.ruta(), "No se pudo ejecutar el comando: "},
+        {"CarpetaQueNoExiste", "touch x", carpeta.ruta("no-existe"),
+            "La carpeta de trabajo no existe o no es una carpeta: "},
+        {"SinComando", "  ", carpeta.ruta(), "No se ha indicado ningún comando."},
+    };
+    for (const auto &f : fallos) {
+        SCOPED_TRACE(f.caso);
+        Poner("Text13", f.comando);
+        Poner("Text14", f.carpeta);
+        const auto mensajes = Pulsar("Command15");
+        ASSERT_EQ(mensajes.size(), 1);
+        EXPECT_TRUE(mensajes[0].texto.startsWith(f.inicio)) << mensajes[0].texto.toStdString();
+    }
+}
+
 TEST_F(Banco, ParametrosSerializados)
 {
     Poner("Text3", QStringLiteral("uno"));
@@ -383,11 +414,17 @@ TEST_F(Banco, CatalogoDeLaCarpetaDeCatalogos)
     EXPECT_TRUE(Pulsar("Command10").isEmpty());
     EXPECT_EQ(LeerArchivo(catalogos + QStringLiteral("copia.bqc")), original.Definicion());
 
-    // A damaged file loads nothing and says so only through the object.
+    // A damaged or missing file loads nothing and the bench says so.
     EscribirArchivo(catalogos + QStringLiteral("roto.bqc"), "{no es un catálogo");
-    Poner("Text9", QStringLiteral("roto.bqc"));
-    EXPECT_TRUE(Pulsar("Command9").isEmpty());
-    EXPECT_TRUE(banco->Banco().Cat()->CargaFallida());
+    for (const char *nombre : {"roto.bqc", "no-existe.bqc"}) {
+        SCOPED_TRACE(nombre);
+        Poner("Text9", QString::fromLatin1(nombre));
+        const auto mensajes = Pulsar("Command9");
+        ASSERT_EQ(mensajes.size(), 1);
+        EXPECT_TRUE(mensajes[0].texto.startsWith(QStringLiteral("No se pudo cargar el catálogo: ")))
+            << mensajes[0].texto.toStdString();
+        EXPECT_EQ(mensajes[0].icono, plataforma::Mensajes::Icono::Error);
+    }
 }
 
 // Without a catalogue, a key or an account the run ends with False and its
@@ -406,8 +443,12 @@ TEST_F(Banco, HacerBackupSinDatosEsFalse)
     EXPECT_TRUE(Pulsar("Command12").isEmpty());
     ASSERT_NE(banco->Banco().Controlador(), nullptr);
     EXPECT_TRUE(Pulsar("Command11").isEmpty());
-    EXPECT_TRUE(Pulsar("Command14").isEmpty());
     EXPECT_TRUE(Pulsar("Command7").isEmpty());
+    // The selector holds no catalogue: the bench says it got none.
+    const auto sinCatalogo = Pulsar("Command14");
+    ASSERT_EQ(sinCatalogo.size(), 1);
+    EXPECT_EQ(sinCatalogo[0].texto,
+        QStringLiteral("No se pudo obtener el catálogo: el selector no tiene ninguna selección."));
 }
 
 // With a catalogue file and the developer's values the run goes to the

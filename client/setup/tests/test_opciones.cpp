@@ -28,6 +28,7 @@
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -702,12 +703,14 @@ TEST_F(Opciones, PorcentajeYCopiasDiferencialesConCadaMetodo)
 TEST_F(Opciones, MaximoDeCopiasSeCompruebaYLaRetencionOcultaNoBloquea)
 {
     Preparar();
+    // Any integer of the member's size is taken (0 keeps every copy); only a
+    // text that is none is refused.
     const struct
     {
         const char *texto;
         bool aceptado;
         qint32 guardado;
-    } casos[] = {{"", false, 30}, {"abc", false, 30}, {"0", false, 30}, {"9e9", false, 30}, {"1", true, 1},
+    } casos[] = {{"", false, 30}, {"abc", false, 30}, {"9e9", false, 30}, {"0", true, 0}, {"1", true, 1},
         {"999", true, 999}, {"7.5", true, 8}};
     for (const auto &c : casos) {
         SCOPED_TRACE(c.texto);
@@ -723,9 +726,63 @@ TEST_F(Opciones, MaximoDeCopiasSeCompruebaYLaRetencionOcultaNoBloquea)
         if (!c.aceptado) {
             ASSERT_EQ(mensajes->mostrados.size(), 1);
             EXPECT_EQ(mensajes->mostrados[0].texto,
-                AplicacionOpciones::TextoErrores(
-                    {QStringLiteral("MÉTODO DE COPIA: El número máximo de copias debe ser un número entre 1 y 999")}));
+                AplicacionOpciones::TextoErrores({QStringLiteral(
+                    "MÉTODO DE COPIA: El número máximo de copias por catálogo debe ser un valor numérico")}));
         }
+    }
+}
+
+// The fill shows stored values whole, whatever the boxes let a person type,
+// and an untouched "Aceptar" saves them unchanged.
+TEST_F(Opciones, ElRellenoNoCortaLosValoresGuardados)
+{
+    Preparar();
+    const struct
+    {
+        const char *metodo;
+        qint32 diferenciales;
+        qint32 maximo;
+    } casos[] = {{"incremental", 1000, 1000}, {"incremental", 123456, 99999}, {"completa", 1000, 2500}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.diferenciales);
+        MainMod::objConfig->setMetodoCopia(QString::fromLatin1(c.metodo));
+        MainMod::objConfig->setCopiasDiferenciales(c.diferenciales);
+        MainMod::objConfig->setMaximoCopias(c.maximo);
+        Abrir();
+        EXPECT_EQ(C<QLineEdit>("Text20")->text(), QString::number(c.diferenciales));
+        EXPECT_EQ(C<QLineEdit>("Text19")->text(), QString::number(c.maximo));
+        mensajes->mostrados.clear();
+        ASSERT_TRUE(Aceptar()) << mensajes->Textos().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(MainMod::objConfig->CopiasDiferenciales(), c.diferenciales);
+        EXPECT_EQ(MainMod::objConfig->MaximoCopias(), c.maximo);
+    }
+    // Typing is still held to three figures.
+    MainMod::objConfig->setMaximoCopias(30);
+    Abrir();
+    QLineEdit *maximo = C<QLineEdit>("Text19");
+    maximo->selectAll();
+    QTest::keyClicks(maximo, QStringLiteral("12345"));
+    EXPECT_EQ(maximo->text(), QStringLiteral("123"));
+}
+
+// Tab from the last control of a page goes on to "Aceptar", the first of
+// the dialog's buttons, whichever page is in front.
+TEST_F(Opciones, TabDesdeElUltimoControlDeUnaPaginaLlegaAAceptar)
+{
+    Preparar();
+    for (const char *ultimo : {"Check3", "Command5"}) {
+        SCOPED_TRACE(ultimo);
+        Abrir();
+        dialogo->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialogo.get()));
+        QWidget *control = C(ultimo);
+        Mostrar(control);
+        ASSERT_TRUE(control->isVisible() && control->isEnabled());
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        QTest::keyClick(control, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), C("Command2"))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nada");
     }
 }
 

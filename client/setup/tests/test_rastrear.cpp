@@ -499,6 +499,32 @@ TEST_F(Integracion, ElEditorCanceladoGuardaElCatalogoSinTarea)
     EXPECT_EQ(mensajes->mostrados.size(), 2);
 }
 
+// Removed from the integrated list and found again in the same session, the
+// application is integrated again with a catalogue of its own.
+TEST_F(Integracion, QuitadaYEncontradaDeNuevoSeIntegraOtraVez)
+{
+    RastreadorAplicaciones r(&lista, nullptr, bd, aplicasInt);
+    Responder({Mensajes::Respuesta::Si, Mensajes::Respuesta::No});
+    Integrar(r);
+    ASSERT_TRUE(aplicasInt->Aplicacion(app.datos));
+    ASSERT_EQ(lista.topLevelItemCount(), 1);
+
+    lista.topLevelItem(0)->setSelected(true);
+    r.QuitarSeleccionadas();
+    EXPECT_TRUE(FilasTabla().isEmpty());
+    EXPECT_FALSE(aplicasInt->Aplicaciones()->Existe(app.datos)) << "the main window's list forgets it too";
+
+    ASSERT_TRUE(QFile::remove(Bqc()));
+    mensajes->mostrados.clear();
+    Responder({Mensajes::Respuesta::Si, Mensajes::Respuesta::No});
+    Integrar(r);
+    EXPECT_EQ(mensajes->mostrados.size(), 2) << mensajes->Textos().join(" / ").toStdString();
+    EXPECT_EQ(FilasTabla().size(), 1);
+    EXPECT_TRUE(aplicasInt->Aplicacion(app.datos));
+    // The service grants the new catalogue a name of its own.
+    EXPECT_EQ(QDir(carpeta.ruta("catalogos")).entryList({QStringLiteral("*.bqc")}, QDir::Files).size(), 1);
+}
+
 TEST_F(Integracion, UnGuardadoFallidoMuestraSuCausaYNoGuardaTarea)
 {
     // The catalogue folder is a file: the service takes the definition, the

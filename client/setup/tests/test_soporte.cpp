@@ -8,10 +8,13 @@
 #include "dao/Recordset.h"
 #include "server/Repositorio.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +137,28 @@ TEST_F(Soporte, EnvioLlegaTalCualYCierra)
     EXPECT_EQ(dialogo.Campos().telefono, QString());
     EXPECT_EQ(dialogo.Campos().atencion, QString());
     EXPECT_EQ(dialogo.Campos().observaciones, QString());
+}
+
+// What the user typed reaches the service character for character: the
+// plain text of the box would have turned these spaces into ordinary ones.
+TEST_F(Soporte, LasObservacionesLleganComoSeEscribieron)
+{
+    dialogo.show();
+    const QString observaciones = QStringLiteral("Precio:\u00A0100\u00A0€, «comillas»\u2009y\u202Fmás\ttab\nfin ")
+        + QStringLiteral("de texto suficiente");
+    Rellenar({"1", "", "", "", "a", observaciones});
+    auto *caja = dialogo.findChild<QPlainTextEdit *>(QStringLiteral("Text6"));
+    caja->moveCursor(QTextCursor::End);
+    QTest::keyClick(caja, Qt::Key_Return, Qt::ShiftModifier);
+    // Typed as a keyboard layout that has these characters sends them.
+    for (const QChar c : QStringLiteral("línea\u00A0nueva")) {
+        QKeyEvent tecla(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(caja, &tecla);
+    }
+    Enviar();
+    ASSERT_EQ(inst.mensajes->mostrados.size(), 1) << inst.mensajes->mostrados[0].texto.toStdString();
+    EXPECT_EQ(ConsultasRecibidas(inst),
+        QStringList {QStringLiteral("1\r\n\r\n\r\n\r\na\r\n") + observaciones + QStringLiteral("\nlínea\u00A0nueva")});
 }
 
 TEST_F(Soporte, UnaLineaEnElTelefonoNoSeEnvia)

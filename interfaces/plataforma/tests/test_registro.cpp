@@ -188,6 +188,31 @@ TEST_F(PlataformaRegistro, ValorDeInicioEsEntradaDeAutoarranque)
     EXPECT_FALSE(m_registro.Leer(kInicio, QStringLiteral("TrayBQZ")));
 }
 
+TEST_F(PlataformaRegistro, ValorDeInicioConElNombreDeOtroSistema)
+{
+    // The set-up writes the value as "<folder>TrayBQZ.exe": the entry starts
+    // the installation's own program of that folder.
+    const QString programa = Programa(QStringLiteral("salvix/TrayBQZ"));
+    const QString carpeta = QFileInfo(programa).absolutePath() + QLatin1Char('/');
+    const struct
+    {
+        const char *caso;
+        QString valor;
+    } casos[] = {
+        {"NombreExe", carpeta + QStringLiteral("TrayBQZ.exe")},
+        {"OtraCaja", carpeta + QStringLiteral("TRAYBQZ.EXE")},
+        {"EntreComillas", QLatin1Char('"') + carpeta + QStringLiteral("TrayBQZ.exe\"")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        ASSERT_TRUE(m_registro.EscribirTexto(kInicio, QStringLiteral("TrayBQZ"), c.valor));
+        EXPECT_EQ(m_registro.LeerTexto(kInicio, QStringLiteral("TrayBQZ")), programa);
+    }
+    // A program of the installation that this folder does not hold is still refused.
+    EXPECT_FALSE(m_registro.EscribirTexto(kInicio, QStringLiteral("Otro"), carpeta + QStringLiteral("bqz.exe")));
+    EXPECT_FALSE(m_registro.EscribirTexto(kInicio, QStringLiteral("Otro"), carpeta + QStringLiteral("otro.exe")));
+}
+
 TEST_F(PlataformaRegistro, ProgramasDeInicioConCaracteresQueHayQueCitar)
 {
     // The Exec lines as the desktop-entry rules want them: quoting inside the
