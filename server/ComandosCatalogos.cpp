@@ -48,7 +48,9 @@ QString ComandosCatalogos::NombreCatalogo(const Parametros &p, const QString &pa
 {
     const QString nombre = p.Texto(parametro);
     if (!ReglasNombres::CatalogoValido(nombre))
-        throw ErrorPeticion(kErrorParametro, QStringLiteral("Nombre de catálogo no válido"));
+        throw ErrorPeticion(kErrorParametro,
+            ReglasNombres::LongitudCatalogoValida(nombre) ? QStringLiteral("Nombre de catálogo no válido")
+                                                          : ReglasNombres::TextoLongitudCatalogo());
     return nombre;
 }
 
@@ -72,7 +74,7 @@ QJsonObject ComandosCatalogos::Cnl(Contexto &ctx, const Parametros &p)
     QString nombre = base;
     for (int n = 2; ExisteCatalogo(ctx, nombre); ++n) {
         const QString sufijo = QStringLiteral(" (%1)").arg(n);
-        nombre = base.left(ReglasNombres::kLongitudCatalogo - int(sufijo.size())).trimmed() + sufijo;
+        nombre = ReglasNombres::Recortar(base, sufijo);
     }
     return {{QStringLiteral("nombre_catalogo"), nombre}};
 }

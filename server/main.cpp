@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <malloc.h>
 #include <memory>
 #include <pthread.h>
 #include <string>
@@ -108,6 +109,10 @@ int Servir(const servicio::OpcionesServidor &o)
     sigaddset(&senales, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &senales, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // Every connection has a thread of its own, and the C library gave each
+    // busy thread a heap of its own that keeps what its requests freed: 200
+    // connections reading copy lists held 177 MB where four heaps hold 49.
+    mallopt(M_ARENA_MAX, 4);
 
     auto servidor = std::make_unique<servicio::ServidorProtegido>();
     if (!o.certificado.isEmpty()) {

@@ -30,10 +30,30 @@ TEST_F(ServicioPrueba, CatalogueNamesAreChecked)
         EXPECT_EQ(r.errnum, 30) << nombre;
     }
     EXPECT_EQ(ana->Pedir(QStringLiteral("CLC")).Campo("listacats"), "");
-    const QString largo(201, QLatin1Char('x'));
-    EXPECT_EQ(
-        ana->Pedir(QStringLiteral("GCAT"), {{"nombre_catalogo", largo}, {"nuevo", "1"}, {"definicion", "{}"}}).errnum,
-        30);
+    // One length rule with the workstation: characters, and the bytes of
+    // the catalogue's file name "<name>.bqc".
+    const struct
+    {
+        QString nombre;
+        bool ok;
+    } longitudes[] = {{QString(200, QLatin1Char('x')), true}, {QString(201, QLatin1Char('x')), false},
+        {QString(125, QChar(0xF1)), true}, {QString(126, QChar(0xF1)), false}, {QString(200, QChar(0xF1)), false}};
+    for (const auto &c : longitudes) {
+        SCOPED_TRACE(c.nombre.size());
+        const Respuesta r
+            = ana->Pedir(QStringLiteral("GCAT"), {{"nombre_catalogo", c.nombre}, {"nuevo", "1"}, {"definicion", "{}"}});
+        EXPECT_EQ(r.ok, c.ok) << qPrintable(r.errdesc);
+        if (!c.ok) {
+            EXPECT_EQ(r.errdesc,
+                QStringLiteral("El nombre del catálogo es demasiado largo: como mucho 200 caracteres"
+                               " y 251 bytes"));
+        }
+        // A name the service proposes keeps to the rule as well.
+        const QString propuesto
+            = ana->Pedir(QStringLiteral("CNL"), {{"nombre_catalogo", c.nombre}}).Campo("nombre_catalogo");
+        EXPECT_LE(propuesto.size(), 200);
+        EXPECT_LE((propuesto + QStringLiteral(".bqc")).toUtf8().size(), 255);
+    }
 }
 
 TEST_F(ServicioPrueba, CatalogueDefinitionsRoundTripAndDeletion)

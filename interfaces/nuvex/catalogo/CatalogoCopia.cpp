@@ -268,8 +268,10 @@ bool CatalogoCopia::Guardar(const QString &ruta, bool nuevo)
     // A name travels to the service, becomes a file name and is read back
     // from the file: it is checked before anything is built from it.
     if (!EsNombreValido(m_nombre))
-        return Fallo(
-            ErroresCatalogo::NombreNoValido, QStringLiteral("El nombre de catálogo \"%1\" no es válido").arg(m_nombre));
+        return Fallo(ErroresCatalogo::NombreNoValido,
+            CatalogoEnDisco::EsLongitudValida(m_nombre)
+                ? QStringLiteral("El nombre de catálogo \"%1\" no es válido").arg(m_nombre)
+                : CatalogoEnDisco::TextoLongitud());
     if (destino.isEmpty())
         destino = ArchivoPorNombre();
     if (destino.isEmpty() && !m_cliente)

@@ -54,7 +54,17 @@ bool CatalogoEnDisco::EsNombreValido(const QString &nombre)
         return false;
     if (!CaracteresNombre::SinNiControl(nombre, CaracteresNombre::Prohibidos))
         return false;
-    return QFile::encodeName(nombre + kExtension).size() <= kMaximoNombreArchivo;
+    return EsLongitudValida(nombre);
+}
+
+bool CatalogoEnDisco::EsLongitudValida(const QString &nombre)
+{
+    return nombre.size() <= kMaximoCaracteres && QFile::encodeName(nombre + kExtension).size() <= kMaximoNombreArchivo;
+}
+
+QString CatalogoEnDisco::TextoLongitud()
+{
+    return QStringLiteral("El nombre del catálogo es demasiado largo: como mucho 200 caracteres y 251 bytes");
 }
 
 QString CatalogoEnDisco::Archivo(const QString &carpeta, const QString &nombre)

@@ -21,8 +21,15 @@ public:
     static QString CarpetaInstalacion(const QString &carpetaProgramas);
     // A name a catalogue may take: not empty, not "." nor "..", no blank at
     // either end, nothing that the strict name check refuses, and short
-    // enough for "<name>.bqc" to be a file name.
+    // enough (EsLongitudValida).
     static bool EsNombreValido(const QString &nombre);
+    // The length rule the service applies as well: at most 200 characters,
+    // and "<name>.bqc" at most the 255 bytes of a file name (200 characters
+    // of two bytes each are too many). TextoLongitud is what a save or the
+    // service says of a name past it.
+    static constexpr int kMaximoCaracteres = 200;
+    static bool EsLongitudValida(const QString &nombre);
+    static QString TextoLongitud();
     // The file of catalogue `nombre` in `carpeta`; "" without a folder.
     static QString Archivo(const QString &carpeta, const QString &nombre);
     // Reads and checks the definition in file `ruta`; the error (Lectura or

@@ -511,6 +511,9 @@ TEST_F(GuardadoTest, LosNombresRechazadosNuncaSonRutas)
         QStringLiteral(" delante"),
         QStringLiteral("detrás "),
         largo,
+        // The service's length rule: 201 characters; 126 of two bytes each.
+        QString(201, QLatin1Char('x')),
+        QString(126, QChar(0xF1)),
     };
     auto cliente = ClienteLocal();
     for (const QString &nombre : nombres) {
@@ -534,6 +537,13 @@ TEST_F(GuardadoTest, LosNombresRechazadosNuncaSonRutas)
         EXPECT_FALSE(solo.Guardar(catalogos + QStringLiteral("/explicito.bqc"), false));
         EXPECT_EQ(solo.UltimoError()->Numero(), ErroresCatalogo::NombreNoValido);
     }
+    // A name too long is said so, in the service's words.
+    CatalogoCopia largoDeMas;
+    largoDeMas.setNombre(QString(201, QLatin1Char('x')));
+    largoDeMas.setRutaCatalogos(catalogos);
+    EXPECT_FALSE(largoDeMas.Guardar(QString(), false));
+    EXPECT_EQ(largoDeMas.UltimoError()->Descripcion(),
+        QStringLiteral("El nombre del catálogo es demasiado largo: como mucho 200 caracteres y 251 bytes"));
     // Nothing was written anywhere, nothing reached the service.
     QStringList archivos;
     QDirIterator it(temporal.ruta(QStringLiteral("datos")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -543,8 +553,9 @@ TEST_F(GuardadoTest, LosNombresRechazadosNuncaSonRutas)
     EXPECT_EQ(salvix::test::LeerArchivo(temporal.ruta(QStringLiteral("datos/secreto.bqc"))), QByteArray("no tocar"));
     EXPECT_TRUE(CatalogosDelServicio().isEmpty());
 
-    for (const QString &nombre : {QStringLiteral("Copia diaria"), QStringLiteral("ñandú 2024 (2)"),
-             QStringLiteral(".oculto"), QStringLiteral("a.b.c")}) {
+    for (const QString &nombre :
+        {QStringLiteral("Copia diaria"), QStringLiteral("ñandú 2024 (2)"), QStringLiteral(".oculto"),
+            QStringLiteral("a.b.c"), QString(200, QLatin1Char('x')), QString(125, QChar(0xF1))}) {
         SCOPED_TRACE(nombre.toStdString());
         EXPECT_TRUE(CatalogoCopia::EsNombreValido(nombre));
     }
