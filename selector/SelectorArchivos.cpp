@@ -8,12 +8,16 @@
 #include "selector/cLVHeaderSortIcons.h"
 #include "selector/frmSeleccionando.h"
 
+#include "common/UtilidadesGui.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace archpick {
 
@@ -238,6 +242,16 @@ void SelectorArchivos::AplicarAnchosColumnas()
     const auto &columnas = m_nucleo->Lista()->Columnas();
     for (int i = 0; i < columnas.size(); ++i)
         cabecera->resizeSection(i, columnas[i].ancho);
+    // The design's widths are the least: no caption is cut in the font at hand, and the names read whole while the
+    // list has room beside the other columns.
+    Utilidades::AnchoMinimoColumnas(m_lista, cabecera);
+    int otras = 0;
+    for (int i = 1; i < cabecera->count(); ++i)
+        otras += cabecera->sectionSize(i);
+    const int nombres = std::min(
+        static_cast<const QAbstractItemView *>(m_lista)->sizeHintForColumn(0), m_lista->viewport()->width() - otras);
+    if (nombres > cabecera->sectionSize(0))
+        cabecera->resizeSection(0, nombres);
 }
 
 bool SelectorArchivos::eventFilter(QObject *objeto, QEvent *evento)
