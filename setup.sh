@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 
 PAQUETES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-translations-l10n libgl-dev
   libgtest-dev libgmock-dev
   libssl-dev zlib1g-dev libzstd-dev libzip-dev librsync-dev libsqlite3-dev libcpp-httplib-dev
   clang libclang-rt-14-dev clang-format ccache

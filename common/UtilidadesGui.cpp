@@ -9,7 +9,15 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QStyle>
+#include <QTranslator>
+
 #include <QMimeDatabase>
+#include <algorithm>
+#include <memory>
 
 namespace Utilidades {
 
@@ -98,6 +106,39 @@ void CargarComboGB(QComboBox *combo, int seleccionado, int cantidad)
         return;
     const int indice = combo->findData(seleccionado);
     combo->setCurrentIndex(indice >= 0 ? indice : 0);
+}
+
+void AnchoMinimoColumnas(
+    QAbstractItemView *vista, QHeaderView *cabecera, const QList<int> &porContenido, const QString &muestra)
+{
+    if (vista == nullptr || cabecera == nullptr)
+        return;
+    // The item's own margins round its text, as the delegate draws it.
+    const int margen = 2 * (vista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vista) + 1) + 2;
+    for (int c = 0; c < cabecera->count(); ++c) {
+        int necesario = cabecera->sectionSizeHint(c);
+        if (porContenido.contains(c)) {
+            necesario = std::max(necesario, vista->sizeHintForColumn(c));
+            if (!muestra.isEmpty())
+                necesario = std::max(necesario, vista->fontMetrics().horizontalAdvance(muestra) + margen);
+        }
+        if (cabecera->sectionSize(c) < necesario)
+            cabecera->resizeSection(c, necesario);
+    }
+}
+
+bool CargarTraduccionQt()
+{
+    QCoreApplication *aplicacion = QCoreApplication::instance();
+    if (aplicacion == nullptr)
+        return false;
+    auto traductor = std::make_unique<QTranslator>();
+    if (!traductor->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    // Owned by the application, which uses it until it ends.
+    traductor->setParent(aplicacion);
+    return QCoreApplication::installTranslator(traductor.release());
 }
 
 } // namespace Utilidades

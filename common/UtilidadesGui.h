@@ -6,10 +6,12 @@
 #include "common/Utilidades.h"
 
 #include <QIcon>
+#include <QList>
 #include <QString>
 
 class QAbstractItemView;
 class QComboBox;
+class QHeaderView;
 class QWidget;
 
 namespace Utilidades {
@@ -45,5 +47,20 @@ void AsignarIconoFila(QAbstractItemView *lista, int fila, const QString &nombre)
 // of `seleccionado`, else the first one; a count below 1 leaves it empty with
 // nothing selected.
 void CargarComboGB(QComboBox *combo, int seleccionado, int cantidad);
+
+// Widens the columns of a list that are narrower than their captions, and
+// the columns `porContenido` that are narrower than the texts they show (or
+// than `muestra`, a usual value of that column, for a list still empty), so
+// that nothing a user needs is cut in the font at hand. A column is never
+// narrowed: the widths set before are the least.
+void AnchoMinimoColumnas(QAbstractItemView *vista, QHeaderView *cabecera, const QList<int> &porContenido = {},
+    const QString &muestra = QString());
+
+// Loads Qt's own Spanish texts (the standard buttons of message boxes, the
+// file and folder pickers, the text boxes' context menus) into the running
+// application, whatever the machine's locale, so that every window of the
+// program speaks one language. Called once, before the first window is made.
+// False when the translation is not installed (the texts stay Qt's English).
+bool CargarTraduccionQt();
 
 } // namespace Utilidades

@@ -8,12 +8,16 @@
 #include "selector/cLVHeaderSortIcons.h"
 #include "selector/frmSeleccionando.h"
 
+#include "common/UtilidadesGui.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace archpick {
 
@@ -49,6 +53,7 @@ SelectorArchivos::SelectorArchivos(QWidget *parent)
     m_lista->header()->setSectionsClickable(true);
     m_lista->header()->setStretchLastSection(false);
     m_lista->installEventFilter(this);
+    m_lista->viewport()->installEventFilter(this);
 
     m_temporizador = new QTimer(this);
     m_temporizador->setObjectName(QStringLiteral("Timer"));
@@ -127,6 +132,7 @@ SelectorArchivos::SelectorArchivos(QWidget *parent)
             m_nucleo->SeleccionarNodo(m_nucleo->Arbol()->Nodo(actual));
     });
     connect(m_nucleo->Lista(), &QAbstractItemModel::modelReset, this, &SelectorArchivos::AplicarAnchosColumnas);
+    connect(m_nucleo->Lista(), &QAbstractItemModel::rowsInserted, this, &SelectorArchivos::EnsancharNombres);
     connect(m_lista, &QAbstractItemView::doubleClicked, this,
         [this](const QModelIndex &indice) { m_nucleo->AbrirFila(indice.row()); });
     connect(m_lista->header(), &QHeaderView::sectionClicked, this, [this](int columna) {
@@ -238,10 +244,31 @@ void SelectorArchivos::AplicarAnchosColumnas()
     const auto &columnas = m_nucleo->Lista()->Columnas();
     for (int i = 0; i < columnas.size(); ++i)
         cabecera->resizeSection(i, columnas[i].ancho);
+    // The design's widths are the least: no caption is cut in the font at hand, and the names read whole while the
+    // list has room beside the other columns.
+    Utilidades::AnchoMinimoColumnas(m_lista, cabecera);
+    EnsancharNombres();
+}
+
+void SelectorArchivos::EnsancharNombres()
+{
+    // A list loaded before it is shown has no room yet: the names widen again as the list grows or fills.
+    QHeaderView *cabecera = m_lista->header();
+    if (cabecera->count() == 0)
+        return;
+    int otras = 0;
+    for (int i = 1; i < cabecera->count(); ++i)
+        otras += cabecera->sectionSize(i);
+    const int nombres = std::min(
+        static_cast<const QAbstractItemView *>(m_lista)->sizeHintForColumn(0), m_lista->viewport()->width() - otras);
+    if (nombres > cabecera->sectionSize(0))
+        cabecera->resizeSection(0, nombres);
 }
 
 bool SelectorArchivos::eventFilter(QObject *objeto, QEvent *evento)
 {
+    if (objeto == m_lista->viewport() && evento->type() == QEvent::Resize)
+        EnsancharNombres();
     if (objeto == m_lista && evento->type() == QEvent::KeyPress) {
         const auto *tecla = static_cast<QKeyEvent *>(evento);
         if (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter) {

@@ -80,6 +80,7 @@ protected:
 private:
     void Colocar();
     void AplicarAnchosColumnas();
+    void EnsancharNombres();
     void Arrastrar(int dx);
     void EmitirResize();
     void MostrarProgreso();

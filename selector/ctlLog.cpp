@@ -1,6 +1,7 @@
 #include "selector/ctlLog.h"
 
 #include "common/Twips.h"
+#include "common/UtilidadesGui.h"
 #include "selector/ModeloListaLog.h"
 
 #include <QApplication>
@@ -12,6 +13,9 @@
 #include <QResizeEvent>
 #include <QStyle>
 #include <QTableView>
+
+#include <algorithm>
+#include <utility>
 
 namespace archpick {
 
@@ -48,6 +52,9 @@ int AltoEtiqueta()
     return PxY(225);
 }
 
+// Between a caption and its value, and between a value and the next caption.
+constexpr int kSeparacion = 4;
+
 QFont FuenteControl(bool negrita)
 {
     QFont fuente(QStringLiteral("Tahoma"));
@@ -71,20 +78,26 @@ ctlLog::ctlLog(QWidget *parent)
     m_cabecera->setPalette(paleta);
     m_cabecera->setGeometry(0, 0, width(), AltoCabecera());
 
-    Titulo(QStringLiteral("Descripción:"), 150, 90);
-    m_lblDesc = Etiqueta(QStringLiteral("LblDesc"), 1290, 90, 4725);
-    Titulo(QStringLiteral("Estado:"), 5340, 90);
-    m_lblEstado = Etiqueta(QStringLiteral("lblEstado"), 6120, 90, 9165);
-    Titulo(QStringLiteral("Archivos procesados:"), 180, 420);
-    m_lblArchivosProcesados = Etiqueta(QStringLiteral("lblArchivosProcesados"), 2190, 420, 915);
-    Titulo(QStringLiteral("Errores:"), 3390, 420);
-    m_lblErrores = Etiqueta(QStringLiteral("lblErrores"), 4230, 420, 765);
-    Titulo(QStringLiteral("Avisos:"), 5340, 420);
-    m_lblAvisos = Etiqueta(QStringLiteral("lblAvisos"), 6180, 420, 765);
-    Titulo(QStringLiteral("% Actual:"), 7830, 420);
-    m_lblPorcenAct = Etiqueta(QStringLiteral("lblPorcenAct"), 8760, 420, 1005);
-    Titulo(QStringLiteral("% Total:"), 9810, 420);
-    m_lblPorcenTotal = Etiqueta(QStringLiteral("lblPorcenTotal"), 10740, 420, 1185);
+    // Each value follows its caption, however wide the font draws the caption, and ends before the next caption.
+    QLabel *titulo = Titulo(QStringLiteral("Descripción:"), 150, 90);
+    m_lblDesc = Etiqueta(QStringLiteral("LblDesc"), 1290, 90, 4725, titulo);
+    m_tituloEstado = Titulo(QStringLiteral("Estado:"), 5340, 90);
+    m_lblEstado = Etiqueta(QStringLiteral("lblEstado"), 6120, 90, 9165, m_tituloEstado);
+    titulo = Titulo(QStringLiteral("Archivos procesados:"), 180, 420);
+    m_lblArchivosProcesados = Etiqueta(QStringLiteral("lblArchivosProcesados"), 2190, 420, 915, titulo);
+    QLabel *errores = Titulo(QStringLiteral("Errores:"), 3390, 420);
+    m_lblErrores = Etiqueta(QStringLiteral("lblErrores"), 4230, 420, 765, errores);
+    QLabel *avisos = Titulo(QStringLiteral("Avisos:"), 5340, 420);
+    m_lblAvisos = Etiqueta(QStringLiteral("lblAvisos"), 6180, 420, 765, avisos);
+    QLabel *actual = Titulo(QStringLiteral("% Actual:"), 7830, 420);
+    m_lblPorcenAct = Etiqueta(QStringLiteral("lblPorcenAct"), 8760, 420, 1005, actual);
+    QLabel *total = Titulo(QStringLiteral("% Total:"), 9810, 420);
+    m_lblPorcenTotal = Etiqueta(QStringLiteral("lblPorcenTotal"), 10740, 420, 1185, total);
+    const std::pair<QLabel *, const QLabel *> seguidas[] = {{m_lblDesc, m_tituloEstado},
+        {m_lblArchivosProcesados, errores}, {m_lblErrores, avisos}, {m_lblAvisos, actual}, {m_lblPorcenAct, total}};
+    for (const auto &[valor, siguiente] : seguidas)
+        valor->resize(
+            std::max(0, std::min(valor->width(), siguiente->x() - kSeparacion - valor->x())), valor->height());
 
     m_modelo = new ModeloListaLog(this);
     QStyle *estilo = QApplication::style();
@@ -117,6 +130,9 @@ ctlLog::ctlLog(QWidget *parent)
     m_lista->setColumnWidth(ModeloListaLog::ColTipo, PxX(1600));
     m_lista->setColumnWidth(ModeloListaLog::ColFechaHora, PxX(1900));
     m_lista->setColumnWidth(ModeloListaLog::ColInformacion, PxX(6800));
+    // The entries' dates carry their seconds; the design's widths are for a narrower font.
+    Utilidades::AnchoMinimoColumnas(
+        m_lista, m_lista->horizontalHeader(), {ModeloListaLog::ColFechaHora}, QStringLiteral("00/00/0000 00:00:00"));
     m_lista->move(0, PxY(720));
 
     m_panelBarras = new QFrame(this);
@@ -152,14 +168,15 @@ QLabel *ctlLog::Titulo(const QString &texto, int xTwips, int yTwips)
     return titulo;
 }
 
-QLabel *ctlLog::Etiqueta(const QString &nombre, int xTwips, int yTwips, int anchoTwips)
+QLabel *ctlLog::Etiqueta(const QString &nombre, int xTwips, int yTwips, int anchoTwips, const QLabel *titulo)
 {
     auto *etiqueta = new QLabel(m_cabecera);
     etiqueta->setObjectName(nombre);
     etiqueta->setFont(FuenteControl(false));
     // Texts come from the engine and the host: never read as markup.
     etiqueta->setTextFormat(Qt::PlainText);
-    etiqueta->setGeometry(PxX(xTwips), PxY(yTwips), PxX(anchoTwips), AltoEtiqueta());
+    const int x = std::max(PxX(xTwips), titulo->geometry().right() + 1 + kSeparacion);
+    etiqueta->setGeometry(x, PxY(yTwips), PxX(anchoTwips) - (x - PxX(xTwips)), AltoEtiqueta());
     return etiqueta;
 }
 
@@ -251,6 +268,10 @@ void ctlLog::Colocar()
     // height, and the panel still follows the list.
     const int ancho = width();
     m_cabecera->setGeometry(0, 0, ancho, AltoCabecera());
+    // The last value of each line runs to the header's right edge, where the design's width would take it past the
+    // window.
+    for (QLabel *ultima : {m_lblEstado, m_lblPorcenTotal})
+        ultima->resize(std::max(0, ancho - kSeparacion - ultima->x()), ultima->height());
     const int altoLista = height() - AltoCabecera() - AltoPanelBarras();
     m_lista->setGeometry(0, AltoCabecera(), ancho, altoLista >= 0 ? altoLista : m_lista->height());
     m_panelBarras->setGeometry(m_panelBarras->x(), m_lista->y() + m_lista->height(), ancho, AltoPanelBarras());

@@ -53,7 +53,7 @@ protected:
 private:
     void Colocar();
     void MostrarEtiquetas();
-    QLabel *Etiqueta(const QString &nombre, int xTwips, int yTwips, int anchoTwips);
+    QLabel *Etiqueta(const QString &nombre, int xTwips, int yTwips, int anchoTwips, const QLabel *titulo);
     QLabel *Titulo(const QString &texto, int xTwips, int yTwips);
 
     RegistroProgreso m_registro;
@@ -63,6 +63,7 @@ private:
     QFrame *m_panelBarras = nullptr;
     QProgressBar *m_barraActual = nullptr;
     QProgressBar *m_barraTotal = nullptr;
+    QLabel *m_tituloEstado = nullptr;
     QLabel *m_lblDesc = nullptr;
     QLabel *m_lblEstado = nullptr;
     QLabel *m_lblArchivosProcesados = nullptr;

@@ -2,6 +2,8 @@
 #include "tray/InstanciaUnica.h"
 #include "tray/frmMonitor.h"
 
+#include "common/UtilidadesGui.h"
+
 #include <QApplication>
 
 #include <cstdio>
@@ -9,6 +11,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Its result is not looked at: without the translation Qt's texts stay in English.
+    (void)Utilidades::CargarTraduccionQt();
     // The window comes and goes while the icon stays: only the menu's
     // "Cerrar" and the close box end the program.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -22,6 +22,9 @@ BarrasVentanaQt::BarrasVentanaQt(QAbstractScrollArea *area)
     // Like a window of its own, the area starts without bars; only the class's Visible Lets show them.
     m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Neither the bars nor the area take the focus: a click on a bar leaves it where it was, and Tab never stops on
+    // the area, which shows nothing of its own.
+    m_area->setFocusPolicy(Qt::NoFocus);
     m_area->installEventFilter(this);
     m_area->viewport()->installEventFilter(this);
     for (int32_t eBar : {cScrollBars::BarraHorizontal, cScrollBars::BarraVertical}) {
@@ -84,9 +87,23 @@ void BarrasVentanaQt::MostrarEstado(int32_t eBar, const EstadoBarra &estado, int
 
 bool BarrasVentanaQt::eventFilter(QObject *objeto, QEvent *evento)
 {
-    if (!m_destino)
-        return false;
     const int32_t eBar = BarraDe(objeto);
+    if (!m_destino) {
+        // Left by its class, the window keeps its bars and content where they are: the bars' own handling would move
+        // the bars alone.
+        switch (evento->type()) {
+        case QEvent::Wheel:
+            evento->ignore();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+            return eBar >= 0;
+        default:
+            return false;
+        }
+    }
     switch (evento->type()) {
     case QEvent::Wheel:
         // A turn that reaches the area itself is one the viewport or a bar did not take; the area would hand it to

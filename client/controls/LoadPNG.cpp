@@ -423,8 +423,10 @@ bool LoadPNG::DecodeImage(std::span<const uint8_t> imagen, int64_t tamanoArchivo
     const int bitsPixel = DesfiltradoPNG::BitsPerPixel(m_bitdepht, m_colorType);
     const bool entrelazado = m_interlacing == 1;
     const int64_t esperado = DesfiltradoPNG::TamanoDecodificado(bitsPixel, m_width, m_height, entrelazado);
-    // Checked before anything of the picture's size is allocated.
-    if (!ValidarProporcion(std::max(esperado, int64_t {4} * m_width * m_height), tamanoArchivo))
+    // Checked before anything of the picture's size is allocated. The work is the picture's own bytes or its
+    // drawn pixels, whichever is more; the filter byte in front of each row is no work of its own.
+    const int64_t pixeles = int64_t {m_width} * m_height;
+    if (!ValidarProporcion(std::max((pixeles * bitsPixel + 7) / 8, int64_t {4} * pixeles), tamanoArchivo))
         return false;
 
     // The zlib header is skipped, and its Adler-32 left in place, unchecked. The image data are decoded where they

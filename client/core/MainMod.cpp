@@ -5,6 +5,7 @@
 
 #include "common/ErrorEjecucion.h"
 #include "common/Utilidades.h"
+#include "common/UtilidadesGui.h"
 #include "common/UtilidadesHosts.h"
 #include "nuvex/base/Error.h"
 #include "plataforma/AbridorUrlQt.h"
@@ -226,6 +227,8 @@ int Main(int argc, char **argv, const std::function<std::unique_ptr<QWidget>()> 
 {
     QApplication aplicacion(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Salvix"));
+    // Its result is not looked at: without the translation Qt's texts stay in English.
+    (void)Utilidades::CargarTraduccionQt();
     plataforma::Mensajes::Establecer(std::make_shared<plataforma::MensajesQt>());
     plataforma::DialogosArchivo::Establecer(std::make_shared<plataforma::DialogosArchivoQt>());
     plataforma::AbridorUrl::Establecer(std::make_shared<plataforma::AbridorUrlQt>());

@@ -6,6 +6,7 @@
 #include "client/core/SubidaRegistrosLocales.h"
 #include "client/core/VistaInforme.h"
 #include "common/Utilidades.h"
+#include "common/UtilidadesGui.h"
 #include "common/UtilidadesHosts.h"
 #include "nuvex/base/Error.h"
 #include "nuvex/catalogo/ListadoPorPaginas.h"
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <QHeaderView>
 #include <QStringList>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -153,6 +155,8 @@ void CargarListaCopias(const QDate &desde, const QDate &hasta, QTreeWidget *list
             item->setText(4, resultado < kResultados.size() ? kResultados[resultado] : QString());
             item->setData(0, VistaInforme::RolEtiqueta, e[s + 4] + QLatin1Char(',') + e[s + 5]);
         }
+        // The date, the counts, the size and the outcome read whole in any font.
+        Utilidades::AnchoMinimoColumnas(lista, lista->header(), {1, 2, 3, 4});
     } catch (const std::exception &) {
         // The filling stops; the rows already in stay.
     }
@@ -257,6 +261,8 @@ void CargarListaRegistros(const QDate &desde, const QDate &hasta, QTreeWidget *l
             lista->addTopLevelItem(fila);
             VistaInforme::PonerIcono(fila, icono);
         }
+        // The code with its icon and the date with its seconds read whole in any font.
+        Utilidades::AnchoMinimoColumnas(lista, lista->header(), {0, 1});
     } catch (const std::exception &) {
         // The procedure stops; rows already added stay. A failure before the
         // request sends nothing and deletes nothing.

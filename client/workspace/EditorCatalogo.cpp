@@ -4,15 +4,17 @@
 #include "client/core/UtilsGUIPeticiones.h"
 #include "common/Utilidades.h"
 #include "dao/Database.h"
-#include "nuvex/motor/CacheArchivos.h"
 #include "nuvex/ajustes/Configuracion.h"
-#include "nuvex/base/Error.h"
 #include "nuvex/aplicaciones/GestorPlantillas.h"
+#include "nuvex/base/Error.h"
 #include "nuvex/catalogo/Registro.h"
+#include "nuvex/motor/CacheArchivos.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTime>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -35,6 +37,22 @@ std::optional<qint64> Numero(const QString &texto, qint64 maximo)
     if (valor > maximo)
         return std::nullopt;
     return valor;
+}
+
+// Text13's number: its leading decimal number ("." the point whatever the
+// locale, an exponent allowed) rounded half to even, 0 when it has none;
+// nothing when that does not fit the field.
+std::optional<qint16> Porcentaje(const QString &texto)
+{
+    static const QRegularExpression inicio(QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
+    const auto coincidencia = inicio.match(texto);
+    const double valor = coincidencia.hasMatch() ? coincidencia.captured(1).toDouble() : 0.0;
+    // nearbyint rounds halves to even in the default rounding mode.
+    const double redondeado = std::nearbyint(valor);
+    if (!std::isfinite(redondeado) || redondeado < std::numeric_limits<qint16>::min()
+        || redondeado > std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return static_cast<qint16>(redondeado);
 }
 
 void Aviso(const QString &texto)
@@ -103,8 +121,8 @@ void EditorCatalogo::EscribirAjustes(const Ajustes &a, nuvex::CatalogoCopia &c)
         c.setMetodoCopia(QStringLiteral("completa"));
     else if (a.metodo == Ajustes::Diferencial)
         c.setMetodoCopia(QStringLiteral("incremental"));
-    if (const auto v = Numero(a.porcentajeDiferencial, std::numeric_limits<qint16>::max()))
-        c.setPorcentajeDiferencial(static_cast<qint16>(*v));
+    if (const auto v = Porcentaje(a.porcentajeDiferencial))
+        c.setPorcentajeDiferencial(*v);
     if (const auto v = Numero(a.copiasDiferenciales, std::numeric_limits<qint32>::max()))
         c.setCopiasDiferenciales(static_cast<qint32>(*v));
     if (a.cifrado == Ajustes::AES256)
@@ -132,7 +150,7 @@ void EditorCatalogo::EscribirAjustes(const Ajustes &a, nuvex::CatalogoCopia &c)
 
 QString EditorCatalogo::ComprobarPorcentaje(const QString &texto)
 {
-    const auto v = Numero(texto, std::numeric_limits<qint16>::max());
+    const auto v = Porcentaje(texto);
     if (v && *v >= 5 && *v <= 150)
         return {};
     return QStringLiteral("El valor no es correcto. Debe ser un número comprendido entre 5 y 150");
@@ -151,6 +169,41 @@ QString EditorCatalogo::ComprobarNumerico(const QString &texto)
     if (Numero(texto, std::numeric_limits<qint32>::max()))
         return {};
     return QStringLiteral("El valor no es correcto. Debe ser un valor numérico.");
+}
+
+std::optional<EditorCatalogo::Rechazo> EditorCatalogo::ComprobarCampo(Campo campo, const QString &texto)
+{
+    QString mensaje;
+    quint32 indicadores = IconoAviso;
+    switch (campo) {
+    case Campo::Porcentaje:
+        mensaje = ComprobarPorcentaje(texto);
+        break;
+    case Campo::CopiasRetencion:
+        mensaje = ComprobarCopiasRetencion(texto);
+        break;
+    case Campo::CopiasDiferenciales:
+    case Campo::MaximoCopias:
+        mensaje = ComprobarNumerico(texto);
+        indicadores = SiNo;
+        break;
+    }
+    if (mensaje.isEmpty())
+        return std::nullopt;
+    return Rechazo {campo, mensaje, indicadores};
+}
+
+std::optional<EditorCatalogo::Rechazo> EditorCatalogo::ComprobarAlGuardar(const Ajustes &a)
+{
+    // The differential boxes are disabled under any other method: a value
+    // stored there is not the user's to mend before saving.
+    if (a.metodo == Ajustes::Diferencial) {
+        if (auto r = ComprobarCampo(Campo::Porcentaje, a.porcentajeDiferencial))
+            return r;
+        if (auto r = ComprobarCampo(Campo::CopiasDiferenciales, a.copiasDiferenciales))
+            return r;
+    }
+    return ComprobarCampo(Campo::MaximoCopias, a.maximoCopias);
 }
 
 QString EditorCatalogo::ResumenProgramacion(const nuvex::TareaProgramada *tarea, bool *rojo)
@@ -279,12 +332,9 @@ bool EditorCatalogo::GuardarCatalogo(const Ajustes &ajustes)
 {
     // The checks of the visible boxes run again here: a save from the menu
     // or the toolbar never takes the focus out of a box.
-    for (const QString &mensaje : {ComprobarPorcentaje(ajustes.porcentajeDiferencial),
-             ComprobarNumerico(ajustes.copiasDiferenciales), ComprobarNumerico(ajustes.maximoCopias)}) {
-        if (!mensaje.isEmpty()) {
-            Aviso(mensaje);
-            return false;
-        }
+    if (const auto rechazo = ComprobarAlGuardar(ajustes)) {
+        Utilidades::MostrarMensaje(rechazo->mensaje, rechazo->indicadores);
+        return false;
     }
     if (ajustes.descripcion.trimmed().isEmpty()
         && Utilidades::MostrarMensaje(

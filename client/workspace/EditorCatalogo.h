@@ -80,11 +80,26 @@ public:
     // except the hidden retention copies, which pass through as they read.
     static void EscribirAjustes(const Ajustes &ajustes, nuvex::CatalogoCopia &catalogo);
     // The field checks of Text13, Text14 and Text19/Text20: the message to
-    // show, or "" when the text is good. Only digits count as a number, and
-    // a number too large for its field fails.
+    // show, or "" when the text is good. Text13 reads its leading number
+    // rounded half to even ("5.5" is 6, "abc" is 0); for the others only
+    // digits count as a number, and a number too large for its field fails.
     static QString ComprobarPorcentaje(const QString &texto);
     static QString ComprobarCopiasRetencion(const QString &texto);
     static QString ComprobarNumerico(const QString &texto);
+    // The number boxes of the settings panel.
+    enum class Campo { Porcentaje, CopiasDiferenciales, MaximoCopias, CopiasRetencion }; // Text13, 20, 19, 14
+    // A refused box: what to show and with which buttons and icon
+    // (Utilidades::Indicadores), the same at focus-out and at save.
+    struct Rechazo
+    {
+        Campo campo;
+        QString mensaje;
+        quint32 indicadores;
+    };
+    static std::optional<Rechazo> ComprobarCampo(Campo campo, const QString &texto);
+    // The first refused box among those the chosen method uses, in the
+    // panel's order: the differential boxes count only for that method.
+    static std::optional<Rechazo> ComprobarAlGuardar(const Ajustes &ajustes);
     // The schedule summary of Label10 and whether it reads in red.
     static QString ResumenProgramacion(const nuvex::TareaProgramada *tarea, bool *rojo = nullptr);
     // "Selección: ..." for the selector's counts.

@@ -65,8 +65,11 @@ QString ManejadorCopiasGuardadas::ParteEtiqueta(int parte) const
         return QString();
     const QString etiqueta = fila->data(0, VistaInforme::RolEtiqueta).toString();
     const int coma = static_cast<int>(etiqueta.indexOf(QLatin1Char(',')));
-    const QString texto = parte == 0 ? etiqueta.left(coma) : (coma < 0 ? QString() : etiqueta.mid(coma + 1));
-    // The tag comes from the service: a part that is no number asks nothing.
+    // The log id is all that follows the first comma, as the service wrote it.
+    if (parte != 0)
+        return coma < 0 ? QString() : etiqueta.mid(coma + 1);
+    // The tag comes from the service: a copy id that is no number asks nothing.
+    const QString texto = etiqueta.left(coma);
     bool ok = false;
     texto.toLongLong(&ok);
     return ok ? texto : QString();
@@ -127,8 +130,9 @@ bool ManejadorCopiasGuardadas::eventFilter(QObject *objeto, QEvent *evento)
     if (evento->type() == QEvent::MouseButtonPress && objeto == m_ventana.ListView1->viewport()) {
         const auto *raton = static_cast<QMouseEvent *>(evento);
         QTreeWidgetItem *fila = m_ventana.ListView1->itemAt(raton->position().toPoint());
+        // A right click beside the rows offers nothing and keeps the selection.
         if (fila == nullptr)
-            return false;
+            return raton->button() == Qt::RightButton;
         m_ventana.ListView1->setCurrentItem(fila);
         if (raton->button() == Qt::RightButton) {
             m_ventana.mnu_lista_backup->popup(raton->globalPosition().toPoint());

@@ -90,8 +90,8 @@ void MonitorOperacion::Iniciar()
         Concluir(resultado, *motor);
     } catch (const nuvex::Error &error) {
         m_motor = nullptr;
-        Mensaje(
-            QStringLiteral("Ocurrió el siguiente error ") + error.Descripcion(), Utilidades::Indicadores::IconoError);
+        Mensaje(QStringLiteral("Ocurrió el siguiente error %1: %2").arg(error.Numero()).arg(error.Descripcion()),
+            Utilidades::Indicadores::IconoError);
     } catch (const std::exception &error) {
         m_motor = nullptr;
         Mensaje(QStringLiteral("Ocurrió el siguiente error ") + QString::fromLocal8Bit(error.what()),
@@ -172,6 +172,11 @@ bool MonitorOperacion::PedirCierre()
         if (m_motor)
             m_motor->CancelarProceso();
         m_pausa = false;
+        // A run that is being cancelled is not paused again.
+        if (m_pausar) {
+            m_pausar->setText(QStringLiteral("Pausar"));
+            m_pausar->setEnabled(false);
+        }
     }
     return false;
 }

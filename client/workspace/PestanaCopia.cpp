@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTextCursor>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -494,20 +495,15 @@ bool PestanaCopia::Guardar(bool (EditorCatalogo::*orden)(const Ajustes &))
     if (!guardado && m_editor.SinGuardar()) {
         // The focus goes where the save stopped: the first refused box, else
         // the empty description.
-        const std::pair<QLineEdit *, QString> cajas[] = {
-            {Text13, EditorCatalogo::ComprobarPorcentaje(a.porcentajeDiferencial)},
-            {Text20, EditorCatalogo::ComprobarNumerico(a.copiasDiferenciales)},
-            {Text19, EditorCatalogo::ComprobarNumerico(a.maximoCopias)},
-        };
         QWidget *foco = a.descripcion.trimmed().isEmpty() ? m_ventana.Text1 : nullptr;
-        for (const auto &[caja, mensaje] : cajas) {
-            if (!mensaje.isEmpty()) {
-                foco = caja;
-                break;
-            }
-        }
-        if (foco)
+        if (const auto rechazo = EditorCatalogo::ComprobarAlGuardar(a))
+            foco = CajaDe(rechazo->campo);
+        // A save from the menu or the toolbar runs with the window held off:
+        // the focus goes there once the window takes input again.
+        if (foco && foco->isEnabled())
             foco->setFocus();
+        else if (foco)
+            QTimer::singleShot(0, foco, [foco] { foco->setFocus(); });
     }
     ReflejarEstado();
     return guardado;
@@ -665,33 +661,47 @@ bool PestanaCopia::eventFilter(QObject *objeto, QEvent *evento)
         return QObject::eventFilter(objeto, evento);
     }
     // Only a move of the focus inside the window is checked: a message box
-    // or a menu taking it for a while is not a move.
+    // or a menu taking it for a while is not a move, nor the window held off
+    // while a command runs (the command checks what it needs itself).
     const auto razon = static_cast<QFocusEvent *>(evento)->reason();
-    if (tipo == QEvent::FocusOut && razon != Qt::ActiveWindowFocusReason && razon != Qt::PopupFocusReason)
-        ComprobarCampo(qobject_cast<QLineEdit *>(objeto));
+    auto *caja = qobject_cast<QLineEdit *>(objeto);
+    if (tipo == QEvent::FocusOut && razon != Qt::ActiveWindowFocusReason && razon != Qt::PopupFocusReason && caja
+        && caja->isEnabled())
+        ComprobarCampo(caja);
     return QObject::eventFilter(objeto, evento);
+}
+
+QLineEdit *PestanaCopia::CajaDe(EditorCatalogo::Campo campo) const
+{
+    switch (campo) {
+    case EditorCatalogo::Campo::Porcentaje:
+        return Text13;
+    case EditorCatalogo::Campo::CopiasDiferenciales:
+        return Text20;
+    case EditorCatalogo::Campo::CopiasRetencion:
+        return Text14;
+    case EditorCatalogo::Campo::MaximoCopias:
+        break;
+    }
+    return Text19;
 }
 
 void PestanaCopia::ComprobarCampo(QLineEdit *caja)
 {
     if (!caja || m_comprobando)
         return;
-    QString mensaje;
-    quint32 indicadores = IconoAviso;
-    if (caja == Text13) {
-        mensaje = EditorCatalogo::ComprobarPorcentaje(caja->text());
-    } else if (caja == Text14) {
-        mensaje = EditorCatalogo::ComprobarCopiasRetencion(caja->text());
-    } else {
-        mensaje = EditorCatalogo::ComprobarNumerico(caja->text());
-        indicadores = SiNo;
-    }
-    if (mensaje.isEmpty())
+    using Campo = EditorCatalogo::Campo;
+    const Campo campo = caja == Text13 ? Campo::Porcentaje
+        : caja == Text14               ? Campo::CopiasRetencion
+        : caja == Text20               ? Campo::CopiasDiferenciales
+                                       : Campo::MaximoCopias;
+    const auto rechazo = EditorCatalogo::ComprobarCampo(campo, caja->text());
+    if (!rechazo)
         return;
     // The box that takes the focus back must not check itself again, nor
     // the box the user went to.
     m_comprobando = true;
-    Utilidades::MostrarMensaje(mensaje, indicadores);
+    Utilidades::MostrarMensaje(rechazo->mensaje, rechazo->indicadores);
     caja->setFocus();
     m_comprobando = false;
 }

@@ -99,6 +99,7 @@ private:
     void TabStrip2_Click();
     // The focus-out check of Text13, Text14, Text19 and Text20.
     void ComprobarCampo(QLineEdit *caja);
+    QLineEdit *CajaDe(EditorCatalogo::Campo campo) const;
     // The combo back on the catalogue shown, without raising its Click.
     void ReponerCombo();
     // The mark and the delete button from the editor's state, and the

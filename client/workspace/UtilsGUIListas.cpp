@@ -198,11 +198,7 @@ void ListarSeleccion(const nuvex::CarpetaCatalogo &carpeta, Filas &filas)
 // than the design's.
 void AnchoMinimoTitulos(QTreeWidget *lista)
 {
-    const QFontMetrics letra(lista->header()->font());
-    for (int i = 0; i < lista->columnCount(); ++i) {
-        const int titulo = letra.horizontalAdvance(lista->headerItem()->text(i)) + 12;
-        lista->setColumnWidth(i, std::max(lista->columnWidth(i), titulo));
-    }
+    Utilidades::AnchoMinimoColumnas(lista, lista->header());
 }
 
 } // namespace
@@ -258,6 +254,8 @@ void MostrarContenidoCatalogo(const nuvex::CatalogoCopiaPtr &catalogo, QTreeWidg
         else
             ListarSeleccion(*carpeta, filas);
     }
+    // Types, sizes and copy kinds read whole; the name keeps the design's width.
+    Utilidades::AnchoMinimoColumnas(lista, lista->header(), {1, 2, 3});
 }
 
 void ColumnasRegistros(QTreeWidget *lista)

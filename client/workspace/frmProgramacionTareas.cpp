@@ -1,6 +1,7 @@
 #include "client/workspace/frmProgramacionTareas.h"
 
 #include "client/core/UtilsGUIManual.h"
+#include "client/workspace/EntradaHora.h"
 #include "common/Utilidades.h"
 #include "plataforma/Reloj.h"
 
@@ -24,9 +25,15 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
+
 using nuvex::TareaProgramada;
 
 namespace {
+
+// The characters typed into the alert days.
+constexpr int kLargoAlerta = 2;
 
 nuvex::TareaProgramadaPtr &TareaEditor()
 {
@@ -228,6 +235,7 @@ QGroupBox *frmProgramacionTareas::CrearHoraInicio()
     m_hora = new QTimeEdit(this);
     m_hora->setObjectName(QStringLiteral("DTPicker5"));
     m_hora->setDisplayFormat(QStringLiteral("HH:mm"));
+    new EntradaHora(m_hora);
     QLabel *etiqueta = Etiqueta(QStringLiteral("Hora de inicio (hh:mm):"), this);
     etiqueta->setBuddy(m_hora);
     fila->addWidget(etiqueta);
@@ -351,7 +359,7 @@ QWidget *frmProgramacionTareas::CrearPanelInicio()
     panel->setObjectName(QStringLiteral("Picture5"));
     m_alerta = new QLineEdit(QStringLiteral("2"), this);
     m_alerta->setObjectName(QStringLiteral("Text5"));
-    m_alerta->setMaxLength(2);
+    m_alerta->setMaxLength(kLargoAlerta);
     m_alerta->setAlignment(Qt::AlignCenter);
     m_alerta->setFixedWidth(m_alerta->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 12);
 
@@ -437,6 +445,18 @@ void frmProgramacionTareas::ActualizarHabilitados()
     m_diaSemana->setEnabled(!dia);
 }
 
+void frmProgramacionTareas::MostrarNumero(QSpinBox *caja, int maximo, const QString &texto)
+{
+    // The arrows stop at the box's own range; a stored value beyond it is
+    // shown as it is, and the range stretches to hold it.
+    const int valor = static_cast<int>(
+        std::clamp<qint64>(EditorProgramacion::LeerNumero(texto), 0, std::numeric_limits<int>::max()));
+    caja->setRange(std::min(1, valor), std::max(maximo, valor));
+    if (auto *linea = caja->findChild<QLineEdit *>())
+        linea->setMaxLength(std::max(linea->maxLength(), static_cast<int>(QString::number(valor).size())));
+    caja->setValue(valor);
+}
+
 void frmProgramacionTareas::Aplicar(const EditorProgramacion::Controles &c)
 {
     using Forma = EditorProgramacion::FormaDiaria;
@@ -445,15 +465,17 @@ void frmProgramacionTareas::Aplicar(const EditorProgramacion::Controles &c)
             : c.formaDiaria == Forma::Laborables ? m_laborables
                                                  : m_todosLosDias)
         ->setChecked(true);
-    m_dias->setValue(static_cast<int>(EditorProgramacion::LeerNumero(c.textoDias)));
+    MostrarNumero(m_dias, EditorProgramacion::MaximoDias, c.textoDias);
     m_fechaInicio->setDate(c.fechaInicio);
-    m_semanas->setValue(static_cast<int>(EditorProgramacion::LeerNumero(c.textoSemanas)));
+    MostrarNumero(m_semanas, EditorProgramacion::MaximoSemanas, c.textoSemanas);
     Marcar(m_diasSemana, c.diasSemana);
     (c.formaDia ? m_formaDia : m_formaOrdinal)->setChecked(true);
-    m_diaMes->setValue(static_cast<int>(EditorProgramacion::LeerNumero(c.textoDiaMes)));
+    MostrarNumero(m_diaMes, EditorProgramacion::MaximoDiaMes, c.textoDiaMes);
     m_ordinal->setCurrentIndex(c.ordinal);
     m_diaSemana->setCurrentIndex(c.diaSemana);
     Marcar(m_meses, c.meses);
+    // The box's length limits typing; a stored count is shown whole.
+    m_alerta->setMaxLength(std::max(kLargoAlerta, static_cast<int>(c.textoAlerta.size())));
     m_alerta->setText(c.textoAlerta);
     m_hora->setTime(c.hora);
     m_habilitada->setChecked(c.activa);

@@ -87,6 +87,7 @@ private:
 
     void ActualizarHabilitados();
     void Aplicar(const EditorProgramacion::Controles &controles);
+    static void MostrarNumero(QSpinBox *caja, int maximo, const QString &texto);
     EditorProgramacion::Controles Leer() const;
     QRadioButton *OpcionPeriodicidad(quint8 periodicidad) const;
 

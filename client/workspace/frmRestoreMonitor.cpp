@@ -1,7 +1,10 @@
 #include "client/workspace/frmRestoreMonitor.h"
 
+#include "client/core/Dialogos.h"
 #include "client/core/MainMod.h"
 #include "client/workspace/EjecucionControlador.h"
+#include "client/workspace/PreguntaSobrescribir.h"
+#include "client/workspace/frmSobrescribir.h"
 #include "common/Utilidades.h"
 
 using Utilidades::Indicadores::IconoAviso;
@@ -23,12 +26,12 @@ std::unique_ptr<MotorOperacion> frmRestoreMonitor::CrearMotor()
     rqz->setOpcionesRestauracion(m_opciones);
     rqz->setCliente(MainMod::objCom);
     rqz->setIdBackup(m_idBackup);
-    rqz->setPreguntaSobrescribir([](const QString &ruta) {
-        return Utilidades::MostrarMensaje(
-                   QStringLiteral("El archivo ") + ruta + QStringLiteral(" ya existe.\r\n\r\n¿Desea sobrescribirlo?"),
-                   Utilidades::Indicadores::SiNo | Utilidades::Indicadores::IconoPregunta)
-            == Utilidades::Respuestas::Si;
+    // One question a file until the user answers for all the files left of this run.
+    auto pregunta = std::make_shared<PreguntaSobrescribir>([this](const QString &ruta) {
+        frmSobrescribir ventana(ruta, this);
+        return frmSobrescribir::RespuestaDe(Dialogos::Mostrar(ventana));
     });
+    rqz->setPreguntaSobrescribir([pregunta](const QString &ruta) { return pregunta->Sobrescribir(ruta); });
     return std::make_unique<EjecucionControlador>(EjecucionControlador::Operacion::Restauracion, rqz);
 }
 

@@ -39,6 +39,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStatusBar>
@@ -199,6 +200,7 @@ public:
     VentanaInhabilitada(QMainWindow &ventana, QActionGroup &acciones)
         : m_ventana(ventana)
         , m_acciones(acciones)
+        , m_foco(QApplication::focusWidget())
     {
         m_ventana.centralWidget()->setEnabled(false);
         m_ventana.menuBar()->setEnabled(false);
@@ -211,6 +213,10 @@ public:
         m_acciones.setEnabled(true);
         m_ventana.menuBar()->setEnabled(true);
         m_ventana.centralWidget()->setEnabled(true);
+        // Held off, the window let go of the focus; it comes back where it
+        // was unless the command put it elsewhere.
+        if (m_foco && QApplication::focusWidget() == nullptr && m_foco->isEnabled())
+            m_foco->setFocus();
     }
     VentanaInhabilitada(const VentanaInhabilitada &) = delete;
     VentanaInhabilitada &operator=(const VentanaInhabilitada &) = delete;
@@ -220,6 +226,7 @@ public:
 private:
     QMainWindow &m_ventana;
     QActionGroup &m_acciones;
+    QPointer<QWidget> m_foco;
     bool m_rehabilitar = true;
 };
 
@@ -507,6 +514,8 @@ void frm_Principal::CrearMenus()
             m_editor->NuevoCatalogo(false);
     });
     mnu_guardar = accion(archivo, "Guardar catálogo", "mnu_guardar", QKeySequence(Qt::CTRL | Qt::Key_G), [this] {
+        // As the toolbar's route: no second command starts during the save's questions.
+        VentanaInhabilitada inhabilitada(*this, *m_acciones);
         if (m_editor)
             m_editor->GuardarCatalogo();
     });
@@ -902,6 +911,7 @@ void frm_Principal::Form_Resize()
     Mover(Label2, 200);
     Mover(Combo1, Izq(Label2) + Ancho(Label2) + 100);
     Mover(Command4, Ancho(Picture3) - Ancho(Command4) - 200);
+    AcotarDescripcion();
     QWidget *salirBoton = sscommand1[kBotonSalir];
     Mover(salirBoton, Izq(Command4) + Ancho(Command4) - Ancho(salirBoton) + 150);
     Mover(TabStrip2, 200, Arr(Command4) + Alto(Command4) + 80, Ancho(Picture3) - 400,
@@ -950,7 +960,16 @@ void frm_Principal::SelectorArchivos1_Resize(int anchoArbol, int anchoLista)
     Mover(Combo1, std::nullopt, std::nullopt, a - 100);
     Mover(Label1_0, anchoArbol * t + 650);
     Mover(Text1, Izq(Label1_0) + Ancho(Label1_0) + 100);
-    Mover(Text1, std::nullopt, std::nullopt, anchoLista * t - Ancho(Label1_0) - Ancho(Command4) - 130);
+    m_anchoDescripcion = anchoLista * t - Ancho(Label1_0) - Ancho(Command4) - 130;
+    AcotarDescripcion();
+}
+
+void frm_Principal::AcotarDescripcion()
+{
+    // The box keeps the width the selector gave it where there is room, and
+    // never runs under "Copiar ahora" or past the window's edge.
+    const double hueco = Izq(Command4) - 100 - Izq(Text1);
+    Mover(Text1, std::nullopt, std::nullopt, std::max(0.0, std::min(m_anchoDescripcion, hueco)));
 }
 
 void frm_Principal::PictScr_Resize()
@@ -976,9 +995,12 @@ void frm_Principal::PictScr_Resize()
         const qint64 visibles = static_cast<qint64>(std::nearbyint(e.visible)) / porPixel;
         // A viewport under one pixel has nothing to page through: its bar goes.
         if (ocultos < 1 || visibles < 1) {
-            // Back to the start first: a hidden bar keeps its value, and the
-            // wheel would go on moving the content with no bar to show it.
+            // Back to the start, and no range left: a hidden bar keeps its
+            // state, and the wheel would go on moving the content with no bar
+            // to show it.
             m_cScroll->Value(e.barra, 0);
+            m_cScroll->LargeChange(e.barra, 0);
+            m_cScroll->Max(e.barra, 0);
             m_cScroll->Visible(e.barra, false);
             if (e.barra == 1)
                 PictScrClient->move(PictScrClient->x(), 0);

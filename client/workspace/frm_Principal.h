@@ -224,6 +224,7 @@ private:
     IVentanasPreparacion::Datos DatosVentanas() const;
 
     void SelectorArchivos1_Resize(int anchoArbol, int anchoLista);
+    void AcotarDescripcion();
     void PictScr_Resize();
     // m_cScroll's Scroll and Change: the content follows the bar.
     void Scroll(int32_t &eBar) override;
@@ -232,6 +233,8 @@ private:
 
     std::unique_ptr<IEditorCatalogo> m_editor;
     std::unique_ptr<IVentanasPreparacion> m_ventanas;
+    // The description box's width in twips as the selector's layout wants it.
+    double m_anchoDescripcion = 5000;
     QActionGroup *m_acciones = nullptr;
     bool m_terminado = false;
     bool m_activacionPendiente = false;

@@ -8,12 +8,17 @@
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -270,6 +275,43 @@ TEST_F(ComunMoverCarpeta, ElExitoNoDiceNadaYElFalloLoCuentaConNumeroYDescripcion
     // The busy pointer is gone before the user reads the message.
     EXPECT_FALSE(m_mensajes->cursorAlMostrar);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Qt's own texts in Spanish, whatever the machine's locale.
+
+TEST(ComunTraduccionQt, LosTextosPropiosDeQtSalenEnEspanol)
+{
+    const QLocale antes;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_TRUE(CargarTraduccionQt());
+    QLocale::setDefault(antes);
+
+    QMessageBox caja;
+    caja.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::Ok);
+    const std::pair<QMessageBox::StandardButton, const char *> botones[] = {{QMessageBox::Yes, "&Sí"},
+        {QMessageBox::No, "&No"}, {QMessageBox::Cancel, "Cancelar"}, {QMessageBox::Ok, "Aceptar"}};
+    for (const auto &[boton, texto] : botones)
+        EXPECT_EQ(caja.button(boton)->text(), QString::fromUtf8(texto));
+
+    QLineEdit caja2;
+    const std::unique_ptr<QMenu> menu(caja2.createStandardContextMenu());
+    QStringList acciones;
+    for (const QAction *accion : menu->actions())
+        if (!accion->isSeparator())
+            acciones << accion->text().section(QLatin1Char('\t'), 0, 0);
+    EXPECT_TRUE(acciones.contains(QStringLiteral("&Deshacer"))) << acciones.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(acciones.contains(QStringLiteral("&Pegar"))) << acciones.join(QLatin1Char('|')).toStdString();
+
+    // The folder picker Qt draws itself.
+    QFileDialog picker;
+    picker.setOption(QFileDialog::DontUseNativeDialog);
+    picker.setFileMode(QFileDialog::Directory);
+    QStringList rotulos;
+    for (const QLabel *etiqueta : picker.findChildren<QLabel *>())
+        rotulos << etiqueta->text();
+    EXPECT_TRUE(rotulos.contains(QStringLiteral("Ver en:"))) << rotulos.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(rotulos.contains(QStringLiteral("Directorio:"))) << rotulos.join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace

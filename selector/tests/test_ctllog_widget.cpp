@@ -251,6 +251,57 @@ TEST_F(CtlLogControl, LaListaOcupaElHuecoYElPanelDeBarrasLaSigue)
     EXPECT_EQ(barraTotal->width(), 640 - 3);
 }
 
+// Nothing the user needs is cut in the font at hand: each caption ends before its value, each value before the next
+// caption, the state runs to the control's edge and not past it, and a date with its seconds fits its column.
+TEST_F(CtlLogControl, CadaTituloYSuValorCabenEnLaLetraQueHay)
+{
+    control->resize(767, 480);
+    QCoreApplication::processEvents();
+    const auto geometria = [&](const char *nombre) {
+        auto *etiqueta = control->findChild<QLabel *>(QString::fromLatin1(nombre));
+        EXPECT_NE(etiqueta, nullptr) << nombre;
+        return etiqueta ? etiqueta->geometry() : QRect();
+    };
+    const auto titulo = [&](const char *texto) {
+        for (const QLabel *l : control->findChildren<QLabel *>())
+            if (l->text() == QString::fromUtf8(texto))
+                return l->geometry();
+        ADD_FAILURE() << texto;
+        return QRect();
+    };
+    const struct
+    {
+        const char *titulo;
+        const char *valor;
+        const char *siguiente; // the caption after the value on its line, or nullptr
+    } casos[] = {
+        {"Descripción:", "LblDesc", "Estado:"},
+        {"Estado:", "lblEstado", nullptr},
+        {"Archivos procesados:", "lblArchivosProcesados", "Errores:"},
+        {"Errores:", "lblErrores", "Avisos:"},
+        {"Avisos:", "lblAvisos", "% Actual:"},
+        {"% Actual:", "lblPorcenAct", "% Total:"},
+        {"% Total:", "lblPorcenTotal", nullptr},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.titulo);
+        const QRect t = titulo(c.titulo);
+        const QRect v = geometria(c.valor);
+        EXPECT_GT(v.left(), t.right());
+        if (c.siguiente)
+            EXPECT_LT(v.right(), titulo(c.siguiente).left());
+        EXPECT_LE(v.right(), control->width());
+        EXPECT_GT(v.width(), 0);
+    }
+    EXPECT_GT(geometria("lblEstado").width(), 200) << "the state has the rest of its line";
+
+    control->SetEntradaLog(
+        EntradaRegistro(16, QStringLiteral("entrada"), QDateTime(QDate(2026, 12, 28), QTime(23, 48, 58))));
+    const QString fecha = Celda(0, ModeloListaLog::ColFechaHora);
+    ASSERT_EQ(fecha.size(), 19) << fecha.toStdString();
+    EXPECT_GE(lista->columnWidth(ModeloListaLog::ColFechaHora), lista->fontMetrics().horizontalAdvance(fecha) + 4);
+}
+
 TEST(CtlLogModelo, LaUltimaFilaVaArribaYNadaSeMueveDespues)
 {
     ModeloListaLog modelo;

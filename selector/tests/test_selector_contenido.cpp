@@ -163,3 +163,35 @@ TEST_F(VentanaCopia, EnterAbreUnaFilaDeCarpetaYNadaEnUnaDeArchivo)
 }
 
 } // namespace
+
+// A selector filled while still hidden, as the copy tab's is: once shown, a long name reads whole in the room the
+// list has beside the other columns; a list too narrow for it keeps the design's width.
+TEST(SelectorLlenoAntesDeMostrarse, LosNombresSeLeenEnterosAlTenerSitio)
+{
+    struct Caso
+    {
+        int ancho;
+        bool entero;
+    };
+    for (const Caso &caso : {Caso{1600, true}, Caso{800, false}}) {
+        QWidget ventana;
+        auto *capas = new QVBoxLayout(&ventana);
+        auto *selector = new SelectorArchivos(&ventana);
+        capas->addWidget(selector);
+        auto catalogo = CopiaRegistrada(QStringLiteral("Diaria"),
+            {{QStringLiteral("/home/ana/Una carpeta de nombre bastante largo para la columna/a.txt")}});
+        ASSERT_TRUE(selector->CargarSegunCatalogo(catalogo));
+        selector->SetTVProfundidadExpand(200);
+        NucleoSelector &nucleo = *selector->Nucleo();
+        nucleo.SeleccionarNodo(nucleo.Arbol()->PorClave(QStringLiteral("/home/ana")));
+        ASSERT_EQ(nucleo.Lista()->NumFilas(), 1);
+        ventana.resize(caso.ancho, 500);
+        ventana.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+        QCoreApplication::processEvents();
+        auto *lista = selector->findChild<QTreeView *>(QStringLiteral("ListView1"));
+        const int necesario = static_cast<const QAbstractItemView *>(lista)->sizeHintForColumn(0);
+        const int nombres = lista->header()->sectionSize(0);
+        EXPECT_EQ(nombres >= necesario, caso.entero) << caso.ancho << ": " << nombres << " of " << necesario;
+    }
+}

@@ -126,10 +126,10 @@ void ButtonModel::ReadProperties(const PropertyBag &bolsa)
 
 void ButtonModel::ApplyAfterRead()
 {
-    // Font, pointer, icon, text colour and Enabled reach the widget; then the access key, the hand cursor (always
-    // there under Qt, so HandPointer keeps its value) and the Resize handling.
-    m_host.AppearanceChanged();
+    // The access key first, so that the widget takes it with the font, pointer, icon, text colour and Enabled;
+    // then the hand cursor (always there under Qt, so HandPointer keeps its value) and the Resize handling.
     m_accessKey = AccessKeyOf(m_caption);
+    m_host.AppearanceChanged();
     m_host.RegionChanged();
     m_host.Redraw();
 }
@@ -411,7 +411,7 @@ void ButtonModel::ShowTooltip()
 {
     if (!m_enabled || m_menuJustClosed)
         return;
-    TooltipSpec tip;
+    TipContents tip;
     tip.text = m_tooltip;
     tip.title = m_tooltipTitle;
     tip.icon = m_toolTipIcon;

@@ -167,7 +167,7 @@ public:
     int ScaleWidth() const { return m_ancho; }
     int ScaleHeight() const { return m_alto; }
     const SystemColours &Colours() const { return m_colores; }
-    const TooltipSpec &Tip() const { return m_tip; }
+    const TipContents &Tip() const { return m_tip; }
     // Checked: a toggle or option button whose Value is True.
     bool Checked() const { return m_mode != 0 && m_value; }
 
@@ -274,7 +274,7 @@ private:
     QChar m_accessKey;
     int m_ancho = 0;
     int m_alto = 0;
-    TooltipSpec m_tip;
+    TipContents m_tip;
     bool m_dibDado = false;
     EncabezadoBitmap m_dibCabecera;
     std::vector<uint32_t> m_dibPixeles;

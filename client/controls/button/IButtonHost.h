@@ -3,7 +3,7 @@
 #include "ButtonEvent.h"
 #include "ButtonFont.h"
 #include "MenuRequest.h"
-#include "TooltipSpec.h"
+#include "TipContents.h"
 
 #include <QString>
 
@@ -30,7 +30,7 @@ public:
     // The font, cursor or enabled state the widget itself shows changed.
     virtual void AppearanceChanged() = 0;
     // The pointer made the button hot: this is the tip to show from now on.
-    virtual void TooltipChanged(const TooltipSpec &tip) = 0;
+    virtual void TooltipChanged(const TipContents &tip) = 0;
     // Pops the drop-down menu up and returns when it closed: true when the pointer is then over the control.
     virtual bool PopupMenu(const MenuRequest &peticion) = 0;
     virtual void FocusPrevious() = 0;

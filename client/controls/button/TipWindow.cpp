@@ -51,11 +51,11 @@ TipWindow::TipWindow(QWidget *parent)
     negrita.setBold(true);
     m_titulo->setFont(negrita);
     m_texto->setWordWrap(true);
-    m_texto->setMaximumWidth(TooltipSpec::MaxWidth);
+    m_texto->setMaximumWidth(TipContents::MaxWidth);
     setPalette(QApplication::palette("QToolTip"));
 }
 
-void TipWindow::SetSpec(const TooltipSpec &tip)
+void TipWindow::SetContents(const TipContents &tip)
 {
     m_globo = tip.balloon;
     setLayoutDirection(tip.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
@@ -77,7 +77,7 @@ void TipWindow::SetSpec(const TooltipSpec &tip)
     m_texto->setText(tip.text);
     m_texto->setVisible(!tip.text.isEmpty());
     // As wide as the text needs, up to the maximum; longer texts wrap at it.
-    m_texto->setMinimumWidth(std::min(TooltipSpec::MaxWidth, m_texto->fontMetrics().horizontalAdvance(tip.text) + 1));
+    m_texto->setMinimumWidth(std::min(TipContents::MaxWidth, m_texto->fontMetrics().horizontalAdvance(tip.text) + 1));
     adjustSize();
 }
 

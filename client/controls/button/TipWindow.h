@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TooltipSpec.h"
+#include "TipContents.h"
 
 #include <QWidget>
 
@@ -17,7 +17,7 @@ class TipWindow : public QWidget
 public:
     explicit TipWindow(QWidget *parent = nullptr);
 
-    void SetSpec(const TooltipSpec &tip);
+    void SetContents(const TipContents &tip);
     // Shows the tip with its top left corner at `global`, kept on the screen.
     void ShowAt(const QPoint &global);
     QLabel *TextLabel() const { return m_texto; }

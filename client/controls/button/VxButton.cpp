@@ -15,9 +15,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QShortcut>
 #include <QStyle>
 #include <QUrl>
+#include <QWindow>
+
+#include <utility>
 
 #include <cmath>
 
@@ -108,10 +112,30 @@ long VxButton::TextWidth(const QString &texto) const
 void VxButton::RaiseEvent(ButtonEventArgs &argumentos)
 {
     emit Raised(argumentos);
+    if (argumentos.event != ButtonEvent::Click && argumentos.event != ButtonEvent::DblClick)
+        return;
+    // The handler may open a window and close it again, or end the button itself.
+    const QPointer<VxButton> vivo(this);
     if (argumentos.event == ButtonEvent::Click)
         emit Click();
-    else if (argumentos.event == ButtonEvent::DblClick)
+    else
         emit DblClick();
+    if (vivo)
+        RestorePointer();
+}
+
+void VxButton::RestorePointer()
+{
+    // A window opened by the click took the pointer, and its closing brings no new entry while the pointer rests:
+    // the button under it shows its own cursor and its hot look again.
+    if (!isVisible() || !isEnabled())
+        return;
+    const bool encima = PointerOver(mapFromGlobal(QCursor::pos()));
+    if (encima) {
+        if (QWindow *ventana = window()->windowHandle())
+            ventana->setCursor(cursor());
+    }
+    m_modelo.OnMouseMove(encima);
 }
 
 void VxButton::Redraw()
@@ -149,13 +173,10 @@ void VxButton::ApplyRegion()
 
 void VxButton::AppearanceChanged()
 {
-    // Enabled set on the button itself reaches the widget; a change that came from the widget (its container was
-    // disabled or enabled) must not be made the widget's own, or re-enabling the container would leave it disabled.
-    if (!m_siguiendoWidget && isEnabled() != m_modelo.Enabled()) {
-        m_aplicandoEnabled = true;
+    // The button's own Enabled is the widget's own flag; a disabled container stops its input but changes neither
+    // the value the button reads back nor its look.
+    if (testAttribute(Qt::WA_ForceDisabled) == m_modelo.Enabled())
         setEnabled(m_modelo.Enabled());
-        m_aplicandoEnabled = false;
-    }
     setFont(QtTextEngine::ToQFont(m_modelo.Font()));
     const ButtonPicture icono = m_modelo.MouseIcon();
     if (m_modelo.MousePointer() == 99 && !icono.IsEmpty()) {
@@ -183,11 +204,11 @@ void VxButton::AppearanceChanged()
     }
 }
 
-void VxButton::TooltipChanged(const TooltipSpec &tip)
+void VxButton::TooltipChanged(const TipContents &tip)
 {
     if (m_tip == nullptr)
         m_tip = new TipWindow(this);
-    m_tip->SetSpec(tip);
+    m_tip->SetContents(tip);
     m_tipListo = !tip.text.isEmpty() || !tip.title.isEmpty();
     if (m_tipListo)
         m_esperaTip.start();
@@ -304,10 +325,61 @@ int VxButton::KeyCode(const QKeyEvent *evento)
         break;
     }
     const int k = evento->key();
-    // Letters and digits carry their own codes; any other key only needs to differ from the handled ones.
+    // Letters and digits carry their own codes.
     if ((k >= Qt::Key_0 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z))
         return k;
-    return 255;
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
+        return 112 + (k - Qt::Key_F1);
+    // The desktop's virtual-key codes of the other common keys, which a host that tells keys apart expects.
+    static constexpr std::pair<int, int> codigos[] = {
+        {Qt::Key_Backspace, 8},
+        {Qt::Key_Tab, 9},
+        {Qt::Key_Backtab, 9},
+        {Qt::Key_Clear, 12},
+        {Qt::Key_Shift, 16},
+        {Qt::Key_Control, 17},
+        {Qt::Key_Alt, 18},
+        {Qt::Key_Pause, 19},
+        {Qt::Key_CapsLock, 20},
+        {Qt::Key_PageUp, 33},
+        {Qt::Key_PageDown, 34},
+        {Qt::Key_End, 35},
+        {Qt::Key_Home, 36},
+        {Qt::Key_Print, 44},
+        {Qt::Key_Insert, 45},
+        {Qt::Key_Delete, 46},
+        {Qt::Key_Meta, 91},
+        {Qt::Key_Menu, 93},
+        {Qt::Key_Plus, 187},
+        {Qt::Key_NumLock, 144},
+        {Qt::Key_ScrollLock, 145},
+        {Qt::Key_Semicolon, 186},
+        {Qt::Key_Colon, 186},
+        {Qt::Key_Equal, 187},
+        {Qt::Key_Comma, 188},
+        {Qt::Key_Less, 188},
+        {Qt::Key_Minus, 189},
+        {Qt::Key_Underscore, 189},
+        {Qt::Key_Period, 190},
+        {Qt::Key_Greater, 190},
+        {Qt::Key_Slash, 191},
+        {Qt::Key_Question, 191},
+        {Qt::Key_QuoteLeft, 192},
+        {Qt::Key_AsciiTilde, 192},
+        {Qt::Key_BracketLeft, 219},
+        {Qt::Key_BraceLeft, 219},
+        {Qt::Key_Backslash, 220},
+        {Qt::Key_Bar, 220},
+        {Qt::Key_BracketRight, 221},
+        {Qt::Key_BraceRight, 221},
+        {Qt::Key_Apostrophe, 222},
+        {Qt::Key_QuoteDbl, 222},
+    };
+    for (const auto &[tecla, codigo] : codigos)
+        if (k == tecla)
+            return codigo;
+    // Anything else still differs from every code above and from the other keys.
+    return 256 + (k & 0xFFFF);
 }
 
 bool VxButton::event(QEvent *evento)
@@ -405,11 +477,7 @@ void VxButton::focusOutEvent(QFocusEvent *evento)
 void VxButton::changeEvent(QEvent *evento)
 {
     QWidget::changeEvent(evento);
-    if (evento->type() == QEvent::EnabledChange && !m_aplicandoEnabled && isEnabled() != m_modelo.Enabled()) {
-        m_siguiendoWidget = true;
-        m_modelo.SetEnabled(isEnabled());
-        m_siguiendoWidget = false;
-    } else if (evento->type() == QEvent::PaletteChange)
+    if (evento->type() == QEvent::PaletteChange)
         SetSystemColours(PaletteColours::From(palette()));
 }
 

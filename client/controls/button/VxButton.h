@@ -73,7 +73,7 @@ public:
     void RegionChanged() override;
     void PropertyChanged(const QString &) override { }
     void AppearanceChanged() override;
-    void TooltipChanged(const TooltipSpec &tip) override;
+    void TooltipChanged(const TipContents &tip) override;
     bool PopupMenu(const MenuRequest &peticion) override;
     void FocusPrevious() override { focusNextPrevChild(false); }
     void FocusNext() override { focusNextPrevChild(true); }
@@ -107,6 +107,7 @@ private:
     void ApplyRegion();
     void ShowTip(const QPoint &global);
     void HideTip();
+    void RestorePointer();
     static int Shift(Qt::KeyboardModifiers modificadores);
     static int ButtonCode(Qt::MouseButton boton);
     static int KeyCode(const QKeyEvent *evento);
@@ -125,8 +126,6 @@ private:
     QPointer<QAction> m_porDefecto;
     QShortcut *m_atajo = nullptr;
     bool m_tipListo = false;
-    bool m_aplicandoEnabled = false;
-    bool m_siguiendoWidget = false;
 };
 
 } // namespace controles

@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSpontaneKeyEvent>
 #include <QStyle>
@@ -273,6 +274,53 @@ TEST_F(PanelDesplazadoQt, AlCrecerElPanelLasBarrasSeVanYElContenidoVuelveACero)
     EXPECT_FALSE(panel.barras.Visible(1));
     EXPECT_EQ(panel.area->viewport()->size(), QSize(520, 420));
     EXPECT_EQ(panel.contenido->pos(), QPoint(0, 0));
+}
+
+// The bars take no focus: a click on an arrow, the page area or the thumb leaves it in the box that had it, and Tab
+// never stops on the area.
+TEST_F(PanelDesplazadoQt, LasBarrasNoTomanElFoco)
+{
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    auto *caja = new QLineEdit(panel.contenido);
+    caja->setGeometry(10, 10, 80, 20);
+    caja->show();
+    auto *otra = new QLineEdit(&panel);
+    otra->setGeometry(250, 10, 80, 20);
+    otra->show();
+    caja->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), caja);
+    for (const QStyle::SubControl parte :
+        {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarAddPage, QStyle::SC_ScrollBarSlider}) {
+        SCOPED_TRACE(int(parte));
+        for (QScrollBar *barra : {vertical, horizontal}) {
+            QTest::mouseClick(barra, Qt::LeftButton, {}, Zona(barra, parte).center());
+            EXPECT_EQ(QApplication::focusWidget(), caja);
+        }
+    }
+    EXPECT_EQ(panel.area->focusPolicy(), Qt::NoFocus);
+    QList<QWidget *> visitados;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visitados << QApplication::focusWidget();
+    }
+    EXPECT_FALSE(visitados.contains(panel.area));
+    EXPECT_TRUE(visitados.contains(otra));
+}
+
+// Left by its class, the window's bars and content stay in step: neither the wheel nor a click moves a bar alone.
+TEST_F(PanelDesplazadoQt, SinSuClaseLasBarrasYElContenidoSiguenJuntos)
+{
+    panel.barras.Value(1, 20);
+    EsperarContenidoEnSuSitio();
+    panel.barras.DetachMessages();
+    Girar(panel.contenido, -360);
+    Girar(vertical, -360);
+    QTest::mouseClick(vertical, Qt::LeftButton, {}, Zona(vertical, QStyle::SC_ScrollBarAddLine).center());
+    QTest::mouseClick(horizontal, Qt::LeftButton, {}, Zona(horizontal, QStyle::SC_ScrollBarAddPage).center());
+    EXPECT_EQ(vertical->value(), 20);
+    EXPECT_EQ(horizontal->value(), 0);
+    EXPECT_EQ(panel.contenido->pos(), QPoint(0, -20));
 }
 
 } // namespace

@@ -181,22 +181,41 @@ TEST_F(PngLector, SoloSeLeeUnArchivoNormal)
 
 // The work a file can cause follows its size: a small file whose picture would fill many megabytes is refused
 // before it is decoded, while a dialog-sized picture of the same kind is drawn.
+// A flat-colour picture of the size a dialog shows passes under the floor whatever its file's size; beyond that
+// floor a small file that would decode to far more than it holds is refused.
 TEST_F(PngLector, LoQueCuestaUnArchivoSigueASuTamano)
 {
-    const auto plano = [](int lado) {
-        return CreadorPNG::Firma() + CreadorPNG::Cabecera(lado, lado, 8, 0, 0)
-            + CreadorPNG::Fragmento("IDAT", CreadorPNG::Comprimir(QByteArray(qsizetype {lado} * (lado + 1), '\0'), 9))
+    const auto plano = [](int ancho, int alto, int tipo, int bytesPixel) {
+        return CreadorPNG::Firma() + CreadorPNG::Cabecera(ancho, alto, 8, tipo, 0)
+            + CreadorPNG::Fragmento("IDAT",
+                CreadorPNG::Comprimir(QByteArray(qsizetype {alto} * (qsizetype {ancho} * bytesPixel + 1), '\0'), 9))
             + CreadorPNG::Fin();
     };
-    const QByteArray grande = plano(4096);
-    ASSERT_LT(grande.size(), 64 * 1024);
-    Abrir(grande);
-    EXPECT_EQ(png.UltimoError().Numero, 6);
-    EXPECT_FALSE(Dibujado());
-
-    Abrir(plano(1000));
-    EXPECT_FALSE(png.UltimoError().Hay()) << png.UltimoError().Descripcion.toStdString();
-    EXPECT_TRUE(Dibujado());
+    const struct
+    {
+        int ancho, alto, tipo, bytesPixel;
+        bool dibuja;
+    } casos[] = {
+        {1024, 1024, 6, 4, true}, // RGBA at the floor: its filter bytes are no picture
+        {1000, 1000, 0, 1, true},
+        {2048, 512, 2, 3, true},
+        {1025, 1024, 6, 4, false},
+        {4096, 4096, 0, 1, false},
+        {4096, 4096, 6, 4, false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(testing::Message() << c.ancho << "x" << c.alto << " type " << c.tipo);
+        const QByteArray archivo = plano(c.ancho, c.alto, c.tipo, c.bytesPixel);
+        ASSERT_LT(archivo.size(), 64 * 1024);
+        caja.destinos.clear();
+        Abrir(archivo);
+        if (c.dibuja) {
+            EXPECT_FALSE(png.UltimoError().Hay()) << png.UltimoError().Descripcion.toStdString();
+        } else {
+            EXPECT_EQ(png.UltimoError().Numero, 6);
+        }
+        EXPECT_EQ(Dibujado(), c.dibuja);
+    }
 }
 
 TEST_F(PngLector, LosIDATSeUnenEnSuOrdenConOtrosFragmentosEntreMedias)

@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QTreeWidget>
 
@@ -189,6 +190,24 @@ TEST_F(Peticiones, UnComboRechazadoQuedaVacioSinMensaje)
     EXPECT_TRUE(Mensajes().isEmpty());
 }
 
+// Every text of the columns named, and every caption, reads whole in the
+// list's own font.
+void TextosEnteros(const QTreeWidget &lista, const QList<int> &columnas)
+{
+    for (int c = 0; c < lista.columnCount(); ++c) {
+        SCOPED_TRACE(lista.headerItem()->text(c).toStdString());
+        EXPECT_GE(lista.columnWidth(c), lista.header()->fontMetrics().horizontalAdvance(lista.headerItem()->text(c)));
+        if (!columnas.contains(c))
+            continue;
+        for (int i = 0; i < lista.topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *f = lista.topLevelItem(i);
+            const int icono = f->icon(c).isNull() ? 0 : lista.iconSize().width();
+            EXPECT_GE(lista.columnWidth(c), lista.fontMetrics().horizontalAdvance(f->text(c)) + icono)
+                << f->text(c).toStdString();
+        }
+    }
+}
+
 // --- LC --------------------------------------------------------------------------
 
 TEST_F(Peticiones, LaListaDeCopiasMuestraLasCopiasDelPeriodo)
@@ -208,6 +227,7 @@ TEST_F(Peticiones, LaListaDeCopiasMuestraLasCopiasDelPeriodo)
             "Nóminas|" + b.inicio + "|2|30bytes|Errores en la copia",
             "Año 2026|" + c.inicio + "|1|999bytes|Copia incompleta",
         }));
+    TextosEnteros(lista, {1, 2, 3, 4});
     const Copia copias[] = {a, b, c};
     for (int i = 0; i < 3; ++i) {
         const QTreeWidgetItem *fila = lista.topLevelItem(i);
@@ -346,6 +366,7 @@ TEST_F(Peticiones, ElRegistroDeEventosSubeLosRegistrosLocalesYLosPurga)
         EXPECT_FALSE(f->data(0, VistaInforme::RolEtiqueta).toString().isEmpty());
         EXPECT_TRUE(f->text(1).startsWith(hoy.toString("yyyy-MM-dd")));
     }
+    TextosEnteros(lista, {0, 1});
     vistas.sort();
     EXPECT_EQ(vistas,
         (QStringList {"1006|g|Catálogo guardado: Año 2026|ana|PC-ANA", "2002|h|Aviso en Copia de Año 2026|ana|PC-ANA",

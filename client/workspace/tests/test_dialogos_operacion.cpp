@@ -5,6 +5,7 @@
 #include "client/workspace/frmCopiaAhora.h"
 #include "client/workspace/frmDecisionesDeRestaurarcion.h"
 #include "client/workspace/frmDelete.h"
+#include "client/workspace/frmSobrescribir.h"
 #include "plataforma/AbridorUrl.h"
 #include "plataforma/Mensajes.h"
 #include "testsupport/CarpetaTemporal.h"
@@ -242,4 +243,64 @@ TEST(Eliminacion, ContinuarOnlyByItsButtonAndAyudaOpensItsPage)
     EXPECT_TRUE(abridor->entregadas[0].endsWith(QStringLiteral("/delete_archivos")))
         << abridor->entregadas[0].toStdString();
     plataforma::AbridorUrl::Establecer(nullptr);
+}
+
+// The overwrite question: one per file until an answer for all the files left.
+TEST(Sobrescribir, AnAnswerForAllStandsForTheRestOfTheRun)
+{
+    using R = PreguntaSobrescribir::Respuesta;
+    const struct
+    {
+        const char *nombre;
+        std::vector<R> respuestas; // given in turn to the questions asked
+        std::vector<bool> sobrescritos; // for four files
+        int preguntas;
+    } casos[] = {
+        {"one by one", {R::Si, R::No, R::No, R::Si}, {true, false, false, true}, 4},
+        {"yes to all at the second", {R::No, R::SiATodo}, {false, true, true, true}, 2},
+        {"no to all at once", {R::NoATodo}, {false, false, false, false}, 1},
+        {"yes then no to all", {R::Si, R::NoATodo}, {true, false, false, false}, 2},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QStringList preguntadas;
+        size_t siguiente = 0;
+        PreguntaSobrescribir pregunta([&](const QString &ruta) {
+            preguntadas << ruta;
+            return siguiente < c.respuestas.size() ? c.respuestas[siguiente++] : R::No;
+        });
+        std::vector<bool> sobrescritos;
+        for (int i = 0; i < 4; ++i)
+            sobrescritos.push_back(pregunta.Sobrescribir(QStringLiteral("/datos/%1.txt").arg(i)));
+        EXPECT_EQ(sobrescritos, c.sobrescritos);
+        EXPECT_EQ(preguntadas.size(), c.preguntas);
+        EXPECT_EQ(preguntadas.value(0), QStringLiteral("/datos/0.txt"));
+    }
+}
+
+TEST(Sobrescribir, TheWindowsButtonsGiveTheirAnswersAndEscKeeps)
+{
+    using R = PreguntaSobrescribir::Respuesta;
+    const std::pair<const char *, R> botones[]
+        = {{"Sí", R::Si}, {"Sí a todo", R::SiATodo}, {"No", R::No}, {"No a todo", R::NoATodo}, {nullptr, R::No}};
+    for (const auto &[rotulo, respuesta] : botones) {
+        SCOPED_TRACE(rotulo ? rotulo : "Esc");
+        frmSobrescribir ventana(QStringLiteral("/home/ana/informe.txt"));
+        EXPECT_EQ(Hijo<QLabel>(ventana, "lblPregunta")->text(),
+            QStringLiteral("El archivo /home/ana/informe.txt ya existe.\n\n¿Desea sobrescribirlo?"));
+        QStringList rotulos;
+        for (const QPushButton *b : ventana.findChildren<QPushButton *>())
+            rotulos << b->text();
+        EXPECT_EQ(rotulos, (QStringList {"Sí", "Sí a todo", "No", "No a todo"}));
+        Ejecutar(ventana, [&ventana, rotulo = rotulo] {
+            if (!rotulo) {
+                QTest::keyClick(&ventana, Qt::Key_Escape);
+                return;
+            }
+            for (QPushButton *b : ventana.findChildren<QPushButton *>())
+                if (b->text() == QString::fromUtf8(rotulo))
+                    QTest::mouseClick(b, Qt::LeftButton);
+        });
+        EXPECT_EQ(frmSobrescribir::RespuestaDe(ventana.result()), respuesta);
+    }
 }

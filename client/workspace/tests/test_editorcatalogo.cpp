@@ -223,9 +223,21 @@ TEST_F(Editor, LasComprobacionesDeCampo)
         bool numericoBueno;
         bool retencionBuena;
     } casos[] = {
-        {"4", false, true, true}, {"5", true, true, true}, {"150", true, true, true}, {"151", false, true, true},
-        {"abc", false, false, false}, {"", false, false, false}, {"0", false, true, false},
-        {"9e9", false, false, false}, {"99999999999", false, false, false}, // too large for its field
+        {"4", false, true, true},
+        {"5", true, true, true},
+        {"150", true, true, true},
+        {"151", false, true, true},
+        {"abc", false, false, false},
+        {"", false, false, false},
+        {"0", false, true, false},
+        {"9e9", false, false, false},
+        {"99999999999", false, false, false}, // too large for its field
+        // The percentage is the text's leading number, rounded half to even.
+        {"5.5", true, false, false},
+        {"4.5", false, false, false},
+        {"150.5", true, false, false},
+        {"151.5", false, false, false},
+        {" 40x", true, false, false},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.texto);

@@ -124,6 +124,21 @@ protected:
 
     QTreeWidgetItem *FilaDeCopia(int i) { return ventana->ListView1->topLevelItem(i); }
 
+    // "Restaurar" on the marked files, under the base folder `base`, with
+    // the restore options' other defaults; the monitor closes at its end.
+    void RestaurarEn(const QString &base)
+    {
+        AlMostrarseModal("frmDecisionesDeRestaurarcion", [base](QWidget *d) {
+            QTest::mouseClick(d->findChild<QRadioButton *>(QStringLiteral("optCarpetaBase")), Qt::LeftButton);
+            auto *carpeta = d->findChild<QLineEdit *>(QStringLiteral("txtCarpetaBase"));
+            carpeta->clear();
+            QTest::keyClicks(carpeta, base);
+            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("cmdRestaurar")), Qt::LeftButton);
+        });
+        CerrarAlTerminar("frmRestoreMonitor");
+        QTest::mouseClick(ventana->Command2, Qt::LeftButton);
+    }
+
     // The stored copy's files marked as a user marks them: the box of the
     // folder that was backed up.
     void MarcarTodo()
@@ -181,15 +196,7 @@ TEST_F(ExtremoOperaciones, CopiaConsultaRestauraEliminaYMuestraElRegistro)
     MarcarTodo();
     ASSERT_EQ(ventana->SelectorArchivos2->ObtenerCatalogo()->NumSeleccionados(), 2);
     const QString base = trabajo.ruta(QStringLiteral("base"));
-    AlMostrarseModal("frmDecisionesDeRestaurarcion", [base](QWidget *d) {
-        QTest::mouseClick(d->findChild<QRadioButton *>(QStringLiteral("optCarpetaBase")), Qt::LeftButton);
-        auto *carpeta = d->findChild<QLineEdit *>(QStringLiteral("txtCarpetaBase"));
-        carpeta->clear();
-        QTest::keyClicks(carpeta, base);
-        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("cmdRestaurar")), Qt::LeftButton);
-    });
-    CerrarAlTerminar("frmRestoreMonitor");
-    QTest::mouseClick(ventana->Command2, Qt::LeftButton);
+    RestaurarEn(base);
     EXPECT_EQ(costuras.mensajes->Textos(), QStringList {"La restauración ha finalizado correctamente"});
     QMap<QString, QByteArray> restaurados;
     for (QDirIterator it(base, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
@@ -251,3 +258,76 @@ TEST_F(ExtremoOperaciones, CopiaConsultaRestauraEliminaYMuestraElRegistro)
 }
 
 } // namespace
+
+namespace {
+
+// The files under `carpeta` by name, with their contents.
+QMap<QString, QByteArray> Contenidos(const QString &carpeta)
+{
+    QMap<QString, QByteArray> contenidos;
+    for (QDirIterator it(carpeta, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString ruta = it.next();
+        contenidos.insert(QFileInfo(ruta).fileName(), Leer(ruta));
+    }
+    return contenidos;
+}
+
+} // namespace
+
+// A restore over files that exist asks before writing over each, until the
+// user answers for all the files left.
+TEST_F(ExtremoOperaciones, SiATodoYNoATodoContestanPorLosArchivosQueQuedan)
+{
+    const QStringList nombres = {"a.txt", "b.txt", "c.txt"};
+    for (const QString &nombre : nombres)
+        Escribir(Datos() + QLatin1Char('/') + nombre, "copiado " + nombre.toUtf8());
+    auto catalogo = std::make_shared<nuvex::CatalogoCopia>();
+    catalogo->setCliente(MainMod::objCom);
+    catalogo->setRutaCatalogos(MainMod::objConfig->RutaCatalogos());
+    catalogo->setNombre(QStringLiteral("Diaria"));
+    catalogo->setMetodoCopia(QStringLiteral("completa"));
+    catalogo->setAlgoritmo(QStringLiteral("AES256"));
+    ASSERT_TRUE(catalogo->AgregarRuta(Datos()));
+    ASSERT_TRUE(catalogo->Guardar(QString(), true));
+    ventana->Catalogo = catalogo;
+    CopiarAhora();
+    ventana->TabStrip1->Seleccionar(2);
+    QTest::mouseClick(ventana->Command1, Qt::LeftButton);
+    ASSERT_EQ(ventana->ListView1->topLevelItemCount(), 1);
+    DobleClic(ventana->ListView1, FilaDeCopia(0));
+    MarcarTodo();
+
+    const QString base = trabajo.ruta(QStringLiteral("base"));
+    RestaurarEn(base);
+    ASSERT_EQ(Contenidos(base).size(), 3);
+
+    const struct
+    {
+        const char *respuesta;
+        QByteArray esperado;
+    } casos[] = {{"Sí a todo", "copiado "}, {"No a todo", "cambiado "}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.respuesta);
+        for (QDirIterator it(base, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString ruta = it.next();
+            Escribir(ruta, "cambiado " + QFileInfo(ruta).fileName().toUtf8());
+        }
+        int preguntas = 0;
+        Dialogos::Responder([&](QDialog &d) -> std::optional<int> {
+            if (d.objectName() != QStringLiteral("frmSobrescribir"))
+                return std::nullopt;
+            ++preguntas;
+            for (QPushButton *b : d.findChildren<QPushButton *>())
+                if (b->text() == QString::fromUtf8(c.respuesta))
+                    b->click();
+            return d.result();
+        });
+        RestaurarEn(base);
+        Dialogos::Responder(nullptr);
+        EXPECT_EQ(preguntas, 1);
+        const QMap<QString, QByteArray> contenidos = Contenidos(base);
+        ASSERT_EQ(contenidos.keys(), nombres);
+        for (const QString &nombre : nombres)
+            EXPECT_EQ(contenidos.value(nombre), c.esperado + nombre.toUtf8()) << nombre.toStdString();
+    }
+}

@@ -356,6 +356,37 @@ TEST_F(Monitores, PauseThenCancelYesCancelsOnceAndHides)
     EXPECT_EQ(mensajes->vistos[1].texto, kCopiaCancelada);
 }
 
+// The engine may take a while to honour the cancel: meanwhile the pause
+// button reads "Pausar" and does not pause the cancelling run.
+TEST_F(Monitores, AConfirmedCancelResetsAndLocksThePauseButton)
+{
+    guion.eventos = {{1, 0}, {1, 0}, {1, 0}, {1, 0}};
+    frmRestoreMonitor monitor;
+    mensajes->respuestas = {Mensajes::Respuesta::Si};
+    QString rotulo;
+    bool habilitado = true;
+    bool pausado = true;
+    guion.antesDe = [&](int i) {
+        if (i != 1)
+            return;
+        QTimer::singleShot(0, &monitor, [&] {
+            QTimer::singleShot(0, &monitor, [&] {
+                // Still inside the pause loop of event 1.
+                QTest::mouseClick(Boton(monitor, "cmdCancelar"), Qt::LeftButton);
+                rotulo = Boton(monitor, "cmdPausar")->text();
+                habilitado = Boton(monitor, "cmdPausar")->isEnabled();
+                pausado = monitor.EnPausa();
+            });
+            QTest::mouseClick(Boton(monitor, "cmdPausar"), Qt::LeftButton);
+        });
+    };
+    Ejecutar(monitor);
+    EXPECT_EQ(rotulo, QStringLiteral("Pausar"));
+    EXPECT_FALSE(habilitado);
+    EXPECT_FALSE(pausado);
+    EXPECT_EQ(guion.cancelaciones, 1);
+}
+
 TEST_F(Monitores, CancelNoChangesNothing)
 {
     guion.eventos = {{1, 0}, {1, 0}, {1, 0}};
@@ -422,7 +453,7 @@ TEST_F(Monitores, EngineErrorLeavesTheMonitorFinished)
         []() -> std::unique_ptr<MotorOperacion> { throw nuvex::Error(5, QStringLiteral("sin servicio")); });
     monitor.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !mensajes->vistos.empty() && !monitor.EnMarcha(); }, 60000));
-    EXPECT_EQ(Textos(), QStringList {QStringLiteral("Ocurrió el siguiente error sin servicio")});
+    EXPECT_EQ(Textos(), QStringList {QStringLiteral("Ocurrió el siguiente error 5: sin servicio")});
     EXPECT_TRUE(Boton(monitor, "cmdCerrar")->isEnabled());
     monitor.close();
     EXPECT_FALSE(monitor.isVisible());

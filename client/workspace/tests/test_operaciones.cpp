@@ -229,13 +229,12 @@ TEST_F(Operaciones, UnaFilaDeCopiaAbreSuCopiaYSuMenuPideSuRegistro)
     EXPECT_TRUE(fila->isSelected());
     EXPECT_TRUE(ventana->mnu_lista_backup->isVisible());
     ventana->mnu_lista_backup->hide();
-    // A press on empty space does nothing.
-    ventana->ListView1->clearSelection();
+    // A press on empty space does nothing, and the selection stays.
     QTest::mouseClick(
         ventana->ListView1->viewport(), Qt::RightButton, {}, QPoint(10, ventana->ListView1->viewport()->height() - 5));
     EXPECT_FALSE(ventana->mnu_lista_backup->isVisible());
-    EXPECT_FALSE(fila->isSelected());
-    ventana->ListView1->setCurrentItem(fila);
+    EXPECT_TRUE(fila->isSelected());
+    EXPECT_EQ(ventana->ListView1->currentItem(), fila);
 
     enlatado.Aceptar({{"mclog", ""}});
     Accion(ventana->mnu_lista_backup, "mnu_mostrar_registro");
@@ -245,6 +244,27 @@ TEST_F(Operaciones, UnaFilaDeCopiaAbreSuCopiaYSuMenuPideSuRegistro)
     EXPECT_EQ(visor->Id, "98");
     EXPECT_EQ(visor->parentWidget(), nullptr);
     EXPECT_FALSE(visor->isModal());
+}
+
+// The log id is the whole text after the tag's first comma.
+TEST_F(Operaciones, ElRegistroDeUnaCopiaPideTodoLoQueSigueALaPrimeraComa)
+{
+    const std::pair<const char *, const char *> casos[] = {
+        {"1234,98,7", "CL idlog=98,7"},
+        {"1234,y", "CL idlog=y"},
+        {"x,98", "CL idlog=98"},
+    };
+    QStringList pedidas;
+    for (const auto &[etiqueta, pedida] : casos) {
+        SCOPED_TRACE(etiqueta);
+        ventana->ListView1->clear();
+        ventana->ListView1->setCurrentItem(Fila(ventana->ListView1, QStringLiteral("Diaria"), QLatin1String(etiqueta)));
+        enlatado.Aceptar({{"mclog", ""}});
+        Accion(ventana->mnu_lista_backup, "mnu_mostrar_registro");
+        pedidas << QLatin1String(pedida);
+        EXPECT_EQ(Peticiones({"idlog"}), pedidas);
+        CerrarVisor();
+    }
 }
 
 // A tag the service should never send asks nothing and leaves the handler usable.
@@ -260,7 +280,7 @@ TEST_F(Operaciones, UnaEtiquetaQueNoEsNumeroNoPideNada)
         {"x,98", "mnu_cargar_lista"},
         {"", nullptr},
         {"99999999999,1", nullptr},
-        {"1234,y", "mnu_mostrar_registro"},
+        {"1234,", "mnu_mostrar_registro"},
         {"1234", "mnu_mostrar_registro"},
     };
     for (const Caso &c : casos) {

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -147,6 +148,8 @@ protected:
     {
         QWidget *foco = QApplication::focusWidget();
         QTest::keyClick(foco ? foco : ventana.get(), Qt::Key_G, Qt::ControlModifier);
+        // What the window does once it takes input again.
+        QCoreApplication::processEvents();
     }
     void Elegir(const QString &nombre) { ventana->Combo1->setCurrentIndex(ventana->Combo1->findText(nombre)); }
     void Teclear(QWidget *caja, const QString &texto)
@@ -622,6 +625,90 @@ TEST_F(Copia, EliminarElUltimoAbreElDialogoForzado)
     EXPECT_EQ(ventana->Combo1->currentText(), "Nuevo");
 }
 
+// Every save route holds the window off during its questions, so that no
+// second command starts meanwhile.
+TEST_F(Copia, CadaCaminoDeGuardarInhabilitaLaVentanaMientrasPregunta)
+{
+    class MensajesQueMiran : public plataforma::Mensajes
+    {
+    public:
+        explicit MensajesQueMiran(frm_Principal &v)
+            : ventana(v)
+        {
+        }
+        Respuesta Mostrar(const Mensaje &) override
+        {
+            vistas << (ventana.centralWidget()->isEnabled() || ventana.menuBar()->isEnabled()
+                || ventana.mnu_nuevo->isEnabled());
+            return Respuesta::No;
+        }
+        frm_Principal &ventana;
+        QList<bool> vistas; // whether anything took input during a question
+    };
+    Abrir(QStringLiteral("Fotos"));
+    auto miran = std::make_shared<MensajesQueMiran>(*ventana);
+    plataforma::Mensajes::Establecer(miran);
+    const std::pair<const char *, std::function<void()>> caminos[] = {
+        {"toolbar", [this] { Boton(2); }},
+        {"Ctrl+G", [this] { CtrlG(); }},
+        {"menu", [this] { ventana->mnu_guardar->trigger(); }},
+    };
+    for (const auto &[nombre, guardar] : caminos) {
+        SCOPED_TRACE(nombre);
+        miran->vistas.clear();
+        Teclear(ventana->Text1, QStringLiteral("x"));
+        ventana->Text1->clear();
+        ASSERT_TRUE(Marca());
+        guardar();
+        EXPECT_EQ(miran->vistas, QList<bool> {false}) << "the empty-description question, asked once";
+        EXPECT_TRUE(ventana->centralWidget()->isEnabled());
+        EXPECT_TRUE(ventana->menuBar()->isEnabled());
+        EXPECT_TRUE(ventana->mnu_nuevo->isEnabled());
+        EXPECT_TRUE(Marca());
+    }
+    plataforma::Mensajes::Establecer(costuras.mensajes);
+}
+
+// The exit asks to save the copy tab's edits from every tab, so that edits
+// are never lost at the exit (the restore and event-log tabs included).
+TEST_F(Copia, LaSalidaPreguntaPorLosCambiosDesdeCadaPestana)
+{
+    const struct
+    {
+        int pestana;
+        R respuesta;
+        bool terminado;
+        const char *descripcion; // what the service holds afterwards
+    } casos[] = {
+        {1, R::Si, true, "notas nuevas"},
+        {2, R::Si, true, "notas nuevas"},
+        {3, R::Si, true, "notas nuevas"},
+        {2, R::No, true, "notas"},
+        {3, R::Cancelar, false, "notas"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(testing::Message() << "tab " << c.pestana << " answer " << int(c.respuesta));
+        inst.terminaciones.clear();
+        Abrir(QStringLiteral("Fotos"));
+        Teclear(ventana->Text1, QStringLiteral("notas"));
+        Boton(2);
+        ASSERT_FALSE(Marca());
+        Teclear(ventana->Text1, QStringLiteral("notas nuevas"));
+        ASSERT_TRUE(Marca());
+        ventana->TabStrip1->Seleccionar(c.pestana);
+        costuras.mensajes->mostrados.clear();
+        costuras.mensajes->respuestas = {c.respuesta};
+        ventana->close();
+        EXPECT_EQ(Textos(), QStringList {"¿Desea guardar los cambios del catálogo actual?"});
+        EXPECT_EQ(inst.terminaciones, c.terminado ? QList<int>({0}) : QList<int>());
+        EXPECT_EQ(ventana->isVisible(), !c.terminado);
+        EXPECT_EQ(Leido(QStringLiteral("Fotos"))->Descripcion(), QString::fromUtf8(c.descripcion));
+        if (!c.terminado)
+            EXPECT_TRUE(pestana->SinGuardar()) << "the edits stay";
+        ventana.reset();
+    }
+}
+
 // --- Field checks ----------------------------------------------------------------------------
 
 TEST_F(Copia, Text13PorSalidaDelFocoYPorCtrlG)
@@ -631,7 +718,9 @@ TEST_F(Copia, Text13PorSalidaDelFocoYPorCtrlG)
     {
         const char *texto;
         bool bueno;
-    } casos[] = {{"4", false}, {"5", true}, {"150", true}, {"151", false}, {"abc", false}, {"", false}};
+        int guardado; // the stored value of a good text
+    } casos[] = {{"4", false, 0}, {"5", true, 5}, {"150", true, 150}, {"151", false, 0}, {"abc", false, 0},
+        {"", false, 0}, {"5.5", true, 6}, {"4.5", false, 0}, {"150.5", true, 150}, {"12 %", true, 12}};
     Abrir(QStringLiteral("Fotos"));
     ASSERT_TRUE(pestana->Option2->isChecked()) << "the default method";
     Teclear(ventana->Text1, QStringLiteral("notas"));
@@ -655,7 +744,7 @@ TEST_F(Copia, Text13PorSalidaDelFocoYPorCtrlG)
         EXPECT_EQ(Textos(), c.bueno ? QStringList() : QStringList {malo});
         EXPECT_EQ(Marca(), !c.bueno);
         if (c.bueno)
-            EXPECT_EQ(Leido(QStringLiteral("Fotos"))->PorcentajeDiferencial(), QString(c.texto).toInt());
+            EXPECT_EQ(Leido(QStringLiteral("Fotos"))->PorcentajeDiferencial(), c.guardado);
         else
             EXPECT_EQ(QApplication::focusWidget(), pestana->Text13);
     }
@@ -674,8 +763,52 @@ TEST_F(Copia, Text13PorSalidaDelFocoYPorCtrlG)
         EXPECT_EQ(costuras.mensajes->mostrados[0].botones, plataforma::Mensajes::Botones::SiNo);
         EXPECT_EQ(costuras.mensajes->mostrados[0].icono, plataforma::Mensajes::Icono::Ninguno);
         EXPECT_EQ(QApplication::focusWidget(), caja);
+
+        // The save asks the same, and the focus goes to the box.
+        caja->setText(QStringLiteral("7"));
+        ventana->Text1->setFocus();
+        caja->setText(QStringLiteral("x"));
+        costuras.mensajes->mostrados.clear();
+        CtrlG();
+        ASSERT_EQ(Textos(), QStringList {"El valor no es correcto. Debe ser un valor numérico."});
+        EXPECT_EQ(costuras.mensajes->mostrados[0].botones, plataforma::Mensajes::Botones::SiNo);
+        EXPECT_EQ(costuras.mensajes->mostrados[0].icono, plataforma::Mensajes::Icono::Ninguno);
+        EXPECT_TRUE(Marca());
+        EXPECT_EQ(QApplication::focusWidget(), caja);
         Teclear(caja, QStringLiteral("7"));
     }
+}
+
+// The full method leaves the differential boxes disabled: what they hold
+// does not stop a save, while the box every method uses still does.
+TEST_F(Copia, ElMetodoCompletoNoCompruebaLasCajasDiferenciales)
+{
+    Abrir(QStringLiteral("Fotos"));
+    Teclear(ventana->Text1, QStringLiteral("notas"));
+    pestana->Text13->setText(QStringLiteral("200"));
+    pestana->Text20->setText(QStringLiteral("x"));
+    QTest::mouseClick(pestana->Option1, Qt::LeftButton);
+    ASSERT_TRUE(pestana->Option1->isChecked());
+    ASSERT_FALSE(pestana->Text13->isEnabled());
+    costuras.mensajes->mostrados.clear();
+    CtrlG();
+    EXPECT_TRUE(Textos().isEmpty()) << Textos().join('|').toStdString();
+    EXPECT_FALSE(Marca());
+    EXPECT_EQ(Leido(QStringLiteral("Fotos"))->MetodoCopia(), "completa");
+
+    pestana->Text19->setText(QStringLiteral("x"));
+    CtrlG();
+    EXPECT_EQ(Textos(), QStringList {"El valor no es correcto. Debe ser un valor numérico."});
+    EXPECT_TRUE(Marca());
+
+    // Back to the differential method the stored percentage is refused.
+    pestana->Text19->setText(QStringLiteral("3"));
+    QTest::mouseClick(pestana->Option2, Qt::LeftButton);
+    pestana->Text20->setText(QStringLiteral("2"));
+    costuras.mensajes->mostrados.clear();
+    CtrlG();
+    EXPECT_EQ(Textos(), QStringList {"El valor no es correcto. Debe ser un número comprendido entre 5 y 150"});
+    EXPECT_EQ(QApplication::focusWidget(), pestana->Text13);
 }
 
 } // namespace

@@ -51,6 +51,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -529,6 +530,29 @@ TEST_F(Principal, ElDialogoDeUnaOrdenAtiendeClicsYLaVentanaNo)
     EXPECT_TRUE(ventana->mnu_nuevo->isEnabled()) << "the shortcut's command is back";
 }
 
+// The pointer resting over a toolbar button keeps the hand after the click,
+// whether the command opened a window or only held the window off a moment.
+TEST_F(Principal, LaManoSigueSobreUnBotonDeLaBarraTrasElClic)
+{
+    AbrirYActivar();
+    editor->alProgramar = [&] {
+        QDialog dialogo(ventana.get());
+        QTimer::singleShot(0, &dialogo, [&] { dialogo.accept(); });
+        Dialogos::Mostrar(dialogo);
+    };
+    for (const int indice : {1, 5, 0, 1}) {
+        SCOPED_TRACE(indice);
+        QWidget *boton = BotonBarra(indice);
+        const QPoint centro = boton->rect().center();
+        QTest::mouseMove(boton, centro);
+        ASSERT_EQ(ventana->windowHandle()->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(boton, Qt::LeftButton, {}, centro);
+        QApplication::processEvents();
+        EXPECT_EQ(ventana->windowHandle()->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_EQ(boton->cursor().shape(), Qt::PointingHandCursor);
+    }
+}
+
 TEST_F(Principal, AjustesConAplicacionesNuevasReleenLasAplicaciones)
 {
     AbrirYActivar();
@@ -671,9 +695,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, Salida,
         CasoSalida {"sí y guardado", true, 1, R::Si, true, false, true, 1, true},
         CasoSalida {"sí y guardado fallido", true, 1, R::Si, false, false, true, 1, false},
         CasoSalida {"no", true, 1, R::No, true, true, true, 0, true},
-        CasoSalida {"cancelar", true, 1, R::Cancelar, true, false, true, 0, false},
-        CasoSalida {"desde Restaurar", true, 2, R::Si, true, false, false, 0, true},
-        CasoSalida {"desde Registros", true, 3, R::Si, true, false, false, 0, true}),
+        CasoSalida {"cancelar", true, 1, R::Cancelar, true, false, true, 0, false}),
     [](const testing::TestParamInfo<CasoSalida> &i) { return std::to_string(i.index); });
 
 TEST_F(Principal, ElBotonSalirTerminaSinRehabilitarYCancelarLaDejaAbierta)
@@ -747,6 +769,32 @@ TEST_F(Principal, RelacionesDeLaDisposicion)
     EXPECT_EQ(ventana->Combo1->width(), 200 + 10 - ventana->Label2->width() - Twips::APixelesX(100) + 0);
     EXPECT_EQ(ventana->Label1_0->x(), 200 + Twips::APixelesX(650));
     EXPECT_EQ(ventana->Text1->x(), ventana->Label1_0->geometry().right() + 1 + Twips::APixelesX(100));
+
+    // The description stays between its label and "Copiar ahora" at every
+    // width, whatever the selector's layout asked for it.
+    for (const QSize tamano : {QSize(800, 600), QSize(1280, 1024), QSize(700, 500), QSize(1024, 768)}) {
+        SCOPED_TRACE(testing::Message() << tamano.width() << "x" << tamano.height());
+        ventana->resize(tamano);
+        QApplication::processEvents();
+        for (const auto &[arbol, lista] : {std::pair {200, 600}, std::pair {150, 200}, std::pair {300, 1400}}) {
+            emit ventana->SelectorArchivos1->Resize(arbol, lista);
+            const QRect texto = ventana->Text1->geometry();
+            EXPECT_GT(texto.left(), ventana->Label1_0->geometry().right());
+            EXPECT_LT(texto.right(), ventana->Command4->geometry().left());
+            EXPECT_LE(texto.right(), ventana->Picture3->width());
+        }
+    }
+    // Room again gives the box back the width the layout wants.
+    ventana->resize(1600, 1024);
+    QApplication::processEvents();
+    emit ventana->SelectorArchivos1->Resize(200, 600);
+    const int ancho = ventana->Text1->width();
+    ventana->resize(800, 600);
+    QApplication::processEvents();
+    EXPECT_LT(ventana->Text1->width(), ancho);
+    ventana->resize(1600, 1024);
+    QApplication::processEvents();
+    EXPECT_EQ(ventana->Text1->width(), ancho);
 }
 
 TEST_F(Principal, ElPanelDeAjustesSeDesplazaSoloCuandoNoCabe)
@@ -783,6 +831,12 @@ TEST_F(Principal, ElPanelDeAjustesSeDesplazaSoloCuandoNoCabe)
     ventana->resize(1600, 1200);
     QApplication::processEvents();
     EXPECT_FALSE(ventana->m_cScroll->Visible(1));
+    EXPECT_EQ(ventana->PictScrClient->pos(), QPoint(0, 0));
+    // With its bar gone the wheel moves nothing: the range went with it.
+    for (int i = 0; i < 12; ++i)
+        QApplication::sendEvent(vista, &rueda);
+    EXPECT_EQ(ventana->m_cScroll->Value(1), 0);
+    EXPECT_EQ(ventana->m_cScroll->Max(1), 0);
     EXPECT_EQ(ventana->PictScrClient->pos(), QPoint(0, 0));
 
     // A viewport under one pixel has no bar and divides nothing.

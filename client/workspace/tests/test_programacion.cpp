@@ -312,6 +312,19 @@ TEST_F(Programacion, IdaYVueltaDeCadaPeriodicidad)
                 EXPECT_TRUE(p.Marcado("Check20"));
             },
             {.horaInicio = QStringLiteral("19:10"), .activa = true}},
+        // The controls' ranges limit what is typed, not what is loaded: a
+        // stored value beyond them is shown and given back as it is.
+        {"diaria cada 150 dias", {.intervaloDias = 150, .horaInicio = QStringLiteral("05:00")},
+            [](Programacion &p) { EXPECT_EQ(p.Texto("Text1"), QStringLiteral("150")); },
+            {.intervaloDias = 150, .horaInicio = QStringLiteral("05:00")}},
+        {"semanal cada 999 semanas",
+            {.periodicidad = TareaProgramada::PeriodicidadSemanal, .intervaloSemanas = 999, .diasSemana = Martes},
+            [](Programacion &p) { EXPECT_EQ(p.Texto("Text3"), QStringLiteral("999")); },
+            {.periodicidad = TareaProgramada::PeriodicidadSemanal, .intervaloSemanas = 999, .diasSemana = Martes}},
+        {"al iniciar con 150 dias de alerta",
+            {.periodicidad = TareaProgramada::PeriodicidadAlIniciar, .diasAlerta = 150},
+            [](Programacion &p) { EXPECT_EQ(p.Texto("Text5"), QStringLiteral("150")); },
+            {.periodicidad = TareaProgramada::PeriodicidadAlIniciar, .diasAlerta = 150}},
         {"deshabilitada sigue deshabilitada", {.horaInicio = QStringLiteral("03:00"), .activa = false},
             [](Programacion &p) { EXPECT_FALSE(p.Marcado("Check20")); },
             {.horaInicio = QStringLiteral("03:00"), .activa = false}},
@@ -347,6 +360,60 @@ TEST_F(Programacion, IdaYVueltaDeCadaPeriodicidad)
         EXPECT_EQ(Campos::De(leida), caso.salida);
         EXPECT_EQ(leida.Serializado(), salida->Serializado());
         EXPECT_EQ(leida.FechaUltimaEjecucion(), QDateTime(QDate(2026, 3, 1), QTime(2, 0)));
+    }
+}
+
+// A day of the month the task table refuses (an older row, another writer)
+// still comes back from an untouched "Aceptar" as it was.
+TEST_F(Programacion, UnDiaDelMesFueraDeRangoVuelveSinTocar)
+{
+    auto tarea = std::make_shared<TareaProgramada>();
+    Campos {.periodicidad = TareaProgramada::PeriodicidadMensual, .diaMes = 40, .meses = Enero}.Poner(*tarea);
+    Abrir(tarea);
+    EXPECT_EQ(Texto("Text2"), QStringLiteral("40"));
+    Pulsar("Command7");
+    ASSERT_NE(frmProgramacionTareas::Tarea(), nullptr);
+    EXPECT_EQ(frmProgramacionTareas::Tarea()->DiaMes(), 40);
+}
+
+// The start time is typed as a person types it, wherever the click into the
+// box put the cursor.
+TEST_F(Programacion, LaHoraSeTecleaComoSeEscribe)
+{
+    const struct
+    {
+        const char *nombre;
+        std::function<void(QTimeEdit *)> entrar;
+        const char *teclas;
+        QTime hora;
+    } casos[] = {
+        {"click on the minutes, 2200",
+            [](QTimeEdit *h) { QTest::mouseClick(h, Qt::LeftButton, {}, QPoint(h->width() / 2, h->height() / 2)); },
+            "2200", QTime(22, 0)},
+        {"click on the hours, 22:00",
+            [](QTimeEdit *h) { QTest::mouseClick(h, Qt::LeftButton, {}, QPoint(4, h->height() / 2)); }, "22:00",
+            QTime(22, 0)},
+        {"tab into the box, 0715", [](QTimeEdit *h) { h->setFocus(Qt::TabFocusReason); }, "0715", QTime(7, 15)},
+        {"everything selected, 1830",
+            [](QTimeEdit *h) {
+                h->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(h, Qt::Key_Right);
+                QTest::keyClick(h, Qt::Key_A, Qt::ControlModifier);
+            },
+            "1830", QTime(18, 30)},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Abrir(Guardada({.horaInicio = QStringLiteral("06:45")}));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialogo.get()));
+        auto *hora = Control<QTimeEdit>("DTPicker5");
+        Control<QWidget>("Check20")->setFocus();
+        c.entrar(hora);
+        QTest::keyClicks(hora, QLatin1String(c.teclas));
+        EXPECT_EQ(hora->time(), c.hora) << hora->text().toStdString();
+        Pulsar("Command7");
+        ASSERT_NE(frmProgramacionTareas::Tarea(), nullptr);
+        EXPECT_EQ(frmProgramacionTareas::Tarea()->HoraInicio(), c.hora.toString(QStringLiteral("HH:mm")));
     }
 }
 

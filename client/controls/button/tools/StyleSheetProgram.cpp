@@ -29,7 +29,7 @@ public:
     void RegionChanged() override { }
     void PropertyChanged(const QString &) override { }
     void AppearanceChanged() override { }
-    void TooltipChanged(const TooltipSpec &) override { }
+    void TooltipChanged(const TipContents &) override { }
     bool PopupMenu(const MenuRequest &) override { return false; }
     void FocusPrevious() override { }
     void FocusNext() override { }

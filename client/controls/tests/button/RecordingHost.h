@@ -22,7 +22,7 @@ public:
     void RegionChanged() override { ++regiones; }
     void PropertyChanged(const QString &nombre) override { cambios << nombre; }
     void AppearanceChanged() override { ++apariencias; }
-    void TooltipChanged(const TooltipSpec &tip) override { tips.push_back(tip); }
+    void TooltipChanged(const TipContents &tip) override { tips.push_back(tip); }
     bool PopupMenu(const MenuRequest &peticion) override
     {
         menus.push_back(peticion);
@@ -42,7 +42,7 @@ public:
     int apariencias = 0;
     int clicksEnCola = 0;
     QStringList cambios;
-    std::vector<TooltipSpec> tips;
+    std::vector<TipContents> tips;
     std::vector<MenuRequest> menus;
     bool punteroTrasMenu = false;
     std::vector<ButtonModel *> hermanos;

@@ -263,6 +263,24 @@ TEST(ButtonStyles, OneDistinctiveProbePerStyle)
             [](const Pintado &p) { return p.colores.Colour(SystemColours::Light); }},
         {"0 disabled: no fill, face stays", 0, [](Pintado &p) { p.modelo.SetEnabled(false); }, 10, 10,
             [](const Pintado &p) { return p.colores.Colour(SystemColours::ButtonFace); }},
+        {"1 normal: raised inner, highlight top", 1, [](Pintado &) {}, 10, 0,
+            [](const Pintado &p) { return p.colores.Colour(SystemColours::ButtonHighlight); }},
+        {"1 normal: raised inner, shadow right", 1, [](Pintado &) {}, W - 1, 10,
+            [](const Pintado &p) { return p.colores.Colour(SystemColours::ButtonShadow); }},
+        {"1 normal: one ring only", 1, [](Pintado &) {}, 1, 10, back(0.0f)},
+        {"1 hot: raised inner too", 1, [](Pintado &p) { p.Estado(1); }, 0, 10,
+            [](const Pintado &p) { return p.colores.Colour(SystemColours::ButtonHighlight); }},
+        {"1 pressed: white right edge", 1, [](Pintado &p) { p.Estado(2); }, W - 1, 10, fijo(0xFFFFFF)},
+        {"1 pressed: grey left edge", 1, [](Pintado &p) { p.Estado(2); }, 0, 10,
+            [](const Pintado &p) { return p.colores.Colour(SystemColours::GrayText); }},
+        {"1 disabled: raised inner kept", 1, [](Pintado &p) { p.modelo.SetEnabled(false); }, W - 1, 10,
+            [](const Pintado &p) { return p.colores.Colour(SystemColours::ButtonShadow); }},
+        {"1 checked: sunken, dark inner ring", 1,
+            [](Pintado &p) {
+                p.modelo.SetMode(1);
+                p.modelo.SetValue(true);
+            },
+            1, 10, [](const Pintado &p) { return p.colores.Colour(SystemColours::DarkShadow); }},
         {"11 pressed: sunken shadow top", 11, [](Pintado &p) { p.Estado(2); }, 10, 0,
             [](const Pintado &p) { return p.colores.Colour(SystemColours::ButtonShadow); }},
     };

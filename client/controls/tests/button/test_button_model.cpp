@@ -333,7 +333,7 @@ TEST(ButtonModelTooltip, SpecFollowsTheProperties)
     b.modelo.SetTooltipBackColor(0);
     b.modelo.OnMouseMove(true);
     ASSERT_EQ(b.host.tips.size(), 1u);
-    const TooltipSpec &t = b.host.tips[0];
+    const TipContents &t = b.host.tips[0];
     EXPECT_EQ(t.text, QStringLiteral("Texto"));
     EXPECT_EQ(t.title, QStringLiteral("Título"));
     EXPECT_EQ(t.icon, 2);

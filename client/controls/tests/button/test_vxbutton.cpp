@@ -6,6 +6,7 @@
 #include "plataforma/AbridorUrl.h"
 
 #include <QLabel>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -104,19 +105,77 @@ TEST(VxButtonWidget, SpaceTogglesAToggleOnceAndAutoRepeatDoesNotFlipIt)
     EXPECT_FALSE(v.boton->Model().Value());
 }
 
-TEST(VxButtonWidget, ContainerEnabledReachesTheButtonAndComesBack)
+// The container stops the button's input only: the button reads back the Enabled last written to it and keeps its
+// look, and a SetEnabled(false) made meanwhile outlasts the container coming back on.
+TEST(VxButtonWidget, AContainerDisabledLeavesTheButtonsOwnEnabledAndLook)
 {
     Ventana v;
+    const QImage antes = v.boton->grab().toImage();
     v.ventana.setEnabled(false);
-    EXPECT_FALSE(v.boton->Model().Enabled());
-    v.ventana.setEnabled(true);
     EXPECT_TRUE(v.boton->Model().Enabled());
+    EXPECT_FALSE(v.boton->isEnabled());
+    EXPECT_EQ(v.boton->grab().toImage(), antes);
+    QSignalSpy clicks(v.boton, &VxButton::Click);
+    QTest::mouseClick(v.boton, Qt::LeftButton, {}, QPoint(20, 15));
+    EXPECT_EQ(clicks.count(), 0);
+
     v.boton->Model().SetEnabled(false);
-    EXPECT_FALSE(v.boton->isEnabled());
-    v.ventana.setEnabled(false);
     v.ventana.setEnabled(true);
-    EXPECT_FALSE(v.boton->isEnabled());
     EXPECT_FALSE(v.boton->Model().Enabled());
+    EXPECT_FALSE(v.boton->isEnabled());
+    v.boton->Model().SetEnabled(true);
+    EXPECT_TRUE(v.boton->isEnabled());
+    EXPECT_EQ(v.boton->grab().toImage(), antes);
+
+    // Written while the container is off, true comes into force with it.
+    v.ventana.setEnabled(false);
+    v.boton->Model().SetEnabled(false);
+    v.boton->Model().SetEnabled(true);
+    v.ventana.setEnabled(true);
+    EXPECT_TRUE(v.boton->isEnabled());
+}
+
+// Read from saved properties or given its caption, a button answers the caption's access key.
+TEST(VxButtonWidget, TheCaptionsAccessKeyFromSavedPropertiesToo)
+{
+    PropertyBag b;
+    b.Set(QStringLiteral("Caption"), QStringLiteral("&Salir"));
+    Ventana leido(b);
+    Ventana escrito;
+    escrito.boton->Model().SetCaption(QStringLiteral("&Salir"));
+    for (Ventana *v : {&leido, &escrito}) {
+        QShortcut *atajo = v->boton->findChild<QShortcut *>();
+        ASSERT_NE(atajo, nullptr);
+        EXPECT_EQ(atajo->key(), QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key_S)));
+        QSignalSpy clicks(v->boton, &VxButton::Click);
+        emit atajo->activated();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(clicks.count(), 1);
+    }
+}
+
+// KeyDown's code tells keys apart: letters and digits by their own codes, the others by the desktop's key codes.
+TEST(VxButtonWidget, KeyDownCodesTellKeysApart)
+{
+    Ventana v;
+    std::vector<int> codigos;
+    QObject::connect(v.boton, &VxButton::Raised, [&](ButtonEventArgs &a) {
+        if (a.event == ButtonEvent::KeyDown)
+            codigos.push_back(a.KeyCode);
+    });
+    v.boton->setFocus();
+    const std::pair<Qt::Key, int> casos[] = {{Qt::Key_A, 65}, {Qt::Key_7, 55}, {Qt::Key_Escape, 27}, {Qt::Key_Left, 37},
+        {Qt::Key_Semicolon, 186}, {Qt::Key_Comma, 188}, {Qt::Key_Period, 190}, {Qt::Key_Minus, 189}, {Qt::Key_F1, 112},
+        {Qt::Key_F12, 123}, {Qt::Key_Delete, 46}, {Qt::Key_Home, 36}, {Qt::Key_PageDown, 34},
+        {Qt::Key_Percent, 256 + '%'}, {Qt::Key_ParenLeft, 256 + '('}};
+    for (const auto &[tecla, codigo] : casos) {
+        SCOPED_TRACE(codigo);
+        codigos.clear();
+        QKeyEvent pulsa(QEvent::KeyPress, tecla, Qt::NoModifier);
+        QCoreApplication::sendEvent(v.boton, &pulsa);
+        ASSERT_EQ(codigos.size(), 1u);
+        EXPECT_EQ(codigos[0], codigo);
+    }
 }
 
 TEST(VxButtonWidget, MinimumSizeMaskAndHandles)

@@ -8,7 +8,7 @@
 namespace controles {
 
 // What the button's own tip window shows, made when the pointer makes the button hot.
-struct TooltipSpec
+struct TipContents
 {
     static constexpr int MaxWidth = 240;
 
@@ -21,7 +21,7 @@ struct TooltipSpec
     bool balloon = false;
     bool rightToLeft = false;
 
-    bool operator==(const TooltipSpec &) const = default;
+    bool operator==(const TipContents &) const = default;
 };
 
 } // namespace controles
