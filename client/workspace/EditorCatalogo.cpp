@@ -4,11 +4,11 @@
 #include "client/core/UtilsGUIPeticiones.h"
 #include "common/Utilidades.h"
 #include "dao/Database.h"
-#include "nuvex/motor/CacheArchivos.h"
 #include "nuvex/ajustes/Configuracion.h"
-#include "nuvex/base/Error.h"
 #include "nuvex/aplicaciones/GestorPlantillas.h"
+#include "nuvex/base/Error.h"
 #include "nuvex/catalogo/Registro.h"
+#include "nuvex/motor/CacheArchivos.h"
 
 #include <QDir>
 #include <QTime>
