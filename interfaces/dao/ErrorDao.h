@@ -11,7 +11,9 @@ class ErrorDao : public std::runtime_error
 {
 public:
     ErrorDao(int numero, const QString &descripcion)
-        : std::runtime_error(descripcion.toStdString()), m_numero(numero), m_descripcion(descripcion)
+        : std::runtime_error(descripcion.toStdString())
+        , m_numero(numero)
+        , m_descripcion(descripcion)
     {
     }
     // The numbers raised, as the DAO layer numbered the same failures.

@@ -18,10 +18,10 @@ public:
     static constexpr int LongitudLectura = 254;
 
     static QString Leer(const QString &archivo, const QString &seccion, const QString &clave,
-                        const QString &porDefecto = QString(), int maximo = LongitudLectura);
+        const QString &porDefecto = QString(), int maximo = LongitudLectura);
     // Writes `valor` under `clave`; creates the file and the section when missing.
-    [[nodiscard]] static bool Escribir(const QString &archivo, const QString &seccion, const QString &clave,
-                                       const QString &valor);
+    [[nodiscard]] static bool Escribir(
+        const QString &archivo, const QString &seccion, const QString &clave, const QString &valor);
     [[nodiscard]] static bool BorrarClave(const QString &archivo, const QString &seccion, const QString &clave);
     [[nodiscard]] static bool BorrarSeccion(const QString &archivo, const QString &seccion);
     // Key names of a section in file order ("" entries and comments left out).

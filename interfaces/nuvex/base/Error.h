@@ -12,7 +12,9 @@ class Error : public std::runtime_error
 {
 public:
     Error(int numero, const QString &descripcion)
-        : std::runtime_error(descripcion.toStdString()), m_numero(numero), m_descripcion(descripcion)
+        : std::runtime_error(descripcion.toStdString())
+        , m_numero(numero)
+        , m_descripcion(descripcion)
     {
     }
     int Numero() const { return m_numero; }
