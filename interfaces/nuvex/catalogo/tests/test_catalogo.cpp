@@ -386,6 +386,53 @@ TEST_F(SeleccionTest, LosEnlacesNoSeSiguenNiCuentan)
     EXPECT_EQ(llamadas, 2);
 }
 
+// A folder the walk was about to enter, gone or swapped for a file once its
+// parent was listed: each told with its path, never read as an empty folder.
+TEST_F(SeleccionTest, UnaCarpetaQueFaltaAlEntrarSeDice)
+{
+    struct Caso
+    {
+        const char *nombre;
+        std::function<void(const QString &)> cambiar;
+        bool grave;
+        const char *motivo;
+    };
+    const Caso casos[] = {
+        {"borrada", [](const QString &c) { ASSERT_TRUE(QDir(c).removeRecursively()); }, false,
+            "la carpeta ya no existe"},
+        {"cambiada_por_archivo",
+            [](const QString &c) {
+                ASSERT_TRUE(QDir(c).removeRecursively());
+                salvix::test::EscribirArchivo(c, "ahora soy un archivo");
+            },
+            true, "no se puede leer la carpeta"},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        salvix::test::EscribirArchivo(R(QStringLiteral("docs/sub/prof/f.txt")), QByteArray(60, 'x'));
+        CatalogoCopia c;
+        c.AgregarRuta(R(QStringLiteral("docs")));
+        std::vector<CatalogoCopia::Omision> omisiones;
+        bool cambiada = false;
+        c.RecorrerSeleccion(
+            [&](const CatalogoCopia::ArchivoSeleccionado &a) {
+                // docs/sub's files come before its sub-folders are entered.
+                if (!cambiada && a.ruta == R(QStringLiteral("docs/sub/e.txt"))) {
+                    caso.cambiar(R(QStringLiteral("docs/sub/prof")));
+                    cambiada = true;
+                }
+                return true;
+            },
+            [&](const CatalogoCopia::Omision &o) { omisiones.push_back(o); });
+        ASSERT_TRUE(cambiada);
+        ASSERT_EQ(omisiones.size(), 1u);
+        EXPECT_EQ(omisiones[0].rutaDisco, R(QStringLiteral("docs/sub/prof")));
+        EXPECT_TRUE(omisiones[0].motivo.startsWith(QLatin1String(caso.motivo))) << omisiones[0].motivo.toStdString();
+        EXPECT_EQ(omisiones[0].grave, caso.grave);
+        QFile::remove(R(QStringLiteral("docs/sub/prof")));
+    }
+}
+
 TEST_F(SeleccionTest, LosContadoresSiguenLosCambiosHechosEnLaEntrada)
 {
     CatalogoCopia c;
