@@ -71,9 +71,13 @@ QString NombreTemporal(const Repositorio &repositorio, const QString &prefijo)
         + QString::fromLatin1(ClaveHash::Aleatorio(12).toHex());
 }
 
-[[noreturn]] void FalloArchivo()
+// A full disk (or quota of the repository's file system) is named: the
+// workstation's user can do something about that one.
+[[noreturn]] void FalloArchivo(bool sinEspacio = false)
 {
-    throw ErrorPeticion(kErrorInterno, QStringLiteral("No se pudo guardar la pieza en el repositorio"));
+    throw ErrorPeticion(kErrorInterno,
+        sinEspacio ? QStringLiteral("No se pudo guardar la pieza en el repositorio: no queda espacio en el disco")
+                   : QStringLiteral("No se pudo guardar la pieza en el repositorio"));
 }
 
 [[noreturn]] void PiezaDanada()
@@ -255,11 +259,16 @@ QString AlmacenPiezas::Preparar(const Repositorio &repositorio, const QByteArray
         const qsizetype largo = std::min<qsizetype>(kTramoEscritura, datos.size() - desde);
         escrito = archivo.write(datos.constData() + desde, largo) == largo;
     }
-    escrito = escrito && archivo.flush() && ::fsync(archivo.handle()) == 0;
+    escrito = escrito && archivo.flush();
+    bool sinEspacio = !escrito && archivo.error() == QFileDevice::ResourceError;
+    if (escrito && ::fsync(archivo.handle()) != 0) {
+        escrito = false;
+        sinEspacio = errno == ENOSPC || errno == EDQUOT;
+    }
     archivo.close();
     if (!escrito) {
         QFile::remove(temporal);
-        FalloArchivo();
+        FalloArchivo(sinEspacio);
     }
     return temporal;
 }

@@ -13,10 +13,12 @@
 
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
+#include "testsupport/MontajesPropios.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -431,6 +433,36 @@ TEST_F(SeleccionTest, UnaCarpetaQueFaltaAlEntrarSeDice)
         EXPECT_EQ(omisiones[0].grave, caso.grave);
         QFile::remove(R(QStringLiteral("docs/sub/prof")));
     }
+}
+
+// A folder mounted inside itself: the walk goes through it once, where it
+// met it first, tells the place it stopped, and ends.
+TEST_F(SeleccionTest, UnaCarpetaMontadaDentroDeSiMismaSeRecorreUnaVez)
+{
+    if (!salvix::test::MontajesPropios())
+        GTEST_SKIP() << "este sistema no deja montar carpetas";
+    const QString bucle = R(QStringLiteral("docs/sub/bucle"));
+    ASSERT_TRUE(QDir().mkpath(bucle));
+    ASSERT_TRUE(salvix::test::Enlazar(QFile::encodeName(R(QStringLiteral("docs"))), QFile::encodeName(bucle)));
+    const auto fuera = qScopeGuard([&] { salvix::test::Desmontar(QFile::encodeName(bucle)); });
+    CatalogoCopia c;
+    c.AgregarRuta(R(QStringLiteral("docs")));
+    std::multiset<QString> vistos;
+    std::vector<CatalogoCopia::Omision> omisiones;
+    c.RecorrerSeleccion(
+        [&](const CatalogoCopia::ArchivoSeleccionado &a) {
+            if (a.clase != nuvex::ExploradorCarpetas::Clase::Carpeta)
+                vistos.insert(a.ruta);
+            return vistos.size() < 1000;
+        },
+        [&](const CatalogoCopia::Omision &o) { omisiones.push_back(o); });
+    EXPECT_EQ(vistos,
+        (std::multiset<QString> {R(QStringLiteral("docs/c.txt")), R(QStringLiteral("docs/d.txt")),
+            R(QStringLiteral("docs/sub/e.txt")), R(QStringLiteral("docs/sub/prof/f.txt"))}));
+    ASSERT_EQ(omisiones.size(), 1u);
+    EXPECT_EQ(omisiones[0].rutaDisco, bucle);
+    EXPECT_FALSE(omisiones[0].grave);
+    EXPECT_EQ(omisiones[0].motivo, QStringLiteral("la carpeta está dentro de sí misma; no se recorre otra vez"));
 }
 
 TEST_F(SeleccionTest, LosContadoresSiguenLosCambiosHechosEnLaEntrada)
