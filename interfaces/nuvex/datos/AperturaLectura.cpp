@@ -45,10 +45,6 @@ AperturaLectura::Resultado AperturaLectura::Abrir(const QString &ruta)
         if (error == ELOOP && ::lstat(nombre.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
             r.estado = Estado::NoRegular;
             r.motivo = NoRegular(st.st_mode);
-        } else if (error == ENOENT) {
-            // Removed since the walk: the ordinary churn of a busy folder.
-            r.estado = Estado::NoRegular;
-            r.motivo = QStringLiteral("el archivo ya no existe");
         } else {
             r.motivo = QStringLiteral("no se puede abrir: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
         }

@@ -12,8 +12,6 @@ namespace nuvex {
 class AperturaLectura
 {
 public:
-    // NoRegular: no longer what the walk saw (another kind of file, or gone),
-    // which a backup warns of rather than failing.
     enum class Estado { Abierto, NoRegular, Fallo };
     struct Resultado
     {

@@ -353,6 +353,12 @@ void TrabajoCopia::Estado::Terminar(std::unique_ptr<PendienteCopia> pe, const QS
     PeticionesMotor::ArchivoCopia registro;
     registro.ruta = pe->almacenada;
     if (pe->fallido) {
+        // Removed since the walk, whatever read found it gone: the ordinary
+        // churn of a busy folder, a warning.
+        if (!pe->omitido && DatosArchivo::Desaparecido(pe->disco)) {
+            pe->omitido = true;
+            pe->error = QStringLiteral("el archivo ya no existe");
+        }
         if (pe->omitido) {
             informe.Aviso(QStringLiteral("Aviso en %1: %2").arg(pe->ruta, pe->error));
             ++avisados;
