@@ -77,7 +77,7 @@ Medida Medir(const QString &que, const QString &programa, const QStringList &arg
 
 Medida MedirFase(const Herramienta &h, const char *fase, const QStringList &argumentos, bool enRestaurado = false)
 {
-    return Medir(h.nombre + QLatin1Char(' ') + QLatin1String(fase), h.programa, argumentos, h.entorno,
+    return Medir(h.nombre + QLatin1Char(' ') + QString::fromUtf8(fase), h.programa, argumentos, h.entorno,
         enRestaurado ? h.restaurado : QString());
 }
 

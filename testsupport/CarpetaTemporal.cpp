@@ -1,14 +1,27 @@
 #include "CarpetaTemporal.h"
 
 #include <QDir>
+#include <QFile>
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace salvix::test {
 
 CarpetaTemporal::CarpetaTemporal()
     : m_dir(QDir::tempPath() + QStringLiteral("/salvix-test-XXXXXX"))
 {
+}
+
+CarpetaTemporal::~CarpetaTemporal()
+{
+    // By the names' bytes: QDir cannot name what is not UTF-8, and tests
+    // leave such names behind.
+    if (m_dir.isValid()) {
+        std::error_code error;
+        std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(m_dir.path()).toStdString()), error);
+    }
 }
 
 QString CarpetaTemporal::ruta(const QString &relativa) const

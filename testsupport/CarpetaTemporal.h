@@ -10,6 +10,9 @@ class CarpetaTemporal
 {
 public:
     CarpetaTemporal();
+    ~CarpetaTemporal();
+    CarpetaTemporal(const CarpetaTemporal &) = delete;
+    CarpetaTemporal &operator=(const CarpetaTemporal &) = delete;
 
     bool valida() const { return m_dir.isValid(); }
     QString ruta() const { return m_dir.path(); }

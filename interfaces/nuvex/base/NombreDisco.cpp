@@ -4,16 +4,14 @@ namespace nuvex {
 
 namespace {
 
-// The length of the valid UTF-8 sequence at `i`, or 0.
-int Secuencia(const QByteArray &b, qsizetype i)
+// The valid UTF-8 sequence at `i`: its length and code point, or length 0.
+int Secuencia(const QByteArray &b, qsizetype i, char32_t *punto)
 {
     const auto u = [&](qsizetype k) { return uchar(b[k]); };
     const uchar c = u(i);
-    if (c < 0x80)
-        return 1;
     int largo = 0;
-    uint minimo = 0;
-    uint valor = 0;
+    char32_t minimo = 0;
+    char32_t valor = 0;
     if (c >= 0xC2 && c <= 0xDF) {
         largo = 2;
         minimo = 0x80;
@@ -38,43 +36,86 @@ int Secuencia(const QByteArray &b, qsizetype i)
     }
     if (valor < minimo || valor > 0x10FFFF || (valor >= 0xD800 && valor <= 0xDFFF))
         return 0;
+    *punto = valor;
     return largo;
+}
+
+void AnadirUtf8(QByteArray &bytes, char32_t punto)
+{
+    if (punto < 0x80) {
+        bytes += char(punto);
+    } else if (punto < 0x800) {
+        bytes += char(0xC0 | (punto >> 6));
+        bytes += char(0x80 | (punto & 0x3F));
+    } else if (punto < 0x10000) {
+        bytes += char(0xE0 | (punto >> 12));
+        bytes += char(0x80 | ((punto >> 6) & 0x3F));
+        bytes += char(0x80 | (punto & 0x3F));
+    } else {
+        bytes += char(0xF0 | (punto >> 18));
+        bytes += char(0x80 | ((punto >> 12) & 0x3F));
+        bytes += char(0x80 | ((punto >> 6) & 0x3F));
+        bytes += char(0x80 | (punto & 0x3F));
+    }
 }
 
 } // namespace
 
+// Decoded here rather than by QString::fromUtf8, which drops a U+FEFF at the
+// start of what it decodes: a name so begun came back without it, and a
+// folder named U+FEFF alone came out as its parent.
 QString NombreDisco::Texto(const QByteArray &bytes)
 {
     QString texto;
     texto.reserve(bytes.size());
-    qsizetype desde = 0;
     for (qsizetype i = 0; i < bytes.size();) {
-        const int largo = Secuencia(bytes, i);
-        if (largo > 0) {
-            i += largo;
+        const uchar c = uchar(bytes[i]);
+        if (c < 0x80) {
+            qsizetype fin = i + 1;
+            while (fin < bytes.size() && uchar(bytes[fin]) < 0x80)
+                ++fin;
+            texto += QLatin1StringView(bytes.constData() + i, fin - i);
+            i = fin;
             continue;
         }
-        texto += QString::fromUtf8(bytes.constData() + desde, i - desde);
-        texto += ByteCrudo(uchar(bytes[i]));
-        desde = ++i;
+        char32_t punto = 0;
+        const int largo = Secuencia(bytes, i, &punto);
+        if (largo == 0) {
+            texto += ByteCrudo(c);
+            ++i;
+        } else if (QChar::requiresSurrogates(punto)) {
+            texto += QChar(QChar::highSurrogate(punto));
+            texto += QChar(QChar::lowSurrogate(punto));
+            i += largo;
+        } else {
+            texto += QChar(char16_t(punto));
+            i += largo;
+        }
     }
-    texto += QString::fromUtf8(bytes.constData() + desde, bytes.size() - desde);
     return texto;
 }
 
-QByteArray NombreDisco::Bytes(const QString &texto)
+QByteArray NombreDisco::Bytes(QStringView texto)
 {
     QByteArray bytes;
     bytes.reserve(texto.size());
-    qsizetype desde = 0;
     for (qsizetype i = 0; i < texto.size(); ++i) {
-        if (!EsByteCrudo(texto[i]))
-            continue;
-        bytes += QStringView(texto).sliced(desde, i - desde).toUtf8();
-        bytes += char(texto[i].unicode() - 0xDC00);
-        desde = i + 1;
+        const char16_t c = texto[i].unicode();
+        if (c < 0x80) {
+            bytes += char(c);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < texto.size() && QChar::isLowSurrogate(texto[i + 1].unicode())) {
+            AnadirUtf8(bytes, QChar::surrogateToUcs4(c, texto[i + 1].unicode()));
+            ++i;
+        } else if (EsByteCrudo(texto, i)) {
+            bytes += char(ValorCrudo(texto[i]));
+        } else if (QChar::isSurrogate(c)) {
+            // No name's text holds any other lone surrogate: the system's
+            // own stand-in, as Qt writes it.
+            AnadirUtf8(bytes, QChar::ReplacementCharacter);
+        } else {
+            AnadirUtf8(bytes, c);
+        }
     }
-    bytes += QStringView(texto).sliced(desde).toUtf8();
     return bytes;
 }
 

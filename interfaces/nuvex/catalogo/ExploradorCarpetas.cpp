@@ -23,6 +23,15 @@ constexpr int kHilosAnticipados = 3;
 constexpr int kVentanaAnticipada = 16;
 } // namespace
 
+namespace {
+ExploradorCarpetas::Listado Virtual()
+{
+    ExploradorCarpetas::Listado listado;
+    listado.esVirtual = true;
+    return listado;
+}
+} // namespace
+
 ExploradorCarpetas::ExploradorCarpetas(bool conCache, bool anticipar)
     : m_conCache(conCache)
 {
@@ -31,7 +40,7 @@ ExploradorCarpetas::ExploradorCarpetas(bool conCache, bool anticipar)
         m_puntosVirtuales = virtuales;
         m_anticipada = std::make_unique<LecturaAnticipada>(
             [virtuales](const QString &carpeta) {
-                return plataforma::Rutas::EnPuntos(QDir::cleanPath(carpeta), virtuales) ? Listado()
+                return plataforma::Rutas::EnPuntos(QDir::cleanPath(carpeta), virtuales) ? Virtual()
                                                                                         : LeerDisco(carpeta);
             },
             kHilosAnticipados, kVentanaAnticipada);
@@ -59,7 +68,7 @@ const ExploradorCarpetas::Listado &ExploradorCarpetas::Leer(const QString &carpe
             return m_ultimo;
         }
     }
-    Listado listado = EsVirtual(carpeta) ? Listado() : LeerDisco(carpeta);
+    Listado listado = EsVirtual(carpeta) ? Virtual() : LeerDisco(carpeta);
     if (m_conCache)
         return *m_cache.insert(carpeta, std::move(listado));
     m_ultimo = std::move(listado);
@@ -140,6 +149,11 @@ ExploradorCarpetas::Listado ExploradorCarpetas::LeerDisco(const QString &carpeta
     }
     listado.existe = true;
     const int fd = ::dirfd(dir);
+    struct stat propia;
+    if (::fstat(fd, &propia) == 0) {
+        listado.dispositivo = quint64(propia.st_dev);
+        listado.inodo = quint64(propia.st_ino);
+    }
     for (;;) {
         errno = 0;
         const dirent *e = ::readdir(dir);
@@ -152,6 +166,14 @@ ExploradorCarpetas::Listado ExploradorCarpetas::LeerDisco(const QString &carpeta
         if (bruto == "." || bruto == "..")
             continue;
         const QString nombre = NombreDisco::Texto(bruto);
+        // A name whose text would not name it again, or would name this
+        // folder or its parent, is never taken for what its text names.
+        if (nombre.isEmpty() || nombre == QLatin1String(".") || nombre == QLatin1String("..")
+            || nombre.contains(QLatin1Char('/')) || NombreDisco::Bytes(nombre) != bruto) {
+            listado.omitidos.append(
+                {BytesLegibles(bruto), QStringLiteral("el nombre no se puede leer sin pérdida; no se copia"), true});
+            continue;
+        }
         struct statx st;
         if (Consultar(fd, e->d_name, &st) != 0) {
             if (errno != ENOENT)
@@ -185,6 +207,15 @@ bool ExploradorCarpetas::Examinar(const QString &ruta, Archivo *archivo, std::op
     else
         return false;
     return true;
+}
+
+QString ExploradorCarpetas::BytesLegibles(const QByteArray &bytes)
+{
+    QString texto;
+    for (const char b : bytes)
+        texto
+            += QLatin1String("\\x") + QString::number(uint(uchar(b)), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+    return texto;
 }
 
 qint64 ExploradorCarpetas::TamanoArchivo(const QString &ruta)

@@ -54,7 +54,11 @@ public:
     struct Listado
     {
         bool existe = false;
+        bool esVirtual = false; // on a pseudo file system: never read
         int error = 0; // why the folder could not be read (0: it was, or it does not exist)
+        // The folder itself, as the system names it apart from its path.
+        quint64 dispositivo = 0;
+        quint64 inodo = 0;
         QList<Archivo> archivos;
         QList<Archivo> especiales; // links and FIFOs
         QStringList subcarpetas;
@@ -83,6 +87,8 @@ public:
     // FIFO (true, with its size), or nothing a backup takes (false, with the
     // reason in `omitido` unless the path does not exist).
     static bool Examinar(const QString &ruta, Archivo *archivo, std::optional<Omitido> *omitido);
+    // A name's bytes for a person to read: each as \xHH.
+    static QString BytesLegibles(const QByteArray &bytes);
 
 private:
     bool EsVirtual(const QString &carpeta);

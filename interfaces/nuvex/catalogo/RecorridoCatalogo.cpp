@@ -63,8 +63,9 @@ bool RecorridoCatalogo::CaminarRaiz(
     const CarpetaCatalogoPtr &raiz, ExploradorCarpetas &explorador, const Visitante &visitar, Totales *totales) const
 {
     const QString clave = RutaCatalogo::Normalizar(raiz->m_src);
+    Dentro dentro;
     return Caminar(clave, SeleccionCatalogo::EsDinamica(*raiz) ? int(raiz->m_profundidad) : -1, raiz, explorador,
-        visitar, totales);
+        visitar, totales, &dentro);
 }
 
 // Takes what the selection holds of folder `clave`: with `entrada` a plain
@@ -73,7 +74,7 @@ bool RecorridoCatalogo::CaminarRaiz(
 // application's data path, what the plain selection takes as well is left
 // out, so that nothing counts twice.
 bool RecorridoCatalogo::Caminar(const QString &clave, int profundidad, const CarpetaCatalogoPtr &entrada,
-    ExploradorCarpetas &explorador, const Visitante &visitar, Totales *totales) const
+    ExploradorCarpetas &explorador, const Visitante &visitar, Totales *totales, Dentro *dentro) const
 {
     using Clase = ExploradorCarpetas::Clase;
     const QString disco = RutaCatalogo::RutaDisco(clave);
@@ -128,8 +129,20 @@ bool RecorridoCatalogo::Caminar(const QString &clave, int profundidad, const Car
         omitir(disco,
             QStringLiteral("no se puede leer la carpeta: %1").arg(QString::fromLocal8Bit(std::strerror(listado.error))),
             true);
-    if (!listado.existe)
+    if (!listado.existe) {
+        // A folder its parent listed and gone since: said, not taken for an
+        // empty one (a missing root is the caller's to tell).
+        if (listado.error == 0 && !listado.esVirtual && !dentro->isEmpty())
+            omitir(disco, QStringLiteral("la carpeta ya no existe"), false);
         return true;
+    }
+    // A folder mounted inside itself is walked once, where the walk met it
+    // first: walking it again would never end.
+    const std::pair<quint64, quint64> propia {listado.dispositivo, listado.inodo};
+    if (propia.second != 0 && dentro->contains(propia)) {
+        omitir(disco, QStringLiteral("la carpeta está dentro de sí misma; no se recorre otra vez"), false);
+        return true;
+    }
     if (!ed || !m_seleccion.EsEntrada(disco))
         ++totales->carpetas;
     // A backup records the folders it reads, so empty ones come back too.
@@ -169,14 +182,16 @@ bool RecorridoCatalogo::Caminar(const QString &clave, int profundidad, const Car
         hijas.append({hija, std::move(e)});
     }
     explorador.Anticipar(leidas);
+    dentro->append(propia);
+    const auto fuera = qScopeGuard([dentro] { dentro->removeLast(); });
     for (const auto &[hija, e] : std::as_const(hijas)) {
         bool sigue = true;
         if (!e)
-            sigue = Caminar(hija, bajo, nullptr, explorador, visitar, totales);
+            sigue = Caminar(hija, bajo, nullptr, explorador, visitar, totales, dentro);
         else if (!SeleccionCatalogo::EsDinamica(*e))
-            sigue = Caminar(hija, -1, e, explorador, visitar, totales);
+            sigue = Caminar(hija, -1, e, explorador, visitar, totales, dentro);
         else
-            sigue = Caminar(hija, std::max(int(e->m_profundidad), bajo), e, explorador, visitar, totales);
+            sigue = Caminar(hija, std::max(int(e->m_profundidad), bajo), e, explorador, visitar, totales, dentro);
         if (!sigue)
             return false;
     }

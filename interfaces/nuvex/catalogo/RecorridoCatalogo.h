@@ -4,10 +4,12 @@
 #include "nuvex/catalogo/ExploradorCarpetas.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace nuvex {
 
@@ -87,8 +89,10 @@ private:
     void Olvidar(const QString &clave) const;
     bool CaminarRaiz(const CarpetaCatalogoPtr &raiz, ExploradorCarpetas &explorador, const Visitante &visitar,
         Totales *totales) const;
+    // The folders a walk is inside, by device and inode, outermost first.
+    using Dentro = QList<std::pair<quint64, quint64>>;
     bool Caminar(const QString &clave, int profundidad, const CarpetaCatalogoPtr &entrada,
-        ExploradorCarpetas &explorador, const Visitante &visitar, Totales *totales) const;
+        ExploradorCarpetas &explorador, const Visitante &visitar, Totales *totales, Dentro *dentro) const;
     bool Recorrer(const Visitante &visitante) const;
     Totales TotalesVivos() const;
     Totales TotalesContenido() const;

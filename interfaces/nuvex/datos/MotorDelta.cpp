@@ -52,11 +52,23 @@ struct LiberarFirma
     void operator()(rs_signature_t *s) const { rs_free_sumset(s); }
 };
 
+// A short write is written on: the system tells why only at the write that
+// takes nothing (a disk that fills up takes part of one first), and a device
+// that stopped without a word had the reason "Unknown error".
 void Escribir(QIODevice *salida, const char *datos, qint64 n)
 {
-    if (n > 0 && salida->write(datos, n) != n)
-        throw Error(ErroresDatos::Archivo,
-            QStringLiteral("No se pueden escribir los datos del delta: %1").arg(salida->errorString()));
+    for (qint64 hechos = 0; hechos < n;) {
+        const qint64 escritos = salida->write(datos + hechos, n - hechos);
+        if (escritos <= 0) {
+            const auto *archivo = qobject_cast<const QFileDevice *>(salida);
+            const QString motivo = archivo && archivo->error() == QFileDevice::ResourceError
+                ? QStringLiteral("no queda espacio en el disco")
+                : salida->errorString();
+            throw Error(
+                ErroresDatos::Archivo, QStringLiteral("No se pueden escribir los datos del delta: %1").arg(motivo));
+        }
+        hechos += escritos;
+    }
 }
 
 // Runs a librsync job to its end over `entrada`, writing what it produces to

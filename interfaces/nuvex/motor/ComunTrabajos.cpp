@@ -2,6 +2,7 @@
 
 #include "nuvex/canal/ErrorComunicacion.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -16,6 +17,9 @@ bool ComunTrabajos::SinServicio(int numero)
 
 QString ComunTrabajos::Sistema(int error)
 {
+    // Named as the user reads it, whatever language the system speaks.
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("no queda espacio en el disco");
     return QString::fromLocal8Bit(std::strerror(error));
 }
 

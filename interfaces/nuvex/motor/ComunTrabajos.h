@@ -31,6 +31,7 @@ public:
     static bool FatalEnCopia(int numero) { return SinServicio(numero) || numero == CuotaExcedida; }
     static constexpr int CuotaExcedida = 50;
 
+    // The system's words for an errno (a full disk or quota in the run's own).
     static QString Sistema(int error);
     // The most a restore hands the system in one write. The page cache takes
     // a write's size as a hint for the size of its pages: with writes of a

@@ -53,4 +53,12 @@ DatosArchivo DatosArchivo::Desde(
     return datos;
 }
 
+bool DatosArchivo::Desaparecido(const QString &ruta)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(NombreDisco::Bytes(ruta).constData(), &st) != 0 && errno == ENOENT;
+}
+
 } // namespace nuvex

@@ -26,6 +26,8 @@ struct DatosArchivo
 
     // Of `ruta` now; false with the errno.
     static bool Consultar(const QString &ruta, DatosArchivo *datos, int *error);
+    // Nothing is at `ruta` any more (links not followed).
+    static bool Desaparecido(const QString &ruta);
     // From what a walk read already: the whole mode (type bits too), the
     // size and the moments in ns, as Consultar would answer them.
     static DatosArchivo Desde(

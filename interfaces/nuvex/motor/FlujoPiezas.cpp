@@ -64,8 +64,9 @@ Lectura LeerEnlace(const QString &ruta, QByteArray *destino, QString *motivo)
     if (n < 0) {
         const int error = errno;
         *motivo = error == EINVAL ? QStringLiteral("ya no es un enlace simbólico; no se copia")
+            : error == ENOENT     ? QStringLiteral("el enlace ya no existe")
                                   : QStringLiteral("no se puede leer el enlace: %1").arg(ComunTrabajos::Sistema(error));
-        return error == EINVAL ? Lectura::NoRegular : Lectura::Fallo;
+        return error == EINVAL || error == ENOENT ? Lectura::NoRegular : Lectura::Fallo;
     }
     texto.truncate(n);
     *destino = texto;
@@ -307,9 +308,9 @@ void FlujoPiezas::PrepararArchivo(qsizetype indice, Plan plan)
     pe->datos = m_entorno.previos[std::size_t(indice)];
     const int error = m_entorno.erroresPrevios[std::size_t(indice)];
     if (!pe->datos.Copiable()) {
-        // Swapped for a socket or a device since the walk: a warning.
+        // Swapped for a socket or a device, or removed, since the walk: a warning.
         pe->fallido = true;
-        pe->omitido = error == 0;
+        pe->omitido = error == 0 || error == ENOENT;
         pe->error = error == ENOENT ? QStringLiteral("el archivo ya no existe")
             : error != 0            ? QStringLiteral("no se puede consultar: %1").arg(ComunTrabajos::Sistema(error))
                                     : QStringLiteral("ya no es un archivo normal; no se copia");

@@ -55,7 +55,9 @@ void InformeMotor::Entrada(quint8 tipo, const QString &texto)
 
 void InformeMotor::Porcentaje(quint8 bandera, double porcentaje, int *ultimo)
 {
-    porcentaje = std::clamp(porcentaje, 0.0, 100.0);
+    // In hundredths at most, cut rather than rounded so that 99.999 does not
+    // read 100: what the caller shows and writes needs no more.
+    porcentaje = std::floor(std::clamp(porcentaje, 0.0, 100.0) * 100.0) / 100.0;
     const int entero = int(std::floor(porcentaje));
     if (entero == *ultimo)
         return;

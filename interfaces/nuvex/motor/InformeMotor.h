@@ -51,8 +51,8 @@ public:
     void Aviso(const QString &texto) { Entrada(TipoAviso, texto); }
     void Info(const QString &texto) { Entrada(TipoInformacion, texto); }
     void Completo(const QString &texto) { Entrada(TipoCompletado, texto); }
-    // Percentages 0..100; only a change of the whole number is sent (and
-    // always 100).
+    // Percentages 0..100, sent in hundredths at most; only a change of the
+    // whole number is sent (and always 100).
     void Actual(double porcentaje);
     void Total(double porcentaje);
 

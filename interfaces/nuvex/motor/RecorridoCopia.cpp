@@ -6,7 +6,6 @@
 #include "nuvex/catalogo/RutaCatalogo.h"
 #include "nuvex/motor/RutaAlmacenada.h"
 
-#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -48,7 +47,11 @@ void RecorridoCopia::Resolver()
         if (e.raiz)
             raices.append(e);
         const bool opcional = e.carpeta && e.carpeta->MostrarSiNoExiste();
-        if (e.raiz && !QFileInfo(e.rutaDisco).isDir()) {
+        struct stat raiz
+        {
+        };
+        // By the name's bytes: QFileInfo cannot name a folder that is not UTF-8.
+        if (e.raiz && (::stat(NombreDisco::Bytes(e.rutaDisco).constData(), &raiz) != 0 || !S_ISDIR(raiz.st_mode))) {
             const QString texto
                 = QStringLiteral("La carpeta \"%1\" del catálogo no existe o no está disponible").arg(e.ruta);
             if (opcional)

@@ -3,6 +3,7 @@
 #include "nuvex/base/Error.h"
 #include "nuvex/motor/ComunTrabajos.h"
 #include "nuvex/motor/EjecutorTareas.h"
+#include "nuvex/motor/EnvioPorPartes.h"
 #include "nuvex/motor/PeticionesMotor.h"
 
 #include <QList>
@@ -24,9 +25,10 @@ namespace nuvex {
 // own (two, so that the service reads one batch's list while it writes the
 // rows of another); the answers are taken in the order the batches went,
 // each file with what it came with
-// (`Dueno`, the job's own account of the file). A batch refused fails each
-// of its files; a lost service is a fatal stop of the run
-// (ComunTrabajos::FalloFatal) once they are told.
+// (`Dueno`, the job's own account of the file). A batch refused is sent
+// again in parts (EnvioPorPartes), so that only the files refused fail; a
+// lost service is a fatal stop of the run (ComunTrabajos::FalloFatal) once
+// every file not recorded is told.
 template <typename Dueno> class RegistroLotes
 {
 public:
@@ -117,32 +119,63 @@ private:
         std::future<void> hecho;
     };
 
+    static QString Rechazo(const Error &e)
+    {
+        return QStringLiteral("no se pudo registrar en la copia [%1]: %2").arg(e.Numero()).arg(e.Descripcion());
+    }
+
     void Tomar(Enviado &enviado)
     {
+        Lote &lote = enviado.lote;
         try {
             enviado.hecho.get();
         } catch (const Error &e) {
-            const QString texto
-                = QStringLiteral("no se pudo registrar en la copia [%1]: %2").arg(e.Numero()).arg(e.Descripcion());
-            for (auto &[registro, dueno] : enviado.lote)
-                m_alRechazar(std::move(dueno), texto);
-            enviado.lote.clear();
-            if (ComunTrabajos::FatalEnCopia(e.Numero())) {
+            // Refused for what one of its files holds: it goes again in
+            // parts, so that only that file fails.
+            std::vector<bool> contado(lote.size(), false);
+            try {
+                if (ComunTrabajos::FatalEnCopia(e.Numero()))
+                    throw;
+                EnvioPorPartes::TrasRechazo(
+                    qsizetype(lote.size()), e,
+                    [&](qsizetype desde, qsizetype hasta) {
+                        QList<Registro> registros;
+                        for (qsizetype i = desde; i < hasta; ++i)
+                            registros << lote[std::size_t(i)].first;
+                        const QList<qint64> versiones = m_peticiones.Registrar(
+                            m_idBackup, PeticionesMotor::ListaArchivos(registros), registros.size());
+                        for (qsizetype i = desde; i < hasta; ++i) {
+                            auto &[registro, dueno] = lote[std::size_t(i)];
+                            contado[std::size_t(i)] = true;
+                            m_alRegistrar(registro, std::move(dueno), versiones[i - desde]);
+                        }
+                    },
+                    [&](qsizetype i, const Error &rechazo) {
+                        contado[std::size_t(i)] = true;
+                        m_alRechazar(std::move(lote[std::size_t(i)].second), Rechazo(rechazo));
+                    });
+            } catch (const Error &fatal) {
+                for (std::size_t i = 0; i < lote.size(); ++i) {
+                    if (!contado[i])
+                        m_alRechazar(std::move(lote[i].second), Rechazo(fatal));
+                }
+                lote.clear();
                 // Nothing of the run may reach the service after the copy
                 // is closed: the batches still on their way end first.
                 for (const std::unique_ptr<Enviado> &otro : m_enCamino)
                     otro->hecho.wait();
                 throw ComunTrabajos::FalloFatal {QStringLiteral("Se perdió la comunicación con el servicio [%1]: %2")
-                                                     .arg(e.Numero())
-                                                     .arg(e.Descripcion())};
+                                                     .arg(fatal.Numero())
+                                                     .arg(fatal.Descripcion())};
             }
+            lote.clear();
             return;
         }
-        for (std::size_t i = 0; i < enviado.lote.size(); ++i) {
-            auto &[registro, dueno] = enviado.lote[i];
+        for (std::size_t i = 0; i < lote.size(); ++i) {
+            auto &[registro, dueno] = lote[i];
             m_alRegistrar(registro, std::move(dueno), enviado.versiones[qsizetype(i)]);
         }
-        enviado.lote.clear();
+        lote.clear();
     }
 
     PeticionesMotor &m_peticiones;

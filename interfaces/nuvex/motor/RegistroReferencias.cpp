@@ -2,6 +2,7 @@
 
 #include "nuvex/base/Error.h"
 #include "nuvex/motor/ComunTrabajos.h"
+#include "nuvex/motor/EnvioPorPartes.h"
 #include "nuvex/motor/InformeMotor.h"
 #include "nuvex/motor/PeticionesMotor.h"
 
@@ -41,26 +42,37 @@ void RegistroReferencias::Vaciar()
     m_coste = 0;
     if (m_referencias.isEmpty())
         return;
+    const auto rechazo = [this](qsizetype i, const Error &e) {
+        const auto &[ruta, fallido] = m_rutas[i];
+        if (!fallido)
+            m_informe.Error(QStringLiteral("Error en %1: no se pudo registrar en la copia [%2]: %3")
+                                .arg(ruta)
+                                .arg(e.Numero())
+                                .arg(e.Descripcion()));
+    };
+    // A list refused for one of its files goes again in parts (EnvioPorPartes).
+    qsizetype contados = 0;
     try {
-        m_peticiones.Referenciar(m_idBackup, m_referencias);
+        EnvioPorPartes::Todo(
+            m_referencias.size(),
+            [this, &contados](qsizetype desde, qsizetype hasta) {
+                m_peticiones.Referenciar(m_idBackup, m_referencias.mid(desde, hasta - desde));
+                for (qsizetype i = desde; i < hasta; ++i)
+                    m_alRegistrar(m_referencias[i].first, m_rutas[i].first, m_rutas[i].second);
+                contados = hasta;
+            },
+            [&](qsizetype i, const Error &e) {
+                rechazo(i, e);
+                contados = i + 1;
+            });
     } catch (const Error &e) {
-        for (const auto &[ruta, fallido] : std::as_const(m_rutas)) {
-            if (!fallido)
-                m_informe.Error(QStringLiteral("Error en %1: no se pudo registrar en la copia [%2]: %3")
-                                    .arg(ruta)
-                                    .arg(e.Numero())
-                                    .arg(e.Descripcion()));
-        }
+        for (qsizetype i = contados; i < m_referencias.size(); ++i)
+            rechazo(i, e);
         m_referencias.clear();
         m_rutas.clear();
-        if (ComunTrabajos::FatalEnCopia(e.Numero()))
-            throw ComunTrabajos::FalloFatal {QStringLiteral("Se perdió la comunicación con el servicio [%1]: %2")
-                                                 .arg(e.Numero())
-                                                 .arg(e.Descripcion())};
-        return;
+        throw ComunTrabajos::FalloFatal {
+            QStringLiteral("Se perdió la comunicación con el servicio [%1]: %2").arg(e.Numero()).arg(e.Descripcion())};
     }
-    for (qsizetype i = 0; i < m_referencias.size(); ++i)
-        m_alRegistrar(m_referencias[i].first, m_rutas[i].first, m_rutas[i].second);
     m_referencias.clear();
     m_rutas.clear();
 }

@@ -31,18 +31,26 @@ int ValorHex(QChar c)
 
 QString RutaAlmacenada::Codificar(const QString &rutaCatalogo)
 {
+    const auto escapa = [&](qsizetype i) {
+        const QChar c = rutaCatalogo[i];
+        return c == QLatin1Char('\\') || EsControl(c) || NombreDisco::EsByteCrudo(rutaCatalogo, i);
+    };
     // Nearly every path has nothing to escape: it is shared as it is, not
     // copied (an unchanged backup encodes every path of the selection).
-    const auto escapa = [](QChar c) { return c == QLatin1Char('\\') || EsControl(c) || NombreDisco::EsByteCrudo(c); };
-    if (std::none_of(rutaCatalogo.cbegin(), rutaCatalogo.cend(), escapa))
+    qsizetype primero = 0;
+    while (primero < rutaCatalogo.size() && !escapa(primero))
+        ++primero;
+    if (primero == rutaCatalogo.size())
         return rutaCatalogo;
     QString salida;
-    salida.reserve(rutaCatalogo.size());
-    for (const QChar c : rutaCatalogo) {
+    salida.reserve(rutaCatalogo.size() + 8);
+    salida += QStringView(rutaCatalogo).first(primero);
+    for (qsizetype i = primero; i < rutaCatalogo.size(); ++i) {
+        const QChar c = rutaCatalogo[i];
         if (c == QLatin1Char('\\')) {
             salida += QLatin1String("\\\\");
-        } else if (EsControl(c) || NombreDisco::EsByteCrudo(c)) {
-            const ushort valor = NombreDisco::EsByteCrudo(c) ? ushort(c.unicode() - 0xDC00) : c.unicode();
+        } else if (EsControl(c) || NombreDisco::EsByteCrudo(rutaCatalogo, i)) {
+            const ushort valor = EsControl(c) ? c.unicode() : NombreDisco::ValorCrudo(c);
             salida += QLatin1String("\\x") + QString::number(valor, 16).rightJustified(2, QLatin1Char('0')).toUpper();
         } else {
             salida += c;

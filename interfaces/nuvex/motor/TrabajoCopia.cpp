@@ -10,6 +10,7 @@
 #include "nuvex/motor/ComunTrabajos.h"
 #include "nuvex/motor/DatosArchivo.h"
 #include "nuvex/motor/EjecutorTareas.h"
+#include "nuvex/motor/EnvioPorPartes.h"
 #include "nuvex/motor/FlujoPiezas.h"
 #include "nuvex/motor/PendienteCopia.h"
 #include "nuvex/motor/RecorridoCopia.h"
@@ -92,6 +93,7 @@ struct TrabajoCopia::Estado
     int diferenciales = 0;
     int sinCambios = 0;
     int fallidos = 0;
+    int avisados = 0; // no longer what the walk saw: a warning each
 
     Estado(Parametros parametros, PuenteLlamante &pu, InformeMotor &in)
         : p(std::move(parametros))
@@ -206,6 +208,7 @@ void TrabajoCopia::Estado::Abrir()
         [this](std::unique_ptr<PendienteCopia> pe, const QString &motivo) {
             informe.Error(QStringLiteral("Error en %1: %2").arg(pe->ruta, motivo));
             ++fallidos;
+            Progreso();
         });
     referencias = std::make_unique<RegistroReferencias>(
         *peticiones, informe, idBackup, [this](const QString &almacenada, const QString &ruta, bool fallido) {
@@ -213,6 +216,7 @@ void TrabajoCopia::Estado::Abrir()
             if (!fallido) {
                 ++sinCambios;
                 informe.Completo(QStringLiteral("Sin cambios: %1").arg(ruta));
+                Progreso();
             }
         });
 }
@@ -265,8 +269,19 @@ void TrabajoCopia::Estado::Comparar()
             tanda->lote.append(std::move(c));
         }
         tanda->hasta = desde + std::size_t(tanda->lote.size());
-        tanda->hecho = envios.Encargar(
-            [this, tanda] { tanda->quedan = peticiones->Comparar(idBackup, tanda->lote, &tanda->registrados); });
+        tanda->hecho = envios.Encargar([this, tanda] {
+            const QList<PeticionesMotor::Candidato> &lote = tanda->lote;
+            EnvioPorPartes::Todo(
+                lote.size(),
+                [&](qsizetype desde, qsizetype hasta) {
+                    qint64 registrados = 0;
+                    tanda->quedan += peticiones->Comparar(idBackup,
+                        desde == 0 && hasta == lote.size() ? lote : lote.mid(desde, hasta - desde), &registrados);
+                    tanda->registrados += registrados;
+                },
+                // A candidate refused on its own is copied: its record then fails alone.
+                [&](qsizetype i, const Error &) { tanda->quedan << lote[i].ruta; });
+        });
         return tanda;
     };
     QStringList pendientes;
@@ -336,12 +351,20 @@ void TrabajoCopia::Estado::Terminar(std::unique_ptr<PendienteCopia> pe, const QS
     PeticionesMotor::ArchivoCopia registro;
     registro.ruta = pe->almacenada;
     if (pe->fallido) {
+        // Removed since the walk, whatever read found it gone: the ordinary
+        // churn of a busy folder, a warning.
+        if (!pe->omitido && DatosArchivo::Desaparecido(pe->disco)) {
+            pe->omitido = true;
+            pe->error = QStringLiteral("el archivo ya no existe");
+        }
         if (pe->omitido) {
             informe.Aviso(QStringLiteral("Aviso en %1: %2").arg(pe->ruta, pe->error));
+            ++avisados;
         } else {
             informe.Error(QStringLiteral("Error en %1: %2").arg(pe->ruta, pe->error));
             ++fallidos;
         }
+        Progreso();
         // The stored copy keeps naming what it had, so no retention takes it.
         if (pe->idAnterior > 0)
             Referenciar(pe->almacenada, pe->idAnterior, pe->ruta, true);
@@ -385,6 +408,7 @@ void TrabajoCopia::Estado::Registrado(
     (diferencial ? diferenciales : completos) += 1;
     informe.Completo(QStringLiteral("%1: %2").arg(
         diferencial ? QStringLiteral("Copia diferencial") : QStringLiteral("Copia completa"), pe->ruta));
+    Progreso();
     if (!actualizacion)
         return;
     if (diferencial)
@@ -406,9 +430,18 @@ void TrabajoCopia::Estado::VaciarReferencias()
         referencias->Vaciar();
 }
 
+// The bytes read and the files done, each file weighing as much as this many
+// bytes besides its own: a file is recorded (or told) some time after its
+// bytes are read, and empty files have no bytes at all. All of it reaches 100
+// only once the last file is done.
 void TrabajoCopia::Estado::Progreso()
 {
-    informe.Total(totalBytes > 0 ? 100.0 * double(bytesHechos) / double(totalBytes) : 100.0);
+    constexpr double kPesoArchivo = 64.0 * 1024;
+    const qint64 hechos = qint64(completos) + diferenciales + sinCambios + fallidos + avisados;
+    const double total = double(totalBytes) + kPesoArchivo * double(archivos.size());
+    const double hecho = double(std::min(bytesHechos, totalBytes)) + kPesoArchivo * double(hechos);
+    const double porcentaje = total > 0 ? 100.0 * hecho / total : 100.0;
+    informe.Total(hechos < archivos.size() ? std::min(porcentaje, 99.99) : porcentaje);
 }
 
 void TrabajoCopia::Estado::Copiar()
@@ -467,6 +500,7 @@ void TrabajoCopia::Estado::RegistrarCarpetas()
         for (qsizetype desde = 0; desde < carpetas.size();) {
             QList<PeticionesMotor::CarpetaCopia> lote;
             qint64 coste = 0;
+            const qsizetype primera = desde;
             for (; desde < carpetas.size() && lote.size() < kPorPeticion; ++desde) {
                 const RecorridoCopia::Carpeta &c = carpetas[desde];
                 PeticionesMotor::CarpetaCopia carpeta {RutaAlmacenada::Codificar(c.ruta), c.modo, c.instanteNs};
@@ -475,7 +509,18 @@ void TrabajoCopia::Estado::RegistrarCarpetas()
                     break;
                 lote.append(std::move(carpeta));
             }
-            peticiones->RegistrarCarpetas(idBackup, lote);
+            // A list refused for one of its folders goes again in parts (EnvioPorPartes).
+            EnvioPorPartes::Todo(
+                lote.size(),
+                [&](qsizetype a, qsizetype b) {
+                    peticiones->RegistrarCarpetas(idBackup, a == 0 && b == lote.size() ? lote : lote.mid(a, b - a));
+                },
+                [&](qsizetype i, const Error &e) {
+                    informe.Error(QStringLiteral("Error en %1: no se pudo registrar la carpeta en la copia [%2]: %3")
+                                      .arg(carpetas[primera + i].ruta)
+                                      .arg(e.Numero())
+                                      .arg(e.Descripcion()));
+                });
         }
     } catch (const Error &e) {
         informe.Error(QStringLiteral("No se pudieron registrar las carpetas de la copia [%1]: %2")
@@ -541,7 +586,7 @@ TrabajoCopia::Resultado TrabajoCopia::Ejecutar()
                            .arg(s.completos)
                            .arg(s.diferenciales)
                            .arg(s.sinCambios)
-                           .arg(s.fallidos)
+                           .arg(s.informe.Errores())
                            .arg(s.resultado.bytesEnviados));
         const QString nivel = s.informe.Nivel(cancelado);
         try {

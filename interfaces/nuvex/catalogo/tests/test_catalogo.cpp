@@ -13,10 +13,12 @@
 
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
+#include "testsupport/MontajesPropios.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -384,6 +386,83 @@ TEST_F(SeleccionTest, LosEnlacesNoSeSiguenNiCuentan)
     int llamadas = 0;
     EXPECT_FALSE(c.RecorrerArchivos([&](const CatalogoCopia::ArchivoSeleccionado &) { return ++llamadas < 2; }));
     EXPECT_EQ(llamadas, 2);
+}
+
+// A folder the walk was about to enter, gone or swapped for a file once its
+// parent was listed: each told with its path, never read as an empty folder.
+TEST_F(SeleccionTest, UnaCarpetaQueFaltaAlEntrarSeDice)
+{
+    struct Caso
+    {
+        const char *nombre;
+        std::function<void(const QString &)> cambiar;
+        bool grave;
+        const char *motivo;
+    };
+    const Caso casos[] = {
+        {"borrada", [](const QString &c) { ASSERT_TRUE(QDir(c).removeRecursively()); }, false,
+            "la carpeta ya no existe"},
+        {"cambiada_por_archivo",
+            [](const QString &c) {
+                ASSERT_TRUE(QDir(c).removeRecursively());
+                salvix::test::EscribirArchivo(c, "ahora soy un archivo");
+            },
+            true, "no se puede leer la carpeta"},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        salvix::test::EscribirArchivo(R(QStringLiteral("docs/sub/prof/f.txt")), QByteArray(60, 'x'));
+        CatalogoCopia c;
+        c.AgregarRuta(R(QStringLiteral("docs")));
+        std::vector<CatalogoCopia::Omision> omisiones;
+        bool cambiada = false;
+        c.RecorrerSeleccion(
+            [&](const CatalogoCopia::ArchivoSeleccionado &a) {
+                // docs/sub's files come before its sub-folders are entered.
+                if (!cambiada && a.ruta == R(QStringLiteral("docs/sub/e.txt"))) {
+                    caso.cambiar(R(QStringLiteral("docs/sub/prof")));
+                    cambiada = true;
+                }
+                return true;
+            },
+            [&](const CatalogoCopia::Omision &o) { omisiones.push_back(o); });
+        ASSERT_TRUE(cambiada);
+        ASSERT_EQ(omisiones.size(), 1u);
+        EXPECT_EQ(omisiones[0].rutaDisco, R(QStringLiteral("docs/sub/prof")));
+        EXPECT_TRUE(omisiones[0].motivo.startsWith(QLatin1String(caso.motivo))) << omisiones[0].motivo.toStdString();
+        EXPECT_EQ(omisiones[0].grave, caso.grave);
+        QFile::remove(R(QStringLiteral("docs/sub/prof")));
+    }
+}
+
+// A folder mounted inside itself: the walk goes through it once, where it
+// met it first, tells the place it stopped, and ends.
+TEST_F(SeleccionTest, UnaCarpetaMontadaDentroDeSiMismaSeRecorreUnaVez)
+{
+    if (!salvix::test::MontajesPropios())
+        GTEST_SKIP() << "este sistema no deja montar carpetas";
+    const QString bucle = R(QStringLiteral("docs/sub/bucle"));
+    ASSERT_TRUE(QDir().mkpath(bucle));
+    ASSERT_TRUE(salvix::test::Enlazar(QFile::encodeName(R(QStringLiteral("docs"))), QFile::encodeName(bucle)));
+    const auto fuera = qScopeGuard([&] { salvix::test::Desmontar(QFile::encodeName(bucle)); });
+    CatalogoCopia c;
+    c.AgregarRuta(R(QStringLiteral("docs")));
+    std::multiset<QString> vistos;
+    std::vector<CatalogoCopia::Omision> omisiones;
+    c.RecorrerSeleccion(
+        [&](const CatalogoCopia::ArchivoSeleccionado &a) {
+            if (a.clase != nuvex::ExploradorCarpetas::Clase::Carpeta)
+                vistos.insert(a.ruta);
+            return vistos.size() < 1000;
+        },
+        [&](const CatalogoCopia::Omision &o) { omisiones.push_back(o); });
+    EXPECT_EQ(vistos,
+        (std::multiset<QString> {R(QStringLiteral("docs/c.txt")), R(QStringLiteral("docs/d.txt")),
+            R(QStringLiteral("docs/sub/e.txt")), R(QStringLiteral("docs/sub/prof/f.txt"))}));
+    ASSERT_EQ(omisiones.size(), 1u);
+    EXPECT_EQ(omisiones[0].rutaDisco, bucle);
+    EXPECT_FALSE(omisiones[0].grave);
+    EXPECT_EQ(omisiones[0].motivo, QStringLiteral("la carpeta está dentro de sí misma; no se recorre otra vez"));
 }
 
 TEST_F(SeleccionTest, LosContadoresSiguenLosCambiosHechosEnLaEntrada)

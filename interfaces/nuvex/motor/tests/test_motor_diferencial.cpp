@@ -5,6 +5,10 @@
 #include "nuvex/datos/FirmaSecciones.h"
 #include "nuvex/motor/CacheArchivos.h"
 
+#include "testsupport/MontajesPropios.h"
+
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -183,6 +187,36 @@ TEST(MotorDiferencial, CadenaDeDiferenciasSeRenueva)
         ASSERT_TRUE(r.resultado) << r.Errores();
         EXPECT_TRUE(r.Dice(128, QLatin1String(esperados[i]) + QStringLiteral(": ") + ruta));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A difference that does not fit in the temporary folder gives the system's
+// reason, and the file is copied whole.
+TEST(MotorDiferencial, UnaDiferenciaQueNoCabeDiceElMotivo)
+{
+    if (!salvix::test::MontajesPropios())
+        GTEST_SKIP() << "este sistema no deja montar carpetas";
+    EntornoMotor e;
+    const QString ruta = e.Datos() + QStringLiteral("/datos.bin");
+    QByteArray datos = BytesAleatorios(8 * MiB, 5);
+    Escribir(ruta, datos);
+    const auto catalogo = e.Catalogo(QStringLiteral("Temporal"), {e.Datos()});
+    ASSERT_TRUE(e.Copiar(catalogo).resultado);
+    datos.replace(0, 3 * MiB, BytesAleatorios(3 * MiB, 9));
+    Escribir(ruta, datos);
+    const QByteArray temporal = QFile::encodeName(e.Ruta(QStringLiteral("tmp")));
+    ASSERT_TRUE(salvix::test::DiscoPequeno(temporal, 256 * 1024));
+    const auto fuera = qScopeGuard([&] { salvix::test::Desmontar(temporal); });
+    const Relato r = e.Copiar(catalogo);
+    EXPECT_TRUE(r.resultado) << r.Errores();
+    EXPECT_TRUE(r.Dice(1,
+        QStringLiteral("No se pudo hacer la copia diferencial de %1 (No se pueden escribir los datos del delta: no "
+                       "queda espacio en el disco): se copia completo")
+            .arg(ruta)));
+    EXPECT_TRUE(r.Dice(128, QStringLiteral("Copia completa: ") + ruta));
 }
 
 } // namespace

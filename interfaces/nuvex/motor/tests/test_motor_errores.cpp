@@ -4,7 +4,10 @@
 #include "nuvex/motor/tests/EntornoMotor.h"
 #include "nuvex/tests/support/DatosAleatorios.h"
 
+#include "testsupport/MontajesPropios.h"
+
 #include <QDirIterator>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -317,6 +320,48 @@ TEST(MotorErrores, UnaParadaFatalRegistraLoQueYaSeEnvio)
         e.Contenido(copias[0].idBackup, QStringLiteral("Cuota"))->ArchivosMarcados())
         guardados << a->Ruta();
     EXPECT_EQ(guardados, QStringList {e.Datos() + QStringLiteral("/a.bin")});
+}
+
+} // namespace
+
+namespace {
+
+// A full disk is named as such, where the restore writes and where the
+// service keeps the pieces; what fits is still done.
+TEST(MotorErrores, UnDiscoLlenoSeNombra)
+{
+    if (!salvix::test::MontajesPropios())
+        GTEST_SKIP() << "este sistema no deja montar carpetas";
+    EntornoMotor e;
+    Escribir(e.Datos() + QStringLiteral("/grande.bin"), BytesAleatorios(3 * MiB, 61));
+    Escribir(e.Datos() + QStringLiteral("/pequeno.txt"), "cabe");
+    const auto catalogo = e.Catalogo(QStringLiteral("Lleno"), {e.Datos()});
+    ASSERT_TRUE(e.Copiar(catalogo).resultado);
+
+    const QString base = e.Ruta(QStringLiteral("destino"));
+    ASSERT_TRUE(QDir().mkpath(base));
+    ASSERT_TRUE(salvix::test::DiscoPequeno(QFile::encodeName(base), 1024 * 1024));
+    const auto sinDestino = qScopeGuard([&] { salvix::test::Desmontar(QFile::encodeName(base)); });
+    const qint64 id = e.UltimaCopia(QStringLiteral("Lleno"));
+    const Relato vuelta = e.Restaurar(id, e.Contenido(id, QStringLiteral("Lleno")), base);
+    EXPECT_FALSE(vuelta.resultado);
+    EXPECT_TRUE(
+        vuelta.Dice(16, QStringLiteral("grande.bin: no se puede escribir el archivo: no queda espacio en el disco")))
+        << vuelta.Errores();
+    QFile pequeno(e.BajoBase(base) + QStringLiteral("/pequeno.txt"));
+    ASSERT_TRUE(pequeno.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pequeno.readAll(), QByteArray("cabe"));
+
+    // The service's pieces on a disk with room for no new one.
+    Escribir(e.Datos() + QStringLiteral("/nuevo.bin"), BytesAleatorios(3 * MiB, 62));
+    const QByteArray piezas = QFile::encodeName(e.Repositorio() + QStringLiteral("/piezas"));
+    ASSERT_TRUE(salvix::test::DiscoPequeno(piezas, 512 * 1024));
+    const auto sinPiezas = qScopeGuard([&] { salvix::test::Desmontar(piezas); });
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(piezas + "/tmp")));
+    const Relato copia = e.Copiar(catalogo);
+    EXPECT_FALSE(copia.resultado);
+    // The service names its full disk once for the request.
+    EXPECT_TRUE(copia.Dice(16, QStringLiteral("no queda espacio en el disco del servicio"))) << copia.Errores();
 }
 
 } // namespace

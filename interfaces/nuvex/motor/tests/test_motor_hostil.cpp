@@ -6,8 +6,10 @@
 #include "nuvex/motor/tests/EntornoMotor.h"
 #include "nuvex/tests/support/DatosAleatorios.h"
 
+#include "nuvex/base/NombreDisco.h"
 #include "nuvex/motor/InformeMotor.h"
 #include "nuvex/motor/PuenteLlamante.h"
+#include "nuvex/motor/RutaAlmacenada.h"
 #include "nuvex/motor/TrabajoCopia.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +200,8 @@ TEST(MotorHostil, CadaEntradaVuelveOTieneSuEntrada)
     }
     // Nothing that is not in the table made an error.
     EXPECT_EQ(copia.Con(16), root ? 1 : 2) << copia.Errores();
+    // The summary counts them, the folder the walk could not read among them.
+    EXPECT_TRUE(copia.Dice(1, QStringLiteral(" %1 con errores;").arg(root ? 1 : 2)));
     // The stored copy lists such names readably, each odd byte as "\xHH".
     bool listado = false;
     for (const nuvex::ArchivoCatalogoPtr &a : e.Contenido(id, QStringLiteral("Hostil"))->ArchivosMarcados())
@@ -288,6 +292,32 @@ TEST(MotorHostil, LosCambiosTrasElRecorridoNoEngañanALaCopia)
     EXPECT_LT(c.resultado.bytesEnviados, qint64(MiB));
 }
 
+// Files removed between the walk and their read, small, streamed and links:
+// the ordinary churn of a busy folder, a warning each and no error.
+TEST(MotorHostil, LosArchivosBorradosTrasElRecorridoSonAvisos)
+{
+    EntornoMotor e;
+    const QString d = e.Datos();
+    Escribir(d + QStringLiteral("/queda.txt"), "sigue");
+    const QStringList borrados = {d + QStringLiteral("/pequeno.txt"), d + QStringLiteral("/grande.bin")};
+    Escribir(borrados[0], "me voy");
+    Escribir(borrados[1], BytesAleatorios(3 * MiB, 43));
+    const QString enlace = d + QStringLiteral("/enlace");
+    Enlace(QStringLiteral("queda.txt"), enlace);
+
+    const CopiaDirecta c = CopiarConCambio(e, e.Catalogo(QStringLiteral("Borrados"), {d}), [&] {
+        for (const QString &r : borrados + QStringList {enlace})
+            ASSERT_EQ(::unlink(B(r).constData()), 0);
+    });
+    EXPECT_TRUE(c.resultado.ok) << c.relato.Errores();
+    EXPECT_EQ(c.relato.Con(16), 0) << c.relato.Errores();
+    for (const QString &r : borrados)
+        EXPECT_TRUE(c.relato.Dice(8, QStringLiteral("Aviso en %1: el archivo ya no existe").arg(r))) << r.toStdString();
+    EXPECT_TRUE(c.relato.Dice(8, QStringLiteral("Aviso en %1: el enlace ya no existe").arg(enlace)));
+    EXPECT_TRUE(c.relato.Dice(1, QStringLiteral(" 0 con errores;")));
+    EXPECT_TRUE(c.relato.Dice(128, QStringLiteral("queda.txt")));
+}
+
 // Small files that grew or shrank after the walk are read straight into the
 // lote as they are then, whole (the buffer grows past what the walk saw, or
 // is cut back), and every file comes back with the bytes it had when read.
@@ -371,6 +401,66 @@ TEST(MotorHostil, UnaEdicionConSuFechaRepuestaSeCopia)
 } // namespace
 
 namespace {
+
+// A file whose stored path the service refuses (its Latin-1 bytes written
+// as "\xHH" make it longer than the service takes, though the system takes
+// it) fails alone, and so does such a folder: the files and folders sent with
+// them are recorded and come back, in the first run and in the next.
+TEST(MotorHostil, UnaRutaRechazadaFallaSolaEnSuLote)
+{
+    EntornoMotor e;
+    const QString d = e.Datos();
+    for (int i = 0; i < 6; ++i)
+        Escribir(d + QStringLiteral("/bien%1.txt").arg(i), QByteArray::number(i));
+    // Each level adds 801 characters to the stored path and 201 bytes to the disk one.
+    QByteArray hondo = B(d);
+    QByteArray cabe;
+    while (nuvex::RutaAlmacenada::Codificar(nuvex::NombreDisco::Texto(hondo + "/cabe.txt")).size() <= 4096) {
+        cabe = hondo;
+        hondo += "/" + QByteArray(200, '\xe9');
+        ASSERT_EQ(::mkdir(hondo.constData(), 0750), 0);
+    }
+    ASSERT_LT(hondo.size(), PATH_MAX);
+    const auto escribir = [](const QByteArray &ruta, const QByteArray &contenido) {
+        const int fd = ::open(ruta.constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, contenido.constData(), size_t(contenido.size())), contenido.size());
+        ::close(fd);
+    };
+    escribir(cabe + "/cabe.txt", "aun cabe");
+    escribir(hondo + "/largo.txt", "no cabe");
+    const QString largo = nuvex::NombreDisco::Texto(hondo + "/largo.txt");
+    const QString carpetaLarga = nuvex::NombreDisco::Texto(hondo);
+    const QMap<QByteArray, Nodo> antes = ArbolBytes(B(d));
+
+    const auto catalogo = e.Catalogo(QStringLiteral("Rechazo"), {d});
+    for (const char *vez : {"primera", "sin cambios"}) {
+        SCOPED_TRACE(vez);
+        const Relato copia = e.Copiar(catalogo);
+        EXPECT_FALSE(copia.resultado);
+        EXPECT_EQ(copia.Con(16), 2) << copia.Errores();
+        EXPECT_TRUE(copia.Dice(16, QStringLiteral("Error en %1: no se pudo registrar en la copia").arg(largo)))
+            << copia.Errores();
+        EXPECT_TRUE(copia.Dice(
+            16, QStringLiteral("Error en %1: no se pudo registrar la carpeta en la copia").arg(carpetaLarga)))
+            << copia.Errores();
+        const qint64 id = e.UltimaCopia(QStringLiteral("Rechazo"));
+        const QString base = e.Ruta(QStringLiteral("r-%1").arg(id));
+        ASSERT_TRUE(QDir().mkpath(base));
+        const Relato vuelta = e.Restaurar(id, e.Contenido(id, QStringLiteral("Rechazo")), base);
+        EXPECT_TRUE(vuelta.resultado) << vuelta.Errores();
+        const QMap<QByteArray, Nodo> despues = ArbolBytes(B(e.BajoBase(base)));
+        for (auto it = antes.cbegin(); it != antes.cend(); ++it) {
+            SCOPED_TRACE(it.key().right(40).toStdString());
+            // The refused folder and its file do not come back.
+            if (it.key().endsWith("largo.txt")) {
+                EXPECT_FALSE(despues.contains(it.key()));
+            } else if (QByteArray(B(d) + "/" + it.key()) != hondo) {
+                EXPECT_EQ(despues.value(it.key()), it.value());
+            }
+        }
+    }
+}
 
 // Thousands of files and folders whose paths are near the longest the system
 // takes: together they pass what the service takes in one request, so every

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -314,6 +316,41 @@ TEST(MotorEventos, EnElHiloDelLlamanteYConPorcentajes)
     EXPECT_TRUE(motor->CuotaConocida());
     EXPECT_GT(motor->CuotaTotal(), 0.0);
     EXPECT_GT(motor->CuotaUsada(), 0.0);
+}
+
+// The total percentage follows the files done: 100 only once the last one
+// is, whatever their sizes (empty files last in path order, a large one
+// first), and every percentage in hundredths at most.
+TEST(MotorEventos, ElTotalLlegaACienConElUltimoArchivo)
+{
+    EntornoMotor e;
+    Escribir(e.Datos() + QStringLiteral("/a_grande.bin"), BytesAleatorios(6 * MiB, 5));
+    for (int i = 0; i < 40; ++i)
+        Escribir(e.Datos() + QStringLiteral("/m%1.txt").arg(i, 2, 10, QLatin1Char('0')), QByteArray(100 + i, 'm'));
+    for (int i = 0; i < 40; ++i)
+        Escribir(e.Datos() + QStringLiteral("/z%1.vacio").arg(i, 2, 10, QLatin1Char('0')), QByteArray());
+    const auto catalogo = e.Catalogo(QStringLiteral("Porcentajes"), {e.Datos()});
+    for (const char *vez : {"primera", "sin cambios"}) {
+        SCOPED_TRACE(vez);
+        auto motor = e.Motor();
+        motor->setCatalogo(catalogo);
+        int hechos = 0;
+        int hechosAlCien = -1;
+        bool masDeDosDecimales = false;
+        QObject::connect(motor.get(), &nuvex::Controlador::ProcesoCopia, motor.get(),
+            [&](const nuvex::EntradaRegistroPtr &entrada, double &porcen) {
+                if (entrada->Tipo() & 128)
+                    ++hechos;
+                if (entrada->Tipo() & (2 | 4))
+                    masDeDosDecimales = masDeDosDecimales || std::abs(porcen * 100 - std::round(porcen * 100)) > 1e-6;
+                if ((entrada->Tipo() & 4) && porcen >= 100 && hechosAlCien < 0)
+                    hechosAlCien = hechos;
+            });
+        ASSERT_TRUE(motor->ProcesarCopia());
+        EXPECT_EQ(hechos, 81);
+        EXPECT_EQ(hechosAlCien, 81);
+        EXPECT_FALSE(masDeDosDecimales);
+    }
 }
 
 } // namespace

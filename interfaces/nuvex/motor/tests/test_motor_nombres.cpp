@@ -2,11 +2,16 @@
 // the text forms of the engine and the service and back, without loss.
 #include "nuvex/base/NombreDisco.h"
 #include "nuvex/motor/RutaAlmacenada.h"
+#include "nuvex/motor/tests/ArbolBytes.h"
+#include "nuvex/motor/tests/EntornoMotor.h"
+
+#include "testsupport/NombresDificiles.h"
 
 #include <gtest/gtest.h>
 
 using nuvex::NombreDisco;
 using nuvex::RutaAlmacenada;
+using namespace nuvex::prueba;
 
 namespace {
 
@@ -31,16 +36,57 @@ TEST(NombresDisco, VuelvenConSusBytesExactos)
         {"sustituto_cifrado", "\xed\xb2\x80", QStringLiteral("/d/\\xED\\xB2\\x80")},
         {"mezcla", "ok\xe9\xc3\xb1\x80", QStringLiteral("/d/ok\\xE9ñ\\x80")},
         {"control_y_barra", "a\nb\\c", QStringLiteral("/d/a\\x0Ab\\\\c")},
+        // Every length of a UTF-8 sequence, at both ends of its range.
+        {"uno_ultimo", "~", QStringLiteral("/d/~")},
+        {"dos_primero", "\xc2\x80", QStringLiteral("/d/\u0080")},
+        {"dos_ultimo", "\xdf\xbf", QStringLiteral("/d/\u07FF")},
+        {"tres_primero", "\xe0\xa0\x80", QStringLiteral("/d/\u0800")},
+        {"tres_ultimo", "\xef\xbf\xbf", QStringLiteral("/d/\uFFFF")},
+        {"cuatro_primero", "\xf0\x90\x80\x80", QStringLiteral("/d/\U00010000")},
+        {"cuatro_ultimo", "\xf4\x8f\xbf\xbf", QStringLiteral("/d/\U0010FFFF")},
+        {"mas_alla", "\xf4\x90\x80\x80", QStringLiteral("/d/\\xF4\\x90\\x80\\x80")},
+        // The surrogate range, which UTF-8 never encodes, at its edges.
+        {"antes_sustitutos", "\xed\x9f\xbf", QStringLiteral("/d/\uD7FF")},
+        {"primer_sustituto", "\xed\xa0\x80", QStringLiteral("/d/\\xED\\xA0\\x80")},
+        {"ultimo_sustituto", "\xed\xbf\xbf", QStringLiteral("/d/\\xED\\xBF\\xBF")},
+        {"tras_sustitutos", "\xee\x80\x80", QStringLiteral("/d/\uE000")},
+        // Outside the BMP, the second half of the pair on each side of the
+        // range that stands for raw bytes (U+DC80..U+DCFF) and inside it.
+        {"par_dc7f", "\xf0\x90\x81\xbf", QStringLiteral("/d/\U0001007F")},
+        {"par_dc80", "\xf0\x90\x82\x80", QStringLiteral("/d/\U00010080")},
+        {"par_dcff", "\xf0\x90\x83\xbf", QStringLiteral("/d/\U000100FF")},
+        {"par_dd00", "\xf0\x90\x84\x80", QStringLiteral("/d/\U00010100")},
+        {"emoji", "\xf0\x9f\x92\x95 \xf0\x9f\x92\xa9", QStringLiteral("/d/\U0001F495 \U0001F4A9")},
+        {"matematica", "\xf0\x9d\x91\xbb", QStringLiteral("/d/\U0001D47B")},
+        {"cjk_b", "\xf0\xa0\x80\x8b", QStringLiteral("/d/\U0002000B")},
+        // Raw bytes beside four-byte sequences: before, after (the same
+        // value as the pair's second half) and a cut sequence before a whole one.
+        {"crudo_y_par", "\xff\xf0\x9f\x92\x95\x95", QStringLiteral("/d/\\xFF\U0001F495\\x95")},
+        {"cortado_y_par", "\xf0\x9f\x92\xf0\x9f\x92\xa9", QStringLiteral("/d/\\xF0\\x9F\\x92\U0001F4A9")},
+        {"par_y_cortado", "\xf0\x9f\x92\xa9\xf0\x9f", QStringLiteral("/d/\U0001F4A9\\xF0\\x9F")},
+        // What a decoder may drop or replace: a byte order mark anywhere,
+        // noncharacters.
+        {"bom_solo", "\xef\xbb\xbf", QStringLiteral("/d/\uFEFF")},
+        {"bom_inicio",
+            "\xef\xbb\xbf"
+            "a",
+            QStringLiteral("/d/\uFEFFa")},
+        {"bom_medio_y_final",
+            "a\xef\xbb\xbf"
+            "b\xef\xbb\xbf",
+            QStringLiteral("/d/a\uFEFFb\uFEFF")},
+        {"bom_tras_crudo", "\xe9\xef\xbb\xbf", QStringLiteral("/d/\\xE9\uFEFF")},
+        {"no_caracteres", "\xef\xbf\xbe\xef\xb7\x90", QStringLiteral("/d/\uFFFE\uFDD0")},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         const QString texto = NombreDisco::Texto(QByteArray("/d/") + c.bytes);
-        EXPECT_EQ(NombreDisco::Bytes(texto), QByteArray("/d/") + c.bytes);
+        EXPECT_EQ(NombreDisco::Bytes(texto).toHex(' '), (QByteArray("/d/") + c.bytes).toHex(' '));
         const QString almacenada = RutaAlmacenada::Codificar(texto);
         EXPECT_EQ(almacenada, c.almacenada);
         QString vuelta;
         ASSERT_TRUE(RutaAlmacenada::Decodificar(almacenada, &vuelta));
-        EXPECT_EQ(NombreDisco::Bytes(vuelta), QByteArray("/d/") + c.bytes);
+        EXPECT_EQ(NombreDisco::Bytes(vuelta).toHex(' '), (QByteArray("/d/") + c.bytes).toHex(' '));
     }
 }
 
@@ -53,6 +99,46 @@ TEST(NombresDisco, LasFormasMalHechasSeRechazan)
         EXPECT_FALSE(RutaAlmacenada::Decodificar(mala, &salida)) << mala.toStdString();
         EXPECT_EQ(salida, QStringLiteral("sin tocar"));
     }
+}
+
+// Every hard name as a file, a folder and a link (and a link's target); a
+// second catalogue folder named with an emoji; the restore's base folder
+// named with one too.
+TEST(NombresDisco, UnArbolConTodosLosNombresVuelveConSusBytes)
+{
+    EntornoMotor e;
+    const QByteArray d = QFile::encodeName(e.Datos());
+    ASSERT_TRUE(salvix::test::HacerArbolDificil(d));
+    const QString emoji = e.Ruta(QStringLiteral("cat\u00E1logo \U0001F4A9"));
+    const QByteArray bEmoji = QFile::encodeName(emoji);
+    ASSERT_EQ(::mkdir(bEmoji.constData(), 0755), 0);
+    Escribir(emoji + QStringLiteral("/nota.txt"), "en una carpeta con emoji");
+    Escribir(emoji + QStringLiteral("/\U0001F495/\U0001D47B"), "m\xc3\xa1s abajo");
+    const QMap<QByteArray, Nodo> antes = ArbolBytes(d);
+    const QMap<QByteArray, Nodo> antesEmoji = ArbolBytes(bEmoji);
+    ASSERT_EQ(antes.size(), 3 + 4 * qsizetype(std::size(salvix::test::kNombresDificiles)));
+
+    const Relato copia = e.Copiar(e.Catalogo(QStringLiteral("Nombres"), {e.Datos(), emoji}));
+    EXPECT_TRUE(copia.resultado) << copia.Errores();
+    EXPECT_EQ(copia.Con(16), 0) << copia.Errores();
+    const qint64 id = e.UltimaCopia(QStringLiteral("Nombres"));
+    const QString base = e.Ruta(QStringLiteral("base \U0001F495\u3000restaurada"));
+    ASSERT_TRUE(QDir().mkpath(base));
+    const Relato vuelta = e.Restaurar(id, e.Contenido(id, QStringLiteral("Nombres")), base);
+    EXPECT_TRUE(vuelta.resultado) << vuelta.Errores();
+    const QMap<QByteArray, Nodo> despues = ArbolBytes(QFile::encodeName(base) + d);
+    for (auto it = antes.cbegin(); it != antes.cend(); ++it) {
+        SCOPED_TRACE(it.key().toHex(' ').constData());
+        EXPECT_EQ(despues.value(it.key()), it.value());
+    }
+    EXPECT_EQ(despues.size(), antes.size());
+    EXPECT_EQ(ArbolBytes(QFile::encodeName(base) + bEmoji), antesEmoji);
+
+    // Again with nothing changed: every path is found in the stored copy.
+    const Relato otra = e.Copiar(e.Catalogo(QStringLiteral("Nombres"), {e.Datos(), emoji}));
+    EXPECT_TRUE(otra.resultado) << otra.Errores();
+    EXPECT_EQ(otra.Con(16), 0) << otra.Errores();
+    EXPECT_TRUE(otra.Dice(128, QStringLiteral("Sin cambios: %1/nota.txt").arg(emoji)));
 }
 
 } // namespace
