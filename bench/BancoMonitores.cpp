@@ -107,6 +107,18 @@ QString Carpeta(const QString &trabajo, const char *nombre)
     return c;
 }
 
+// The client the engine would make from the settings, logged on already.
+nuvex::ClientePeticionesPtr Cliente(const nuvex::ConfiguracionPtr &configuracion)
+{
+    nuvex::Controlador motor;
+    motor.setConfiguracion(configuracion);
+    nuvex::ClientePeticionesPtr cliente = motor.Cliente();
+    cliente->setComando(QStringLiteral("CON"));
+    if (!cliente->Ejecutar())
+        Salida() << "  la cuenta no inicia sesión\n";
+    return cliente;
+}
+
 // A fresh service in `carpeta`, the process's settings on it and the
 // monitor's backup of `origen`; false when the service could not be made.
 bool PrepararCopia(frmBackupMonitor &copia, const QString &carpeta, const QString &origen)
@@ -158,6 +170,8 @@ int main(int argc, char *argv[])
             return 2;
         nuvex::Controlador motor;
         motor.setConfiguracion(FaseSalvix::Configuracion(carpeta));
+        // One client for the whole round, as bqz keeps one after its log-on.
+        motor.setCliente(Cliente(FaseSalvix::Configuracion(carpeta)));
         motor.setBD(dao::Database::Abrir(QDir(carpeta).filePath(QStringLiteral("bqz.mdb"))));
         motor.setCatalogo(FaseSalvix::CatalogoOrigen(origen));
         qint64 inicio = reloj.nsecsElapsed();
@@ -182,14 +196,13 @@ int main(int argc, char *argv[])
         frmBackupMonitor copia;
         if (!PrepararCopia(copia, Carpeta(trabajo, "monitor"), origen))
             return 2;
+        MainMod::objCom = Cliente(MainMod::objConfig);
         copiaMonitor = Monitor(copia, *mensajes, reloj, {QStringLiteral("La copia ha finalizado correctamente")});
 
         // The listing is read before the monitor opens, as the workspace does.
         const qint64 inicio = reloj.nsecsElapsed();
-        nuvex::Controlador lector;
-        lector.setConfiguracion(MainMod::objConfig);
         qint64 id = 0;
-        const nuvex::CatalogoCopiaPtr contenido = FaseSalvix::UltimaCopia(*lector.Cliente(), id);
+        const nuvex::CatalogoCopiaPtr contenido = FaseSalvix::UltimaCopia(*MainMod::objCom, id);
         if (contenido) {
             frmRestoreMonitor restauracion;
             restauracion.setCatalogo(contenido);
@@ -207,6 +220,7 @@ int main(int argc, char *argv[])
         frmBackupMonitor copia;
         if (!PrepararCopia(copia, Carpeta(trabajo, "cancelacion"), origen))
             return 2;
+        MainMod::objCom = Cliente(MainMod::objConfig);
         mensajes->respondida.reset();
         const int espera = std::max(1, int(copiaMonitor.segundos * 1000 / 3));
         const QStringList canceladas {QStringLiteral("Proceso de copia cancelado por el usuario"),
@@ -221,6 +235,7 @@ int main(int argc, char *argv[])
             cancelacion = double(mensajes->finalEn - *mensajes->respondida) / 1e9;
     }
     plataforma::Mensajes::Establecer(nullptr);
+    MainMod::objCom.reset();
     MainMod::objConfig.reset();
 
     QTextStream &out = Salida();
