@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -241,6 +242,38 @@ bool FaseCambios(std::vector<Herramienta> &herramientas, const ConjuntoDatos &co
     return aplicados && conjunto.Confirmar();
 }
 
+// The backup and the restore through the monitors beside the engine alone,
+// run by their own program beside this one: prints its figures and answers
+// the larger of its two ratios ("nd" without them).
+QString FaseMonitores(const Herramienta &salvix, const QString &trabajo, const QString &programa, const QString &origen)
+{
+    QTextStream &out = Salida();
+    const QString monitores = QFileInfo(programa).dir().filePath(QStringLiteral("salvix-bench-monitor"));
+    if (!QFileInfo::exists(monitores)) {
+        out << "Monitores: falta " << monitores << "\n";
+        return QStringLiteral("nd");
+    }
+    const QString carpeta = QDir(trabajo).filePath(QStringLiteral("salvix-monitores"));
+    Vaciar(carpeta);
+    ::sync();
+    const MedidaProceso::Resultado r = MedidaProceso::Ejecutar(
+        monitores, {QStringLiteral("--trabajo"), carpeta, QStringLiteral("--origen"), origen}, salvix.entorno);
+    QString ratio = QStringLiteral("nd");
+    for (const QString &linea : r.salida.split(QLatin1Char('\n'))) {
+        if (linea.startsWith(QLatin1String("copia:")) || linea.startsWith(QLatin1String("restauracion:"))
+            || linea.startsWith(QLatin1String("monitor:")))
+            out << "Monitores, " << linea << "\n";
+        const qsizetype en = linea.indexOf(QLatin1String(" monitor="));
+        if (linea.startsWith(QLatin1String("monitor:")) && en >= 0)
+            ratio = linea.mid(en + 9).section(QLatin1Char(' '), 0, 0);
+    }
+    if (!r.lanzado || r.codigo != 0)
+        out << "  monitores: terminó con código " << r.codigo << "\n" << r.salida << "\n";
+    out.flush();
+    Vaciar(carpeta);
+    return ratio;
+}
+
 } // namespace
 
 int BancoComparativo::Ejecutar(const Opciones &o)
@@ -303,6 +336,7 @@ int BancoComparativo::Ejecutar(const Opciones &o)
         PrimerasFases(herramientas[i], trabajo);
 
     const bool cambiado = FaseCambios(herramientas, conjunto);
+    const QString monitor = FaseMonitores(salvix, trabajo, o.programa, origen);
     for (Herramienta &h : herramientas) {
         if (h.disponible && h.mCompleta.bien)
             h.almacen = ArbolArchivos::Tamano(h.repositorio);
@@ -344,7 +378,7 @@ int BancoComparativo::Ejecutar(const Opciones &o)
         << " cambios=" << TextoRatio(RatioFase(salvix, pares, &Herramienta::mCambios))
         << " memoria_mb=" << QString::number(memoria, 'f', 0)
         << " almacen=" << TextoRatio(Ratio(double(salvix.almacen), salvix.almacen >= 0, almacenes))
-        << " verificado=" << (verificado ? "si" : "no") << "\n";
+        << " monitor=" << monitor << " verificado=" << (verificado ? "si" : "no") << "\n";
     out.flush();
     return verificado && cambiado ? 0 : 1;
 }

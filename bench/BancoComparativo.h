@@ -15,9 +15,11 @@ namespace salvix::banco {
 // up once more (`cambios`); the edits are undone afterwards so that the set
 // stays reusable. Prints a table of wall times and peak memory and of each
 // tool's repository size and, as its last line,
-//   ratios: completa=A sin_cambios=B restauracion=C cambios=E memoria_mb=D almacen=F verificado=si|no
+//   ratios: completa=A sin_cambios=B restauracion=C cambios=E memoria_mb=D almacen=F monitor=G verificado=si|no
 // each time ratio our time over the faster peer's, memoria_mb our largest
-// peak, almacen our stored bytes over the smaller peer repository.
+// peak, almacen our stored bytes over the smaller peer repository, monitor
+// the larger of a backup's and a restore's time through the operation
+// monitors over the engine's alone (salvix-bench-monitor, run last).
 class BancoComparativo
 {
 public:

@@ -23,7 +23,9 @@ QString ClaveServicio()
     return qEnvironmentVariable("SALVIX_BANCO_CLAVE") + QStringLiteral("-servicio");
 }
 
-nuvex::ConfiguracionPtr Configuracion(const QString &trabajo)
+} // namespace
+
+nuvex::ConfiguracionPtr FaseSalvix::Configuracion(const QString &trabajo)
 {
     auto c = std::make_shared<nuvex::Configuracion>();
     const QDir t(trabajo);
@@ -40,6 +42,65 @@ nuvex::ConfiguracionPtr Configuracion(const QString &trabajo)
     return c;
 }
 
+int FaseSalvix::Preparar(const QString &trabajo)
+{
+    const QDir t(trabajo);
+    for (const char *sub : {"cache", "tmp"})
+        t.mkpath(QLatin1String(sub));
+    servicio::Servicio s(t.filePath(QStringLiteral("repositorio")));
+    QString error;
+    if (!s.CrearOActualizarCuenta(Usuario, ClaveServicio(), 1000LL * 1000 * 1000 * 1000, &error)) {
+        QTextStream(stderr) << error << '\n';
+        return 2;
+    }
+    dao::Database::CrearPlantilla(t.filePath(QStringLiteral("bqz.mdb")));
+    return 0;
+}
+
+nuvex::CatalogoCopiaPtr FaseSalvix::CatalogoOrigen(const QString &origen)
+{
+    auto catalogo = std::make_shared<nuvex::CatalogoCopia>();
+    catalogo->setNombre(Catalogo);
+    catalogo->setMetodoCopia(QStringLiteral("incremental"));
+    catalogo->setAlgoritmo(QStringLiteral("AES256"));
+    catalogo->setMaximoCopias(0);
+    catalogo->setPoliticaRetencion(1);
+    catalogo->AgregarRuta(origen);
+    return catalogo;
+}
+
+nuvex::CatalogoCopiaPtr FaseSalvix::UltimaCopia(nuvex::ClientePeticiones &cliente, qint64 &id)
+{
+    // The newest copy's contents, as the workspace builds them.
+    cliente.setComando(QStringLiteral("LC"));
+    cliente.AgregarParametro(QStringLiteral("fecha_desde"), QStringLiteral("2000-01-01"));
+    cliente.AgregarParametro(QStringLiteral("fecha_hasta"), QStringLiteral("2999-12-31"));
+    if (!cliente.Ejecutar())
+        return nullptr;
+    const QString frontera = cliente.Respuesta()->Valor(QStringLiteral("frontera"));
+    const QStringList campos = cliente.Respuesta()->Valor(QStringLiteral("lista_catalogos")).split(frontera);
+    id = 0;
+    for (qsizetype i = 0; i + 6 < campos.size(); i += 7)
+        id = std::max(id, campos[i + 4].toLongLong());
+    const nuvex::CatalogoCopiaPtr contenido = nuvex::ListadoPorPaginas::Leer(cliente, id, true);
+    if (contenido)
+        contenido->setNombre(Catalogo);
+    return contenido;
+}
+
+nuvex::OpcionesRestauracionPtr FaseSalvix::OpcionesDestino(const QString &destino)
+{
+    auto opciones = std::make_shared<nuvex::OpcionesRestauracion>();
+    opciones->setUbicacionesOriginales(false);
+    opciones->setUsarCarpetaBase(true);
+    opciones->setAvisarSobrescribir(false);
+    opciones->setCarpetaBase(destino);
+    QDir().mkpath(destino);
+    return opciones;
+}
+
+namespace {
+
 int Errores(const QString &fase, bool ok)
 {
     QTextStream salida(stdout);
@@ -50,20 +111,10 @@ int Errores(const QString &fase, bool ok)
 
 int FaseSalvix::Ejecutar(const QString &fase, const QString &trabajo, const QString &origen, const QString &destino)
 {
-    const QDir t(trabajo);
-    if (fase == QLatin1String("preparar")) {
-        for (const char *sub : {"cache", "tmp"})
-            t.mkpath(QLatin1String(sub));
-        servicio::Servicio s(t.filePath(QStringLiteral("repositorio")));
-        QString error;
-        if (!s.CrearOActualizarCuenta(Usuario, ClaveServicio(), 1000LL * 1000 * 1000 * 1000, &error)) {
-            QTextStream(stderr) << error << '\n';
-            return 2;
-        }
-        dao::Database::CrearPlantilla(t.filePath(QStringLiteral("bqz.mdb")));
-        return 0;
-    }
+    if (fase == QLatin1String("preparar"))
+        return Preparar(trabajo);
 
+    const QDir t(trabajo);
     const auto configuracion = Configuracion(trabajo);
     const auto bd = dao::Database::Abrir(t.filePath(QStringLiteral("bqz.mdb")));
     nuvex::Controlador motor;
@@ -75,45 +126,20 @@ int FaseSalvix::Ejecutar(const QString &fase, const QString &trabajo, const QStr
         });
 
     if (fase == QLatin1String("copia")) {
-        auto catalogo = std::make_shared<nuvex::CatalogoCopia>();
-        catalogo->setNombre(Catalogo);
-        catalogo->setMetodoCopia(QStringLiteral("incremental"));
-        catalogo->setAlgoritmo(QStringLiteral("AES256"));
-        catalogo->setMaximoCopias(0);
-        catalogo->setPoliticaRetencion(1);
-        catalogo->AgregarRuta(origen);
         motor.setBD(bd);
-        motor.setCatalogo(catalogo);
+        motor.setCatalogo(CatalogoOrigen(origen));
         const bool ok = motor.ProcesarCopia();
         QTextStream(stdout) << "enviados=" << motor.BytesEnviados() << '\n';
         return Errores(fase, ok);
     }
 
     if (fase == QLatin1String("restauracion")) {
-        // The newest copy's contents, as the workspace builds them.
-        auto cliente = motor.Cliente();
-        cliente->setComando(QStringLiteral("LC"));
-        cliente->AgregarParametro(QStringLiteral("fecha_desde"), QStringLiteral("2000-01-01"));
-        cliente->AgregarParametro(QStringLiteral("fecha_hasta"), QStringLiteral("2999-12-31"));
-        if (!cliente->Ejecutar())
-            return 3;
-        const QString frontera = cliente->Respuesta()->Valor(QStringLiteral("frontera"));
-        const QStringList campos = cliente->Respuesta()->Valor(QStringLiteral("lista_catalogos")).split(frontera);
         qint64 id = 0;
-        for (qsizetype i = 0; i + 6 < campos.size(); i += 7)
-            id = std::max(id, campos[i + 4].toLongLong());
-        const nuvex::CatalogoCopiaPtr contenido = nuvex::ListadoPorPaginas::Leer(*cliente, id, true);
+        const nuvex::CatalogoCopiaPtr contenido = UltimaCopia(*motor.Cliente(), id);
         if (!contenido)
             return 3;
-        contenido->setNombre(Catalogo);
-        auto opciones = std::make_shared<nuvex::OpcionesRestauracion>();
-        opciones->setUbicacionesOriginales(false);
-        opciones->setUsarCarpetaBase(true);
-        opciones->setAvisarSobrescribir(false);
-        opciones->setCarpetaBase(destino);
-        QDir().mkpath(destino);
         motor.setCatalogo(contenido);
-        motor.setOpcionesRestauracion(opciones);
+        motor.setOpcionesRestauracion(OpcionesDestino(destino));
         motor.setIdBackup(qint32(id));
         return Errores(fase, motor.ProcesarRestauracion());
     }

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "nuvex/ajustes/Configuracion.h"
+#include "nuvex/canal/ClientePeticiones.h"
+#include "nuvex/catalogo/CatalogoCopia.h"
+#include "nuvex/motor/OpcionesRestauracion.h"
+
 #include <QString>
 
 namespace salvix::banco {
@@ -15,6 +20,18 @@ class FaseSalvix
 public:
     // Answers the process's exit code (0: the phase ended without errors).
     static int Ejecutar(const QString &fase, const QString &trabajo, const QString &origen, const QString &destino);
+
+    // The pieces of the phases, for another program that runs them its own
+    // way (the monitors' phase): a fresh service and database in `trabajo`
+    // (0 when made), the settings that reach them, the catalogue of a
+    // backup of `origen`, and the newest stored copy's contents with its id
+    // (null when it could not be read) and the options of its restore under
+    // `destino`.
+    static int Preparar(const QString &trabajo);
+    static nuvex::ConfiguracionPtr Configuracion(const QString &trabajo);
+    static nuvex::CatalogoCopiaPtr CatalogoOrigen(const QString &origen);
+    static nuvex::CatalogoCopiaPtr UltimaCopia(nuvex::ClientePeticiones &cliente, qint64 &id);
+    static nuvex::OpcionesRestauracionPtr OpcionesDestino(const QString &destino);
 
     static inline const QString Catalogo = QStringLiteral("Banco");
     static inline const QString Usuario = QStringLiteral("BANCO01");

@@ -1,5 +1,7 @@
 #include "selector/ModeloListaLog.h"
 
+#include <iterator>
+
 namespace archpick {
 
 ModeloListaLog::ModeloListaLog(QObject *parent)
@@ -18,6 +20,15 @@ void ModeloListaLog::AgregarArriba(const FilaLog &fila)
 {
     beginInsertRows(QModelIndex(), 0, 0);
     m_filas.push_back(fila);
+    endInsertRows();
+}
+
+void ModeloListaLog::AgregarArriba(std::vector<FilaLog> &&filas)
+{
+    if (filas.empty())
+        return;
+    beginInsertRows(QModelIndex(), 0, static_cast<int>(filas.size()) - 1);
+    m_filas.insert(m_filas.end(), std::make_move_iterator(filas.begin()), std::make_move_iterator(filas.end()));
     endInsertRows();
 }
 

@@ -28,6 +28,8 @@ public:
     void SetIconos(const QMap<QString, QIcon> &iconos);
     // Puts the row at the top, row 0.
     void AgregarArriba(const FilaLog &fila);
+    // Puts the rows at the top in one insertion, the last one at row 0.
+    void AgregarArriba(std::vector<FilaLog> &&filas);
     // The row at a position counted from the top.
     const FilaLog &Fila(int posicion) const;
 

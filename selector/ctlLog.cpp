@@ -206,6 +206,21 @@ void ctlLog::SetEntradaLog(const nuvex::EntradaRegistroPtr &entrada)
         SetEntradaLog(*entrada);
 }
 
+void ctlLog::SetEntradasLog(const std::vector<nuvex::EntradaRegistroPtr> &entradas)
+{
+    std::vector<FilaLog> filas;
+    filas.reserve(entradas.size());
+    for (const nuvex::EntradaRegistroPtr &entrada : entradas) {
+        if (entrada)
+            filas.push_back(m_registro.EntradaLog(*entrada));
+    }
+    if (filas.empty())
+        return;
+    m_modelo->AgregarArriba(std::move(filas));
+    m_lista->setCurrentIndex(m_lista->model()->index(0, ModeloListaLog::ColTipo));
+    MostrarEtiquetas();
+}
+
 void ctlLog::SetNumAvisos(const QString &texto)
 {
     m_registro.SetNumAvisos(texto);

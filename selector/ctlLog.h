@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -33,6 +35,9 @@ public:
     // flags and shows its text as the state line. A null entry adds nothing.
     void SetEntradaLog(const nuvex::EntradaRegistro &entrada);
     void SetEntradaLog(const nuvex::EntradaRegistroPtr &entrada);
+    // The same for several entries in their order, the last one on top, the
+    // list and the labels changed once for all of them.
+    void SetEntradasLog(const std::vector<nuvex::EntradaRegistroPtr> &entradas);
     // Each text goes into its label as given.
     void SetNumAvisos(const QString &texto);
     void SetNumErrores(const QString &texto);

@@ -51,6 +51,10 @@ void MonitorTareas::AbrirBD()
         throw dao::ErrorDao(dao::ErrorDao::ArchivoNoEncontrado,
             QStringLiteral("la ruta común no está configurada en slave.ini (\"%1\")").arg(ruta));
     m_bd = dao::Database::Abrir(ruta, true);
+    // The window reads on its own thread at every tick: a database another
+    // program holds (a long write of the scheduler) fails the read at once,
+    // and the next tick tries again.
+    m_bd->setEsperaBloqueo(0);
 }
 
 QList<MonitorTareas::Fila> MonitorTareas::Consultar() const

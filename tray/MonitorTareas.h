@@ -37,12 +37,14 @@ public:
     // master.ini leaves the defaults and the paths built from what was read.
     void CargarConfiguracion();
     // bqz.mdb beside master.ini, read-only: a missing file is never created.
+    // Its reads never wait for another program's lock.
     // Raises dao::ErrorDao when it cannot be opened, also when the common
     // folder is not set (a relative path would depend on the working folder).
     void AbrirBD();
 
     // The active tasks, the latest run first, those that never ran last.
-    // Raises dao::ErrorDao or nuvex::Error when the database fails.
+    // Raises dao::ErrorDao or nuvex::Error when the database fails, at once
+    // when another program holds it.
     QList<Fila> Consultar() const;
 
     // The copy instance names the task it runs in `Cat` of section

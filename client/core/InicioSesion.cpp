@@ -113,7 +113,9 @@ InicioSesion::Resultado InicioSesion::Conectar(
     MainMod::Config2Com();
 
     if (almacenado) {
-        nuvex::ClientePeticiones &com = *MainMod::objCom;
+        // The request's own client, alive until its answer is read.
+        const nuvex::ClientePeticionesPtr propio = MainMod::objCom;
+        nuvex::ClientePeticiones &com = *propio;
         com.setComando(QStringLiteral("CON"));
         if (!com.Ejecutar()) {
             const nuvex::ErrorComunicacionPtr error = com.Errores()->UltimoError();

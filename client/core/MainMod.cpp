@@ -1,4 +1,5 @@
 #include "client/core/MainMod.h"
+#include "client/core/EsperaActiva.h"
 
 #include "client/core/UtilsGUIAsistente.h"
 #include "client/core/frmInicioSesion.h"
@@ -10,6 +11,7 @@
 #include "nuvex/base/Error.h"
 #include "plataforma/AbridorUrlQt.h"
 #include "plataforma/DialogosArchivoQt.h"
+#include "plataforma/Espera.h"
 #include "plataforma/MensajesQt.h"
 #include "plataforma/Rutas.h"
 
@@ -232,6 +234,8 @@ int Main(int argc, char **argv, const std::function<std::unique_ptr<QWidget>()> 
     plataforma::Mensajes::Establecer(std::make_shared<plataforma::MensajesQt>());
     plataforma::DialogosArchivo::Establecer(std::make_shared<plataforma::DialogosArchivoQt>());
     plataforma::AbridorUrl::Establecer(std::make_shared<plataforma::AbridorUrlQt>());
+    // Requests and outside programs are awaited with the windows painted.
+    plataforma::Espera::Establecer(std::make_shared<EsperaActiva>());
     std::unique_ptr<QWidget> principal;
     if (!Arrancar([&principal, &crearPrincipal] {
             if (crearPrincipal)

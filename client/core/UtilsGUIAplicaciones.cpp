@@ -118,7 +118,9 @@ nuvex::CatalogoCopiaPtr CrearCatalogoAplicacion(
         catalogo->setAplicasInt(aplicasInt);
         catalogo->setNombre(NombrePropuestoCatalogo(*aplicacion));
 
-        nuvex::ClientePeticiones &cliente = *MainMod::objCom;
+        // The request's own client, alive until its answer is read.
+        const nuvex::ClientePeticionesPtr propio = MainMod::objCom;
+        nuvex::ClientePeticiones &cliente = *propio;
         cliente.setComando(QStringLiteral("CNL"));
         cliente.AgregarParametro(QStringLiteral("nombre_catalogo"), catalogo->Nombre());
         if (!cliente.Ejecutar()) {

@@ -34,11 +34,13 @@ const QString kFinRegistro = QStringLiteral("\r\n\r\n");
 // VB's "object variable not set", the run-time error of a missing client.
 constexpr int kErrorSinObjeto = 91;
 
-nuvex::ClientePeticiones &Cliente()
+// The process's client, held by the request that uses it: whatever
+// replaces MainMod::objCom meanwhile, it lives until its answer is read.
+nuvex::ClientePeticionesPtr Cliente()
 {
     if (!MainMod::objCom)
         throw Utilidades::ErrorEjecucion(kErrorSinObjeto, QStringLiteral("No hay ningún cliente de peticiones"));
-    return *MainMod::objCom;
+    return MainMod::objCom;
 }
 
 QString Dia(const QDate &fecha)
@@ -84,7 +86,8 @@ void CargarComboCatalogos(QComboBox *combo, const QString &nombreBuscado)
 {
     QStringList nombres;
     try {
-        nuvex::ClientePeticiones &cliente = Cliente();
+        const nuvex::ClientePeticionesPtr propio = Cliente();
+        nuvex::ClientePeticiones &cliente = *propio;
         cliente.setComando(QStringLiteral("CLC"));
         cliente.Ejecutar();
         const QString lista = cliente.Respuesta()->Valor(QStringLiteral("listacats"));
@@ -117,7 +120,8 @@ void CargarListaCopias(const QDate &desde, const QDate &hasta, QTreeWidget *list
 {
     PunteroOcupado puntero;
     try {
-        nuvex::ClientePeticiones &cliente = Cliente();
+        const nuvex::ClientePeticionesPtr propio = Cliente();
+        nuvex::ClientePeticiones &cliente = *propio;
         cliente.AgregarParametro(QStringLiteral("fecha_desde"), Dia(desde));
         cliente.AgregarParametro(QStringLiteral("fecha_hasta"), Dia(hasta));
         cliente.setComando(QStringLiteral("LC"));
@@ -168,7 +172,8 @@ nuvex::CatalogoCopiaPtr ObtenerCatalogoCopia(const QString &idBackup, bool *rech
         *rechazada = false;
     PunteroOcupado puntero;
     try {
-        nuvex::ClientePeticiones &cliente = Cliente();
+        const nuvex::ClientePeticionesPtr propio = Cliente();
+        nuvex::ClientePeticiones &cliente = *propio;
         nuvex::CatalogoCopiaPtr contenido = nuvex::ListadoPorPaginas::Leer(cliente, idBackup.toLongLong(), false);
         if (!contenido) {
             // An empty catalogue would pass for an empty stored copy.
@@ -188,7 +193,8 @@ void CargarListaRegistros(const QDate &desde, const QDate &hasta, QTreeWidget *l
     lista->clear();
     PunteroOcupado puntero;
     try {
-        nuvex::ClientePeticiones &cliente = Cliente();
+        const nuvex::ClientePeticionesPtr propio = Cliente();
+        nuvex::ClientePeticiones &cliente = *propio;
         SubidaRegistrosLocales subida(bd);
         if (bd)
             subida.Preparar();
@@ -273,7 +279,8 @@ nuvex::RegistroPtr ObtenerDetalleLog(const QString &idLog)
 {
     PunteroOcupado puntero;
     try {
-        nuvex::ClientePeticiones &cliente = Cliente();
+        const nuvex::ClientePeticionesPtr propio = Cliente();
+        nuvex::ClientePeticiones &cliente = *propio;
         cliente.setComando(QStringLiteral("CL"));
         cliente.AgregarParametro(QStringLiteral("idlog"), idLog);
         if (!cliente.Ejecutar()) {
@@ -298,7 +305,8 @@ nuvex::RegistroPtr ObtenerDetalleLog(const QString &idLog)
 
 void EnviarTarea(const nuvex::TareaProgramadaPtr &tarea, const QString &nombreCatalogo)
 {
-    nuvex::ClientePeticiones &cliente = Cliente();
+    const nuvex::ClientePeticionesPtr propio = Cliente();
+    nuvex::ClientePeticiones &cliente = *propio;
     cliente.setComando(QStringLiteral("GT"));
     if (tarea)
         cliente.AgregarParametro(QStringLiteral("tarea"), tarea->Serializado());
@@ -328,7 +336,8 @@ bool GuardarConfigServidor(const nuvex::Configuracion &config, const QString &ex
         nuevo.setCertificadoCA(nuvex::ClientePeticiones::CertificadoCADe(MainMod::CarpetaProgramas()));
         Utilidades::CargarHosts(nuevo, config);
     }
-    nuvex::ClientePeticiones &cliente = *MainMod::objCom;
+    const nuvex::ClientePeticionesPtr propio = MainMod::objCom;
+    nuvex::ClientePeticiones &cliente = *propio;
     cliente.setComando(QStringLiteral("GCSM"));
     cliente.AgregarParametro(QStringLiteral("grupoa_email"), config.EmailGrupoA());
     cliente.AgregarParametro(QStringLiteral("grupoa_prop_noti"), QString::number(config.PropNotiGrupoA()));

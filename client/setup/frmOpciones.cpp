@@ -724,7 +724,9 @@ void frmOpciones::CargarConfigServidor()
     const PunteroOcupado ocupado;
     if (!MainMod::objCom)
         MainMod::Config2Com();
-    nuvex::ClientePeticiones &cliente = *MainMod::objCom;
+    // The request's own client, alive until its answer is read.
+    const nuvex::ClientePeticionesPtr propio = MainMod::objCom;
+    nuvex::ClientePeticiones &cliente = *propio;
     cliente.setComando(QStringLiteral("OCSM"));
     if (!cliente.Ejecutar()) {
         Utilidades::MostrarMensaje(TextoErrorPeticion(cliente, UtilsGUI::TitularErrorDeComunicacion()) + kCrLf + kCrLf
@@ -757,28 +759,29 @@ void frmOpciones::ActualizarAhora()
     if (!MainMod::objConfig)
         return;
     Command9->setEnabled(false);
+    if (!MainMod::objCom)
+        MainMod::Config2Com();
+    // The request's own client: whatever replaces the process's meanwhile,
+    // this one lives until its answer is read.
+    const nuvex::ClientePeticionesPtr cliente = MainMod::objCom;
     bool correcto = false;
     {
         const PunteroOcupado ocupado;
-        if (!MainMod::objCom)
-            MainMod::Config2Com();
-        MainMod::objCom->setComando(QStringLiteral("ODS"));
-        correcto = MainMod::objCom->Ejecutar();
+        cliente->setComando(QStringLiteral("ODS"));
+        correcto = cliente->Ejecutar();
     }
     if (correcto)
-        MostrarDatosServicio(true);
+        MostrarDatosServicio(*cliente, true);
     else
-        MostrarErrorPeticion(
-            *MainMod::objCom, QStringLiteral("Ha ocurrido un error tratando de conectar con el servidor"));
+        MostrarErrorPeticion(*cliente, QStringLiteral("Ha ocurrido un error tratando de conectar con el servidor"));
     Command9->setEnabled(true);
 }
 
-void frmOpciones::MostrarDatosServicio(bool completo)
+void frmOpciones::MostrarDatosServicio(const nuvex::ClientePeticiones &cliente, bool completo)
 {
-    if (!MainMod::objCom || !MainMod::objCom->Respuesta())
+    if (!cliente.Respuesta())
         return;
-    const RespuestasCuenta::DatosServicio datos
-        = RespuestasCuenta::LeerDatosServicio(*MainMod::objCom->Respuesta(), QLocale());
+    const RespuestasCuenta::DatosServicio datos = RespuestasCuenta::LeerDatosServicio(*cliente.Respuesta(), QLocale());
     if (datos.cuotaTotal)
         Text15->setText(*datos.cuotaTotal);
     if (completo)

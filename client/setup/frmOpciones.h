@@ -10,6 +10,10 @@
 
 #include <memory>
 
+namespace nuvex {
+class ClientePeticiones;
+}
+
 class CasillaVariasLineas;
 class QCheckBox;
 class QComboBox;
@@ -59,7 +63,7 @@ public:
     // OCSM: the server-held settings into objConfig and the controls.
     void CargarConfigServidor();
     // The service fields of the request client's last answer (ODS).
-    void MostrarDatosServicio(bool completo);
+    void MostrarDatosServicio(const nuvex::ClientePeticiones &cliente, bool completo);
 
     bool CambiosServidor() const { return m_estado.cambiosServidor; }
     QString RutaCacheInicial() const { return m_estado.rutaCacheInicial; }

@@ -54,6 +54,12 @@ MonitorOperacion::MonitorOperacion(const Diseno &diseno, QWidget *parent)
         m_cerrar = boton(QStringLiteral("Cerrar"), QStringLiteral("cmdCerrar"), 0);
     }
     connect(m_cerrar, &QPushButton::clicked, this, [this] { close(); });
+
+    m_cronometro.start();
+    m_temporizador = new QTimer(this);
+    m_temporizador->setSingleShot(true);
+    m_temporizador->setInterval(int(MuestraProgreso::Intervalo));
+    connect(m_temporizador, &QTimer::timeout, this, &MonitorOperacion::Mostrar);
 }
 
 MonitorOperacion::~MonitorOperacion() = default;
@@ -87,13 +93,16 @@ void MonitorOperacion::Iniciar()
         m_motor = motor.get();
         const bool resultado = motor->Procesar();
         m_motor = nullptr;
+        Mostrar();
         Concluir(resultado, *motor);
     } catch (const nuvex::Error &error) {
         m_motor = nullptr;
+        Mostrar();
         Mensaje(QStringLiteral("Ocurrió el siguiente error %1: %2").arg(error.Numero()).arg(error.Descripcion()),
             Utilidades::Indicadores::IconoError);
     } catch (const std::exception &error) {
         m_motor = nullptr;
+        Mostrar();
         Mensaje(QStringLiteral("Ocurrió el siguiente error ") + QString::fromLocal8Bit(error.what()),
             Utilidades::Indicadores::IconoError);
     }
@@ -113,35 +122,54 @@ void MonitorOperacion::Finalizar()
     m_cerrar->setEnabled(true);
 }
 
+qint64 MonitorOperacion::Ahora() const
+{
+    return m_reloj ? m_reloj() : m_cronometro.elapsed();
+}
+
 void MonitorOperacion::Progreso(const nuvex::EntradaRegistroPtr &eLog, double porcen)
 {
+    m_muestra.Anotar(eLog, porcen);
+    if (m_muestra.Vencida(Ahora()) || m_pausa) {
+        Mostrar();
+        // An engine that does not turn the loop itself still answers the
+        // buttons and the close box between its batches.
+        for (int i = 0; i < Bombeos(); ++i)
+            QCoreApplication::processEvents();
+    } else if (!m_temporizador->isActive()) {
+        m_temporizador->start();
+    }
+    // A pause clicked between two events takes hold here, inside the
+    // engine's event, which holds the engine.
+    while (m_pausa) {
+        QThread::msleep(10);
+        QCoreApplication::processEvents();
+    }
+}
+
+void MonitorOperacion::Mostrar()
+{
+    m_temporizador->stop();
+    if (!m_muestra.Pendiente())
+        return;
+    const MuestraProgreso::Lote lote = m_muestra.Tomar(Ahora());
     // A failure of the control must not stop the engine's event.
     try {
-        const quint8 t = eLog ? eLog->Tipo() : 0;
-        if (Tiene(t, 2) || Tiene(t, 4)) {
-            if (Tiene(t, 2))
-                ctlLog1->SetPorcenActual(porcen);
-            if (Tiene(t, 4))
-                ctlLog1->SetPorcenTotal(porcen);
-        } else if (eLog) {
-            ctlLog1->SetEntradaLog(eLog);
-        }
+        if (lote.porcenActual)
+            ctlLog1->SetPorcenActual(*lote.porcenActual);
+        if (lote.porcenTotal)
+            ctlLog1->SetPorcenTotal(*lote.porcenTotal);
+        ctlLog1->SetEntradasLog(lote.entradas);
     } catch (...) {
     }
-    for (int i = 0; i < Bombeos(); ++i)
-        QCoreApplication::processEvents();
 }
 
 void MonitorOperacion::Pausar()
 {
     if (m_pausar->text().toLower() == QStringLiteral("pausar")) {
+        Mostrar();
         m_pausa = true;
         m_pausar->setText(QStringLiteral("Reanudar"));
-        // Runs inside the engine's event and holds the engine there.
-        while (m_pausa) {
-            QThread::msleep(10);
-            QCoreApplication::processEvents();
-        }
     } else if (m_pausar->text().toLower() == QStringLiteral("reanudar")) {
         m_pausar->setText(QStringLiteral("Pausar"));
         m_pausa = false;
@@ -150,6 +178,7 @@ void MonitorOperacion::Pausar()
 
 void MonitorOperacion::CancelConfirmado()
 {
+    Mostrar();
     m_enMarcha = false;
     m_pausa = false;
     if (m_pausar)

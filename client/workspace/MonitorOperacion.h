@@ -1,13 +1,16 @@
 #pragma once
 
 #include "client/workspace/MotorOperacion.h"
+#include "client/workspace/MuestraProgreso.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <functional>
 #include <memory>
 
 class QPushButton;
+class QTimer;
 class QWidget;
 
 namespace archpick {
@@ -22,11 +25,17 @@ class ctlLog;
 // The run call stays on the stack while the engine's events, the clicks and
 // a confirmed cancel are handled nested inside it, so the window only hides
 // itself: its owner deletes it after exec() returned.
+//
+// The engine's events are shown in batches (MuestraProgreso), and the event
+// loop is turned at each batch: a run of many small files reports far more
+// often than a screen can follow.
 class MonitorOperacion : public QDialog
 {
     Q_OBJECT
 public:
     using FabricaMotor = std::function<std::unique_ptr<MotorOperacion>()>;
+    // Milliseconds of a steady clock.
+    using Reloj = std::function<qint64()>;
 
     ~MonitorOperacion() override;
 
@@ -34,6 +43,8 @@ public:
     void setFabricaMotor(FabricaMotor fabrica) { m_fabrica = std::move(fabrica); }
     // Refreshes the main window's quota panel after the figures were saved.
     void setMostrarCuota(std::function<void()> mostrar) { m_mostrarCuota = std::move(mostrar); }
+    // Tests hand in a clock that moves with their script.
+    void setReloj(Reloj reloj) { m_reloj = std::move(reloj); }
 
     bool EnMarcha() const { return m_enMarcha; }
     bool EnPausa() const { return m_pausa; }
@@ -82,6 +93,9 @@ public slots:
 private:
     void Iniciar();
     void Progreso(const nuvex::EntradaRegistroPtr &eLog, double porcen);
+    // Shows what is pending in the log and its labels.
+    void Mostrar();
+    qint64 Ahora() const;
     void Pausar();
     void CancelConfirmado();
     // True when the window may close now.
@@ -95,6 +109,11 @@ private:
     QPushButton *m_cerrar = nullptr;
     FabricaMotor m_fabrica;
     std::function<void()> m_mostrarCuota;
+    Reloj m_reloj;
+    QElapsedTimer m_cronometro;
+    MuestraProgreso m_muestra;
+    // Shows what is left pending when the engine goes quiet.
+    QTimer *m_temporizador = nullptr;
     MotorOperacion *m_motor = nullptr;
     int m_altoPanel = 0;
     bool m_iniciado = false;

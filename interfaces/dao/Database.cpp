@@ -190,6 +190,11 @@ Database::~Database()
     sqlite3_close_v2(m_db);
 }
 
+void Database::setEsperaBloqueo(int milisegundos)
+{
+    sqlite3_busy_timeout(m_db, std::max(0, milisegundos));
+}
+
 std::shared_ptr<Database> Database::Abrir(const QString &ruta, bool soloLectura, Diario diario)
 {
     const QFileInfo info(ruta);

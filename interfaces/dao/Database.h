@@ -67,6 +67,10 @@ public:
     void AgregarCampo(const QString &tabla, const QString &campo, TipoCampo tipo);
 
     QString Ruta() const { return m_ruta; }
+    // How long each statement of this connection waits for another
+    // connection's lock before it fails with ErrorDao::Bloqueada (10 s
+    // from the open); 0 gives up at once.
+    void setEsperaBloqueo(int milisegundos);
     // Whether this connection writes through a log apart from the file
     // (Wal): a commit made under `PRAGMA synchronous = NORMAL` is then in the
     // log, whole, though maybe not on the disk until the log's file

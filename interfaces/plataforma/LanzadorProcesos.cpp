@@ -1,6 +1,8 @@
 #include "plataforma/LanzadorProcesos.h"
 
 #include "plataforma/Costura.h"
+#include "plataforma/Espera.h"
+#include "plataforma/GrupoProcesos.h"
 
 #include <QDir>
 #include <QProcess>
@@ -39,18 +41,27 @@ public:
             r.error = QStringLiteral("programa sin ruta absoluta: %1").arg(programa);
             return r;
         }
+        // The wait is the seam's: a program with windows keeps them painted.
+        Espera::Actual()->Ejecutar([&] { EjecutarAqui(programa, argumentos, esperaMs, entrada, r); });
+        return r;
+    }
+
+private:
+    static void EjecutarAqui(const QString &programa, const QStringList &argumentos, int esperaMs,
+        const QByteArray &entrada, ResultadoProceso &r)
+    {
         QProcess proceso;
+        GrupoProcesos::Propio(proceso);
         proceso.start(programa, argumentos);
         if (!proceso.waitForStarted(esperaMs < 0 ? 30000 : esperaMs)) {
             r.error = proceso.errorString();
-            return r;
+            return;
         }
         if (!entrada.isEmpty())
             proceso.write(entrada);
         proceso.closeWriteChannel();
         if (!proceso.waitForFinished(esperaMs)) {
-            proceso.kill();
-            proceso.waitForFinished(5000);
+            GrupoProcesos::Terminar(proceso);
             r.estado = ResultadoProceso::Estado::TiempoAgotado;
             r.error = QStringLiteral("%1 no terminó a tiempo").arg(programa);
         } else if (proceso.exitStatus() == QProcess::CrashExit) {
@@ -62,7 +73,6 @@ public:
         }
         r.salida = proceso.readAllStandardOutput();
         r.errores = proceso.readAllStandardError();
-        return r;
     }
 };
 

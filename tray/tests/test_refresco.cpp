@@ -7,10 +7,13 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -166,6 +169,59 @@ TEST(TrayRefresco, LaBaseSoloSeLeeYNoDetieneAQuienEscribe)
         SQLITE_OK)
         << sqlite3_errmsg(escritor);
     sqlite3_close(escritor);
+}
+
+// True while another connection holds the file's lock: a read that will not
+// wait fails.
+bool BaseRetenida(const QString &ruta)
+{
+    sqlite3 *lector = nullptr;
+    sqlite3_open_v2(QFile::encodeName(ruta).constData(), &lector, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_busy_timeout(lector, 0);
+    const int rc = sqlite3_exec(lector, "SELECT count(*) FROM tareas", nullptr, nullptr, nullptr);
+    sqlite3_close(lector);
+    return rc == SQLITE_BUSY;
+}
+
+// Another program holds the database for a span (8 s, shorter than the wait
+// a statement would give a lock): the refresh gives up at once and keeps the
+// rows, the window's timers tick, a click and typing are handled while the
+// lock still stands, and the first refresh after it shows the table again.
+TEST(TrayRefresco, UnaBaseRetenidaPorOtroProgramaNoDetieneLaVentana)
+{
+    MonitorPrueba m;
+    m.inst.AgregarTarea(QStringLiteral("Diario"), true, Ayer);
+    ASSERT_TRUE(m.ventana->Cargar());
+    m.ventana->AbrirVentana();
+    const QList<QStringList> antes = m.Filas();
+    ASSERT_EQ(antes.size(), 1);
+
+    QProcess retenedor;
+    retenedor.start(QStringLiteral(SALVIX_RETENER_BD), {m.inst.RutaBD(), QStringLiteral("8000")});
+    ASSERT_TRUE(retenedor.waitForReadyRead(60000)) << retenedor.readAllStandardError().toStdString();
+    ASSERT_EQ(retenedor.readLine().trimmed(), QByteArray("bloqueada"));
+    ASSERT_TRUE(BaseRetenida(m.inst.RutaBD()));
+
+    int tics = 0;
+    QTimer sonda;
+    QObject::connect(&sonda, &QTimer::timeout, [&] { ++tics; });
+    sonda.start(1);
+    m.Segundos()->setFocus();
+    m.Segundos()->selectAll();
+    QTimer::singleShot(0, m.ventana.get(), [&] {
+        QTest::mouseClick(m.Boton("Command2"), Qt::LeftButton);
+        QTest::keyClicks(m.Segundos(), QStringLiteral("7"));
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tics >= 5 && m.Segundos()->text() == QStringLiteral("7"); }, 60000));
+    EXPECT_TRUE(BaseRetenida(m.inst.RutaBD())) << "the window waited for the other program";
+    EXPECT_EQ(m.Filas(), antes);
+    EXPECT_TRUE(m.ventana->isVisible());
+
+    retenedor.write("\n");
+    ASSERT_TRUE(retenedor.waitForFinished(60000));
+    m.inst.AgregarTarea(QStringLiteral("Nueva"), true);
+    QTest::mouseClick(m.Boton("Command2"), Qt::LeftButton);
+    EXPECT_EQ(m.Filas().size(), 2);
 }
 
 } // namespace

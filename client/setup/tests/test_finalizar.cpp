@@ -2,6 +2,7 @@
 // HOME and XDG folders, with a systemctl and scheduler programs that only
 // record how they were called.
 #include "AsistentePrueba.h"
+#include "EsperaConVentanas.h"
 #include "ServicioEnlatado.h"
 
 #include "client/core/MainMod.h"
@@ -446,6 +447,49 @@ TEST_F(Finalizar, AsistenteCompletoConElServicioIntegrado)
     MainMod::Config2Com();
     MainMod::objCom->setComando(QStringLiteral("CON"));
     EXPECT_TRUE(MainMod::objCom->Ejecutar()) << "the stored account logs on";
+}
+
+// The scheduler's stop waits for a systemctl that takes its time: meanwhile
+// the wizard's timers tick and a second click on "Finalizar" is dropped, not
+// kept for later; the pass goes on once systemctl ended, and only once.
+TEST_F(Finalizar, UnSystemctlLentoNoDetieneLaVentana)
+{
+    const salvix::test::EsperaConVentanas espera;
+    const QString liberar = raiz.ruta(QStringLiteral("liberar"));
+    const QString fin = raiz.ruta(QStringLiteral("fin"));
+    // The stop lasts until the test lets it go, or 5 s without it.
+    EscribirArchivo(raiz.ruta(QStringLiteral("systemctl")),
+        QStringLiteral("#!/bin/sh\necho \"systemctl $*\" >> '%1'\ncase \"$*\" in *stop*)\n  i=0\n"
+                       "  while [ ! -e '%2' ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
+                       "  if [ -e '%2' ]; then echo liberado > '%3'; else echo plazo > '%3'; fi ;;\nesac\n")
+            .arg(llamadas, liberar, fin)
+            .toUtf8());
+    frmMiPrimeraVez asistente;
+    Mostrar(asistente);
+    Llegar(asistente, 5);
+    Control<QCheckBox>(asistente, "Check4")->setChecked(false);
+    Control<QCheckBox>(asistente, "Check3")->setChecked(false);
+    const auto paradas = [this] { return Llamadas().filter(QStringLiteral(" stop ")).size(); };
+    int tics = 0;
+    QTimer sonda;
+    QObject::connect(&sonda, &QTimer::timeout, [&] {
+        if (paradas() == 0 || QFile::exists(fin))
+            return;
+        ++tics;
+        if (tics == 3)
+            QTest::mouseClick(Control<QPushButton>(asistente, "Command4"), Qt::LeftButton);
+        if (tics == 5)
+            EscribirArchivo(liberar, QByteArray());
+    });
+    sonda.start(1);
+    Pulsar(asistente, "Command4");
+    sonda.stop();
+    EXPECT_EQ(LeerArchivo(fin).trimmed(), QByteArray("liberado")) << "the window waited with its timers stopped";
+    EXPECT_GE(tics, 5);
+    EXPECT_EQ(paradas(), 1) << Llamadas().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(mensajes->mostrados.isEmpty()) << mensajes->Textos().join(" | ").toStdString();
+    EXPECT_TRUE(asistente.Finalizado());
+    EXPECT_FALSE(asistente.isVisible());
 }
 
 // What the wizard leaves is enough for unattended work: the cipher key the

@@ -1,6 +1,7 @@
 // The settings dialog on a temporary installation, driven headless through
 // its real controls: against the embedded service, and against a canned
 // endpoint on loopback for the answers the real service never gives.
+#include "EsperaConVentanas.h"
 #include "InstalacionPrueba.h"
 #include "ServicioEnlatado.h"
 
@@ -45,16 +46,20 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -600,6 +605,52 @@ TEST_F(Opciones, ActualizarAhoraFallidoPermiteVolverAPedir)
     Pulsar("Command9");
     EXPECT_EQ(Comandos(), QStringList({"OCSM", "ODS", "ODS"}));
     EXPECT_EQ(C<QLineEdit>("Text15")->text(), QStringLiteral("3KB"));
+}
+
+// "Aceptar" pressed while "Actualizar ahora" waits for a slow answer: the
+// click is dropped, not run inside the request (which took the client away
+// from under it); the timers tick meanwhile, the answer is shown, and the
+// dialog works as before once it came.
+TEST_F(Opciones, AceptarMientrasActualizarAhoraEsperaNoSeAtiende)
+{
+    const salvix::test::EsperaConVentanas espera;
+    Preparar(Enlatado());
+    AceptarOcsm(QStringLiteral("0"), QStringLiteral("5"));
+    Abrir();
+    std::atomic<bool> llego {false};
+    std::atomic<bool> liberar {false};
+    enlatado.AlRecibir([&](const QJsonObject &peticion) {
+        if (peticion.value(QLatin1String("comando")).toString() != QLatin1String("ODS"))
+            return;
+        llego = true;
+        // A hang guard only: the test lets the answer go.
+        for (int i = 0; i < 6000 && !liberar; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    enlatado.Aceptar({{"cuota_total", "3000"}, {"cuota_usada", "0"}, {"fecha_caducidad", "2027-03-05 09:07:00"}});
+    int tics = 0;
+    QTimer sonda;
+    QObject::connect(&sonda, &QTimer::timeout, [&] {
+        if (!llego || liberar)
+            return;
+        ++tics;
+        if (tics == 3)
+            QTest::mouseClick(C<QPushButton>("Command2"), Qt::LeftButton, {}, QPoint(4, 4));
+        if (tics == 5)
+            liberar = true;
+    });
+    sonda.start(1);
+    Pulsar("Command9");
+    sonda.stop();
+    liberar = true;
+    EXPECT_EQ(tics, 5);
+    EXPECT_TRUE(dialogo->isVisible());
+    EXPECT_EQ(Comandos(), QStringList({"OCSM", "ODS"}));
+    EXPECT_EQ(C<QLineEdit>("Text15")->text(), QStringLiteral("3KB"));
+    EXPECT_TRUE(C("Command9")->isEnabled());
+    EXPECT_TRUE(mensajes->mostrados.isEmpty()) << mensajes->Textos().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(Aceptar()) << mensajes->Textos().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(MainMod::objConfig->CuotaTotal(), QStringLiteral("3KB"));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,4 +1,6 @@
+#include "EsperaConVentanas.h"
 #include "InstalacionPrueba.h"
+#include "ServicioEnlatado.h"
 
 #include "client/core/MainMod.h"
 #include "client/core/MostrarErrorPeticion.h"
@@ -10,13 +12,19 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -212,6 +220,51 @@ TEST_F(Soporte, ServicioParadoGuardaLaEntradaYPermiteReenviar)
     Enviar();
     EXPECT_EQ(inst.mensajes->mostrados.last().texto, ConsultaSoporte::MensajeEnviada);
     EXPECT_EQ(ConsultasRecibidas(inst), QStringList {ConsultaSoporte::Datos(campos)});
+    EXPECT_FALSE(dialogo.isVisible());
+}
+
+// A double click on "Enviar consulta" while the service takes its time: the
+// second click comes during the wait and is dropped, the window's timers
+// tick meanwhile, and the request goes out once.
+TEST_F(Soporte, DobleClicMientrasEsperaEnviaUnaVez)
+{
+    const salvix::test::EsperaConVentanas espera;
+    salvix::test::ServicioEnlatado enlatado;
+    Conectar({enlatado.Ip(), enlatado.Puerto()});
+    std::atomic<bool> llego {false};
+    std::atomic<bool> liberar {false};
+    enlatado.AlRecibir([&](const QJsonObject &) {
+        llego = true;
+        // A hang guard only: the test lets the answer go.
+        for (int i = 0; i < 6000 && !liberar; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    enlatado.Aceptar({});
+    enlatado.Aceptar({});
+    dialogo.show();
+    Rellenar({"600", "", "", "", "Juan", Treinta});
+    int tics = 0;
+    QTimer sonda;
+    QObject::connect(&sonda, &QTimer::timeout, [&] {
+        if (!llego || liberar)
+            return;
+        ++tics;
+        if (tics == 2)
+            Enviar();
+        if (tics == 4)
+            liberar = true;
+    });
+    sonda.start(1);
+    Enviar();
+    sonda.stop();
+    liberar = true;
+    EXPECT_EQ(tics, 4);
+    QStringList comandos;
+    for (const QJsonObject &p : enlatado.Peticiones())
+        comandos << p.value(QLatin1String("comando")).toString();
+    EXPECT_EQ(comandos, QStringList {QStringLiteral("FST")});
+    ASSERT_EQ(inst.mensajes->mostrados.size(), 1);
+    EXPECT_EQ(inst.mensajes->mostrados[0].texto, ConsultaSoporte::MensajeEnviada);
     EXPECT_FALSE(dialogo.isVisible());
 }
 

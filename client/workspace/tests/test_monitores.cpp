@@ -14,6 +14,7 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -71,6 +72,10 @@ struct Guion
     int entregados = 0;
     int cancelaciones = 0;
     bool terminado = false;
+    // The monitor's clock, moved on by `pasoMs` before each event: by
+    // default every event is a batch of its own.
+    qint64 relojMs = 0;
+    qint64 pasoMs = 100;
 };
 
 class MotorGuion : public MotorOperacion
@@ -83,6 +88,7 @@ public:
     bool Procesar() override
     {
         for (int i = 0; i < int(m_g.eventos.size()); ++i) {
+            m_g.relojMs += m_g.pasoMs;
             if (m_g.antesDe)
                 m_g.antesDe(i);
             ++m_g.entregados;
@@ -131,6 +137,7 @@ protected:
     void Ejecutar(MonitorOperacion &monitor)
     {
         monitor.setFabricaMotor([this] { return std::make_unique<MotorGuion>(guion); });
+        monitor.setReloj([this] { return guion.relojMs; });
         monitor.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return guion.terminado && !monitor.EnMarcha(); }, 60000));
         QCoreApplication::processEvents();
@@ -456,5 +463,92 @@ TEST_F(Monitores, EngineErrorLeavesTheMonitorFinished)
     EXPECT_EQ(Textos(), QStringList {QStringLiteral("Ocurrió el siguiente error 5: sin servicio")});
     EXPECT_TRUE(Boton(monitor, "cmdCerrar")->isEnabled());
     monitor.close();
+    EXPECT_FALSE(monitor.isVisible());
+}
+
+namespace {
+
+QStringList EstadoVisible(archpick::ctlLog &log)
+{
+    QStringList estado;
+    for (const char *nombre :
+        {"LblDesc", "lblEstado", "lblArchivosProcesados", "lblErrores", "lblAvisos", "lblPorcenAct", "lblPorcenTotal"})
+        estado << log.findChild<QLabel *>(QString::fromLatin1(nombre))->text();
+    for (const char *nombre : {"ProgressBar1", "ProgressBar2"})
+        estado << QString::number(log.findChild<QProgressBar *>(QString::fromLatin1(nombre))->value());
+    const QAbstractItemModel *filas = log.findChild<QAbstractItemView *>(QStringLiteral("ListView1"))->model();
+    for (int r = 0; r < filas->rowCount(); ++r) {
+        for (int c = 0; c < filas->columnCount(); ++c)
+            estado << filas->index(r, c).data().toString();
+    }
+    return estado;
+}
+
+} // namespace
+
+TEST_F(Monitores, EventsReachTheLogInBatchesWithTheSameFinalState)
+{
+    // Every kind of entry the engine reports, percentages among them.
+    const quint8 tipos[] = {1, 2, 4, 6, 8, 16, 32, 64, 128, 1, 9};
+    for (int i = 0; i < 2000; ++i)
+        guion.eventos.push_back({tipos[i % std::size(tipos)], double(i % 101)});
+    guion.pasoMs = 1;
+    frmBackupMonitor monitor;
+    int inserciones = 0;
+    QObject::connect(monitor.Log()->findChild<QAbstractItemView *>(QStringLiteral("ListView1"))->model(),
+        &QAbstractItemModel::rowsInserted, &monitor, [&] { ++inserciones; });
+    Ejecutar(monitor);
+
+    // The same events shown one by one, as a control that is never batched.
+    archpick::ctlLog unoAUno;
+    int entradas = 0;
+    unoAUno.SetDescripcion(monitor.Log()->findChild<QLabel *>(QStringLiteral("LblDesc"))->text());
+    for (int i = 0; i < int(guion.eventos.size()); ++i) {
+        const auto [tipo, porcen] = guion.eventos[i];
+        if (tipo & 2)
+            unoAUno.SetPorcenActual(porcen);
+        if (tipo & 4)
+            unoAUno.SetPorcenTotal(porcen);
+        if (!(tipo & 6)) {
+            unoAUno.SetEntradaLog(std::make_shared<nuvex::EntradaRegistro>(tipo, QStringLiteral("evento %1").arg(i)));
+            ++entradas;
+        }
+    }
+    unoAUno.SetPorcenActual(100);
+    unoAUno.SetPorcenTotal(100);
+    EXPECT_EQ(EstadoVisible(*monitor.Log()), EstadoVisible(unoAUno));
+    EXPECT_EQ(Filas(monitor), entradas);
+    // 2000 events over 2 s of the engine's clock: about one batch each 40 ms.
+    EXPECT_LE(inserciones, 2000 / int(MuestraProgreso::Intervalo) + 2);
+    EXPECT_GE(inserciones, 2000 / int(MuestraProgreso::Intervalo) - 2);
+    EXPECT_EQ(Textos(), QStringList {kCopiaOk});
+}
+
+TEST_F(Monitores, ButtonsAnswerBetweenBatches)
+{
+    // The engine reports an event each millisecond; a click waits at most
+    // for the next batch.
+    for (int i = 0; i < 1000; ++i)
+        guion.eventos.push_back({1, 0});
+    guion.pasoMs = 1;
+    frmRestoreMonitor monitor;
+    mensajes->respuestas = {Mensajes::Respuesta::Si};
+    int pedidoEn = -1;
+    int respondidoEn = -1;
+    mensajes->alMostrar = [&](const Mensajes::Mensaje &) {
+        if (respondidoEn < 0)
+            respondidoEn = guion.entregados;
+    };
+    guion.antesDe = [&](int i) {
+        if (i != 300)
+            return;
+        pedidoEn = guion.entregados;
+        QTimer::singleShot(0, &monitor, [&] { QTest::mouseClick(Boton(monitor, "cmdCancelar"), Qt::LeftButton); });
+    };
+    Ejecutar(monitor);
+    EXPECT_EQ(guion.cancelaciones, 1);
+    ASSERT_GE(respondidoEn, pedidoEn);
+    EXPECT_LE(respondidoEn - pedidoEn, int(MuestraProgreso::Intervalo) + 1);
+    EXPECT_LT(guion.entregados, 1000);
     EXPECT_FALSE(monitor.isVisible());
 }

@@ -2,6 +2,7 @@
 
 #include "nuvex/canal/CanalServicio.h"
 
+#include "plataforma/Espera.h"
 #include "plataforma/PerfilPrivado.h"
 
 #include <QDir>
@@ -102,7 +103,12 @@ bool ClientePeticiones::Ejecutar()
         m_errores->Agregar(30, QStringLiteral("No se indicó el código de la petición."));
         return false;
     }
-    return m_canal->Ejecutar(comando, parametros, *m_respuesta, *m_errores);
+    // The wait is the seam's: a program with windows keeps them painted, and
+    // their input held back, until the service answered.
+    bool aceptada = false;
+    plataforma::Espera::Actual()->Ejecutar(
+        [&] { aceptada = m_canal->Ejecutar(comando, parametros, *m_respuesta, *m_errores); });
+    return aceptada;
 }
 
 void ClientePeticiones::setUsuario(const QString &usuario)

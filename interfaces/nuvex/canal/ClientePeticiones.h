@@ -37,7 +37,10 @@ class CanalServicio;
 // that the token expired, the request is sent again with the password.
 //
 // `Ejecutar` and the members around it belong to the thread that created
-// the client. The piece transfers may also be called from other threads.
+// the client; its wait is plataforma::Espera's (a program with windows runs
+// the exchange on a thread of its own meanwhile, the caller's members left
+// alone until it returns). The piece transfers may also be called from other
+// threads.
 class ClientePeticiones
 {
 public:

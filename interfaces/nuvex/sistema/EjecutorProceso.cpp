@@ -1,11 +1,14 @@
 #include "nuvex/sistema/EjecutorProceso.h"
 
+#include "plataforma/Espera.h"
+#include "plataforma/GrupoProcesos.h"
 #include "plataforma/LanzadorProcesos.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #include <algorithm>
 
@@ -67,63 +70,85 @@ bool EjecutorProceso::EjecutarYEsperar()
     if (!Resolver(programa, argumentos))
         return false;
 
-    QProcess proceso;
-    proceso.setProgram(programa);
-    proceso.setArguments(argumentos);
-    if (!m_carpetaTrabajo.isEmpty())
-        proceso.setWorkingDirectory(m_carpetaTrabajo);
-    proceso.start(QIODevice::ReadOnly);
-    if (!proceso.waitForStarted(-1)) {
-        m_textoError = QStringLiteral("No se pudo iniciar el programa \"%1\": %2").arg(programa, proceso.errorString());
-        return false;
-    }
-
-    QByteArray pendiente;
-    auto recoger = [&](bool alFinal) {
-        m_salida += proceso.readAllStandardOutput();
-        const QByteArray errores = proceso.readAllStandardError();
-        m_salidaErrores += errores;
-        pendiente += errores;
-        qsizetype fin;
-        while ((fin = pendiente.indexOf('\n')) >= 0) {
-            QByteArray linea = pendiente.left(fin);
-            pendiente.remove(0, fin + 1);
-            if (linea.endsWith('\r'))
-                linea.chop(1);
-            emit StdErrNL(QString::fromUtf8(linea));
-        }
-        if (alFinal && !pendiente.isEmpty()) {
-            emit StdErrNL(QString::fromUtf8(pendiente));
-            pendiente.clear();
-        }
+    // The wait is the seam's (a program with windows keeps them painted and
+    // runs it on a thread of its own); each line still reaches the
+    // handlers on this object's thread, before the run returns.
+    QThread *propio = thread();
+    const auto avisar = [this, propio](const QString &linea) {
+        if (QThread::currentThread() == propio)
+            emit StdErrNL(linea);
+        else
+            QMetaObject::invokeMethod(
+                this, [this, linea] { emit StdErrNL(linea); }, Qt::QueuedConnection);
     };
-    const int intervalo = std::max(10, m_intervalo);
-    const QDeadlineTimer limite(m_tiempoLimite < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(m_tiempoLimite));
+    bool iniciado = false;
     bool agotado = false;
-    while (!proceso.waitForFinished(intervalo)) {
-        if (proceso.state() == QProcess::NotRunning)
-            break;
-        recoger(false);
-        if (limite.hasExpired()) {
-            agotado = true;
-            proceso.kill();
-            proceso.waitForFinished(-1);
-            break;
+    bool normal = false;
+    int codigo = -1;
+    plataforma::Espera::Actual()->Ejecutar([&] {
+        QProcess proceso;
+        proceso.setProgram(programa);
+        proceso.setArguments(argumentos);
+        if (!m_carpetaTrabajo.isEmpty())
+            proceso.setWorkingDirectory(m_carpetaTrabajo);
+        plataforma::GrupoProcesos::Propio(proceso);
+        proceso.start(QIODevice::ReadOnly);
+        if (!proceso.waitForStarted(-1)) {
+            m_textoError
+                = QStringLiteral("No se pudo iniciar el programa \"%1\": %2").arg(programa, proceso.errorString());
+            return;
         }
-    }
-    recoger(true);
+
+        QByteArray pendiente;
+        auto recoger = [&](bool alFinal) {
+            m_salida += proceso.readAllStandardOutput();
+            const QByteArray errores = proceso.readAllStandardError();
+            m_salidaErrores += errores;
+            pendiente += errores;
+            qsizetype fin;
+            while ((fin = pendiente.indexOf('\n')) >= 0) {
+                QByteArray linea = pendiente.left(fin);
+                pendiente.remove(0, fin + 1);
+                if (linea.endsWith('\r'))
+                    linea.chop(1);
+                avisar(QString::fromUtf8(linea));
+            }
+            if (alFinal && !pendiente.isEmpty()) {
+                avisar(QString::fromUtf8(pendiente));
+                pendiente.clear();
+            }
+        };
+        const int intervalo = std::max(10, m_intervalo);
+        const QDeadlineTimer limite(m_tiempoLimite < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(m_tiempoLimite));
+        while (!proceso.waitForFinished(intervalo)) {
+            if (proceso.state() == QProcess::NotRunning)
+                break;
+            recoger(false);
+            if (limite.hasExpired()) {
+                agotado = true;
+                plataforma::GrupoProcesos::Terminar(proceso);
+                break;
+            }
+        }
+        recoger(true);
+        iniciado = true;
+        normal = proceso.exitStatus() == QProcess::NormalExit;
+        codigo = proceso.exitCode();
+    });
+    if (!iniciado)
+        return false;
     if (agotado) {
         m_textoError
             = QStringLiteral("El programa \"%1\" no terminó en %2 ms y se detuvo.").arg(programa).arg(m_tiempoLimite);
         emit Final(m_codigoSalida);
         return false;
     }
-    if (proceso.exitStatus() != QProcess::NormalExit) {
+    if (!normal) {
         m_textoError = QStringLiteral("El programa \"%1\" terminó de forma anormal.").arg(programa);
         emit Final(m_codigoSalida);
         return false;
     }
-    m_codigoSalida = proceso.exitCode();
+    m_codigoSalida = codigo;
     emit Final(m_codigoSalida);
     return true;
 }

@@ -1,4 +1,5 @@
 #include "nuvex/sistema/EjecutorProceso.h"
+#include "plataforma/LanzadorProcesos.h"
 
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
@@ -8,6 +9,11 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+#include <sys/types.h>
 
 using namespace nuvex;
 using salvix::test::EscribirArchivo;
@@ -105,6 +111,50 @@ TEST_F(Procesos, RunPastItsTimeLimitIsStopped)
     e.setTiempoLimite(60000);
     EXPECT_TRUE(e.EjecutarYEsperar()) << e.TextoError().toStdString();
     EXPECT_EQ(e.CodigoSalida(), 3);
+}
+
+// A program past its limit is ended with everything it started: a script's
+// child that would outlive it goes too, whichever runner ran it.
+TEST_F(Procesos, RunPastItsTimeLimitEndsItsWholeGroup)
+{
+    const QString hijo = m_dir.ruta(QStringLiteral("hijo.pid"));
+    const QString guion = m_dir.ruta(QStringLiteral("con-hijo"));
+    EscribirArchivo(guion, QStringLiteral("#!/bin/sh\nsleep 600 &\necho $! > '%1'\nwait\n").arg(hijo).toUtf8());
+    QFile::setPermissions(guion, QFile::ReadOwner | QFile::ExeOwner);
+    const std::function<void()> corredores[] = {
+        [&] {
+            EjecutorProceso e;
+            e.setPrograma(guion);
+            e.setTiempoLimite(300);
+            EXPECT_FALSE(e.EjecutarYEsperar());
+        },
+        [&] {
+            const plataforma::ResultadoProceso r = plataforma::LanzadorProcesos::Sistema()->Ejecutar(guion, {}, 300);
+            EXPECT_EQ(r.estado, plataforma::ResultadoProceso::Estado::TiempoAgotado);
+        },
+    };
+    for (const auto &correr : corredores) {
+        QFile::remove(hijo);
+        correr();
+        const QByteArray pid = salvix::test::LeerArchivo(hijo).trimmed();
+        ASSERT_FALSE(pid.isEmpty()) << "the script started its child before its limit";
+        // The child is gone once its parent (the runner's group) is: only a
+        // hang guard, a survivor sleeps for ten minutes.
+        bool vivo = true;
+        for (int i = 0; i < 600 && vivo; ++i) {
+            // A zombie nobody reaped yet (a container's first process may
+            // not) has ended too.
+            const QByteArray estado = salvix::test::LeerArchivo(QStringLiteral("/proc/%1/stat").arg(pid));
+            const qsizetype cierre = estado.lastIndexOf(')');
+            vivo = ::kill(static_cast<pid_t>(pid.toLongLong()), 0) == 0 && cierre > 0
+                && estado.mid(cierre + 2, 1) != "Z";
+            if (vivo)
+                QThread::msleep(50);
+        }
+        EXPECT_FALSE(vivo) << "child " << pid.toStdString() << " outlived the run";
+        if (vivo)
+            ::kill(static_cast<pid_t>(pid.toLongLong()), SIGKILL);
+    }
 }
 
 TEST_F(Procesos, LaunchDoesNotWait)
