@@ -14,14 +14,6 @@
 #include <QThread>
 #include <QTimer>
 
-namespace {
-
-bool Tiene(quint8 tipo, quint8 bandera)
-{
-    return (tipo | bandera) == tipo;
-}
-
-} // namespace
 
 MonitorOperacion::MonitorOperacion(const Diseno &diseno, QWidget *parent)
     : QDialog(parent)
