@@ -14,7 +14,6 @@
 #include <QThread>
 #include <QTimer>
 
-
 MonitorOperacion::MonitorOperacion(const Diseno &diseno, QWidget *parent)
     : QDialog(parent)
 {

@@ -173,7 +173,7 @@ TEST(SelectorLlenoAntesDeMostrarse, LosNombresSeLeenEnterosAlTenerSitio)
         int ancho;
         bool entero;
     };
-    for (const Caso &caso : {Caso{1600, true}, Caso{800, false}}) {
+    for (const Caso &caso : {Caso {1600, true}, Caso {800, false}}) {
         QWidget ventana;
         auto *capas = new QVBoxLayout(&ventana);
         auto *selector = new SelectorArchivos(&ventana);

@@ -11,8 +11,8 @@
 #include "server/Repositorio.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
