@@ -288,8 +288,9 @@ TEST_F(CtlLogControl, CadaTituloYSuValorCabenEnLaLetraQueHay)
         const QRect t = titulo(c.titulo);
         const QRect v = geometria(c.valor);
         EXPECT_GT(v.left(), t.right());
-        if (c.siguiente)
+        if (c.siguiente) {
             EXPECT_LT(v.right(), titulo(c.siguiente).left());
+        }
         EXPECT_LE(v.right(), control->width());
         EXPECT_GT(v.width(), 0);
     }

@@ -703,8 +703,9 @@ TEST_F(Copia, LaSalidaPreguntaPorLosCambiosDesdeCadaPestana)
         EXPECT_EQ(inst.terminaciones, c.terminado ? QList<int>({0}) : QList<int>());
         EXPECT_EQ(ventana->isVisible(), !c.terminado);
         EXPECT_EQ(Leido(QStringLiteral("Fotos"))->Descripcion(), QString::fromUtf8(c.descripcion));
-        if (!c.terminado)
+        if (!c.terminado) {
             EXPECT_TRUE(pestana->SinGuardar()) << "the edits stay";
+        }
         ventana.reset();
     }
 }
