@@ -173,8 +173,10 @@ void SeleccionCatalogo::Insertar(const CarpetaCatalogoPtr &carpeta)
     Cambio(carpeta->m_src);
 }
 
-void SeleccionCatalogo::Retirar(const CarpetaCatalogoPtr &carpeta)
+void SeleccionCatalogo::Retirar(const CarpetaCatalogoPtr &entrada)
 {
+    // Held here: `entrada` may be the very element of m_carpetas removed below.
+    const CarpetaCatalogoPtr carpeta = entrada;
     AsegurarIndice();
     m_carpetas.removeOne(carpeta);
     carpeta->m_avisos.reset();
