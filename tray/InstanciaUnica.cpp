@@ -19,18 +19,23 @@ constexpr int kIntentosConexion = 50;
 constexpr int kEsperaConexionMs = 100;
 constexpr int kEsperaEscrituraMs = 2000;
 
+QString CarpetaRuntime(const QString &pedida)
+{
+    if (!pedida.isEmpty())
+        return pedida;
+    // Qt makes the account's own 0700 folder when the session names none.
+    const QString carpeta = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return carpeta.isEmpty() ? QDir::tempPath() : carpeta;
+}
+
 } // namespace
 
 InstanciaUnica::InstanciaUnica(const QString &carpetaPrograma, const QString &carpetaRuntime, QObject *parent)
     : QObject(parent)
-    , m_nombre(Nombre(carpetaPrograma))
+    , m_socket(RutaSocket(carpetaPrograma, carpetaRuntime))
 {
-    QString carpeta = carpetaRuntime;
-    if (carpeta.isEmpty())
-        carpeta = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (carpeta.isEmpty())
-        carpeta = QDir::tempPath();
-    m_bloqueo = std::make_unique<QLockFile>(QDir(carpeta).filePath(m_nombre + QStringLiteral(".lock")));
+    const QString carpeta = CarpetaRuntime(carpetaRuntime);
+    m_bloqueo = std::make_unique<QLockFile>(QDir(carpeta).filePath(Nombre(carpetaPrograma) + QStringLiteral(".lock")));
     m_bloqueo->setStaleLockTime(0); // only a dead holder leaves a stale lock
     m_servidor.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_servidor, &QLocalServer::newConnection, this, &InstanciaUnica::Atender);
@@ -46,6 +51,11 @@ QString InstanciaUnica::Nombre(const QString &carpetaPrograma)
     return QStringLiteral("salvix-traybqz-%1-%2").arg(getuid()).arg(QString::fromLatin1(huella));
 }
 
+QString InstanciaUnica::RutaSocket(const QString &carpetaPrograma, const QString &carpetaRuntime)
+{
+    return QDir(CarpetaRuntime(carpetaRuntime)).filePath(Nombre(carpetaPrograma) + QStringLiteral(".sock"));
+}
+
 InstanciaUnica::Resultado InstanciaUnica::Reclamar()
 {
     if (!m_bloqueo->tryLock(0)) {
@@ -59,8 +69,8 @@ InstanciaUnica::Resultado InstanciaUnica::Reclamar()
         return Resultado::Fallo;
     }
     // The lock is ours, so a socket left by a monitor that died is stale.
-    QLocalServer::removeServer(m_nombre);
-    if (!m_servidor.listen(m_nombre)) {
+    QLocalServer::removeServer(m_socket);
+    if (!m_servidor.listen(m_socket)) {
         m_error = QStringLiteral("El monitor de tareas no puede atender a otros inicios: ") + m_servidor.errorString();
         return Resultado::Fallo;
     }
@@ -71,7 +81,7 @@ bool InstanciaUnica::Entregar()
 {
     for (int intento = 0; intento < kIntentosConexion; ++intento) {
         QLocalSocket socket;
-        socket.connectToServer(m_nombre);
+        socket.connectToServer(m_socket);
         if (socket.waitForConnected(kEsperaConexionMs)) {
             socket.write(kPeticion);
             const bool escrito = socket.waitForBytesWritten(kEsperaEscrituraMs);

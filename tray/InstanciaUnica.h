@@ -29,9 +29,14 @@ public:
     Resultado Reclamar();
     QString Error() const { return m_error; }
 
-    // The socket's name: the account and the program folder, so that another
-    // account or another installation runs its own monitor.
+    // The name of the lock and the socket: the account and the program
+    // folder, so that another account or another installation runs its own
+    // monitor.
     static QString Nombre(const QString &carpetaPrograma);
+    // Where the socket listens: beside the lock in the account's private
+    // runtime folder, never in the shared temporary folder, where another
+    // account could take the name first and answer in the monitor's place.
+    static QString RutaSocket(const QString &carpetaPrograma, const QString &carpetaRuntime = QString());
 
 signals:
     // A later start asked for the window.
@@ -41,7 +46,7 @@ private:
     bool Entregar();
     void Atender();
 
-    QString m_nombre;
+    QString m_socket;
     std::unique_ptr<QLockFile> m_bloqueo;
     QLocalServer m_servidor;
     QString m_error;

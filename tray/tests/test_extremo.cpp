@@ -142,7 +142,7 @@ TEST(TrayReal, UnSegundoInicioEntregaAlPrimeroYTermina)
     primero.start(programa, {});
     ASSERT_TRUE(primero.waitForStarted(30000));
     // Listening means the first start holds the installation's monitor.
-    const QString nombre = InstanciaUnica::Nombre(inst.Prog());
+    const QString nombre = InstanciaUnica::RutaSocket(inst.Prog(), runtime.ruta());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             QLocalSocket sonda;

@@ -5,6 +5,7 @@
 #include "testsupport/CarpetaTemporal.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSysInfo>
@@ -35,6 +36,14 @@ TEST_F(TrayInstancia, ElSegundoInicioPideLaVentanaAlPrimero)
     InstanciaUnica primera(carpeta, Runtime());
     ASSERT_EQ(primera.Reclamar(), InstanciaUnica::Resultado::Primera) << primera.Error().toStdString();
     QSignalSpy mostrar(&primera, &InstanciaUnica::Mostrar);
+    // The socket sits in the account's private folder, where no other
+    // account can take its name first, and only its owner may reach it.
+    const QFileInfo socket(InstanciaUnica::RutaSocket(carpeta, Runtime()));
+    ASSERT_TRUE(socket.exists());
+    EXPECT_EQ(socket.absolutePath(), QDir(Runtime()).absolutePath());
+    EXPECT_EQ(socket.permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+        QFile::Permissions());
+    EXPECT_FALSE(QFileInfo::exists(QDir(QDir::tempPath()).filePath(InstanciaUnica::Nombre(carpeta))));
 
     InstanciaUnica segunda(carpeta, Runtime());
     EXPECT_EQ(segunda.Reclamar(), InstanciaUnica::Resultado::Entregada) << segunda.Error().toStdString();
@@ -78,7 +87,7 @@ TEST_F(TrayInstancia, ElBloqueoDeUnMonitorMuertoNoCuenta)
     ASSERT_FALSE(pid.isEmpty());
     const QString bloqueo = QDir(Runtime()).filePath(InstanciaUnica::Nombre(carpeta) + QStringLiteral(".lock"));
     salvix::test::EscribirArchivo(bloqueo, pid + "\nTrayBQZ\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    salvix::test::EscribirArchivo(QDir(QDir::tempPath()).filePath(InstanciaUnica::Nombre(carpeta)), "viejo");
+    salvix::test::EscribirArchivo(InstanciaUnica::RutaSocket(carpeta, Runtime()), "viejo");
 
     InstanciaUnica nueva(carpeta, Runtime());
     EXPECT_EQ(nueva.Reclamar(), InstanciaUnica::Resultado::Primera) << nueva.Error().toStdString();
