@@ -5,6 +5,9 @@
 #include "plataforma/Apagado.h"
 #include "plataforma/LanzadorProcesos.h"
 #include "plataforma/Mensajes.h"
+#include "testsupport/ApagadoGrabado.h"
+#include "testsupport/LanzadorGrabado.h"
+#include "testsupport/MensajesGrabados.h"
 
 #include <QObject>
 #include <QTimer>
@@ -15,22 +18,9 @@
 namespace {
 
 using plataforma::Mensajes;
-
-// Answers for the user and keeps what was shown.
-class MensajesGrabados : public Mensajes
-{
-public:
-    Respuesta Mostrar(const Mensaje &mensaje) override
-    {
-        mostrados.append(mensaje);
-        if (falla)
-            throw std::runtime_error("sin pantalla");
-        return respuesta;
-    }
-    QList<Mensaje> mostrados;
-    Respuesta respuesta = Respuesta::Aceptar;
-    bool falla = false;
-};
+using salvix::test::ApagadoGrabado;
+using salvix::test::LanzadorGrabado;
+using salvix::test::MensajesGrabados;
 
 class ComunMostrarMensaje : public testing::Test
 {
@@ -69,7 +59,7 @@ TEST_F(ComunMostrarMensaje, PasaTextoIndicadoresYTituloYDevuelveElBotonPulsado)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.indicadores);
         m_mensajes->mostrados.clear();
-        m_mensajes->respuesta = c.respuesta;
+        m_mensajes->respuestas = {c.respuesta};
         EXPECT_EQ(Utilidades::MostrarMensaje(texto, c.indicadores, c.titulo), c.codigo);
         ASSERT_EQ(m_mensajes->mostrados.size(), 1);
         const Mensajes::Mensaje &m = m_mensajes->mostrados.first();
@@ -83,45 +73,12 @@ TEST_F(ComunMostrarMensaje, PasaTextoIndicadoresYTituloYDevuelveElBotonPulsado)
 
 TEST_F(ComunMostrarMensaje, SiNoSePuedeMostrarNoHayRespuesta)
 {
-    m_mensajes->falla = true;
+    m_mensajes->alMostrar = [](const Mensajes::Mensaje &) { throw std::runtime_error("sin pantalla"); };
     EXPECT_EQ(Utilidades::MostrarMensaje(QStringLiteral("x"), Utilidades::Indicadores::SiNo), 0);
 }
 
 // ---------------------------------------------------------------------------
 // Power-off.
-
-class ApagadoGrabado : public plataforma::Apagado
-{
-public:
-    bool Apagar() override
-    {
-        ++peticiones;
-        if (falla)
-            throw std::runtime_error("sin gestor de servicios");
-        return acepta;
-    }
-    int peticiones = 0;
-    bool acepta = true;
-    bool falla = false;
-};
-
-class LanzadorGrabado : public plataforma::LanzadorProcesos
-{
-public:
-    bool IniciarSeparado(const QString &programa, const QStringList &argumentos, const QString &, qint64 *) override
-    {
-        iniciados.append(QStringList {programa} + argumentos);
-        return false; // as when the session's policy refuses
-    }
-    plataforma::ResultadoProceso Ejecutar(
-        const QString &programa, const QStringList &argumentos, int, const QByteArray &) override
-    {
-        ejecutados.append(QStringList {programa} + argumentos);
-        return {};
-    }
-    QList<QStringList> iniciados;
-    QList<QStringList> ejecutados;
-};
 
 class ComunApagar : public testing::Test
 {
@@ -146,7 +103,8 @@ TEST_F(ComunApagar, SePideUnaVezYLosFallosNoLleganAlLlamante)
         SCOPED_TRACE(c.nombre);
         auto apagado = std::make_shared<ApagadoGrabado>();
         apagado->acepta = c.acepta;
-        apagado->falla = c.falla;
+        if (c.falla)
+            apagado->alApagar = [] { throw std::runtime_error("sin gestor de servicios"); };
         plataforma::Apagado::Establecer(apagado);
         EXPECT_NO_THROW(Utilidades::ApagarSistema());
         EXPECT_EQ(apagado->peticiones, 1);
@@ -159,13 +117,14 @@ TEST_F(ComunApagar, SePideUnaVezYLosFallosNoLleganAlLlamante)
 TEST_F(ComunApagar, ElSistemaArrancaElGestorDeServiciosPorRutaAbsolutaSinShell)
 {
     auto lanzador = std::make_shared<LanzadorGrabado>();
+    lanzador->acepta = false; // as when the session's policy refuses
     plataforma::LanzadorProcesos::Establecer(lanzador);
     plataforma::Apagado::Establecer(nullptr); // the system's own power-off
     Utilidades::ApagarSistema();
-    ASSERT_EQ(lanzador->iniciados.size(), 1);
+    ASSERT_EQ(lanzador->Ordenes().size(), 1);
     EXPECT_EQ(
-        lanzador->iniciados.first(), (QStringList {QStringLiteral("/usr/bin/systemctl"), QStringLiteral("poweroff")}));
-    EXPECT_TRUE(lanzador->ejecutados.isEmpty());
+        lanzador->Ordenes().first(), (QStringList {QStringLiteral("/usr/bin/systemctl"), QStringLiteral("poweroff")}));
+    EXPECT_TRUE(lanzador->ejecuciones.isEmpty());
 }
 
 // The wait lets pending events through, so a window shown before it paints;

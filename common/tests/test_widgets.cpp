@@ -7,6 +7,7 @@
 
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
+#include "testsupport/MensajesGrabados.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -231,25 +232,19 @@ TEST(ComunSelectorCarpetas, DevuelveLaCarpetaElegidaOVacioAlCancelar)
 // ---------------------------------------------------------------------------
 // Moving a folder's content with its own failure message.
 
-class MensajesGrabados : public plataforma::Mensajes
-{
-public:
-    Respuesta Mostrar(const Mensaje &mensaje) override
-    {
-        mostrados.append(mensaje);
-        cursorAlMostrar = QGuiApplication::overrideCursor() != nullptr;
-        return Respuesta::Aceptar;
-    }
-    QList<Mensaje> mostrados;
-    bool cursorAlMostrar = false;
-};
-
 class ComunMoverCarpeta : public testing::Test
 {
 protected:
-    void SetUp() override { plataforma::Mensajes::Establecer(m_mensajes); }
+    void SetUp() override
+    {
+        m_mensajes->alMostrar = [this](const plataforma::Mensajes::Mensaje &) {
+            m_cursorAlMostrar = QGuiApplication::overrideCursor() != nullptr;
+        };
+        plataforma::Mensajes::Establecer(m_mensajes);
+    }
     void TearDown() override { plataforma::Mensajes::Establecer(nullptr); }
-    std::shared_ptr<MensajesGrabados> m_mensajes = std::make_shared<MensajesGrabados>();
+    std::shared_ptr<salvix::test::MensajesGrabados> m_mensajes = std::make_shared<salvix::test::MensajesGrabados>();
+    bool m_cursorAlMostrar = false;
     salvix::test::CarpetaTemporal m_carpeta;
 };
 
@@ -273,7 +268,7 @@ TEST_F(ComunMoverCarpeta, ElExitoNoDiceNadaYElFalloLoCuentaConNumeroYDescripcion
     EXPECT_EQ(m.botones, plataforma::Mensajes::Botones::Aceptar);
     EXPECT_EQ(m.titulo, QStringLiteral("Salvix"));
     // The busy pointer is gone before the user reads the message.
-    EXPECT_FALSE(m_mensajes->cursorAlMostrar);
+    EXPECT_FALSE(m_cursorAlMostrar);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 

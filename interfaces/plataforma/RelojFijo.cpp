@@ -10,7 +10,9 @@ RelojFijo::RelojFijo(const QDateTime &momento)
 QDateTime RelojFijo::Ahora() const
 {
     std::lock_guard<std::mutex> guarda(m_mutex);
-    return m_momento;
+    const QDateTime momento = m_momento;
+    m_momento = m_momento.addSecs(m_pasoPorLectura);
+    return momento;
 }
 
 void RelojFijo::Fijar(const QDateTime &momento)
@@ -23,6 +25,12 @@ void RelojFijo::Avanzar(qint64 segundos)
 {
     std::lock_guard<std::mutex> guarda(m_mutex);
     m_momento = m_momento.addSecs(segundos);
+}
+
+void RelojFijo::AvanzarEnCadaLectura(qint64 segundos)
+{
+    std::lock_guard<std::mutex> guarda(m_mutex);
+    m_pasoPorLectura = segundos;
 }
 
 } // namespace plataforma

@@ -192,35 +192,6 @@ EntornoProgramador InstalacionPrueba::Entorno(std::shared_ptr<plataforma::Reloj>
 
 // ---------------------------------------------------------------------------
 
-bool LanzadorAnotador::IniciarSeparado(
-    const QString &programa, const QStringList &argumentos, const QString &carpeta, qint64 *pid)
-{
-    inicios.append({programa, argumentos, carpeta});
-    if (alIniciar)
-        alIniciar();
-    if (rechazar)
-        return false;
-    if (!m_real)
-        return true;
-    qint64 id = 0;
-    const bool ok = m_real->IniciarSeparado(programa, argumentos, carpeta, &id);
-    if (ok)
-        pids.append(id);
-    if (pid)
-        *pid = id;
-    return ok;
-}
-
-plataforma::ResultadoProceso LanzadorAnotador::Ejecutar(
-    const QString &programa, const QStringList &argumentos, int esperaMs, const QByteArray &entrada)
-{
-    if (!m_real)
-        return {};
-    return m_real->Ejecutar(programa, argumentos, esperaMs, entrada);
-}
-
-// ---------------------------------------------------------------------------
-
 void MotorGuion::setCatalogoProceso(nuvex::CatalogoCopiaPtr catalogo)
 {
     m_proceso = std::move(catalogo);

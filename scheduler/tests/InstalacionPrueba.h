@@ -3,7 +3,6 @@
 #include "dao/Database.h"
 #include "nuvex/ajustes/Configuracion.h"
 #include "nuvex/canal/ClientePeticiones.h"
-#include "plataforma/LanzadorProcesos.h"
 #include "plataforma/RelojFijo.h"
 #include "scheduler/EntornoProgramador.h"
 #include "scheduler/MotorCopia.h"
@@ -72,35 +71,6 @@ public:
 
 private:
     salvix::test::CarpetaTemporal m_raiz;
-};
-
-// The launcher as seen by the scheduler: it notes every start and, with a
-// delegate, really starts the program.
-class LanzadorAnotador : public plataforma::LanzadorProcesos
-{
-public:
-    struct Inicio
-    {
-        QString programa;
-        QStringList argumentos;
-        QString carpeta;
-    };
-    explicit LanzadorAnotador(std::shared_ptr<plataforma::LanzadorProcesos> real = nullptr)
-        : m_real(std::move(real))
-    {
-    }
-    bool IniciarSeparado(
-        const QString &programa, const QStringList &argumentos, const QString &carpeta, qint64 *pid) override;
-    plataforma::ResultadoProceso Ejecutar(
-        const QString &programa, const QStringList &argumentos, int esperaMs, const QByteArray &entrada) override;
-    QList<Inicio> inicios;
-    QList<qint64> pids;
-    bool rechazar = false;
-    // Called at every start, once it is noted.
-    std::function<void()> alIniciar;
-
-private:
-    std::shared_ptr<plataforma::LanzadorProcesos> m_real;
 };
 
 // The event log as a list of its entries.

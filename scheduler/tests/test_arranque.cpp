@@ -1,4 +1,5 @@
 #include "InstalacionPrueba.h"
+#include "testsupport/LanzadorGrabado.h"
 
 #include "scheduler/Programador.h"
 
@@ -6,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using prueba::InstalacionPrueba;
-using prueba::LanzadorAnotador;
+using salvix::test::LanzadorGrabado;
 
 namespace {
 
@@ -83,7 +84,7 @@ struct ServicioArrancado
 {
     InstalacionPrueba inst;
     std::shared_ptr<plataforma::RelojFijo> reloj = std::make_shared<plataforma::RelojFijo>(Ahora);
-    std::shared_ptr<LanzadorAnotador> lanzador = std::make_shared<LanzadorAnotador>();
+    std::shared_ptr<LanzadorGrabado> lanzador = std::make_shared<LanzadorGrabado>();
     std::unique_ptr<Programador> programador;
 
     explicit ServicioArrancado(qint64 ticks)
@@ -154,7 +155,7 @@ TEST(Arranque, SinBaseDeDatosTerminaConUnaLineaYNoLaCrea)
     QFile::remove(inst.RutaBD());
     auto reloj = std::make_shared<plataforma::RelojFijo>(Ahora);
     EntornoProgramador e = inst.Entorno(reloj);
-    e.lanzador = std::make_shared<LanzadorAnotador>();
+    e.lanzador = std::make_shared<LanzadorGrabado>();
     Programador programador(e);
     int codigo = -100;
     QObject::connect(&programador, &Programador::Terminado, [&](int c) { codigo = c; });

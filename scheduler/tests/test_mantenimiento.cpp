@@ -1,4 +1,5 @@
 #include "InstalacionPrueba.h"
+#include "testsupport/LanzadorGrabado.h"
 
 #include "dao/Recordset.h"
 #include "plataforma/PerfilPrivado.h"
@@ -16,7 +17,7 @@
 #include <utime.h>
 
 using prueba::InstalacionPrueba;
-using prueba::LanzadorAnotador;
+using salvix::test::LanzadorGrabado;
 
 namespace {
 
@@ -26,7 +27,7 @@ struct Proceso
 {
     InstalacionPrueba inst;
     std::shared_ptr<plataforma::RelojFijo> reloj = std::make_shared<plataforma::RelojFijo>(Ahora);
-    std::shared_ptr<LanzadorAnotador> lanzador = std::make_shared<LanzadorAnotador>();
+    std::shared_ptr<LanzadorGrabado> lanzador = std::make_shared<LanzadorGrabado>();
     std::unique_ptr<Programador> programador;
 
     Proceso()

@@ -1,4 +1,5 @@
 #include "InstalacionPrueba.h"
+#include "testsupport/LanzadorGrabado.h"
 
 #include "nuvex/catalogo/TareaProgramada.h"
 #include "scheduler/Programador.h"
@@ -8,7 +9,7 @@
 #include <gtest/gtest.h>
 
 using prueba::InstalacionPrueba;
-using prueba::LanzadorAnotador;
+using salvix::test::LanzadorGrabado;
 
 namespace {
 
@@ -17,7 +18,7 @@ struct Servicio
 {
     InstalacionPrueba inst;
     std::shared_ptr<plataforma::RelojFijo> reloj;
-    std::shared_ptr<LanzadorAnotador> lanzador = std::make_shared<LanzadorAnotador>();
+    std::shared_ptr<LanzadorGrabado> lanzador = std::make_shared<LanzadorGrabado>();
     std::unique_ptr<Programador> programador;
 
     explicit Servicio(const QDateTime &inicio)
@@ -189,14 +190,14 @@ TEST(Recoleccion, UnInicioFallidoSeAnotaYSeReintentaEnLaSiguientePasada)
     s.inst.CrearTarea(QStringLiteral("A"), 0, QStringLiteral("10:15"));
     s.inst.CrearTarea(QStringLiteral("B"), 0, QStringLiteral("10:16"));
     s.Arrancar();
-    s.lanzador->rechazar = true;
+    s.lanzador->acepta = false;
     s.TickEn(En(4, 10, 15, 5));
     EXPECT_TRUE(s.inst.Mensajes().last().startsWith(QStringLiteral("Error en despachar: ")));
     ASSERT_EQ(s.programador->Cola().Entradas().size(), 1);
     EXPECT_EQ(s.programador->Cola().Entradas().first().nombre, QStringLiteral("A"));
     s.TickEn(En(4, 10, 15, 15));
     EXPECT_EQ(s.Copias(), (QStringList {QStringLiteral("A"), QStringLiteral("A")})) << "tried again while refused";
-    s.lanzador->rechazar = false;
+    s.lanzador->acepta = true;
     s.TickEn(En(4, 10, 16, 5));
     EXPECT_EQ(
         s.Copias(), (QStringList {QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("B")}));

@@ -1,12 +1,13 @@
 #include "InstalacionPrueba.h"
+#include "testsupport/LanzadorGrabado.h"
 
 #include "scheduler/Programador.h"
 
 #include <gtest/gtest.h>
 
 using prueba::InstalacionPrueba;
-using prueba::LanzadorAnotador;
 using prueba::MotorGuion;
+using salvix::test::LanzadorGrabado;
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST(ServicioEnProceso, PausaContinuacionYParadaConLasTareasDeApagado)
         ASSERT_TRUE(c.Guardar(QString(), true));
     }
     auto reloj = std::make_shared<plataforma::RelojFijo>(En(10, 14, 50));
-    auto lanzador = std::make_shared<LanzadorAnotador>();
+    auto lanzador = std::make_shared<LanzadorGrabado>();
     auto eventos = std::make_shared<EventosAnotados>();
     auto observado = std::make_shared<MotorGuion::Observado>();
     EntornoProgramador e = inst.Entorno(reloj);
@@ -98,7 +99,7 @@ TEST(ServicioEnProceso, PausaContinuacionYParadaConLasTareasDeApagado)
 // between the copy instances of one dispatch, nor at a later tick.
 TEST(ServicioEnProceso, TrasLlegarLaParadaNoEmpiezaNadaNuevo)
 {
-    const auto basureros = [](const LanzadorAnotador &l) {
+    const auto basureros = [](const LanzadorGrabado &l) {
         int n = 0;
         for (const auto &i : l.inicios)
             n += i.argumentos == QStringList {QStringLiteral("BASURERO")} ? 1 : 0;
@@ -109,7 +110,7 @@ TEST(ServicioEnProceso, TrasLlegarLaParadaNoEmpiezaNadaNuevo)
         InstalacionPrueba inst;
         inst.CrearTarea(QStringLiteral("Arranque"), 3, QStringLiteral("10:00"));
         auto reloj = std::make_shared<plataforma::RelojFijo>(En(10, 14, 50));
-        auto lanzador = std::make_shared<LanzadorAnotador>();
+        auto lanzador = std::make_shared<LanzadorGrabado>();
         bool detencion = false;
         EntornoProgramador e = inst.Entorno(reloj, 60000); // a minute after the boot
         e.lanzador = lanzador;
@@ -137,7 +138,7 @@ TEST(ServicioEnProceso, TrasLlegarLaParadaNoEmpiezaNadaNuevo)
         inst.CrearTarea(QStringLiteral("A"), 0, QStringLiteral("10:15"));
         inst.CrearTarea(QStringLiteral("B"), 0, QStringLiteral("10:15"));
         auto reloj = std::make_shared<plataforma::RelojFijo>(En(10, 14, 50));
-        auto lanzador = std::make_shared<LanzadorAnotador>();
+        auto lanzador = std::make_shared<LanzadorGrabado>();
         bool detencion = false;
         EntornoProgramador e = inst.Entorno(reloj);
         e.lanzador = lanzador;
@@ -147,7 +148,7 @@ TEST(ServicioEnProceso, TrasLlegarLaParadaNoEmpiezaNadaNuevo)
         ASSERT_EQ(programador.Iniciar({}), Programador::SigueEnEjecucion);
         programador.EventoInicio();
         ASSERT_EQ(basureros(*lanzador), 1);
-        lanzador->alIniciar = [&] { detencion = true; };
+        lanzador->alIniciar = [&](const LanzadorGrabado::Llamada &) { detencion = true; };
         reloj->Fijar(En(10, 15, 5));
         programador.Tick();
         ASSERT_EQ(lanzador->inicios.size(), 2);

@@ -1,5 +1,6 @@
 // The built Programador run as its own process in a temporary installation.
 #include "InstalacionPrueba.h"
+#include "testsupport/LanzadorGrabado.h"
 
 #include "nuvex/ajustes/Host.h"
 #include "scheduler/Programador.h"
@@ -20,7 +21,7 @@
 #include <thread>
 
 using prueba::InstalacionPrueba;
-using prueba::LanzadorAnotador;
+using salvix::test::LanzadorGrabado;
 
 namespace {
 
@@ -189,7 +190,7 @@ TEST(ProgramadorReal, TareaDiariaCopiadaPorSuInstanciaEnElServicio)
     inst.CrearTarea(QStringLiteral("Otra"), 0, QStringLiteral("11:00"));
 
     auto reloj = std::make_shared<plataforma::RelojFijo>(QDateTime(QDate::currentDate(), QTime(10, 14, 55)));
-    auto lanzador = std::make_shared<LanzadorAnotador>(plataforma::LanzadorProcesos::Sistema());
+    auto lanzador = std::make_shared<LanzadorGrabado>(plataforma::LanzadorProcesos::Sistema());
     EntornoProgramador e = inst.Entorno(reloj);
     e.lanzador = lanzador;
     Programador servicio(e);

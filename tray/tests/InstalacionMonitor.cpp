@@ -44,14 +44,6 @@ void InstalacionMonitor::EscribirProgramador(const QString &clave, const QString
     ASSERT_TRUE(plataforma::PerfilPrivado::Escribir(Master(), QStringLiteral("PROGRAMADOR"), clave, valor));
 }
 
-bool LanzadorGrabador::IniciarSeparado(
-    const QString &programa, const QStringList &argumentos, const QString &carpeta, qint64 *)
-{
-    inicios.append(QStringList {programa} + argumentos);
-    carpetas.append(carpeta);
-    return true;
-}
-
 MonitorPrueba::MonitorPrueba(bool conBandeja)
 {
     auto falsa = std::make_unique<BandejaFalsa>();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "plataforma/LanzadorProcesos.h"
 #include "plataforma/RelojFijo.h"
 #include "testsupport/CarpetaTemporal.h"
 #include "tray/PuertoBandeja.h"
@@ -56,20 +55,6 @@ public:
     bool visible = false;
     QIcon icono;
     QString tip;
-};
-
-// Notes every program started and starts none.
-class LanzadorGrabador : public plataforma::LanzadorProcesos
-{
-public:
-    bool IniciarSeparado(
-        const QString &programa, const QStringList &argumentos, const QString &carpeta, qint64 *pid) override;
-    plataforma::ResultadoProceso Ejecutar(const QString &, const QStringList &, int, const QByteArray &) override
-    {
-        return {};
-    }
-    QList<QStringList> inicios; // program, then its arguments
-    QStringList carpetas;
 };
 
 // The rows of the window's list, each as its four texts.

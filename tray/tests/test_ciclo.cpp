@@ -3,6 +3,9 @@
 // end by the menu's "Cerrar" and the close box.
 #include "InstalacionMonitor.h"
 
+#include "plataforma/LanzadorProcesos.h"
+#include "testsupport/LanzadorGrabado.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
@@ -12,8 +15,8 @@
 #include <gtest/gtest.h>
 
 using prueba::BandejaFalsa;
-using prueba::LanzadorGrabador;
 using prueba::MonitorPrueba;
+using salvix::test::LanzadorGrabado;
 
 namespace {
 
@@ -126,11 +129,11 @@ TEST_F(TrayCiclo, LaCajaDeCierreQuitaElIconoYTermina)
 
 TEST_F(TrayCiclo, ElInterfazEsBqzDeLaCarpetaDelPrograma)
 {
-    auto lanzador = std::make_shared<LanzadorGrabador>();
+    auto lanzador = std::make_shared<LanzadorGrabado>();
     plataforma::LanzadorProcesos::Establecer(lanzador);
     Accion(*m.ventana, "mnu_gui")->trigger();
-    ASSERT_EQ(lanzador->inicios.size(), 1);
-    EXPECT_EQ(lanzador->inicios.first(), QStringList {m.inst.Prog() + QStringLiteral("/bqz")});
+    ASSERT_EQ(lanzador->Ordenes().size(), 1);
+    EXPECT_EQ(lanzador->Ordenes().first(), QStringList {m.inst.Prog() + QStringLiteral("/bqz")});
     EXPECT_FALSE(m.ventana->isVisible());
 }
 

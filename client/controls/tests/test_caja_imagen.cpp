@@ -4,9 +4,9 @@
 #include "client/controls/LoadPNG.h"
 
 #include "CreadorPNG.h"
-#include "MensajesGrabados.h"
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
+#include "testsupport/MensajesGrabados.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -164,11 +164,12 @@ TEST_F(PngCajaImagen, UnArchivoQueFaltaDejaLaCajaVacia)
 // headless run could not answer; nothing is drawn.
 TEST_F(PngCajaImagen, ElAvisoDelCargadorPasaPorLaCosturaDeMensajes)
 {
-    const auto mensajes = controles::prueba::MensajesGrabados::Instalar();
+    const auto mensajes = std::make_shared<salvix::test::MensajesGrabados>();
+    plataforma::Mensajes::Establecer(mensajes);
     cargador.PicBox(caja);
     const QImage antes = caja->Imagen();
     Cargar(CreadorPNG::PngConTablaMala());
-    EXPECT_EQ(mensajes->textos, QStringList {QStringLiteral("Error in tree creation (Static)")});
+    EXPECT_EQ(mensajes->Textos(), QStringList {QStringLiteral("Error in tree creation (Static)")});
     EXPECT_EQ(caja->Imagen(), antes);
 }
 

@@ -5,9 +5,9 @@
 #include "CreadorPNG.h"
 #include "EscritorBits.h"
 #include "Impresion.h"
-#include "MensajesGrabados.h"
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
+#include "testsupport/MensajesGrabados.h"
 
 #include <QDir>
 #include <QFile>
@@ -506,14 +506,15 @@ TEST_F(PngLector, UnaTablaDeCodigosMalaAvisaUnaVezYNoDibuja)
     QByteArray flujo("\x78\x9c", 2);
     for (uint8_t b : e.Bytes())
         flujo.append(static_cast<char>(b));
-    const auto mensajes = controles::prueba::MensajesGrabados::Instalar();
+    const auto mensajes = std::make_shared<salvix::test::MensajesGrabados>();
+    plataforma::Mensajes::Establecer(mensajes);
     Abrir(CreadorPNG::PngConDatos(imagen, {}, flujo));
-    EXPECT_EQ(mensajes->textos, QStringList {QStringLiteral("Error in tree creation (Static)")});
+    EXPECT_EQ(mensajes->Textos(), QStringList {QStringLiteral("Error in tree creation (Static)")});
     // Also with no picture box at all.
-    mensajes->textos.clear();
+    mensajes->mostrados.clear();
     LoadPNG sinCaja;
     EXPECT_EQ(sinCaja.OpenPNG(Escribir(CreadorPNG::PngConDatos(imagen, {}, flujo))), 0);
-    EXPECT_EQ(mensajes->textos, QStringList {QStringLiteral("Error in tree creation (Static)")});
+    EXPECT_EQ(mensajes->Textos(), QStringList {QStringLiteral("Error in tree creation (Static)")});
     EXPECT_TRUE(png.UltimoError().Hay());
     EXPECT_FALSE(Dibujado());
 }

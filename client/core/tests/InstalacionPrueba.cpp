@@ -17,20 +17,6 @@
 
 namespace salvix::test {
 
-plataforma::Mensajes::Respuesta MensajesAnotados::Mostrar(const Mensaje &mensaje)
-{
-    mostrados.append(mensaje);
-    return respuestas.isEmpty() ? RespuestaPorDefecto(mensaje) : respuestas.takeFirst();
-}
-
-QStringList MensajesAnotados::Textos() const
-{
-    QStringList textos;
-    for (const Mensaje &m : mostrados)
-        textos.append(m.texto);
-    return textos;
-}
-
 InstalacionPrueba::InstalacionPrueba()
 {
     QDir().mkpath(Programas());

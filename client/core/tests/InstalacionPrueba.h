@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plataforma/Mensajes.h"
 #include "testsupport/CarpetaTemporal.h"
+#include "testsupport/MensajesGrabados.h"
 
 #include <QList>
 #include <QPointer>
@@ -13,17 +13,6 @@
 #include <memory>
 
 namespace salvix::test {
-
-// The messages shown during a test; each is answered with the next of
-// `respuestas` while there is one, else with its default button.
-class MensajesAnotados : public plataforma::Mensajes
-{
-public:
-    Respuesta Mostrar(const Mensaje &mensaje) override;
-    QList<Mensaje> mostrados;
-    QList<Respuesta> respuestas;
-    QStringList Textos() const;
-};
 
 // A workstation in a temporary folder: a program folder with its template
 // master.ini and slave.ini, a common data folder with master.ini holding the
@@ -60,7 +49,7 @@ public:
     static Host HostInalcanzable();
     static Host HostLocal() { return {QStringLiteral("local"), 0}; }
 
-    std::shared_ptr<MensajesAnotados> mensajes = std::make_shared<MensajesAnotados>();
+    std::shared_ptr<MensajesGrabados> mensajes = std::make_shared<MensajesGrabados>();
     QList<int> terminaciones;
 
 private:

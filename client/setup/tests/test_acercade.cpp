@@ -11,6 +11,7 @@
 #include "plataforma/RegistroAlmacen.h"
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
+#include "testsupport/LanzadorGrabado.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,27 +28,6 @@ namespace {
 using salvix::test::InstalacionPrueba;
 using Icono = plataforma::Mensajes::Icono;
 using Botones = plataforma::Mensajes::Botones;
-
-// Records what would be started; refuses, as the system launcher does, a
-// program not named by absolute path.
-class LanzadorGrabado : public plataforma::LanzadorProcesos
-{
-public:
-    bool IniciarSeparado(const QString &programa, const QStringList &argumentos, const QString &, qint64 *) override
-    {
-        if (!EsProgramaAbsoluto(programa))
-            return false;
-        iniciados.append(programa);
-        argumentosVistos.append(argumentos);
-        return true;
-    }
-    plataforma::ResultadoProceso Ejecutar(const QString &, const QStringList &, int, const QByteArray &) override
-    {
-        return {};
-    }
-    QStringList iniciados;
-    QList<QStringList> argumentosVistos;
-};
 
 class AcercaDePrueba : public testing::Test
 {
@@ -88,7 +68,7 @@ protected:
 
     InstalacionPrueba inst;
     salvix::test::CarpetaTemporal registro;
-    std::shared_ptr<LanzadorGrabado> lanzador = std::make_shared<LanzadorGrabado>();
+    std::shared_ptr<salvix::test::LanzadorGrabado> lanzador = std::make_shared<salvix::test::LanzadorGrabado>();
     QStringList mostradas;
 };
 
@@ -150,7 +130,7 @@ TEST_F(AcercaDePrueba, InfoDelSistemaSinValoresDaElMensaje)
     EXPECT_EQ(m.icono, Icono::Ninguno);
     EXPECT_EQ(m.botones, Botones::Aceptar);
     EXPECT_EQ(m.titulo, QStringLiteral("Salvix"));
-    EXPECT_TRUE(lanzador->iniciados.isEmpty());
+    EXPECT_TRUE(lanzador->inicios.isEmpty());
 }
 
 TEST_F(AcercaDePrueba, InfoDelSistemaPorElRegistro)
@@ -182,15 +162,15 @@ TEST_F(AcercaDePrueba, InfoDelSistemaPorElRegistro)
         if (c.ubicacion)
             Escribir(
                 ClaveUbicacion, QStringLiteral("MSINFO"), plataforma::RegistroAlmacen::Valor::DeTexto(*c.ubicacion));
-        lanzador->iniciados.clear();
+        lanzador->inicios.clear();
         inst.mensajes->mostrados.clear();
         PulsarInfo();
         if (c.iniciado.isEmpty()) {
-            EXPECT_TRUE(lanzador->iniciados.isEmpty());
+            EXPECT_TRUE(lanzador->inicios.isEmpty());
             EXPECT_EQ(inst.mensajes->Textos(), QStringList {AcercaDe::MensajeSinInfo});
         } else {
-            EXPECT_EQ(lanzador->iniciados, QStringList {c.iniciado});
-            EXPECT_EQ(lanzador->argumentosVistos.value(0), QStringList());
+            EXPECT_EQ(lanzador->Programas(), QStringList {c.iniciado});
+            EXPECT_EQ(lanzador->inicios.value(0).argumentos, QStringList());
             EXPECT_TRUE(inst.mensajes->mostrados.isEmpty());
         }
     }

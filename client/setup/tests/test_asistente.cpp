@@ -142,9 +142,9 @@ TEST_F(Asistente, EscapeAbreLaAyudaYLaCajaDeCierrePreguntaNo)
     QTest::keyClick(&asistente, Qt::Key_Escape);
     EXPECT_TRUE(asistente.isVisible()) << "Esc does not cancel";
     EXPECT_TRUE(mensajes->mostrados.isEmpty());
-    ASSERT_EQ(abridor->abiertas.size(), 1);
+    ASSERT_EQ(abridor->entregadas.size(), 1);
     EXPECT_EQ(
-        abridor->abiertas[0].toString(), QStringLiteral("https://www.dalmoria.com/manualsalvix/asistente_inicial"));
+        abridor->entregadas[0].toString(), QStringLiteral("https://www.dalmoria.com/manualsalvix/asistente_inicial"));
 
     mensajes->respuestas = {Respuesta::No};
     asistente.close();

@@ -6,7 +6,7 @@
 #include "dao/Database.h"
 #include "dao/Recordset.h"
 #include "nuvex/catalogo/CatalogoCopia.h"
-#include "plataforma/Reloj.h"
+#include "plataforma/RelojFijo.h"
 #include "selector/SelectorArchivos.h"
 #include "server/Repositorio.h"
 #include "testsupport/Archivos.h"
@@ -43,22 +43,6 @@ QByteArray Aleatorios(int tamano)
         c = char(QRandomGenerator::global()->bounded(256));
     return datos;
 }
-
-// Answers a later moment at each reading: every timed action spans 75 s.
-class RelojQueAvanza : public plataforma::Reloj
-{
-public:
-    QDateTime Ahora() const override
-    {
-        const QDateTime momento = m_inicio.addSecs(m_lecturas * 75);
-        ++m_lecturas;
-        return momento;
-    }
-
-private:
-    QDateTime m_inicio {QDate(2026, 3, 1), QTime(10, 59, 30)};
-    mutable int m_lecturas = 0;
-};
 
 class Banco : public testing::Test
 {
@@ -166,7 +150,10 @@ TEST_F(Banco, CifrarYDescifrarDevuelvenLosBytes)
 // The time taken is the whole of it, also past a minute.
 TEST_F(Banco, ElTiempoEsElTotalEnSegundos)
 {
-    plataforma::Reloj::Establecer(std::make_shared<RelojQueAvanza>());
+    // Every timed action spans 75 s.
+    auto reloj = std::make_shared<plataforma::RelojFijo>(QDateTime(QDate(2026, 3, 1), QTime(10, 59, 30)));
+    reloj->AvanzarEnCadaLectura(75);
+    plataforma::Reloj::Establecer(reloj);
     EscribirArchivo(Archivo("abc"), "abc");
     Poner("TextClave", QStringLiteral("12345678"));
     Poner("Text1", Archivo("abc"));

@@ -28,6 +28,7 @@
 #include "plataforma/RelojFijo.h"
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
+#include "testsupport/DialogosArchivoGrabados.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -74,20 +75,6 @@ const QString kUsuario = QStringLiteral("ana");
 const QString kClave = QStringLiteral("Clave17");
 const QString kCorreoA = QStringLiteral("ana@ejemplo.es");
 const QString kCrLf = QStringLiteral("\r\n");
-
-// The folder picker: answers the scripted folders ("" cancels).
-class CarpetasGuionadas : public plataforma::DialogosArchivo
-{
-public:
-    QStringList Elegir(const Peticion &peticion) override
-    {
-        peticiones.append(peticion);
-        const QString r = respuestas.isEmpty() ? QString() : respuestas.takeFirst();
-        return r.isEmpty() ? QStringList() : QStringList {r};
-    }
-    QList<Peticion> peticiones;
-    QStringList respuestas;
-};
 
 // Every member the dialog can touch, as text, secrets included.
 QStringList Instantanea(const nuvex::Configuracion &c)
@@ -289,12 +276,13 @@ public:
     }
 
     QLocale localeOriginal;
-    std::shared_ptr<CarpetasGuionadas> carpetas = std::make_shared<CarpetasGuionadas>();
+    std::shared_ptr<salvix::test::DialogosArchivoGrabados> carpetas
+        = std::make_shared<salvix::test::DialogosArchivoGrabados>();
     std::shared_ptr<plataforma::RelojFijo> reloj
         = std::make_shared<plataforma::RelojFijo>(QDateTime(QDate(2026, 3, 10), QTime(9, 30, 0)));
     ServicioEnlatado enlatado;
     InstalacionPrueba inst;
-    std::shared_ptr<salvix::test::MensajesAnotados> mensajes = inst.mensajes;
+    std::shared_ptr<salvix::test::MensajesGrabados> mensajes = inst.mensajes;
     std::shared_ptr<dao::Database> bd;
     std::unique_ptr<frmOpciones> dialogo;
 };
@@ -968,7 +956,7 @@ TEST_F(Opciones, ExaminarYPurgar)
     Preparar();
     Abrir();
     const QString otra = inst.Comun() + QStringLiteral("/otra");
-    carpetas->respuestas = {QString(), otra};
+    carpetas->respuestas = {QStringList(), QStringList {otra}};
     Pulsar("Command4");
     EXPECT_EQ(C<QLineEdit>("Text10")->text(), Tmp()) << "cancelled";
     EXPECT_FALSE(C("Command6")->isEnabled());

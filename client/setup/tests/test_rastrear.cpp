@@ -20,8 +20,11 @@
 #include "plataforma/AbridorUrl.h"
 #include "plataforma/DialogosArchivo.h"
 #include "plataforma/RegistroAlmacen.h"
+#include "testsupport/AbridorGrabado.h"
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
+#include "testsupport/DialogosArchivoGrabados.h"
+#include "testsupport/MensajesGrabados.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,7 +37,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <optional>
 
 using plataforma::Mensajes;
@@ -43,58 +45,6 @@ using salvix::test::EscribirArchivo;
 namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
-
-// The messages shown, each answered by the next queued answer; a Yes/No
-// question with nothing queued is answered No, anything else with its
-// default button.
-class MensajesGuionados : public Mensajes
-{
-public:
-    Respuesta Mostrar(const Mensaje &mensaje) override
-    {
-        mostrados.append(mensaje);
-        if (!respuestas.empty()) {
-            const Respuesta r = respuestas.front();
-            respuestas.pop_front();
-            return r;
-        }
-        return mensaje.botones == Botones::SiNo ? Respuesta::No : RespuestaPorDefecto(mensaje);
-    }
-    QStringList Textos() const
-    {
-        QStringList t;
-        for (const Mensaje &m : mostrados)
-            t << m.texto;
-        return t;
-    }
-    std::deque<Respuesta> respuestas;
-    QList<Mensaje> mostrados;
-};
-
-// Answers every file request with the paths queued and records the request.
-class SelectorGuionado : public plataforma::DialogosArchivo
-{
-public:
-    QStringList Elegir(const Peticion &peticion) override
-    {
-        peticiones.append(peticion);
-        return elegidos;
-    }
-    QStringList elegidos;
-    QList<Peticion> peticiones;
-};
-
-// Records the addresses the program hands to the browser.
-class AbridorAnotado : public plataforma::AbridorUrl
-{
-public:
-    bool Entregar(const QUrl &url) override
-    {
-        abiertas << url.toString();
-        return true;
-    }
-    QStringList abiertas;
-};
 
 // The installation, the registry store, the bqz.mdb of the main window, the
 // settings and a client logged on to the embedded service.
@@ -227,7 +177,7 @@ protected:
             nombres << rs->Campo("nombre").toString();
         return nombres;
     }
-    void Responder(std::initializer_list<Mensajes::Respuesta> respuestas) { mensajes->respuestas.assign(respuestas); }
+    void Responder(std::initializer_list<Mensajes::Respuesta> respuestas) { mensajes->respuestas = respuestas; }
     // The schedule editor answers for the user: "Aceptar" with `tarea`, or
     // "Cancelar" for none. It records the task it was handed.
     void EditorResponde(nuvex::TareaProgramadaPtr tarea)
@@ -244,8 +194,18 @@ protected:
 
     salvix::test::InstalacionPrueba instalacion;
     salvix::test::CarpetaTemporal carpeta;
-    std::shared_ptr<MensajesGuionados> mensajes = std::make_shared<MensajesGuionados>();
-    std::shared_ptr<SelectorGuionado> selector = std::make_shared<SelectorGuionado>();
+    // A Yes/No question with nothing queued is answered No, anything else
+    // with its default button.
+    std::shared_ptr<salvix::test::MensajesGrabados> mensajes = [] {
+        auto m = std::make_shared<salvix::test::MensajesGrabados>();
+        m->sinGuion = [](const Mensajes::Mensaje &mensaje) {
+            return mensaje.botones == Mensajes::Botones::SiNo ? Mensajes::Respuesta::No
+                                                              : Mensajes::RespuestaPorDefecto(mensaje);
+        };
+        return m;
+    }();
+    std::shared_ptr<salvix::test::DialogosArchivoGrabados> selector
+        = std::make_shared<salvix::test::DialogosArchivoGrabados>();
     std::shared_ptr<dao::Database> bd;
     nuvex::AplicacionesIntegradasPtr aplicasInt;
     QTreeWidget lista;
@@ -618,11 +578,11 @@ TEST_F(Ventana, SinCerrarYNadaNuevoLoDiceYSigueAbierta)
     EXPECT_EQ(Claves(*v->findChild<QTreeWidget *>("ListView1")), QStringList {carpeta.ruta("datos/ya")});
     EXPECT_FALSE(v->Recargar());
     EXPECT_EQ(v->windowTitle(), "Integración de aplicaciones de Dalmoria");
-    auto abridor = std::make_shared<AbridorAnotado>();
+    auto abridor = std::make_shared<salvix::test::AbridorGrabado>();
     plataforma::AbridorUrl::Establecer(abridor);
     Pulsar(*v, "Command2");
     plataforma::AbridorUrl::Establecer(nullptr);
-    EXPECT_EQ(abridor->abiertas, QStringList {"https://www.dalmoria.com/manualsalvix/rastrear_aplicas"});
+    EXPECT_EQ(abridor->Direcciones(), QStringList {"https://www.dalmoria.com/manualsalvix/rastrear_aplicas"});
 
     QTest::keyClick(v.get(), Qt::Key_Escape);
     EXPECT_FALSE(v->isVisible());

@@ -8,7 +8,9 @@
 #include "client/workspace/frmSobrescribir.h"
 #include "plataforma/AbridorUrl.h"
 #include "plataforma/Mensajes.h"
+#include "testsupport/AbridorGrabado.h"
 #include "testsupport/CarpetaTemporal.h"
+#include "testsupport/MensajesGrabados.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -28,17 +30,6 @@
 using plataforma::Mensajes;
 
 namespace {
-
-class MensajesAnotados : public Mensajes
-{
-public:
-    Respuesta Mostrar(const Mensaje &mensaje) override
-    {
-        vistos.push_back(mensaje);
-        return RespuestaPorDefecto(mensaje);
-    }
-    std::vector<Mensaje> vistos;
-};
 
 enum class Salida { Boton, Cancelar, Esc, CajaCierre };
 
@@ -115,7 +106,7 @@ class OpcionesRestauracion : public ::testing::Test
 protected:
     void SetUp() override
     {
-        mensajes = std::make_shared<MensajesAnotados>();
+        mensajes = std::make_shared<salvix::test::MensajesGrabados>();
         Mensajes::Establecer(mensajes);
         objOpcionesRestauracion = std::make_shared<nuvex::OpcionesRestauracion>();
     }
@@ -124,7 +115,7 @@ protected:
         Mensajes::Establecer(nullptr);
         objOpcionesRestauracion.reset();
     }
-    std::shared_ptr<MensajesAnotados> mensajes;
+    std::shared_ptr<salvix::test::MensajesGrabados> mensajes;
 };
 
 TEST_F(OpcionesRestauracion, OriginalsKeepTheTextAndTheTickedBoxes)
@@ -147,7 +138,7 @@ TEST_F(OpcionesRestauracion, OriginalsKeepTheTextAndTheTickedBoxes)
     EXPECT_FALSE(objOpcionesRestauracion->ConservarFechas());
     EXPECT_TRUE(objOpcionesRestauracion->AvisarSobrescribir());
     EXPECT_EQ(objOpcionesRestauracion->CarpetaBase(), QStringLiteral("/no/existe"));
-    EXPECT_TRUE(mensajes->vistos.empty());
+    EXPECT_TRUE(mensajes->mostrados.empty());
 }
 
 TEST_F(OpcionesRestauracion, MissingBaseFolderWarnsAndStaysThenExaminarFills)
@@ -177,11 +168,11 @@ TEST_F(OpcionesRestauracion, MissingBaseFolderWarnsAndStaysThenExaminarFills)
     });
     EXPECT_TRUE(seguiaAbierto);
     EXPECT_TRUE(foco);
-    ASSERT_EQ(mensajes->vistos.size(), 1u);
-    EXPECT_EQ(mensajes->vistos[0].texto,
+    ASSERT_EQ(mensajes->mostrados.size(), 1);
+    EXPECT_EQ(mensajes->mostrados[0].texto,
         QStringLiteral("La carpeta base indicada no existe. Es necesario indicar "
                        "una carpeta válida para continuar."));
-    EXPECT_EQ(mensajes->vistos[0].icono, Mensajes::Icono::Aviso);
+    EXPECT_EQ(mensajes->mostrados[0].icono, Mensajes::Icono::Aviso);
     EXPECT_EQ(tituloPedido, QStringLiteral("Selecciona una carpeta"));
     ASSERT_NE(objOpcionesRestauracion, nullptr);
     EXPECT_TRUE(objOpcionesRestauracion->UsarCarpetaBase());
@@ -205,20 +196,9 @@ TEST_F(OpcionesRestauracion, CancelEscAndCloseBoxHandBackNothing)
     }
 }
 
-class AbridorAnotado : public plataforma::AbridorUrl
-{
-public:
-    bool Entregar(const QUrl &url) override
-    {
-        entregadas << url.toString();
-        return true;
-    }
-    QStringList entregadas;
-};
-
 TEST(Eliminacion, ContinuarOnlyByItsButtonAndAyudaOpensItsPage)
 {
-    auto abridor = std::make_shared<AbridorAnotado>();
+    auto abridor = std::make_shared<salvix::test::AbridorGrabado>();
     plataforma::AbridorUrl::Establecer(abridor);
     const Salida salidas[] = {Salida::Boton, Salida::Cancelar, Salida::Esc, Salida::CajaCierre};
     for (Salida s : salidas) {
@@ -240,8 +220,8 @@ TEST(Eliminacion, ContinuarOnlyByItsButtonAndAyudaOpensItsPage)
         EXPECT_EQ(d.Continuar, s == Salida::Boton);
     }
     ASSERT_EQ(abridor->entregadas.size(), 4);
-    EXPECT_TRUE(abridor->entregadas[0].endsWith(QStringLiteral("/delete_archivos")))
-        << abridor->entregadas[0].toStdString();
+    EXPECT_TRUE(abridor->Direcciones()[0].endsWith(QStringLiteral("/delete_archivos")))
+        << abridor->Direcciones()[0].toStdString();
     plataforma::AbridorUrl::Establecer(nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "nuvex/ajustes/Configuracion.h"
 #include "plataforma/DialogosArchivo.h"
 #include "testsupport/CarpetaTemporal.h"
+#include "testsupport/DialogosArchivoGrabados.h"
 
 #include <QFile>
 #include <QLabel>
@@ -126,18 +127,6 @@ TEST_F(NuevoCatalogo, CancelarNoDaCatalogo)
 
 // --- Viewer -------------------------------------------------------------------
 
-class DialogosGuionados : public plataforma::DialogosArchivo
-{
-public:
-    QStringList Elegir(const Peticion &p) override
-    {
-        peticiones << p;
-        return respuesta.isEmpty() ? QStringList() : QStringList {respuesta};
-    }
-    QList<Peticion> peticiones;
-    QString respuesta;
-};
-
 class Visor : public ::testing::Test
 {
 protected:
@@ -171,7 +160,8 @@ protected:
     }
 
     CosturasPrueba costuras {Ahora};
-    std::shared_ptr<DialogosGuionados> dialogos = std::make_shared<DialogosGuionados>();
+    std::shared_ptr<salvix::test::DialogosArchivoGrabados> dialogos
+        = std::make_shared<salvix::test::DialogosArchivoGrabados>();
     salvix::test::CarpetaTemporal carpeta;
 };
 
@@ -241,7 +231,7 @@ TEST_F(Visor, GuardarComoPorElDialogoDeArchivos)
     EXPECT_TRUE(costuras.mensajes->mostrados.isEmpty());
 
     // Saved, then Yes (the default button) opens the very file.
-    dialogos->respuesta = ruta;
+    dialogos->elegidos = {ruta};
     QTest::mouseClick(boton, Qt::LeftButton);
     EXPECT_TRUE(QFile::exists(ruta));
     ASSERT_EQ(costuras.mensajes->mostrados.size(), 1);
@@ -251,9 +241,9 @@ TEST_F(Visor, GuardarComoPorElDialogoDeArchivos)
 
     // A write that fails says so.
     costuras.mensajes->mostrados.clear();
-    dialogos->respuesta = carpeta.ruta(QStringLiteral("no/existe/volcado.txt"));
+    dialogos->elegidos = {carpeta.ruta(QStringLiteral("no/existe/volcado.txt"))};
     QTest::mouseClick(boton, Qt::LeftButton);
-    EXPECT_EQ(Textos(costuras), QStringList {"No se pudo guardar el volcado en " + dialogos->respuesta});
+    EXPECT_EQ(Textos(costuras), QStringList {"No se pudo guardar el volcado en " + dialogos->elegidos.first()});
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "plataforma/Mensajes.h"
 #include "server/Servicio.h"
 #include "testsupport/CarpetaTemporal.h"
+#include "testsupport/MensajesGrabados.h"
 
 #include <QDir>
 
@@ -28,26 +29,6 @@ using Datos = espacio::prueba::DatosCatalogoPrueba;
 
 using Ajustes = EditorCatalogo::Ajustes;
 using Respuesta = plataforma::Mensajes::Respuesta;
-
-// Answers the queued replies in turn, then each message's default button.
-class MensajesGuionados : public plataforma::Mensajes
-{
-public:
-    Respuesta Mostrar(const Mensaje &mensaje) override
-    {
-        mostrados << mensaje;
-        return respuestas.isEmpty() ? RespuestaPorDefecto(mensaje) : respuestas.takeFirst();
-    }
-    QStringList Textos() const
-    {
-        QStringList t;
-        for (const auto &m : mostrados)
-            t << m.texto;
-        return t;
-    }
-    QList<Respuesta> respuestas;
-    QList<Mensaje> mostrados;
-};
 
 class Editor : public ::testing::Test
 {
@@ -129,7 +110,7 @@ protected:
     static nuvex::TareaProgramadaPtr Semanal() { return Datos::Semanal(); }
 
     salvix::test::CarpetaTemporal carpeta;
-    std::shared_ptr<MensajesGuionados> mensajes = std::make_shared<MensajesGuionados>();
+    std::shared_ptr<salvix::test::MensajesGrabados> mensajes = std::make_shared<salvix::test::MensajesGrabados>();
     std::shared_ptr<dao::Database> bd;
     std::unique_ptr<EditorCatalogo> editor;
 };

@@ -10,7 +10,9 @@
 #include "plataforma/Apagado.h"
 #include "plataforma/Mensajes.h"
 #include "selector/ctlLog.h"
+#include "testsupport/ApagadoGrabado.h"
 #include "testsupport/CarpetaTemporal.h"
+#include "testsupport/MensajesGrabados.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -22,42 +24,11 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 
 using plataforma::Mensajes;
 
 namespace {
-
-class MensajesGuion : public Mensajes
-{
-public:
-    Respuesta Mostrar(const Mensaje &mensaje) override
-    {
-        vistos.push_back(mensaje);
-        if (alMostrar)
-            alMostrar(mensaje);
-        if (respuestas.empty())
-            return RespuestaPorDefecto(mensaje);
-        const Respuesta r = respuestas.front();
-        respuestas.pop_front();
-        return r;
-    }
-    std::vector<Mensaje> vistos;
-    std::deque<Respuesta> respuestas;
-    std::function<void(const Mensaje &)> alMostrar;
-};
-
-class ApagadoFalso : public plataforma::Apagado
-{
-public:
-    bool Apagar() override
-    {
-        ++llamadas;
-        return true;
-    }
-    int llamadas = 0;
-};
 
 // What the scripted run did; outlives the run object.
 struct Guion
@@ -117,9 +88,9 @@ class Monitores : public ::testing::Test
 protected:
     void SetUp() override
     {
-        mensajes = std::make_shared<MensajesGuion>();
+        mensajes = std::make_shared<salvix::test::MensajesGrabados>();
         Mensajes::Establecer(mensajes);
-        apagado = std::make_shared<ApagadoFalso>();
+        apagado = std::make_shared<salvix::test::ApagadoGrabado>();
         plataforma::Apagado::Establecer(apagado);
         MainMod::objConfig = std::make_shared<nuvex::Configuracion>();
         MainMod::objConfig->setArchivoMaster(carpeta.ruta(QStringLiteral("master.ini")));
@@ -155,17 +126,11 @@ protected:
     {
         return m.findChild<QPushButton *>(QString::fromLatin1(nombre));
     }
-    QStringList Textos() const
-    {
-        QStringList t;
-        for (const auto &m : mensajes->vistos)
-            t << m.texto;
-        return t;
-    }
+    QStringList Textos() const { return mensajes->Textos(); }
 
     salvix::test::CarpetaTemporal carpeta;
-    std::shared_ptr<MensajesGuion> mensajes;
-    std::shared_ptr<ApagadoFalso> apagado;
+    std::shared_ptr<salvix::test::MensajesGrabados> mensajes;
+    std::shared_ptr<salvix::test::ApagadoGrabado> apagado;
     Guion guion;
 };
 
@@ -218,13 +183,13 @@ TEST_F(Monitores, BackupOutcomeTable)
         Ejecutar(monitor);
 
         if (c.mensaje.isEmpty()) {
-            EXPECT_TRUE(mensajes->vistos.empty());
-            EXPECT_EQ(apagado->llamadas, 1);
+            EXPECT_TRUE(mensajes->mostrados.empty());
+            EXPECT_EQ(apagado->peticiones, 1);
         } else {
-            ASSERT_EQ(mensajes->vistos.size(), 1u);
-            EXPECT_EQ(mensajes->vistos[0].texto, c.mensaje);
-            EXPECT_EQ(mensajes->vistos[0].icono, c.icono);
-            EXPECT_EQ(apagado->llamadas, 0);
+            ASSERT_EQ(mensajes->mostrados.size(), 1);
+            EXPECT_EQ(mensajes->mostrados[0].texto, c.mensaje);
+            EXPECT_EQ(mensajes->mostrados[0].icono, c.icono);
+            EXPECT_EQ(apagado->peticiones, 0);
         }
         EXPECT_EQ(Barra(monitor, "ProgressBar2"), c.barrasAlMaximo ? 100 : 30);
         EXPECT_EQ(Barra(monitor, "ProgressBar1"), c.barrasAlMaximo ? 100 : 20);
@@ -285,10 +250,10 @@ TEST_F(Monitores, RestoreAndDeletionOutcomes)
         else
             monitor = std::make_unique<frmRestoreMonitor>();
         Ejecutar(*monitor);
-        ASSERT_EQ(mensajes->vistos.size(), 1u);
-        EXPECT_EQ(mensajes->vistos[0].texto, c.mensaje);
-        EXPECT_EQ(mensajes->vistos[0].icono, c.icono);
-        EXPECT_EQ(apagado->llamadas, 0);
+        ASSERT_EQ(mensajes->mostrados.size(), 1);
+        EXPECT_EQ(mensajes->mostrados[0].texto, c.mensaje);
+        EXPECT_EQ(mensajes->mostrados[0].icono, c.icono);
+        EXPECT_EQ(apagado->peticiones, 0);
         EXPECT_EQ(Barra(*monitor, "ProgressBar2"), c.barras ? 100 : 40);
         EXPECT_EQ(Barra(*monitor, "ProgressBar1"), c.barras ? 100 : 40);
         EXPECT_EQ(MainMod::objConfig->CuotaTotal(), c.cuota ? QStringLiteral("10GB") : QStringLiteral("antes"));
@@ -357,10 +322,10 @@ TEST_F(Monitores, PauseThenCancelYesCancelsOnceAndHides)
     EXPECT_EQ(guion.entregados, 2);
     EXPECT_FALSE(monitor.isVisible());
     EXPECT_FALSE(monitor.EnPausa());
-    ASSERT_EQ(mensajes->vistos.size(), 2u);
-    EXPECT_EQ(mensajes->vistos[0].botones, Mensajes::Botones::SiNo);
-    EXPECT_EQ(mensajes->vistos[0].icono, Mensajes::Icono::Aviso);
-    EXPECT_EQ(mensajes->vistos[1].texto, kCopiaCancelada);
+    ASSERT_EQ(mensajes->mostrados.size(), 2);
+    EXPECT_EQ(mensajes->mostrados[0].botones, Mensajes::Botones::SiNo);
+    EXPECT_EQ(mensajes->mostrados[0].icono, Mensajes::Icono::Aviso);
+    EXPECT_EQ(mensajes->mostrados[1].texto, kCopiaCancelada);
 }
 
 // The engine may take a while to honour the cancel: meanwhile the pause
@@ -439,15 +404,15 @@ TEST_F(Monitores, CloseRefusedDuringTheRunGrantedAfter)
             Ejecutar(*monitor);
             EXPECT_TRUE(monitor->isVisible());
             // Backup and restore ask, the deletion refuses silently.
-            EXPECT_EQ(int(mensajes->vistos.size()), cual == 2 ? 1 : 2);
+            EXPECT_EQ(int(mensajes->mostrados.size()), cual == 2 ? 1 : 2);
             EXPECT_TRUE(Boton(*monitor, "cmdCerrar")->isEnabled());
-            const size_t antes = mensajes->vistos.size();
+            const qsizetype antes = mensajes->mostrados.size();
             if (conEsc)
                 QTest::keyClick(monitor.get(), Qt::Key_Escape);
             else
                 monitor->close();
             EXPECT_FALSE(monitor->isVisible());
-            EXPECT_EQ(mensajes->vistos.size(), antes);
+            EXPECT_EQ(mensajes->mostrados.size(), antes);
             TearDown();
         }
     }
@@ -459,7 +424,7 @@ TEST_F(Monitores, EngineErrorLeavesTheMonitorFinished)
     monitor.setFabricaMotor(
         []() -> std::unique_ptr<MotorOperacion> { throw nuvex::Error(5, QStringLiteral("sin servicio")); });
     monitor.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !mensajes->vistos.empty() && !monitor.EnMarcha(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mensajes->mostrados.empty() && !monitor.EnMarcha(); }, 60000));
     EXPECT_EQ(Textos(), QStringList {QStringLiteral("Ocurrió el siguiente error 5: sin servicio")});
     EXPECT_TRUE(Boton(monitor, "cmdCerrar")->isEnabled());
     monitor.close();

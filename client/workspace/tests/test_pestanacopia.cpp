@@ -629,24 +629,14 @@ TEST_F(Copia, EliminarElUltimoAbreElDialogoForzado)
 // second command starts meanwhile.
 TEST_F(Copia, CadaCaminoDeGuardarInhabilitaLaVentanaMientrasPregunta)
 {
-    class MensajesQueMiran : public plataforma::Mensajes
-    {
-    public:
-        explicit MensajesQueMiran(frm_Principal &v)
-            : ventana(v)
-        {
-        }
-        Respuesta Mostrar(const Mensaje &) override
-        {
-            vistas << (ventana.centralWidget()->isEnabled() || ventana.menuBar()->isEnabled()
-                || ventana.mnu_nuevo->isEnabled());
-            return Respuesta::No;
-        }
-        frm_Principal &ventana;
-        QList<bool> vistas; // whether anything took input during a question
-    };
     Abrir(QStringLiteral("Fotos"));
-    auto miran = std::make_shared<MensajesQueMiran>(*ventana);
+    QList<bool> vistas; // whether anything took input during a question
+    auto miran = std::make_shared<salvix::test::MensajesGrabados>();
+    miran->alMostrar = [&](const plataforma::Mensajes::Mensaje &) {
+        vistas << (ventana->centralWidget()->isEnabled() || ventana->menuBar()->isEnabled()
+            || ventana->mnu_nuevo->isEnabled());
+    };
+    miran->sinGuion = [](const plataforma::Mensajes::Mensaje &) { return plataforma::Mensajes::Respuesta::No; };
     plataforma::Mensajes::Establecer(miran);
     const std::pair<const char *, std::function<void()>> caminos[] = {
         {"toolbar", [this] { Boton(2); }},
@@ -655,12 +645,12 @@ TEST_F(Copia, CadaCaminoDeGuardarInhabilitaLaVentanaMientrasPregunta)
     };
     for (const auto &[nombre, guardar] : caminos) {
         SCOPED_TRACE(nombre);
-        miran->vistas.clear();
+        vistas.clear();
         Teclear(ventana->Text1, QStringLiteral("x"));
         ventana->Text1->clear();
         ASSERT_TRUE(Marca());
         guardar();
-        EXPECT_EQ(miran->vistas, QList<bool> {false}) << "the empty-description question, asked once";
+        EXPECT_EQ(vistas, QList<bool> {false}) << "the empty-description question, asked once";
         EXPECT_TRUE(ventana->centralWidget()->isEnabled());
         EXPECT_TRUE(ventana->menuBar()->isEnabled());
         EXPECT_TRUE(ventana->mnu_nuevo->isEnabled());

@@ -26,8 +26,11 @@
 #include "plataforma/LanzadorProcesos.h"
 #include "plataforma/RelojFijo.h"
 #include "selector/SelectorArchivos.h"
+#include "testsupport/AbridorGrabado.h"
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
+#include "testsupport/LanzadorGrabado.h"
+#include "testsupport/MensajesGrabados.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -112,47 +115,6 @@ public:
 private:
     frm_Principal &m_ventana;
     QObject m_contexto;
-};
-
-// Answers each message with the next scripted answer, else its default.
-class MensajesGuionados : public plataforma::Mensajes
-{
-public:
-    Respuesta Mostrar(const Mensaje &mensaje) override
-    {
-        mostrados.append(mensaje);
-        return respuestas.isEmpty() ? RespuestaPorDefecto(mensaje) : respuestas.takeFirst();
-    }
-    QList<Mensaje> mostrados;
-    QList<Respuesta> respuestas;
-};
-
-class AbridorGrabado : public plataforma::AbridorUrl
-{
-public:
-    bool Entregar(const QUrl &url) override
-    {
-        entregadas.append(url.toString());
-        return true;
-    }
-    QStringList entregadas;
-};
-
-class LanzadorGrabado : public plataforma::LanzadorProcesos
-{
-public:
-    bool IniciarSeparado(const QString &programa, const QStringList &argumentos, const QString &, qint64 *) override
-    {
-        programas.append(programa);
-        argumentosVistos.append(argumentos);
-        return true;
-    }
-    plataforma::ResultadoProceso Ejecutar(const QString &, const QStringList &, int, const QByteArray &) override
-    {
-        return {};
-    }
-    QStringList programas;
-    QList<QStringList> argumentosVistos;
 };
 
 class Principal : public testing::Test
@@ -253,10 +215,10 @@ protected:
         return ventana->findChild<QWidget *>(QStringLiteral("sscommand1(%1)").arg(indice));
     }
 
-    std::shared_ptr<MensajesGuionados> mensajes = std::make_shared<MensajesGuionados>();
+    std::shared_ptr<salvix::test::MensajesGrabados> mensajes = std::make_shared<salvix::test::MensajesGrabados>();
     std::shared_ptr<plataforma::RelojFijo> reloj
         = std::make_shared<plataforma::RelojFijo>(QDateTime(QDate(2026, 3, 10), QTime(9, 30, 0)));
-    std::shared_ptr<AbridorGrabado> abridor = std::make_shared<AbridorGrabado>();
+    std::shared_ptr<salvix::test::AbridorGrabado> abridor = std::make_shared<salvix::test::AbridorGrabado>();
     InstalacionPrueba inst;
     std::unique_ptr<frm_Principal> ventana;
     EditorGrabado *editor = nullptr;
@@ -597,14 +559,15 @@ TEST_F(Principal, MenusYBotonesAbrenSusVentanasYAyudas)
     // Help: the manual's start page, from F1 and from button 5.
     QTest::keyClick(ventana.get(), Qt::Key_F1);
     QTest::mouseClick(BotonBarra(5), Qt::LeftButton);
-    EXPECT_EQ(abridor->entregadas, QStringList(2, UtilsGUI::DireccionManualPredeterminada() + QStringLiteral("/")));
+    EXPECT_EQ(abridor->Direcciones(), QStringList(2, UtilsGUI::DireccionManualPredeterminada() + QStringLiteral("/")));
 
     // Online help: the program of the program folder, by its absolute path.
-    auto lanzador = std::make_shared<LanzadorGrabado>();
+    auto lanzador = std::make_shared<salvix::test::LanzadorGrabado>();
     plataforma::LanzadorProcesos::Establecer(lanzador);
     ventana->ayuda_online->trigger();
-    EXPECT_EQ(lanzador->programas, QStringList({inst.Programas() + QStringLiteral("/telvora")}));
-    EXPECT_EQ(lanzador->argumentosVistos, QList<QStringList>({QStringList()}));
+    EXPECT_EQ(lanzador->Programas(), QStringList({inst.Programas() + QStringLiteral("/telvora")}));
+    ASSERT_EQ(lanzador->inicios.size(), 1);
+    EXPECT_EQ(lanzador->inicios[0].argumentos, QStringList());
 }
 
 // ---------------------------------------------------------------------------
@@ -1106,7 +1069,7 @@ TEST_F(Principal, DireccionesDelManual)
         abridor->entregadas.clear();
         Utilidades::EscribirIni(QStringLiteral("GUI"), QStringLiteral("URLManual"), c.base, inst.MasterComun());
         UtilsGUI::AbrirManual(QString::fromLatin1(c.tema));
-        EXPECT_EQ(abridor->entregadas, *c.abierta ? QStringList({QString::fromLatin1(c.abierta)}) : QStringList())
+        EXPECT_EQ(abridor->Direcciones(), *c.abierta ? QStringList({QString::fromLatin1(c.abierta)}) : QStringList())
             << c.base;
     }
     EXPECT_TRUE(mensajes->mostrados.isEmpty()) << "a refused address shows nothing";

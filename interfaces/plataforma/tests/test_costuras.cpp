@@ -8,8 +8,11 @@
 #include "plataforma/RelojFijo.h"
 
 #include "ImpresionQt.h"
+#include "testsupport/AbridorGrabado.h"
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
+#include "testsupport/DialogosArchivoGrabados.h"
+#include "testsupport/LanzadorGrabado.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,41 +20,13 @@
 #include <gtest/gtest.h>
 
 using namespace plataforma;
+using salvix::test::AbridorGrabado;
 using salvix::test::CarpetaTemporal;
+using salvix::test::DialogosArchivoGrabados;
 using salvix::test::EscribirArchivo;
+using salvix::test::LanzadorGrabado;
 
 namespace {
-
-// Records what would have been started instead of starting it.
-class LanzadorGrabador : public LanzadorProcesos
-{
-public:
-    struct Inicio
-    {
-        QString programa;
-        QStringList argumentos;
-    };
-    bool IniciarSeparado(const QString &programa, const QStringList &argumentos, const QString &, qint64 *) override
-    {
-        inicios.append({programa, argumentos});
-        return respuesta;
-    }
-    ResultadoProceso Ejecutar(const QString &, const QStringList &, int, const QByteArray &) override { return {}; }
-
-    QList<Inicio> inicios;
-    bool respuesta = true;
-};
-
-class AbridorGrabador : public AbridorUrl
-{
-public:
-    bool Entregar(const QUrl &url) override
-    {
-        entregadas.append(url);
-        return true;
-    }
-    QList<QUrl> entregadas;
-};
 
 class PlataformaCosturas : public testing::Test
 {
@@ -65,7 +40,7 @@ protected:
         Reloj::Establecer(nullptr);
         Mensajes::Establecer(nullptr);
     }
-    std::shared_ptr<LanzadorGrabador> m_lanzador = std::make_shared<LanzadorGrabador>();
+    std::shared_ptr<LanzadorGrabado> m_lanzador = std::make_shared<LanzadorGrabado>();
 };
 
 TEST_F(PlataformaCosturas, RelojFijoMandaHastaQueSeRetira)
@@ -138,7 +113,7 @@ TEST_F(PlataformaCosturas, ApagadoPorRutaAbsolutaYSinEsperar)
     EXPECT_FALSE(relativo.Apagar()) << "a program from the search path could be a planted one";
     EXPECT_EQ(m_lanzador->inicios.size(), 2);
 
-    m_lanzador->respuesta = false;
+    m_lanzador->acepta = false;
     EXPECT_FALSE(Apagado::Actual()->Apagar()) << "a failed start is not reported as a power-off";
 }
 
@@ -172,7 +147,7 @@ const CasoUrl kUrls[] = {
 
 TEST_F(PlataformaCosturas, SoloDireccionesHttpHttpsYMailtoLleganAlEscritorio)
 {
-    auto abridor = std::make_shared<AbridorGrabador>();
+    auto abridor = std::make_shared<AbridorGrabado>();
     AbridorUrl::Establecer(abridor);
     QList<QUrl> esperadas;
     for (const CasoUrl &c : kUrls) {
@@ -196,7 +171,7 @@ TEST_F(PlataformaCosturas, SinPantallaLaDireccionVaAXdgOpen)
 
 TEST_F(PlataformaCosturas, SoloArchivosQueElEscritorioMuestraSinEjecutar)
 {
-    auto abridor = std::make_shared<AbridorGrabador>();
+    auto abridor = std::make_shared<AbridorGrabado>();
     AbridorUrl::Establecer(abridor);
     CarpetaTemporal dir;
     const QString informe = dir.ruta(QStringLiteral("registro copia.txt"));
@@ -235,36 +210,23 @@ TEST_F(PlataformaCosturas, SoloArchivosQueElEscritorioMuestraSinEjecutar)
 
 namespace {
 
-// Answers every picker request with the paths it was given, recording it.
-class DialogosGrabados : public DialogosArchivo
-{
-public:
-    QStringList Elegir(const Peticion &peticion) override
-    {
-        peticiones.append(peticion);
-        return respuesta;
-    }
-    QList<Peticion> peticiones;
-    QStringList respuesta;
-};
-
 TEST(PlataformaDialogosArchivo, CadaLlamadaLlegaConSuTipoYSinPantallaSeCancela)
 {
     EXPECT_EQ(DialogosArchivo::AbrirArchivo(nullptr, QStringLiteral("t"), QString(), QString()), QString())
         << "without a display nobody chooses";
 
-    auto grabados = std::make_shared<DialogosGrabados>();
-    grabados->respuesta = {QStringLiteral("/tmp/a.ini"), QStringLiteral("/tmp/b.ini")};
+    auto grabados = std::make_shared<DialogosArchivoGrabados>();
+    grabados->elegidos = {QStringLiteral("/tmp/a.ini"), QStringLiteral("/tmp/b.ini")};
     DialogosArchivo::Establecer(grabados);
     EXPECT_EQ(DialogosArchivo::AbrirArchivo(
                   nullptr, QStringLiteral("Abrir"), QStringLiteral("/srv"), QStringLiteral("INI (*.ini)")),
         QStringLiteral("/tmp/a.ini"));
     EXPECT_EQ(
-        DialogosArchivo::AbrirArchivos(nullptr, QStringLiteral("Varios"), QString(), QString()), grabados->respuesta);
+        DialogosArchivo::AbrirArchivos(nullptr, QStringLiteral("Varios"), QString(), QString()), grabados->elegidos);
     EXPECT_EQ(DialogosArchivo::GuardarArchivo(
                   nullptr, QStringLiteral("Guardar"), QString(), QStringLiteral("TXT (*.txt)"), QStringLiteral("txt")),
         QStringLiteral("/tmp/a.ini"));
-    grabados->respuesta.clear();
+    grabados->elegidos.clear();
     EXPECT_EQ(DialogosArchivo::ElegirCarpeta(nullptr, QStringLiteral("Carpeta")), QString());
 
     ASSERT_EQ(grabados->peticiones.size(), 4);

@@ -3,6 +3,7 @@
 #include "ImpresionQt.h"
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
+#include "testsupport/LanzadorGrabado.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -102,27 +103,15 @@ TEST(PlataformaProcesos, IniciarSeparadoNoEspera)
     EXPECT_TRUE(QFile::exists(marca));
 }
 
-class LanzadorFalso : public LanzadorProcesos
-{
-public:
-    bool IniciarSeparado(const QString &programa, const QStringList &, const QString &, qint64 *) override
-    {
-        iniciados.append(programa);
-        return true;
-    }
-    ResultadoProceso Ejecutar(const QString &, const QStringList &, int, const QByteArray &) override { return {}; }
-    QStringList iniciados;
-};
-
 TEST(PlataformaProcesos, CosturaSustituibleYRestaurable)
 {
     const auto sistema = LanzadorProcesos::Actual();
     EXPECT_EQ(sistema, LanzadorProcesos::Sistema());
-    const auto falso = std::make_shared<LanzadorFalso>();
+    const auto falso = std::make_shared<salvix::test::LanzadorGrabado>();
     LanzadorProcesos::Establecer(falso);
     EXPECT_EQ(LanzadorProcesos::Actual(), falso);
     EXPECT_TRUE(LanzadorProcesos::Actual()->IniciarSeparado(QStringLiteral("/x"), {}));
-    EXPECT_EQ(falso->iniciados, QStringList({"/x"}));
+    EXPECT_EQ(falso->Programas(), QStringList({"/x"}));
     LanzadorProcesos::Establecer(nullptr);
     EXPECT_EQ(LanzadorProcesos::Actual(), sistema);
 }

@@ -4,6 +4,7 @@
 #include "client/controls/button/ToolbarButtons.h"
 #include "client/controls/button/VxButton.h"
 #include "plataforma/AbridorUrl.h"
+#include "testsupport/AbridorGrabado.h"
 
 #include <QLabel>
 #include <QShortcut>
@@ -44,17 +45,6 @@ PropertyBag Modo(int modo)
     b.Set(QStringLiteral("Mode"), modo);
     return b;
 }
-
-class AbridorQueApunta : public plataforma::AbridorUrl
-{
-public:
-    bool Entregar(const QUrl &url) override
-    {
-        dadas << url;
-        return true;
-    }
-    QList<QUrl> dadas;
-};
 
 } // namespace
 
@@ -201,15 +191,15 @@ TEST(VxButtonWidget, MinimumSizeMaskAndHandles)
 
 TEST(VxButtonWidget, OpenWebsiteOnlyThroughTheUrlOpener)
 {
-    auto abridor = std::make_shared<AbridorQueApunta>();
+    auto abridor = std::make_shared<salvix::test::AbridorGrabado>();
     plataforma::AbridorUrl::Establecer(abridor);
     Ventana v;
     v.boton->OpenWebsite(QStringLiteral("/usr/bin/xterm"));
     v.boton->OpenWebsite(QStringLiteral("javascript:alert(1)"));
     v.boton->OpenWebsite(QStringLiteral("https://salvix.example/ayuda"));
     plataforma::AbridorUrl::Establecer(nullptr);
-    ASSERT_EQ(abridor->dadas.size(), 1);
-    EXPECT_EQ(abridor->dadas[0], QUrl(QStringLiteral("https://salvix.example/ayuda")));
+    ASSERT_EQ(abridor->entregadas.size(), 1);
+    EXPECT_EQ(abridor->entregadas[0], QUrl(QStringLiteral("https://salvix.example/ayuda")));
 }
 
 TEST(VxButtonWidget, TipWrapsAt240PixelsAndShowsPlainText)

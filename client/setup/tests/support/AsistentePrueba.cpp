@@ -13,12 +13,6 @@
 
 namespace salvix::test {
 
-plataforma::Mensajes::Respuesta MensajesRespondidos::Mostrar(const Mensaje &mensaje)
-{
-    MensajesAnotados::Mostrar(mensaje);
-    return respuestas.isEmpty() ? RespuestaPorDefecto(mensaje) : respuestas.takeFirst();
-}
-
 void AsistentePrueba::SetUp()
 {
     inst = std::make_unique<InstalacionPrueba>();

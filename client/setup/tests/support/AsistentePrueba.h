@@ -3,7 +3,7 @@
 #include "InstalacionPrueba.h"
 
 #include "client/setup/frmMiPrimeraVez.h"
-#include "plataforma/AbridorUrl.h"
+#include "testsupport/AbridorGrabado.h"
 
 #include <QByteArray>
 #include <QList>
@@ -25,27 +25,6 @@ inline void PrintTo(const QStringList &textos, std::ostream *os)
 }
 
 namespace salvix::test {
-
-// Messages answered from a list given in advance (Si, No, ...), then with
-// their default button; every message is recorded.
-class MensajesRespondidos : public MensajesAnotados
-{
-public:
-    Respuesta Mostrar(const Mensaje &mensaje) override;
-    QList<Respuesta> respuestas;
-};
-
-// The addresses given to the desktop, none opened.
-class AbridorAnotado : public plataforma::AbridorUrl
-{
-public:
-    bool Entregar(const QUrl &url) override
-    {
-        abiertas.append(url);
-        return true;
-    }
-    QList<QUrl> abiertas;
-};
 
 // The first-run wizard over a temporary workstation with no slave.ini: the
 // template master.ini (hosts: the embedded service, with account "AB12",
@@ -86,8 +65,8 @@ protected:
 
     std::unique_ptr<InstalacionPrueba> inst;
     QString carpetaDatos;
-    std::shared_ptr<MensajesRespondidos> mensajes = std::make_shared<MensajesRespondidos>();
-    std::shared_ptr<AbridorAnotado> abridor = std::make_shared<AbridorAnotado>();
+    std::shared_ptr<MensajesGrabados> mensajes = std::make_shared<MensajesGrabados>();
+    std::shared_ptr<AbridorGrabado> abridor = std::make_shared<AbridorGrabado>();
 };
 
 } // namespace salvix::test

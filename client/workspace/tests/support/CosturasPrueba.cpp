@@ -2,26 +2,6 @@
 
 namespace espacio::prueba {
 
-plataforma::Mensajes::Respuesta CosturasPrueba::MensajesGrabados::Mostrar(const Mensaje &mensaje)
-{
-    mostrados << mensaje;
-    return respuestas.isEmpty() ? RespuestaPorDefecto(mensaje) : respuestas.takeFirst();
-}
-
-QStringList CosturasPrueba::MensajesGrabados::Textos() const
-{
-    QStringList textos;
-    for (const Mensaje &m : mostrados)
-        textos << m.texto;
-    return textos;
-}
-
-bool CosturasPrueba::AbridorGrabado::Entregar(const QUrl &url)
-{
-    entregadas << url;
-    return true;
-}
-
 CosturasPrueba::CosturasPrueba(const QDateTime &ahora)
     : reloj(std::make_shared<plataforma::RelojFijo>(ahora))
 {
