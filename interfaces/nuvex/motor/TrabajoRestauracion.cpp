@@ -338,7 +338,7 @@ void TrabajoRestauracion::Estado::Preparar()
         PedirLote();
         const bool base = p.opciones && p.opciones->RestaurarEnCarpetaBase();
         destino
-            = std::make_unique<DestinoRestauracion>(base ? p.opciones->CarpetaBase().trimmed() : QStringLiteral("/"));
+            = std::make_unique<DestinoRestauracion>(base ? p.opciones->CarpetaBase() : QStringLiteral("/"));
         if (!base)
             destino->setEnlacesHasta(CarpetasDelCatalogo());
         lectura = std::make_unique<LecturaPiezas>(*p.cliente, kBytesLeidos, kPiezasPorLectura);
