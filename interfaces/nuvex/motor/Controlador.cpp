@@ -2,6 +2,7 @@
 
 #include "nuvex/aplicaciones/GestorPlantillas.h"
 #include "nuvex/base/Error.h"
+#include "nuvex/base/NombreDisco.h"
 #include "nuvex/catalogo/TareaProgramada.h"
 #include "nuvex/datos/CodecPiezas.h"
 #include "nuvex/motor/CacheArchivos.h"
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 
 #include <mutex>
+#include <sys/stat.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -329,8 +331,14 @@ bool Controlador::Procesar(Operacion operacion)
         if (m_idBackup <= 0)
             return rechazar(QStringLiteral("No se indicó la copia almacenada que se restaura"));
         OpcionesRestauracionPtr opciones = m_opciones ? m_opciones : std::make_shared<nuvex::OpcionesRestauracion>();
-        if (opciones->RestaurarEnCarpetaBase() && !QFileInfo(opciones->CarpetaBase().trimmed()).isDir())
-            return rechazar(QStringLiteral("La carpeta base \"%1\" no existe").arg(opciones->CarpetaBase().trimmed()));
+        // The base folder is a name like any other, taken byte for byte: one
+        // that starts or ends in a blank is that folder, not its trimmed twin.
+        struct stat base
+        {
+        };
+        if (opciones->RestaurarEnCarpetaBase()
+            && (::stat(NombreDisco::Bytes(opciones->CarpetaBase()).constData(), &base) != 0 || !S_ISDIR(base.st_mode)))
+            return rechazar(QStringLiteral("La carpeta base \"%1\" no existe").arg(opciones->CarpetaBase()));
         TrabajoRestauracion::Parametros p;
         p.catalogo = m_catalogo;
         p.idBackup = m_idBackup;

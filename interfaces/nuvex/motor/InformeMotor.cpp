@@ -76,6 +76,15 @@ void InformeMotor::Total(double porcentaje)
     Porcentaje(TipoTotal, porcentaje, &m_ultimoTotal);
 }
 
+void InformeMotor::TotalPorHecho(qint64 bytesHechos, qint64 totalBytes, qint64 hechos, qint64 archivos)
+{
+    constexpr double kPesoArchivo = 64.0 * 1024;
+    const double total = double(totalBytes) + kPesoArchivo * double(archivos);
+    const double hecho = double(std::min(bytesHechos, totalBytes)) + kPesoArchivo * double(hechos);
+    const double porcentaje = total > 0 ? 100.0 * hecho / total : 100.0;
+    Total(hechos < archivos ? std::min(porcentaje, 99.99) : porcentaje);
+}
+
 void InformeMotor::CancelacionHecha()
 {
     if (m_alCancelar)

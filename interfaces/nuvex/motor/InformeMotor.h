@@ -55,6 +55,12 @@ public:
     // whole number is sent (and always 100).
     void Actual(double porcentaje);
     void Total(double porcentaje);
+    // The total of a run of `archivos` files and `totalBytes` bytes, `hechos`
+    // of them done and `bytesHechos` bytes moved: each file weighs as much as
+    // a few bytes besides its own (a file is done, recorded or in its place,
+    // some time after its bytes are moved, and an empty file has none), and
+    // it reaches 100 only once the last file is done.
+    void TotalPorHecho(qint64 bytesHechos, qint64 totalBytes, qint64 hechos, qint64 archivos);
 
     bool Cancelado() const { return m_cancelar.load(); }
     // Between files and pieces: waits while the caller holds the job and

@@ -430,18 +430,10 @@ void TrabajoCopia::Estado::VaciarReferencias()
         referencias->Vaciar();
 }
 
-// The bytes read and the files done, each file weighing as much as this many
-// bytes besides its own: a file is recorded (or told) some time after its
-// bytes are read, and empty files have no bytes at all. All of it reaches 100
-// only once the last file is done.
 void TrabajoCopia::Estado::Progreso()
 {
-    constexpr double kPesoArchivo = 64.0 * 1024;
     const qint64 hechos = qint64(completos) + diferenciales + sinCambios + fallidos + avisados;
-    const double total = double(totalBytes) + kPesoArchivo * double(archivos.size());
-    const double hecho = double(std::min(bytesHechos, totalBytes)) + kPesoArchivo * double(hechos);
-    const double porcentaje = total > 0 ? 100.0 * hecho / total : 100.0;
-    informe.Total(hechos < archivos.size() ? std::min(porcentaje, 99.99) : porcentaje);
+    informe.TotalPorHecho(bytesHechos, totalBytes, hechos, archivos.size());
 }
 
 void TrabajoCopia::Estado::Copiar()

@@ -306,6 +306,8 @@ struct TrabajoRestauracion::Estado
     void RecogerEscritos(bool esperar);
     void EncolarEscritura(const Escritura &e);
     void RestaurarCarpetas();
+    // The total percentage, by the bytes written and the files done.
+    void Progreso();
     // The run's record in the account's event log.
     void Registrar(bool cancelado);
 };
@@ -337,8 +339,7 @@ void TrabajoRestauracion::Estado::Preparar()
         anticipada.ConSal(peticiones->Sal());
         PedirLote();
         const bool base = p.opciones && p.opciones->RestaurarEnCarpetaBase();
-        destino
-            = std::make_unique<DestinoRestauracion>(base ? p.opciones->CarpetaBase().trimmed() : QStringLiteral("/"));
+        destino = std::make_unique<DestinoRestauracion>(base ? p.opciones->CarpetaBase() : QStringLiteral("/"));
         if (!base)
             destino->setEnlacesHasta(CarpetasDelCatalogo());
         lectura = std::make_unique<LecturaPiezas>(*p.cliente, kBytesLeidos, kPiezasPorLectura);
@@ -507,6 +508,7 @@ void TrabajoRestauracion::Estado::Planificar(const PeticionesMotor::Cadena &cade
     auto error = [&](const QString &texto) {
         informe.Error(QStringLiteral("Error en %1: %2").arg(ruta, texto));
         ++fallidos;
+        Progreso();
     };
     if (!cadena.error.isEmpty())
         return error(cadena.error);
@@ -968,7 +970,14 @@ void TrabajoRestauracion::Estado::Revisar(Plan *plan)
         return;
     Finalizar(plan);
     Quitar(plan);
-    informe.Total(totalBytes > 0 ? 100.0 * double(bytesHechos) / double(totalBytes) : 100.0);
+    Progreso();
+}
+
+// As a backup reckons it: the bytes handed to a writer are counted before
+// the file is in place, so the files done must weigh too.
+void TrabajoRestauracion::Estado::Progreso()
+{
+    informe.TotalPorHecho(bytesHechos, totalBytes, qint64(restaurados) + fallidos + omitidos, rutas.size());
 }
 
 void TrabajoRestauracion::Estado::Quitar(Plan *plan)
@@ -1019,7 +1028,7 @@ void TrabajoRestauracion::Estado::RecogerEscritos(bool esperar)
         }
         Quitar(pl);
     }
-    informe.Total(totalBytes > 0 ? 100.0 * double(bytesHechos) / double(totalBytes) : 100.0);
+    Progreso();
     if (perdida)
         throw FalloFatal {QStringLiteral("Se perdió la comunicación con el servicio: %1").arg(*perdida)};
 }

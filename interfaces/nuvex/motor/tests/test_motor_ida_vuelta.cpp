@@ -351,6 +351,41 @@ TEST(MotorEventos, ElTotalLlegaACienConElUltimoArchivo)
         EXPECT_EQ(hechosAlCien, 81);
         EXPECT_FALSE(masDeDosDecimales);
     }
+
+    // A restore by the same rule. Small files go whole to the writers, their
+    // bytes counted when handed out, long before those files are in place:
+    // a tree of small files alone (and empty ones) shows it.
+    const QString pequenos = e.Ruta(QStringLiteral("pequenos"));
+    for (int i = 0; i < 160; ++i)
+        Escribir(pequenos + QStringLiteral("/p%1.bin").arg(i, 3, 10, QLatin1Char('0')),
+            BytesAleatorios(4096 + 512 * i, quint64(100 + i)));
+    for (int i = 0; i < 20; ++i)
+        Escribir(pequenos + QStringLiteral("/v%1.vacio").arg(i, 2, 10, QLatin1Char('0')), QByteArray());
+    ASSERT_TRUE(e.Copiar(e.Catalogo(QStringLiteral("PorcentajesVuelta"), {pequenos})).resultado);
+    const qint64 id = e.UltimaCopia(QStringLiteral("PorcentajesVuelta"));
+    const QString base = e.Ruta(QStringLiteral("vuelta"));
+    ASSERT_TRUE(QDir().mkpath(base));
+    auto opciones = std::make_shared<nuvex::OpcionesRestauracion>();
+    opciones->setUbicacionesOriginales(false);
+    opciones->setUsarCarpetaBase(true);
+    opciones->setCarpetaBase(base);
+    auto motor = e.Motor();
+    motor->setBD(nullptr);
+    motor->setCatalogo(e.Contenido(id, QStringLiteral("PorcentajesVuelta")));
+    motor->setOpcionesRestauracion(opciones);
+    motor->setIdBackup(qint32(id));
+    int restaurados = 0;
+    int restauradosAlCien = -1;
+    QObject::connect(motor.get(), &nuvex::Controlador::ProcesoCopia, motor.get(),
+        [&](const nuvex::EntradaRegistroPtr &entrada, double &porcen) {
+            if (entrada->Tipo() & 128)
+                ++restaurados;
+            if ((entrada->Tipo() & 4) && porcen >= 100 && restauradosAlCien < 0)
+                restauradosAlCien = restaurados;
+        });
+    ASSERT_TRUE(motor->ProcesarRestauracion());
+    EXPECT_EQ(restaurados, 180);
+    EXPECT_EQ(restauradosAlCien, 180);
 }
 
 } // namespace

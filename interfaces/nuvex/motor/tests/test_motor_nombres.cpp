@@ -141,4 +141,63 @@ TEST(NombresDisco, UnArbolConTodosLosNombresVuelveConSusBytes)
     EXPECT_TRUE(otra.Dice(128, QStringLiteral("Sin cambios: %1/nota.txt").arg(emoji)));
 }
 
+// A base folder is a name like any other: one that starts or ends in a
+// blank (which QString::trimmed would strip) is that very folder, never its
+// trimmed twin, and never refused for being written as it is.
+TEST(NombresDisco, LaCarpetaBaseSeTomaComoEs)
+{
+    struct Base
+    {
+        const char *caso;
+        QByteArray nombre;
+    };
+    // Blanks at the start of the last name stay even when trimmed (the path
+    // starts with "/"); those at its end made the folder another.
+    const Base bases[] = {
+        {"ideografico_al_final", "fin\xe3\x80\x80"},
+        {"ideografico_al_principio", "\xe3\x80\x80principio"},
+        {"ideografico_solo", "\xe3\x80\x80"},
+        {"espacio_al_final", "espacio "},
+        {"espacios_a_los_lados", " lados "},
+        {"tabulador", "tab\t"},
+        {"no_separable", "nbsp\xc2\xa0"},
+        {"eme", "eme\xe2\x80\x83"},
+        {"byte_crudo_y_espacio", "crudo\xff "},
+    };
+    EntornoMotor e;
+    Escribir(e.Datos() + QStringLiteral("/uno.txt"), "uno");
+    Escribir(e.Datos() + QStringLiteral("/sub/dos.txt"), "dos");
+    const QByteArray d = QFile::encodeName(e.Datos());
+    const QMap<QByteArray, Nodo> antes = ArbolBytes(d);
+    const Relato copia = e.Copiar(e.Catalogo(QStringLiteral("Bases"), {e.Datos()}));
+    ASSERT_TRUE(copia.resultado) << copia.Errores();
+    const qint64 id = e.UltimaCopia(QStringLiteral("Bases"));
+    const QByteArray raiz = QFile::encodeName(e.Ruta(QStringLiteral("bases"))) + '/';
+    ASSERT_EQ(::mkdir(raiz.constData(), 0755), 0);
+    for (const Base &b : bases) {
+        SCOPED_TRACE(b.caso);
+        const QByteArray base = raiz + b.nombre;
+        ASSERT_EQ(::mkdir(base.constData(), 0755), 0);
+        const QString texto = NombreDisco::Texto(base);
+        // Its trimmed twin, where there is one, exists too: the restore must not go there.
+        const QByteArray gemela = NombreDisco::Bytes(texto.trimmed());
+        const bool hayGemela = gemela != base;
+        if (hayGemela && ::mkdir(gemela.constData(), 0755) != 0) {
+            ASSERT_EQ(errno, EEXIST); // the folder above, for a name of blanks alone
+        }
+        const Relato vuelta = e.Restaurar(id, e.Contenido(id, QStringLiteral("Bases")), texto);
+        EXPECT_TRUE(vuelta.resultado) << vuelta.Errores();
+        EXPECT_EQ(ArbolBytes(base + d), antes);
+        if (hayGemela) {
+            EXPECT_TRUE(ArbolBytes(gemela + d).isEmpty());
+        }
+    }
+    // Gone is gone: a missing base folder is still refused by its own name.
+    const Relato falta = e.Restaurar(id, e.Contenido(id, QStringLiteral("Bases")), e.Ruta(QStringLiteral("falta ")));
+    EXPECT_FALSE(falta.resultado);
+    EXPECT_TRUE(
+        falta.Dice(16, QStringLiteral("La carpeta base \"%1\" no existe").arg(e.Ruta(QStringLiteral("falta ")))))
+        << falta.Errores();
+}
+
 } // namespace
