@@ -428,3 +428,24 @@ TEST(VxButtonWidget, AtRatioTwoTheToolbarPictureIsItsDetailedDrawing)
         }
     EXPECT_GT(BloquesDesiguales(dos, QRect(10, 8, 64, 64)), 100);
 }
+
+// The themed look (style 13) is the widget style's own bevel, which on a screen of ratio 2 draws its lines and
+// gradient in device pixels. The style keeps its pictures at the screen's ratio, so this needs a screen of ratio 2
+// (the test's run under QT_SCALE_FACTOR=2), not only an image of that ratio.
+TEST(VxButtonWidget, AtRatioTwoTheThemedBevelIsDrawnByTheStyleAtThatRatio)
+{
+    if (qApp->devicePixelRatio() != 2)
+        GTEST_SKIP() << "needs a screen of ratio 2: QT_SCALE_FACTOR=2";
+    PropertyBag b;
+    b.Set(QStringLiteral("ButtonStyle"), 13);
+    b.Set(QStringLiteral("Caption"), QString());
+    Ventana v(b);
+    const QImage dos = Pintado(*v.boton, 2);
+    ASSERT_EQ(v.boton->Model().ButtonStyle(), 13);
+    ASSERT_EQ(dos.size(), QSize(120, 60));
+    EXPECT_GT(BloquesDesiguales(dos, dos.rect()), 20);
+    // Painted for the screen itself, at its ratio.
+    v.boton->Redraw();
+    EXPECT_EQ(v.boton->Scale(), 2.0);
+    EXPECT_EQ(v.boton->Surface().Ancho(), 120);
+}
