@@ -148,6 +148,9 @@ void CajaImagen::paintEvent(QPaintEvent *evento)
 {
     {
         QPainter p(this);
+        // The drawing has one pixel a logical pixel, as the loader draws and reads it back; a screen with more
+        // device pixels shows it enlarged smoothly rather than in blocks.
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(contentsRect().topLeft(), Imagen());
     }
     QFrame::paintEvent(evento);

@@ -9,7 +9,8 @@ namespace controles {
 
 // The picture box of the dialogs: a frame (borderless unless given a frame shape) that shows a persistent drawing
 // over its background colour (the palette's Window colour) and its own picture, and repaints it by itself. The
-// picture loader draws into it through ICajaImagen.
+// picture loader draws into it through ICajaImagen. The drawing is kept in logical pixels (a 1x picture) on every
+// screen.
 class CajaImagen : public QFrame, public ICajaImagen
 {
     Q_OBJECT

@@ -3,10 +3,54 @@
 #include "ColorMath.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
 namespace controles {
+
+ButtonCanvas::ButtonCanvas(BufferPixeles &superficie, int ancho, int alto, double escala)
+    : m_superficie(superficie)
+    , m_ancho(ancho)
+    , m_alto(alto)
+    , m_escala(escala > 0 ? escala : 1.0)
+{
+}
+
+int ButtonCanvas::DeviceLength(int logico, double escala)
+{
+    return escala == 1.0 || escala <= 0 ? logico : static_cast<int>(std::lround(logico * escala));
+}
+
+int ButtonCanvas::Device(int v) const
+{
+    return m_escala == 1.0 ? v : static_cast<int>(std::lround(v * m_escala));
+}
+
+uint32_t ButtonCanvas::GetPixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= m_ancho || y >= m_alto)
+        return 0;
+    return m_superficie.Pixel(Device(x), Device(y));
+}
+
+void ButtonCanvas::SetPixel(int x, int y, uint32_t color)
+{
+    if (x < 0 || y < 0 || x >= m_ancho || y >= m_alto)
+        return;
+    FillDevice(Device(x), Device(y), Device(x + 1), Device(y + 1), color);
+}
+
+void ButtonCanvas::FillDevice(int x0, int y0, int x1, int y1, uint32_t color)
+{
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, m_superficie.Ancho());
+    y1 = std::min(y1, m_superficie.Alto());
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            m_superficie.FijarPixel(x, y, color & 0xFFFFFF);
+}
 
 void ButtonCanvas::FillRect(int izquierda, int arriba, int derecha, int abajo, uint32_t color)
 {
@@ -14,9 +58,9 @@ void ButtonCanvas::FillRect(int izquierda, int arriba, int derecha, int abajo, u
     const int y0 = std::max(arriba, 0);
     const int x1 = std::min(derecha, Width());
     const int y1 = std::min(abajo, Height());
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            SetPixel(x, y, color);
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    FillDevice(Device(x0), Device(y0), Device(x1), Device(y1), color);
 }
 
 void ButtonCanvas::FrameRect(int izquierda, int arriba, int derecha, int abajo, uint32_t color)
@@ -56,16 +100,23 @@ void ButtonCanvas::DrawGradient(int x, int y, int ancho, int alto, uint32_t c1, 
 {
     if (ancho < 1 || alto < 1)
         return;
+    // The block in device pixels; at scale 1 the logical block itself.
+    const int x0 = Device(x);
+    const int y0 = Device(y);
+    const int w = Device(x + ancho) - x0;
+    const int h = Device(y + alto) - y0;
+    if (w < 1 || h < 1)
+        return;
     int n = 0;
     switch (direccion) {
     case 0:
-        n = ancho - 1;
+        n = w - 1;
         break;
     case 1:
-        n = alto - 1;
+        n = h - 1;
         break;
     default:
-        n = ancho + alto - 2;
+        n = w + h - 2;
         break;
     }
     std::vector<uint32_t> paleta(static_cast<size_t>(n) + 1);
@@ -80,11 +131,11 @@ void ButtonCanvas::DrawGradient(int x, int y, int ancho, int alto, uint32_t c1, 
         }
     }
     // The block is copied unscaled and clipped: several looks pass a height that runs past the bottom edge.
-    for (int fila = 0; fila < alto && y + fila < Height(); ++fila) {
-        if (y + fila < 0)
+    for (int fila = 0; fila < h && y0 + fila < m_superficie.Alto(); ++fila) {
+        if (y0 + fila < 0)
             continue;
-        for (int col = 0; col < ancho && x + col < Width(); ++col) {
-            if (x + col < 0)
+        for (int col = 0; col < w && x0 + col < m_superficie.Ancho(); ++col) {
+            if (x0 + col < 0)
                 continue;
             int i = 0;
             switch (direccion) {
@@ -98,10 +149,10 @@ void ButtonCanvas::DrawGradient(int x, int y, int ancho, int alto, uint32_t c1, 
                 i = col + fila;
                 break;
             default:
-                i = col + alto - 1 - fila;
+                i = col + h - 1 - fila;
                 break;
             }
-            SetPixel(x + col, y + fila, paleta[static_cast<size_t>(i)]);
+            m_superficie.FijarPixel(x0 + col, y0 + fila, paleta[static_cast<size_t>(i)] & 0xFFFFFF);
         }
     }
 }

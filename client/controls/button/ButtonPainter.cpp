@@ -54,6 +54,11 @@ bool ButtonPainter::IsThemed(IThemeEngine *tema)
 void ButtonPainter::Paint(BufferPixeles &superficie, ITextEngine &texto, IThemeEngine *tema)
 {
     ButtonCanvas lienzo(superficie);
+    Paint(lienzo, texto, tema);
+}
+
+void ButtonPainter::Paint(ButtonCanvas &lienzo, ITextEngine &texto, IThemeEngine *tema)
+{
     m_lienzo = &lienzo;
     m_texto = &texto;
     lienzo.FillRect(0, 0, lienzo.Width(), lienzo.Height(), SystemColour(SystemColours::ButtonFace));
@@ -88,7 +93,7 @@ void ButtonPainter::Paint(BufferPixeles &superficie, ITextEngine &texto, IThemeE
 void ButtonPainter::PaintThemed(IThemeEngine &tema)
 {
     const int estado = !m_modelo.Enabled() ? 4 : m_estado + 1;
-    tema.PaintPushButton(m_lienzo->Surface(), estado);
+    tema.PaintPushButton(*m_lienzo, estado);
     m_region = ButtonRegion(ButtonRegion::Shape::Rectangle, m_lienzo->Width(), m_lienzo->Height());
     Content();
 }
@@ -291,8 +296,7 @@ void ButtonPainter::DrawCaptionText(const GdiRect &rect, uint32_t color, int dx,
 {
     if (m_modelo.Caption().isEmpty())
         return;
-    m_texto->Draw(
-        m_lienzo->Surface(), rect.Moved(dx, dy), m_modelo.Caption(), color, m_modelo.Font(), m_modelo.RightToLeft());
+    m_texto->Draw(*m_lienzo, rect.Moved(dx, dy), m_modelo.Caption(), color, m_modelo.Font(), m_modelo.RightToLeft());
 }
 
 void ButtonPainter::DrawCaptionEffects()

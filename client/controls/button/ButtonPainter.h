@@ -28,6 +28,9 @@ public:
     // Paints the whole surface. The drawing state is local to the paint: a checked toggle draws as pressed without
     // the behaviour's ButtonState changing.
     void Paint(BufferPixeles &superficie, ITextEngine &texto, IThemeEngine *tema);
+    // The same over a canvas of the button's logical size, whose surface may hold more device pixels: the looks,
+    // the rectangles and the region stay in logical pixels.
+    void Paint(ButtonCanvas &lienzo, ITextEngine &texto, IThemeEngine *tema);
     // CreateButtonRegion for the current style and the given size; the installed region becomes that one.
     const ButtonRegion &CreateButtonRegion(int ancho, int alto);
     const ButtonRegion &Region() const { return m_region; }

@@ -19,9 +19,21 @@ struct ButtonPicture
     int height = 0;
     bool alpha32 = false;
     std::vector<uint32_t> pixels;
+    // The same picture drawn again with detailScale pixels to each of its own along each side (2: a 64 x 64 drawing of
+    // a 32 x 32 picture), in the same layout; a surface with more device pixels than logical ones draws it in place
+    // of enlarging `pixels`. 0 and empty when the picture has only its own pixels, as one read from a file.
+    int detailScale = 0;
+    std::vector<uint32_t> detailPixels;
 
     bool IsEmpty() const { return kind == Kind::None || width < 1 || height < 1; }
     uint32_t Pixel(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
+    bool HasDetail() const
+    {
+        return detailScale >= 2 && !IsEmpty()
+            && detailPixels.size()
+            == static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(detailScale)
+                * static_cast<size_t>(detailScale);
+    }
     bool operator==(const ButtonPicture &) const = default;
 };
 

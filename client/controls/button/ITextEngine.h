@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ButtonCanvas.h"
 #include "ButtonFont.h"
 #include "GdiRect.h"
-#include "client/controls/BufferPixeles.h"
 
 #include <QSize>
 #include <QString>
@@ -17,10 +17,11 @@ class ITextEngine
 {
 public:
     virtual ~ITextEngine() = default;
-    // The width and height the text takes when wrapped at `anchoMaximo` pixels.
+    // The width and height the text takes when wrapped at `anchoMaximo` pixels, in logical pixels.
     virtual QSize Measure(const QString &texto, int anchoMaximo, const ButtonFont &fuente, bool derechaAIzquierda) = 0;
     // Draws the text wrapped at the rectangle's width, each line centred in it, from its top; clipped to the surface.
-    virtual void Draw(BufferPixeles &superficie, const GdiRect &rect, const QString &texto, uint32_t color,
+    // The rectangle is in the canvas's logical pixels; the glyphs are drawn at its device resolution.
+    virtual void Draw(ButtonCanvas &lienzo, const GdiRect &rect, const QString &texto, uint32_t color,
         const ButtonFont &fuente, bool derechaAIzquierda)
         = 0;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/controls/BufferPixeles.h"
+#include "ButtonCanvas.h"
 
 namespace controles {
 
@@ -11,8 +11,9 @@ public:
     virtual ~IThemeEngine() = default;
     // Whether visual styles are in force; a button asks once and keeps the answer for its life.
     virtual bool Available() const = 0;
-    // Paints the push button's background over the whole surface: state 1 normal, 2 hot, 3 pressed, 4 disabled.
-    virtual void PaintPushButton(BufferPixeles &superficie, int estado) = 0;
+    // Paints the push button's background over the whole canvas, at its device resolution: state 1 normal, 2 hot,
+    // 3 pressed, 4 disabled.
+    virtual void PaintPushButton(ButtonCanvas &lienzo, int estado) = 0;
 };
 
 } // namespace controles

@@ -2,19 +2,20 @@
 
 #include "ButtonModel.h"
 #include "ColorMath.h"
+#include "PictureScaler.h"
 
 namespace controles {
 
 namespace {
 
 // Calls f(col, fila, px, py) for every pixel of the picture that lands on the surface.
-template <typename F> void CadaPixel(const ButtonCanvas &lienzo, const ButtonPicture &imagen, int x, int y, F f)
+template <typename F> void CadaPixel(const BufferPixeles &superficie, const ButtonPicture &imagen, int x, int y, F f)
 {
     for (int fila = 0; fila < imagen.height; ++fila) {
         for (int col = 0; col < imagen.width; ++col) {
             const int px = x + col;
             const int py = y + fila;
-            if (px >= 0 && py >= 0 && px < lienzo.Width() && py < lienzo.Height())
+            if (px >= 0 && py >= 0 && px < superficie.Ancho() && py < superficie.Alto())
                 f(col, fila, px, py);
         }
     }
@@ -99,21 +100,43 @@ void PictureRenderer::Draw(ButtonCanvas &lienzo, const ButtonPicture &imagen, in
 {
     if (imagen.IsEmpty())
         return;
-    if (IsAlphaBitmap(imagen)) {
-        DrawAlpha(lienzo, imagen, x, y, silueta);
-        return;
-    }
+    const bool alfa = IsAlphaBitmap(imagen);
     const uint32_t mascara = imagen.kind == ButtonPicture::Kind::Icon
         ? static_cast<uint32_t>(m_modelo.Colours().TranslateColor(0xC0C0C0))
         : static_cast<uint32_t>(m_modelo.MaskColor());
-    DrawMasked(lienzo, imagen, x, y, mascara, silueta);
+    const bool dib = alfa && DibReplacesPixels();
+    if (lienzo.Scale() == 1.0) {
+        if (alfa)
+            DrawAlpha(lienzo.Surface(), dib ? WithDibPixels(imagen) : imagen, x, y, silueta);
+        else
+            DrawMasked(lienzo.Surface(), imagen, x, y, mascara, silueta);
+        return;
+    }
+    // The device pixels the picture's logical rectangle covers, filled from its detail unless BytesToDIB pixels
+    // replace its own; a mask colour in use keeps the nearest pixel, anything else is resampled smoothly.
+    const int dx = lienzo.Device(x);
+    const int dy = lienzo.Device(y);
+    const int ancho = lienzo.Device(x + imagen.width) - dx;
+    const int alto = lienzo.Device(y + imagen.height) - dy;
+    const ButtonPicture fuente
+        = dib ? WithDibPixels(imagen) : (imagen.HasDetail() ? PictureScaler::Detail(imagen) : imagen);
+    PictureScaler::Filter filtro = PictureScaler::Filter::Smooth;
+    if (alfa || imagen.kind == ButtonPicture::Kind::Icon)
+        filtro = PictureScaler::Filter::SmoothAlpha;
+    else if (m_modelo.UseMaskColor())
+        filtro = PictureScaler::Filter::Nearest;
+    const ButtonPicture muestra = PictureScaler::Scaled(fuente, ancho, alto, filtro);
+    if (alfa)
+        DrawAlpha(lienzo.Surface(), muestra, dx, dy, silueta);
+    else
+        DrawMasked(lienzo.Surface(), muestra, dx, dy, mascara, silueta);
 }
 
 void PictureRenderer::DrawMasked(
-    ButtonCanvas &lienzo, const ButtonPicture &imagen, int x, int y, uint32_t mascara, int32_t silueta) const
+    BufferPixeles &superficie, const ButtonPicture &imagen, int x, int y, uint32_t mascara, int32_t silueta) const
 {
     const int o = Opacity();
-    CadaPixel(lienzo, imagen, x, y, [&](int col, int fila, int px, int py) {
+    CadaPixel(superficie, imagen, x, y, [&](int col, int fila, int px, int py) {
         const uint32_t p = imagen.Pixel(col, fila);
         uint32_t s = p & 0xFFFFFF;
         if (imagen.kind == ButtonPicture::Kind::Icon) {
@@ -126,14 +149,19 @@ void PictureRenderer::DrawMasked(
         }
         if ((m_modelo.UseMaskColor() && s == mascara) || o == 0)
             return;
-        lienzo.SetPixel(px, py, Blend(s, lienzo.GetPixel(px, py), o, silueta));
+        superficie.FijarPixel(px, py, Blend(s, superficie.Pixel(px, py), o, silueta) & 0xFFFFFF);
     });
+}
+
+bool PictureRenderer::DibReplacesPixels() const
+{
+    return m_modelo.HasDibHeader() && static_cast<int32_t>(m_modelo.DibHeader().biSizeImage) > 0;
 }
 
 uint32_t PictureRenderer::AlphaSource(const ButtonPicture &imagen, int col, int fila) const
 {
     const auto &dib = m_modelo.DibPixels();
-    if (m_modelo.HasDibHeader() && static_cast<int32_t>(m_modelo.DibHeader().biSizeImage) > 0) {
+    if (DibReplacesPixels()) {
         // The given words are bottom-up rows of blue, green, red, alpha; only as many as were given replace the
         // picture's own.
         const size_t indice = static_cast<size_t>(imagen.height - 1 - fila) * static_cast<size_t>(imagen.width)
@@ -148,14 +176,27 @@ uint32_t PictureRenderer::AlphaSource(const ButtonPicture &imagen, int col, int 
     return imagen.Pixel(col, fila);
 }
 
-void PictureRenderer::DrawAlpha(ButtonCanvas &lienzo, const ButtonPicture &imagen, int x, int y, int32_t silueta) const
+ButtonPicture PictureRenderer::WithDibPixels(const ButtonPicture &imagen) const
+{
+    ButtonPicture r = imagen;
+    r.detailScale = 0;
+    r.detailPixels.clear();
+    for (int fila = 0; fila < imagen.height; ++fila)
+        for (int col = 0; col < imagen.width; ++col)
+            r.pixels[static_cast<size_t>(fila) * static_cast<size_t>(imagen.width) + static_cast<size_t>(col)]
+                = AlphaSource(imagen, col, fila);
+    return r;
+}
+
+void PictureRenderer::DrawAlpha(
+    BufferPixeles &superficie, const ButtonPicture &imagen, int x, int y, int32_t silueta) const
 {
     const int opacidad = Opacity();
-    CadaPixel(lienzo, imagen, x, y, [&](int col, int fila, int px, int py) {
-        const uint32_t p = AlphaSource(imagen, col, fila);
+    CadaPixel(superficie, imagen, x, y, [&](int col, int fila, int px, int py) {
+        const uint32_t p = imagen.Pixel(col, fila);
         const int o = static_cast<int>(p >> 24) * opacidad / 255;
         if (o >= 1)
-            lienzo.SetPixel(px, py, Blend(p & 0xFFFFFF, lienzo.GetPixel(px, py), o, silueta));
+            superficie.FijarPixel(px, py, Blend(p & 0xFFFFFF, superficie.Pixel(px, py), o, silueta) & 0xFFFFFF);
     });
 }
 

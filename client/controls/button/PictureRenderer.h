@@ -12,6 +12,8 @@ class ButtonModel;
 // Composites the button's picture onto what the look painted: transparency by mask colour or by the picture's
 // alpha, the opacity of the state, lighten or darken when hot or pressed, greyscale when disabled, and one-colour
 // silhouettes for the shadow and the push-on-hover effect. Blends divide by 256, as the looks were tuned with.
+// Positions are logical pixels; over a canvas with more device pixels the picture is drawn at the device size of its
+// logical one, from its detail when it has some (PictureScaler), and composited pixel by device pixel.
 class PictureRenderer
 {
 public:
@@ -36,11 +38,16 @@ public:
     static int Grey(int r, int g, int b);
 
 private:
+    // The picture at device pixel (x, y) of the surface, pixel for pixel.
     void DrawMasked(
-        ButtonCanvas &lienzo, const ButtonPicture &imagen, int x, int y, uint32_t mascara, int32_t silueta) const;
-    void DrawAlpha(ButtonCanvas &lienzo, const ButtonPicture &imagen, int x, int y, int32_t silueta) const;
+        BufferPixeles &superficie, const ButtonPicture &imagen, int x, int y, uint32_t mascara, int32_t silueta) const;
+    void DrawAlpha(BufferPixeles &superficie, const ButtonPicture &imagen, int x, int y, int32_t silueta) const;
+    // Whether BytesToDIB pixels stand in for an alpha bitmap's own.
+    bool DibReplacesPixels() const;
     // The picture's colour and alpha at (col, fila) with the BytesToDIB pixels in place of its own.
     uint32_t AlphaSource(const ButtonPicture &imagen, int col, int fila) const;
+    // The alpha bitmap with the BytesToDIB pixels in place of its own.
+    ButtonPicture WithDibPixels(const ButtonPicture &imagen) const;
     // One pixel: source colour s with opacity o over background d.
     uint32_t Blend(uint32_t s, uint32_t d, int o, int32_t silueta) const;
     int MapChannel(int v) const;

@@ -49,12 +49,18 @@ QSize QtTextEngine::Measure(const QString &texto, int anchoMaximo, const ButtonF
     return r.size();
 }
 
-void QtTextEngine::Draw(BufferPixeles &superficie, const GdiRect &rect, const QString &texto, uint32_t color,
+void QtTextEngine::Draw(ButtonCanvas &lienzo, const GdiRect &rect, const QString &texto, uint32_t color,
     const ButtonFont &fuente, bool derechaAIzquierda)
 {
     if (texto.isEmpty() || rect.Width() < 1 || rect.Height() < 1)
         return;
-    QImage capa(rect.Width(), rect.Height(), QImage::Format_ARGB32);
+    BufferPixeles &superficie = lienzo.Surface();
+    const int x0 = lienzo.Device(rect.left);
+    const int y0 = lienzo.Device(rect.top);
+    QImage capa(lienzo.Device(rect.right) - x0, lienzo.Device(rect.bottom) - y0, QImage::Format_ARGB32);
+    if (capa.isNull())
+        return;
+    capa.setDevicePixelRatio(lienzo.Scale());
     capa.fill(Qt::transparent);
     {
         QPainter p(&capa);
@@ -67,8 +73,8 @@ void QtTextEngine::Draw(BufferPixeles &superficie, const GdiRect &rect, const QS
         const auto *fila = reinterpret_cast<const QRgb *>(capa.constScanLine(y));
         for (int x = 0; x < capa.width(); ++x) {
             const int a = qAlpha(fila[x]);
-            const int px = rect.left + x;
-            const int py = rect.top + y;
+            const int px = x0 + x;
+            const int py = y0 + y;
             if (a == 0 || px < 0 || py < 0 || px >= superficie.Ancho() || py >= superficie.Alto())
                 continue;
             const uint32_t d = superficie.Pixel(px, py);

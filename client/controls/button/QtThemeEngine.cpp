@@ -9,16 +9,19 @@
 
 namespace controles {
 
-void QtThemeEngine::PaintPushButton(BufferPixeles &superficie, int estado)
+void QtThemeEngine::PaintPushButton(ButtonCanvas &lienzo, int estado)
 {
+    BufferPixeles &superficie = lienzo.Surface();
     if (m_widget == nullptr || superficie.Vacio())
         return;
     QImage imagen = CajaImagen::AImagen(superficie);
+    // The style draws in logical pixels; the image's ratio makes it draw at the surface's resolution.
+    imagen.setDevicePixelRatio(lienzo.Scale());
     {
         QPainter p(&imagen);
         QStyleOptionButton opcion;
         opcion.initFrom(m_widget);
-        opcion.rect = QRect(0, 0, superficie.Ancho(), superficie.Alto());
+        opcion.rect = QRect(0, 0, lienzo.Width(), lienzo.Height());
         opcion.state = QStyle::State_Raised;
         if (estado != 4)
             opcion.state |= QStyle::State_Enabled;

@@ -16,7 +16,7 @@ public:
     }
 
     bool Available() const override { return m_widget != nullptr; }
-    void PaintPushButton(BufferPixeles &superficie, int estado) override;
+    void PaintPushButton(ButtonCanvas &lienzo, int estado) override;
 
 private:
     QWidget *m_widget;

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QtMath>
 
+#include <algorithm>
+
 namespace controles {
 
 namespace {
@@ -209,12 +211,16 @@ void Salir(QPainter &p)
 
 } // namespace
 
-QImage ToolbarIcons::Image(int indice)
+QImage ToolbarIcons::Image(int indice, int escala)
 {
-    QImage imagen(Size, Size, QImage::Format_ARGB32_Premultiplied);
+    escala = std::max(escala, 1);
+    QImage imagen(Size * escala, Size * escala, QImage::Format_ARGB32_Premultiplied);
     imagen.fill(Qt::transparent);
     QPainter p(&imagen);
     p.setRenderHint(QPainter::Antialiasing);
+    // The drawings are in the 32 x 32 grid; a larger image draws them again with more pixels, not enlarged.
+    if (escala != 1)
+        p.scale(escala, escala);
     switch (indice) {
     case 0:
         Programacion(p);
@@ -267,7 +273,10 @@ ButtonPicture ToolbarIcons::FromImage(const QImage &imagen)
 
 ButtonPicture ToolbarIcons::Picture(int indice)
 {
-    return FromImage(Image(indice));
+    ButtonPicture p = FromImage(Image(indice));
+    p.detailScale = DetailScale;
+    p.detailPixels = FromImage(Image(indice, DetailScale)).pixels;
+    return p;
 }
 
 } // namespace controles

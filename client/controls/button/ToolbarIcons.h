@@ -12,8 +12,12 @@ class ToolbarIcons
 {
 public:
     static constexpr int Size = 32;
-    static QImage Image(int indice);
-    // The image as a 32-bit bitmap with alpha, as the toolbar's PictureNormal holds it.
+    // The scale of the pictures' detail, drawn again for screens of twice as many device pixels.
+    static constexpr int DetailScale = 2;
+    // The picture drawn at `escala` times its size (Size x escala pixels a side).
+    static QImage Image(int indice, int escala = 1);
+    // The image as a 32-bit bitmap with alpha, as the toolbar's PictureNormal holds it, with its drawing at
+    // DetailScale as its detail.
     static ButtonPicture Picture(int indice);
     static ButtonPicture FromImage(const QImage &imagen);
 };

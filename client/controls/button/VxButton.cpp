@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QShortcut>
@@ -140,14 +141,27 @@ void VxButton::RestorePointer()
 
 void VxButton::Redraw()
 {
-    if (m_superficie.Ancho() != width() || m_superficie.Alto() != height())
-        m_superficie = BufferPixeles(width(), height());
-    if (m_superficie.Vacio())
+    if (!PaintAt(devicePixelRatioF()))
         return;
-    m_pintor.Paint(m_superficie, m_texto, m_tema.get());
-    m_imagen = CajaImagen::AImagen(m_superficie);
     ApplyRegion();
     update();
+}
+
+bool VxButton::PaintAt(double escala)
+{
+    const int ancho = ButtonCanvas::DeviceLength(width(), escala);
+    const int alto = ButtonCanvas::DeviceLength(height(), escala);
+    if (m_superficie.Ancho() != ancho || m_superficie.Alto() != alto)
+        m_superficie = BufferPixeles(ancho, alto);
+    if (m_superficie.Vacio())
+        return false;
+    ButtonCanvas lienzo(m_superficie, width(), height(), escala);
+    m_pintor.Paint(lienzo, m_texto, m_tema.get());
+    m_imagen = CajaImagen::AImagen(m_superficie);
+    m_imagen.setDevicePixelRatio(escala);
+    m_tamanoImagen = size();
+    m_escala = escala;
+    return true;
 }
 
 void VxButton::RegionChanged()
@@ -394,9 +408,15 @@ bool VxButton::event(QEvent *evento)
 
 void VxButton::paintEvent(QPaintEvent *)
 {
-    if (m_imagen.size() != size())
-        Redraw();
     QPainter p(this);
+    // The ratio of what is painted on now: the window's backing store, or the image or pixmap the button is rendered
+    // into (the painter's own device is the widget whatever the target).
+    const QPaintDevice *destino = p.paintEngine() != nullptr ? p.paintEngine()->paintDevice() : nullptr;
+    const double escala = destino != nullptr ? destino->devicePixelRatio() : devicePixelRatioF();
+    if (m_tamanoImagen != size() || m_escala != escala || m_imagen.isNull()) {
+        if (PaintAt(escala))
+            ApplyRegion();
+    }
     p.drawImage(0, 0, m_imagen);
 }
 

@@ -60,8 +60,9 @@ public:
     // Replaces the system colours (the palette's by default).
     void SetSystemColours(const SystemColours &colores);
 
-    // What the button shows, as last painted.
+    // What the button shows, as last painted, in device pixels (Scale() to a logical pixel).
     const BufferPixeles &Surface() const { return m_superficie; }
+    double Scale() const { return m_escala; }
     const ButtonRegion &Region() const { return m_regionPuesta; }
     TipWindow *Tip() const { return m_tip; }
 
@@ -103,6 +104,8 @@ protected:
     void changeEvent(QEvent *evento) override;
 
 private:
+    // Paints the surface and its image at `escala` device pixels a logical pixel; false for an empty button.
+    bool PaintAt(double escala);
     bool PointerOver(const QPoint &local) const;
     void ApplyRegion();
     void ShowTip(const QPoint &global);
@@ -119,6 +122,9 @@ private:
     std::unique_ptr<IThemeEngine> m_tema;
     BufferPixeles m_superficie;
     QImage m_imagen;
+    // The logical size and the scale m_imagen was painted for.
+    QSize m_tamanoImagen;
+    double m_escala = 1.0;
     ButtonRegion m_regionPuesta;
     TipWindow *m_tip = nullptr;
     QTimer m_esperaTip;

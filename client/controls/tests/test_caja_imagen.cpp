@@ -180,3 +180,38 @@ TEST_F(PngCajaImagen, UnaPulsacionEnLaCajaEsUnClick)
     QTest::mouseClick(caja, Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_EQ(clicks.count(), 1);
 }
+
+// The box keeps its drawing in logical pixels on every screen: at ratio 2 the drawing is shown enlarged smoothly, at
+// the box's own logical size; at 1x pixel for pixel.
+TEST_F(PngCajaImagen, AtRatioTwoTheDrawingIsEnlargedSmoothly)
+{
+    controles::BufferPixeles mapa(4, 4, 0x000000);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 2; x < 4; ++x)
+            mapa.FijarPixel(x, y, 0xFFFFFF);
+    caja->PintarMapa(mapa, QRect(0, 0, 4, 4));
+    const auto pintado = [this](int escala) {
+        QImage imagen(caja->size() * escala, QImage::Format_ARGB32_Premultiplied);
+        imagen.setDevicePixelRatio(escala);
+        caja->render(&imagen);
+        imagen.setDevicePixelRatio(1);
+        return imagen.convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage uno = pintado(1);
+    EXPECT_EQ(uno.copy(0, 0, 4, 4), caja->Imagen().copy(0, 0, 4, 4).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(uno.pixel(1, 1), qRgb(0, 0, 0));
+    EXPECT_EQ(uno.pixel(2, 1), qRgb(255, 255, 255));
+
+    const QImage dos = pintado(2);
+    ASSERT_EQ(dos.size(), QSize(80, 60));
+    EXPECT_EQ(caja->Imagen().size(), QSize(40, 30));
+    EXPECT_EQ(dos.pixel(0, 4), qRgb(0, 0, 0));
+    EXPECT_EQ(dos.pixel(6, 4), qRgb(255, 255, 255));
+    // Across the edge between black and white the enlargement passes through greys.
+    int grises = 0;
+    for (int x = 2; x < 6; ++x) {
+        const int g = qGray(dos.pixel(x, 4));
+        grises += g > 10 && g < 245 ? 1 : 0;
+    }
+    EXPECT_GE(grises, 2);
+}

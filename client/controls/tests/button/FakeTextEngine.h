@@ -24,13 +24,13 @@ public:
         const int lineas = (static_cast<int>(texto.size()) + porLinea - 1) / porLinea;
         return {std::min(static_cast<int>(texto.size()), porLinea) * CellW, lineas * CellH};
     }
-    void Draw(BufferPixeles &superficie, const GdiRect &rect, const QString &texto, uint32_t color,
-        const ButtonFont &fuente, bool rtl) override
+    void Draw(ButtonCanvas &lienzo, const GdiRect &rect, const QString &texto, uint32_t color, const ButtonFont &fuente,
+        bool rtl) override
     {
         dibujos.push_back({rect, color});
         const QSize t = Measure(texto, rect.Width(), fuente, rtl);
         const int x = rect.left + (rect.Width() - t.width()) / 2;
-        ButtonCanvas(superficie).FillRect(x, rect.top, x + t.width(), rect.top + t.height(), color);
+        lienzo.FillRect(x, rect.top, x + t.width(), rect.top + t.height(), color);
     }
 
     struct Dibujo

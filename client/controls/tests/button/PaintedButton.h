@@ -28,18 +28,27 @@ inline PropertyBag Bolsa(std::initializer_list<std::pair<const char *, QVariant>
     return b;
 }
 
-// A button read from `bolsa`, sized, driven through its behaviour and painted with the fixed-metrics text.
+// A button read from `bolsa`, sized, driven through its behaviour and painted with the fixed-metrics text, at
+// `escala` device pixels a logical pixel.
 struct DeBolsa
 {
-    DeBolsa(const PropertyBag &bolsa, int ancho, int alto)
-        : superficie(ancho, alto)
+    DeBolsa(const PropertyBag &bolsa, int ancho, int alto, double escala = 1.0)
+        : superficie(ButtonCanvas::DeviceLength(ancho, escala), ButtonCanvas::DeviceLength(alto, escala))
+        , ancho(ancho)
+        , alto(alto)
+        , escala(escala)
     {
         modelo.ReadProperties(bolsa);
         modelo.OnResize(ancho, alto);
     }
     BufferPixeles &Pintar(IThemeEngine *tema = nullptr)
     {
-        pintor.Paint(superficie, texto, tema);
+        if (escala == 1.0) {
+            pintor.Paint(superficie, texto, tema);
+        } else {
+            ButtonCanvas lienzo(superficie, ancho, alto, escala);
+            pintor.Paint(lienzo, texto, tema);
+        }
         return superficie;
     }
     uint32_t P(int x, int y) const { return superficie.Pixel(x, y); }
@@ -58,6 +67,9 @@ struct DeBolsa
     ButtonPainter pintor {modelo};
     FakeTextEngine texto;
     BufferPixeles superficie;
+    int ancho;
+    int alto;
+    double escala;
 };
 
 } // namespace controles::pruebas

@@ -347,10 +347,10 @@ public:
         ++preguntas;
         return m_disponible;
     }
-    void PaintPushButton(BufferPixeles &s, int estado) override
+    void PaintPushButton(ButtonCanvas &c, int estado) override
     {
         estados.push_back(estado);
-        ButtonCanvas(s).FillRect(0, 0, s.Ancho(), s.Alto(), 0x00AA00);
+        c.FillRect(0, 0, c.Width(), c.Height(), 0x00AA00);
     }
     bool m_disponible;
     mutable int preguntas = 0;

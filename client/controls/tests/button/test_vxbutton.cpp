@@ -2,10 +2,12 @@
 #include "client/controls/button/ColorMath.h"
 #include "client/controls/button/TipWindow.h"
 #include "client/controls/button/ToolbarButtons.h"
+#include "client/controls/button/ToolbarIcons.h"
 #include "client/controls/button/VxButton.h"
 #include "plataforma/AbridorUrl.h"
 #include "testsupport/AbridorGrabado.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -14,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 using namespace controles;
@@ -271,4 +275,167 @@ TEST(VxButtonWidget, ToolbarButtonsReadTheirSavedKeys)
     EXPECT_TRUE(ToolbarButtons::SavedKeys(1).Contains(QStringLiteral("PictureAlign")));
     EXPECT_EQ(ToolbarButtons::SavedKeys(0).Count(), 13);
     EXPECT_EQ(ToolbarButtons::SavedKeys(1).Count(), 14);
+}
+
+namespace {
+
+// What the widget paints into an image of `escala` device pixels a logical pixel, as a screen of that ratio gets it.
+QImage Pintado(QWidget &w, int escala)
+{
+    QImage imagen(w.size() * escala, QImage::Format_ARGB32_Premultiplied);
+    imagen.setDevicePixelRatio(escala);
+    imagen.fill(Qt::transparent);
+    w.render(&imagen);
+    imagen.setDevicePixelRatio(1);
+    return imagen.convertToFormat(QImage::Format_RGB32);
+}
+
+// The 2 x 2 blocks of `zona` (device pixels) whose four pixels are not all alike: none in an enlarged 1x picture.
+int BloquesDesiguales(const QImage &imagen, const QRect &zona)
+{
+    int n = 0;
+    for (int y = zona.top() & ~1; y + 1 <= zona.bottom(); y += 2)
+        for (int x = zona.left() & ~1; x + 1 <= zona.right(); x += 2) {
+            const QRgb p = imagen.pixel(x, y);
+            if (imagen.pixel(x + 1, y) != p || imagen.pixel(x, y + 1) != p || imagen.pixel(x + 1, y + 1) != p)
+                ++n;
+        }
+    return n;
+}
+
+int Diferentes(const QImage &a, const QImage &b, const QRect &zona)
+{
+    int n = 0;
+    for (int y = zona.top(); y <= zona.bottom(); ++y)
+        for (int x = zona.left(); x <= zona.right(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return n;
+}
+
+// The largest step between neighbours along the rows of `zona`: a glyph's edge drawn at the resolution is as steep
+// as at 1x, where an enlargement spreads it over two pixels.
+int MayorSalto(const QImage &imagen, const QRect &zona)
+{
+    int mayor = 0;
+    for (int y = zona.top(); y <= zona.bottom(); ++y)
+        for (int x = zona.left(); x < zona.right(); ++x)
+            mayor = std::max(mayor, std::abs(qGray(imagen.pixel(x + 1, y)) - qGray(imagen.pixel(x, y))));
+    return mayor;
+}
+
+} // namespace
+
+// At ratio 2 the face's edges fall on whole device pixels and the caption's glyphs are drawn at that resolution:
+// neither the nearest-pixel nor the smooth enlargement of the 1x drawing, in the same logical geometry.
+TEST(VxButtonWidget, AtRatioTwoTheCaptionIsDrawnAtFullResolution)
+{
+    PropertyBag b;
+    b.Set(QStringLiteral("ButtonStyle"), 4);
+    b.Set(QStringLiteral("ColorScheme"), 0);
+    b.Set(QStringLiteral("Caption"), QStringLiteral("Salir"));
+    b.Set(QStringLiteral("Font"), QVariant::fromValue(ButtonFont {QApplication::font().family(), 14}));
+    Ventana v(b);
+    v.boton->setGeometry(10, 10, 80, 36);
+    v.boton->Model().OnMouseMove(true);
+    ASSERT_TRUE(v.boton->Model().MouseOver());
+    const QImage uno = Pintado(*v.boton, 1);
+    const QImage dos = Pintado(*v.boton, 2);
+    ASSERT_EQ(uno.size(), QSize(80, 36));
+    ASSERT_EQ(dos.size(), QSize(160, 72));
+    EXPECT_EQ(v.boton->Scale(), 2.0);
+    EXPECT_EQ(v.boton->Surface().Ancho(), 160);
+    EXPECT_EQ(v.boton->Surface().Alto(), 72);
+    EXPECT_EQ(v.boton->size(), QSize(80, 36));
+
+    // The hot frame (0xC56A31 in the button's layout) two device pixels wide, the fill right after it.
+    const QRgb marco = qRgb(0x31, 0x6A, 0xC5);
+    EXPECT_EQ(uno.pixel(0, 18), marco);
+    EXPECT_EQ(dos.pixel(0, 36), marco);
+    EXPECT_EQ(dos.pixel(1, 36), marco);
+    EXPECT_EQ(dos.pixel(2, 36), uno.pixel(1, 18));
+    EXPECT_EQ(dos.pixel(158, 36), marco);
+    EXPECT_EQ(dos.pixel(157, 36), uno.pixel(78, 18));
+
+    // The caption's box in device pixels, from the 1x ink.
+    QRect tinta;
+    for (int y = 1; y < 35; ++y)
+        for (int x = 1; x < 79; ++x)
+            if (uno.pixel(x, y) != uno.pixel(1, 1))
+                tinta |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(tinta.isEmpty());
+    const QRect zona(tinta.topLeft() * 2, tinta.size() * 2);
+    const QImage rapido = uno.scaled(dos.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const QImage suave = uno.scaled(dos.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const int area = zona.width() * zona.height();
+    EXPECT_EQ(BloquesDesiguales(rapido, zona), 0);
+    EXPECT_GT(BloquesDesiguales(dos, zona), area / 4 / 10);
+    EXPECT_GT(Diferentes(dos, rapido, zona), area / 10);
+    EXPECT_GT(Diferentes(dos, suave, zona), area / 10);
+    EXPECT_GT(MayorSalto(dos, zona), MayorSalto(suave, zona) + 20);
+
+    // Back on the 1x screen the button paints its 1x pixels again.
+    EXPECT_EQ(Pintado(*v.boton, 1), uno);
+    EXPECT_EQ(v.boton->Scale(), 1.0);
+}
+
+// A toolbar button at ratio 2 shows its picture's 64 x 64 drawing where the picture is opaque, not the 32 x 32 one
+// enlarged; at 1x it shows the 32 x 32 one as before.
+TEST(VxButtonWidget, AtRatioTwoTheToolbarPictureIsItsDetailedDrawing)
+{
+    QWidget barra;
+    barra.resize(100, 45);
+    auto *boton = new VxButton(&barra);
+    ASSERT_TRUE(ToolbarButtons::Configure(*boton, 2));
+    boton->move(0, 2);
+    barra.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&barra));
+    // Not under the pointer: the normal look, whose picture is drawn as it is.
+    boton->Model().OnMouseMove(false);
+    const QImage uno = Pintado(*boton, 1);
+    const QImage dos = Pintado(*boton, 2);
+    ASSERT_EQ(dos.size(), QSize(86, 82));
+    EXPECT_EQ(boton->geometry(), QRect(0, 2, 43, 41));
+
+    const QImage normal = ToolbarIcons::Image(2);
+    const QImage detalle = ToolbarIcons::Image(2, 2);
+    ASSERT_EQ(detalle.size(), QSize(64, 64));
+    int opacos = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const QRgb p = detalle.pixel(x, y);
+            if (qAlpha(p) != 255)
+                continue;
+            ++opacos;
+            EXPECT_EQ(dos.pixel(10 + x, 8 + y), qRgb(qRed(p), qGreen(p), qBlue(p))) << x << ", " << y;
+        }
+    EXPECT_GT(opacos, 1000);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const QRgb p = normal.pixel(x, y);
+            if (qAlpha(p) == 255) {
+                EXPECT_EQ(uno.pixel(5 + x, 4 + y), qRgb(qRed(p), qGreen(p), qBlue(p))) << x << ", " << y;
+            }
+        }
+    EXPECT_GT(BloquesDesiguales(dos, QRect(10, 8, 64, 64)), 100);
+}
+
+// The themed look (style 13) is the widget style's own bevel, which on a screen of ratio 2 draws its lines and
+// gradient in device pixels. The style keeps its pictures at the screen's ratio, so this needs a screen of ratio 2
+// (the test's run under QT_SCALE_FACTOR=2), not only an image of that ratio.
+TEST(VxButtonWidget, AtRatioTwoTheThemedBevelIsDrawnByTheStyleAtThatRatio)
+{
+    if (qApp->devicePixelRatio() != 2)
+        GTEST_SKIP() << "needs a screen of ratio 2: QT_SCALE_FACTOR=2";
+    PropertyBag b;
+    b.Set(QStringLiteral("ButtonStyle"), 13);
+    b.Set(QStringLiteral("Caption"), QString());
+    Ventana v(b);
+    const QImage dos = Pintado(*v.boton, 2);
+    ASSERT_EQ(v.boton->Model().ButtonStyle(), 13);
+    ASSERT_EQ(dos.size(), QSize(120, 60));
+    EXPECT_GT(BloquesDesiguales(dos, dos.rect()), 20);
+    // Painted for the screen itself, at its ratio.
+    v.boton->Redraw();
+    EXPECT_EQ(v.boton->Scale(), 2.0);
+    EXPECT_EQ(v.boton->Surface().Ancho(), 120);
 }
