@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only those missing) and
-# builds everything into build/.
+# builds everything into build/. With SALVIX_SANITIZE=address,undefined (or
+# thread) in the environment it builds everything for those sanitizers into a
+# folder of its own, build-asan/ (build-tsan/), and leaves build/ alone.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -42,7 +44,15 @@ opciones=()
 if [ "${CI:-}" = true ]; then
   opciones+=(-DSALVIX_WERROR=ON)
 fi
-if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${opciones[@]}"
+# The folder of each configuration, the same as .ci/saneadores.sh says for
+# test.sh (this script stands alone: it is run before anything else exists).
+carpeta=build
+if [ -n "${SALVIX_SANITIZE:-}" ]; then
+  opciones+=("-DSALVIX_SANITIZE=$SALVIX_SANITIZE")
+  carpeta=build-asan
+  [ "$SALVIX_SANITIZE" != thread ] || carpeta=build-tsan
 fi
-cmake --build build --parallel "$(nproc)"
+if [ ! -f "$carpeta/build.ninja" ]; then
+  cmake -S . -B "$carpeta" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${opciones[@]}"
+fi
+cmake --build "$carpeta" --parallel "$(nproc)"
