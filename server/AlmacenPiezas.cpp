@@ -94,13 +94,11 @@ QString NuevoPaquete()
 // names it when the transaction does not commit.
 void Colocar(Contexto &ctx, const QString &temporal, const QString &destino)
 {
-    if (!Repositorio::CrearCarpeta(QFileInfo(destino).path())) {
+    // A new folder takes room too: its failure says why, as a write's does.
+    if (!Repositorio::CrearCarpeta(QFileInfo(destino).path()) || !Renombrar(temporal, destino)) {
+        const int codigo = errno;
         QFile::remove(temporal);
-        FalloArchivo();
-    }
-    if (!Renombrar(temporal, destino)) {
-        QFile::remove(temporal);
-        FalloArchivo();
+        FalloArchivo(codigo);
     }
     ctx.transaccion.AlDeshacer([destino] { QFile::remove(destino); });
 }
@@ -255,7 +253,7 @@ QString AlmacenPiezas::Preparar(const Repositorio &repositorio, const QByteArray
     bool escrito = true;
     for (qsizetype desde = 0; escrito && desde < datos.size(); desde += kTramoEscritura) {
         const qsizetype largo = std::min<qsizetype>(kTramoEscritura, datos.size() - desde);
-        escrito = archivo.write(datos.constData() + desde, largo) == largo;
+        escrito = repositorio.Escribir(archivo, datos.constData() + desde, largo);
     }
     escrito = escrito && archivo.flush() && ::fsync(archivo.handle()) == 0;
     // A full disk shows on the write, the flush or the sync.

@@ -6,10 +6,16 @@
 #include "server/Repositorio.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <chrono>
 
 namespace servicio {
 
 namespace {
+// How long a log-on waits at most for the attempts checked beside it.
+constexpr auto kEsperaEnCurso = std::chrono::seconds(10);
+
 bool TokenBienFormado(const QString &token)
 {
     static const QRegularExpression kToken(QStringLiteral("^[0-9a-f]{64}$"));
@@ -87,11 +93,19 @@ Autenticacion::Identidad Autenticacion::PorClave(const Credenciales &c, qint64 a
     const QString usuario = ClaveUsuario(c.usuario);
     const bool frenar = !c.origen.isEmpty();
     if (frenar) {
-        const qint64 espera = m_intentos.Reservar(usuario, c.origen, ahora);
+        // The attempts being checked count as failures until they end: one
+        // that came beside them waits for their outcome instead of being
+        // refused for it (the programs of one workstation log on at once).
+        const qint64 espera
+            = m_intentos.Reservar(usuario, c.origen, ahora, std::chrono::steady_clock::now() + kEsperaEnCurso);
         if (espera > 0)
             throw ErrorPeticion(kErrorAutenticacion,
                 QStringLiteral("Demasiados intentos fallidos; vuelva a intentarlo dentro de %1 segundos").arg(espera));
     }
+    const auto terminar = qScopeGuard([&] {
+        if (frenar)
+            m_intentos.Terminar(usuario, c.origen);
+    });
     QString hash;
     Identidad quien;
     {

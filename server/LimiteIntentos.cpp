@@ -57,18 +57,41 @@ void LimiteIntentos::Anotar(QHash<QString, Fallos> &tabla, const QString &clave,
     f.ultimo = ahora;
 }
 
-qint64 LimiteIntentos::Reservar(const QString &usuario, const QString &origen, qint64 ahora)
+qint64 LimiteIntentos::Reservar(
+    const QString &usuario, const QString &origen, qint64 ahora, std::chrono::steady_clock::time_point hasta)
 {
     // The wait and the count under one lock: of the attempts that arrive at
     // once, each sees the ones let in before it.
-    std::lock_guard<std::mutex> guarda(m_cerrojo);
-    const qint64 espera = EsperaSinCerrojo(usuario, origen, ahora);
-    if (espera > 0)
-        return espera;
+    std::unique_lock<std::mutex> guarda(m_cerrojo);
+    for (;;) {
+        const qint64 espera = EsperaSinCerrojo(usuario, origen, ahora);
+        if (espera == 0)
+            break;
+        const quint64 antes = m_terminados;
+        const bool enCurso = m_enCursoCuenta.contains(usuario) || m_enCursoOrigen.contains(origen);
+        if (!enCurso || !m_terminado.wait_until(guarda, hasta, [&] { return m_terminados != antes; }))
+            return espera;
+    }
     Olvidar(ahora);
     Anotar(m_porOrigen, origen, ahora);
     Anotar(m_porCuenta, usuario, ahora);
+    ++m_enCursoCuenta[usuario];
+    ++m_enCursoOrigen[origen];
     return 0;
+}
+
+void LimiteIntentos::Terminar(const QString &usuario, const QString &origen)
+{
+    {
+        std::lock_guard<std::mutex> guarda(m_cerrojo);
+        for (auto [tabla, clave] : {std::pair {&m_enCursoCuenta, &usuario}, std::pair {&m_enCursoOrigen, &origen}}) {
+            const auto it = tabla->find(*clave);
+            if (it != tabla->end() && --*it <= 0)
+                tabla->erase(it);
+        }
+        ++m_terminados;
+    }
+    m_terminado.notify_all();
 }
 
 void LimiteIntentos::Exito(const QString &usuario, const QString &origen, qint64 ahora)

@@ -241,6 +241,18 @@ void Repositorio::ComprobarIntegridad(dao::Database &bd)
             .arg(problemas.join(QStringLiteral("; "))));
 }
 
+void Repositorio::PonerEscritura(Escritura escritura)
+{
+    m_escritura = std::move(escritura);
+}
+
+bool Repositorio::Escribir(QFile &archivo, const char *datos, qint64 largo) const
+{
+    if (m_escritura)
+        return m_escritura(archivo, datos, largo);
+    return archivo.write(datos, largo) == largo;
+}
+
 bool Repositorio::CrearCarpeta(const QString &ruta)
 {
     const QString limpia = QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());

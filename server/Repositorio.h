@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+class QFile;
 
 namespace dao {
 class Database;
@@ -38,6 +41,14 @@ public:
     // rename puts a finished file in place atomically).
     QString CarpetaTemporal() const;
 
+    // Writes `largo` bytes of `datos` to the open `archivo` (a piece or a
+    // pack being prepared): false, with errno saying why, when not all of
+    // them went. The usual writer is QFile's own; the service's tests put
+    // one here, before any request, that fails as a full disk does.
+    using Escritura = std::function<bool(QFile &archivo, const char *datos, qint64 largo)>;
+    void PonerEscritura(Escritura escritura);
+    bool Escribir(QFile &archivo, const char *datos, qint64 largo) const;
+
     // Makes the folder `ruta` and those above it that are missing, each for
     // the owner only (0700) whatever the umask; false when one cannot be made.
     static bool CrearCarpeta(const QString &ruta);
@@ -66,6 +77,7 @@ private:
 
     QString m_carpeta;
     std::shared_ptr<dao::Database> m_bd;
+    Escritura m_escritura;
 };
 
 } // namespace servicio

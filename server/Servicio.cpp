@@ -337,6 +337,11 @@ void Servicio::PonerCaducidadSesion(qint64 segundos)
     d->caducidad = segundos;
 }
 
+void Servicio::PonerEscritura(std::function<bool(QFile &archivo, const char *datos, qint64 largo)> escritura)
+{
+    d->repositorio.PonerEscritura(std::move(escritura));
+}
+
 void Servicio::PonerReloj(std::function<QDateTime()> reloj)
 {
     std::lock_guard<std::mutex> guarda(d->ajustes);

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+class QFile;
+
 namespace servicio {
 
 // The service over one repository folder: the request handler of the
@@ -99,6 +101,9 @@ public:
     // The clock of the service (sessions, moments of copies and records, the
     // waits after failed passwords).
     void PonerReloj(std::function<QDateTime()> reloj);
+    // How piece and pack files get their bytes (see Repositorio::Escribir);
+    // set before any request.
+    void PonerEscritura(std::function<bool(QFile &archivo, const char *datos, qint64 largo)> escritura);
 
 private:
     struct Impl;

@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace servicio;
 
 namespace {
@@ -294,6 +297,35 @@ TEST(ServicioLimiteIntentos, AttemptsCountWhenLetInAndASuccessReopensNothingForO
     EXPECT_EQ(limite.Espera(ana, casa, t), 0) << "a known workstation waits only for its own failures";
     EXPECT_GT(limite.Espera(ana, intruso, t), 0);
     EXPECT_GT(limite.Espera(ana, otro, t), 0) << "the account's failures still slow a new address";
+}
+
+// An attempt that would wait only because others of its address are still
+// being checked waits for their outcome: the right passwords of programs of
+// one workstation logging on at once are all let in, while a guess beside
+// guesses that failed is still refused, unchecked.
+TEST(ServicioLimiteIntentos, AnAttemptBesideOthersBeingCheckedWaitsForTheirOutcome)
+{
+    const QString ana = QStringLiteral("ana"), casa = QStringLiteral("192.0.2.1");
+    for (const bool aciertan : {true, false}) {
+        SCOPED_TRACE(aciertan ? "right passwords" : "guesses");
+        LimiteIntentos limite;
+        for (int i = 0; i < LimiteIntentos::kFallosLibres; ++i)
+            ASSERT_EQ(limite.Reservar(ana, casa, 1000), 0);
+        // Without a moment to wait for them it is told to wait.
+        ASSERT_GT(limite.Reservar(ana, casa, 1000), 0);
+        qint64 espera = -1;
+        // The deadline is a hang guard only.
+        std::thread otro([&] {
+            espera = limite.Reservar(ana, casa, 1000, std::chrono::steady_clock::now() + std::chrono::minutes(5));
+        });
+        for (int i = 0; i < LimiteIntentos::kFallosLibres; ++i) {
+            if (aciertan)
+                limite.Exito(ana, casa, 1000);
+            limite.Terminar(ana, casa);
+        }
+        otro.join();
+        EXPECT_EQ(espera == 0, aciertan) << espera;
+    }
 }
 
 TEST(ServicioPlazoTransferencia, AllowanceGrowsWithTheBytesMoved)

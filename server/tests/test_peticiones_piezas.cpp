@@ -2,12 +2,18 @@
 // compaction.
 #include "LotePrueba.h"
 
+#include "server/ErrorPeticion.h"
+#include "testsupport/DiscoLlenoSqlite.h"
+
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 
 #include <sys/stat.h>
+
+#include <cerrno>
 
 using namespace prueba;
 using servicio::Servicio;
@@ -431,6 +437,101 @@ TEST_F(LotePrueba, TheRepositoryIsPrivateThroughoutWhateverTheUmask)
     QString error;
     ASSERT_TRUE(revisado.Comprobar(&error)) << qPrintable(error);
     EXPECT_EQ(ModosAbiertos(raiz), QStringList());
+}
+
+// A full repository disk, where the piece and pack files are written and
+// where SQLite writes the database: each request is answered once with the
+// service's own text, nothing is recorded that was not stored, and the same
+// request goes through once there is room again.
+TEST_F(LotePrueba, AFullDiskIsToldOnceAndNothingIsKeptOfTheRequest)
+{
+    salvix::test::DiscoLlenoSqlite sqlite;
+    // The service opens its database again, through the layer that can fill.
+    ReabrirTras({});
+    const auto cerrar = qScopeGuard([this] {
+        ana.reset();
+        servicio.reset();
+    });
+    enum class Lleno { Archivos, Cuota, Sqlite };
+    enum class Peticion { Pieza, Lote, Copia };
+    struct Caso
+    {
+        const char *nombre;
+        Lleno lleno;
+        Peticion peticion;
+    };
+    const Caso casos[] = {
+        {"pieza, disco", Lleno::Archivos, Peticion::Pieza},
+        {"pieza, cuota del disco", Lleno::Cuota, Peticion::Pieza},
+        {"pieza, base de datos", Lleno::Sqlite, Peticion::Pieza},
+        {"lote, disco", Lleno::Archivos, Peticion::Lote},
+        {"lote, cuota del disco", Lleno::Cuota, Peticion::Lote},
+        {"lote, base de datos", Lleno::Sqlite, Peticion::Lote},
+        {"inicio de copia, base de datos", Lleno::Sqlite, Peticion::Copia},
+    };
+    const QString sesion = ana->Sesion();
+    int vuelta = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        // Contents of this case only: what an earlier case stored is no answer here.
+        const QByteArray marca = QByteArray::number(++vuelta);
+        const QByteArray suelta = QByteArray(3000, 's') + marca;
+        const QList<QByteArray> deLote {"uno" + marca, "dos" + marca, QByteArray(2000, 't') + marca};
+        auto pedir = [&]() -> Respuesta {
+            if (c.peticion == Peticion::Copia)
+                return ana->Pedir(QStringLiteral("IBK"), {{"nombre_catalogo", "Lleno"}});
+            const Servicio::Resultado r = c.peticion == Peticion::Pieza
+                ? servicio->PonerPieza(sesion, IdPieza(suelta), suelta)
+                : servicio->PonerLote(sesion, Lote(deLote));
+            Respuesta respuesta = ClienteServicio::Leer(r.cuerpo);
+            respuesta.ok = c.peticion == Peticion::Pieza ? r.estado == 201 : r.estado == 200 && r.cuerpo == "3";
+            return respuesta;
+        };
+        const QString usada = Usada();
+        const int archivos = ArchivosDePiezas();
+        const qsizetype copias = FilasLc(*ana).size();
+
+        int escrituras = 0;
+        if (c.lleno == Lleno::Sqlite) {
+            sqlite.Llenar(true);
+        } else {
+            const int codigo = c.lleno == Lleno::Cuota ? EDQUOT : ENOSPC;
+            servicio->PonerEscritura([&escrituras, codigo](QFile &, const char *, qint64) {
+                ++escrituras;
+                errno = codigo;
+                return false;
+            });
+        }
+        const Respuesta fallo = pedir();
+        sqlite.Llenar(false);
+        servicio->PonerEscritura({});
+        EXPECT_FALSE(fallo.ok);
+        EXPECT_EQ(fallo.errnum, 1);
+        // Once for the request, not once per piece, and not as an internal error.
+        EXPECT_EQ(fallo.errdesc, servicio::TextoDiscoLleno());
+        EXPECT_EQ(escrituras, c.lleno == Lleno::Sqlite ? 0 : 1);
+
+        // Nothing of it is recorded, nor left on the disk.
+        EXPECT_EQ(servicio->ExistePieza(sesion, IdPieza(suelta)).estado, 404);
+        for (const QByteArray &pieza : deLote)
+            EXPECT_EQ(servicio->ExistePieza(sesion, IdPieza(pieza)).estado, 404);
+        EXPECT_EQ(Usada(), usada);
+        EXPECT_EQ(ArchivosDePiezas(), archivos);
+        EXPECT_TRUE(QDir(carpeta.ruta(QStringLiteral("repo/piezas/tmp"))).isEmpty());
+        EXPECT_EQ(FilasLc(*ana).size(), copias);
+
+        // With room again the same request is done.
+        ASSERT_TRUE(pedir().ok);
+        if (c.peticion == Peticion::Pieza) {
+            EXPECT_EQ(servicio->ObtenerPieza(sesion, IdPieza(suelta)).cuerpo, suelta);
+        } else if (c.peticion == Peticion::Lote) {
+            for (const QByteArray &pieza : deLote)
+                EXPECT_EQ(servicio->ObtenerPieza(sesion, IdPieza(pieza)).cuerpo, pieza);
+        } else {
+            EXPECT_EQ(FilasLc(*ana).size(), copias + 1);
+        }
+    }
+    EXPECT_GT(sqlite.Rechazadas(), 0);
 }
 
 } // namespace

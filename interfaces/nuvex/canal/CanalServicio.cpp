@@ -63,6 +63,28 @@ bool ExigeClave(const QString &comando)
     return comando == QLatin1String("CON") || comando == QLatin1String("IDC") || comando == QLatin1String("MSS");
 }
 
+// Whether a request delivered twice does what one delivery does, so that
+// one whose connection closed without an answer, possibly after the service
+// acted on it, may be sent again: the reads, the log-on and the requests
+// that set a value or renew pieces. A request that adds or removes (a copy,
+// its files, a record, a support request, a new catalogue, a password)
+// would be done twice, or fail the second time after it was done.
+bool Repetible(const QJsonObject &peticion)
+{
+    static const QStringList repetibles {QStringLiteral("CON"), QStringLiteral("IDC"), QStringLiteral("ODS"),
+        QStringLiteral("OCSM"), QStringLiteral("GCSM"), QStringLiteral("OSC"), QStringLiteral("CLC"),
+        QStringLiteral("CNL"), QStringLiteral("OCAT"), QStringLiteral("GT"), QStringLiteral("LC"),
+        QStringLiteral("OCB"), QStringLiteral("DAR"), QStringLiteral("LVC"), QStringLiteral("EPZ"),
+        QStringLiteral("LCB"), QStringLiteral("CL")};
+    const QString comando = peticion.value(QLatin1String("comando")).toString();
+    const QJsonObject parametros = peticion.value(QLatin1String("parametros")).toObject();
+    if (comando == QLatin1String("GCAT"))
+        return parametros.value(QLatin1String("nuevo")).toString() != QLatin1String("1");
+    if (comando == QLatin1String("CCL"))
+        return !parametros.contains(QLatin1String("datoslog"));
+    return repetibles.contains(comando);
+}
+
 bool IdentificadorValido(const QString &id)
 {
     static const QRegularExpression patron(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
@@ -217,7 +239,7 @@ CanalServicio::Intento CanalServicio::EnviarLocal(const Host &host, const QJsonO
     return intento;
 }
 
-CanalServicio::Intento CanalServicio::EnviarRemoto(const Host &host, const QByteArray &cuerpo)
+CanalServicio::Intento CanalServicio::EnviarRemoto(const Host &host, const QByteArray &cuerpo, bool repetible)
 {
     Intento intento;
     QUrl url;
@@ -226,7 +248,7 @@ CanalServicio::Intento CanalServicio::EnviarRemoto(const Host &host, const QByte
         return intento;
     const TransporteHTTP transporte(m_gestor.get(), CertificadoCA(), m_cliente.m_tiempoEspera);
     const TransporteHTTP::Resultado r
-        = transporte.Enviar("POST", url, cuerpo, {{"Content-Type", "application/json"}}, MaximoRespuesta);
+        = transporte.Enviar("POST", url, cuerpo, {{"Content-Type", "application/json"}}, MaximoRespuesta, repetible);
     if (!r.respondio) {
         intento.fallo = r.error;
         return intento;
@@ -249,7 +271,7 @@ CanalServicio::Intento CanalServicio::EnviarPeticion(const Host &host, const QJs
 {
     if (EsLocal(host))
         return EnviarLocal(host, peticion);
-    return EnviarRemoto(host, QJsonDocument(peticion).toJson(QJsonDocument::Compact));
+    return EnviarRemoto(host, QJsonDocument(peticion).toJson(QJsonDocument::Compact), Repetible(peticion));
 }
 
 CanalServicio::Intento CanalServicio::Solicitar(
@@ -453,7 +475,8 @@ CanalServicio::IntentoPieza CanalServicio::EnviarPieza(
         verbo = "POST";
         cabeceras.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/plain")));
     }
-    const TransporteHTTP::Resultado r = transporte.Enviar(verbo, url, datos, cabeceras, MaximoPieza);
+    // A read of many pieces changes nothing: it may go twice as the others.
+    const TransporteHTTP::Resultado r = transporte.Enviar(verbo, url, datos, cabeceras, MaximoPieza, true);
     if (!r.respondio) {
         intento.fallo = r.error;
         return intento;

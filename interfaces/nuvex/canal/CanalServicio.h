@@ -65,7 +65,7 @@ private:
 
     Intento EnviarPeticion(const Host &host, const QJsonObject &peticion);
     Intento EnviarLocal(const Host &host, const QJsonObject &peticion);
-    Intento EnviarRemoto(const Host &host, const QByteArray &cuerpo);
+    Intento EnviarRemoto(const Host &host, const QByteArray &cuerpo, bool repetible);
     Intento Solicitar(const Host &host, const QString &comando, const QJsonObject &parametros, bool conClave);
     bool AbrirSesion(const Host &host, QString &fallo, ListaErrores &errores, bool &rechazada);
     IntentoPieza EnviarPieza(

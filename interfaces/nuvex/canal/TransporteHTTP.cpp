@@ -1,5 +1,7 @@
 #include "nuvex/canal/TransporteHTTP.h"
 
+#include "nuvex/canal/LecturaUnica.h"
+
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -13,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace nuvex {
@@ -83,30 +86,33 @@ TransporteHTTP::TransporteHTTP(QNetworkAccessManager *gestor, QString certificad
 }
 
 TransporteHTTP::Resultado TransporteHTTP::Enviar(const QByteArray &metodo, const QUrl &url, const QByteArray &cuerpo,
-    const Cabeceras &cabeceras, qint64 maximo) const
+    const Cabeceras &cabeceras, qint64 maximo, bool repetible) const
 {
     // A connection the server closed before any byte of its answer came (a
     // kept-alive one it ended, or one past its connections for an address)
-    // carried a request the server never took: it is sent again, on a new
-    // connection, after a pause that grows.
+    // most often carried a request the server never took: it is sent again,
+    // on a new connection, after a pause that grows. The server may also
+    // have acted on the request and stopped before answering, so one that
+    // must not happen twice goes again only when its body never left whole.
+    const bool inocua = repetible || metodo == "GET" || metodo == "HEAD" || metodo == "PUT";
     constexpr int kPausasMs[] = {50, 250, 1000};
-    bool cerradaSinRespuesta = false;
-    Resultado resultado = EnviarUnaVez(metodo, url, cuerpo, cabeceras, maximo, &cerradaSinRespuesta);
+    SinRespuesta cierre = SinRespuesta::No;
+    Resultado resultado = EnviarUnaVez(metodo, url, cuerpo, cabeceras, maximo, inocua, &cierre);
     for (const int pausa : kPausasMs) {
-        if (!cerradaSinRespuesta)
+        if (cierre == SinRespuesta::No || (cierre == SinRespuesta::Entera && !inocua))
             break;
         QEventLoop espera;
         QTimer::singleShot(pausa, &espera, &QEventLoop::quit);
         espera.exec(QEventLoop::ExcludeUserInputEvents);
-        resultado = EnviarUnaVez(metodo, url, cuerpo, cabeceras, maximo, &cerradaSinRespuesta);
+        resultado = EnviarUnaVez(metodo, url, cuerpo, cabeceras, maximo, inocua, &cierre);
     }
     return resultado;
 }
 
 TransporteHTTP::Resultado TransporteHTTP::EnviarUnaVez(const QByteArray &metodo, const QUrl &url,
-    const QByteArray &cuerpo, const Cabeceras &cabeceras, qint64 maximo, bool *cerradaSinRespuesta) const
+    const QByteArray &cuerpo, const Cabeceras &cabeceras, qint64 maximo, bool inocua, SinRespuesta *cierre) const
 {
-    *cerradaSinRespuesta = false;
+    *cierre = SinRespuesta::No;
     Resultado resultado;
     const QString destino = url.host() + QLatin1Char(':') + QString::number(url.port());
 
@@ -145,8 +151,21 @@ TransporteHTTP::Resultado TransporteHTTP::EnviarUnaVez(const QByteArray &metodo,
         gestor = propio.get();
     }
 
+    // Qt's HTTP layer sends a request again by itself, once, when the
+    // connection closes after the request and before the answer; a body it
+    // cannot read twice stops that for a request that must not be done twice.
+    std::unique_ptr<LecturaUnica> unica;
+    if (!inocua && metodo == "POST") {
+        peticion.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        peticion.setHeader(QNetworkRequest::ContentLengthHeader, cuerpo.size());
+        unica = std::make_unique<LecturaUnica>(cuerpo);
+        unica->open(QIODevice::ReadOnly);
+    }
+
     QNetworkReply *respuesta = nullptr;
-    if (metodo == "GET")
+    if (unica)
+        respuesta = gestor->post(peticion, unica.get());
+    else if (metodo == "GET")
         respuesta = gestor->get(peticion);
     else if (metodo == "HEAD")
         respuesta = gestor->head(peticion);
@@ -162,6 +181,8 @@ TransporteHTTP::Resultado TransporteHTTP::EnviarUnaVez(const QByteArray &metodo,
 
     bool excedido = false;
     bool recibido = false;
+    // Qt tells the last upload figure whatever it holds back of the others.
+    qint64 enviados = 0;
     QStringList erroresTls;
     QEventLoop bucle;
     QObject::connect(respuesta, &QNetworkReply::finished, &bucle, &QEventLoop::quit);
@@ -173,6 +194,8 @@ TransporteHTTP::Resultado TransporteHTTP::EnviarUnaVez(const QByteArray &metodo,
             respuesta->abort();
         }
     });
+    QObject::connect(respuesta, &QNetworkReply::uploadProgress, respuesta,
+        [&](qint64 subidos, qint64) { enviados = std::max(enviados, subidos); });
     QObject::connect(respuesta, &QNetworkReply::sslErrors, respuesta, [&](const QList<QSslError> &errores) {
         for (const QSslError &e : errores)
             erroresTls.append(e.errorString());
@@ -194,10 +217,21 @@ TransporteHTTP::Resultado TransporteHTTP::EnviarUnaVez(const QByteArray &metodo,
         || (error >= QNetworkReply::ProtocolUnknownError && error < QNetworkReply::InternalServerError
             && !(error == QNetworkReply::ProtocolInvalidOperationError && estado.isValid()));
     if (!estado.isValid() || falloRed) {
-        *cerradaSinRespuesta = error == QNetworkReply::RemoteHostClosedError && !estado.isValid() && !recibido;
+        if (!estado.isValid() && !recibido) {
+            // ContentReSendError: Qt's own sending again was stopped, see
+            // above. A reset while the body was still on its way may come as
+            // an unknown failure: the body never left whole either way.
+            const bool cortada = !cuerpo.isEmpty() && enviados < cuerpo.size();
+            if (error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::ContentReSendError)
+                *cierre = cortada ? SinRespuesta::Cortada : SinRespuesta::Entera;
+            else if (error == QNetworkReply::UnknownNetworkError && cortada)
+                *cierre = SinRespuesta::Cortada;
+        }
         QString motivo = respuesta->errorString();
         if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
             motivo = QStringLiteral("tiempo de espera agotado");
+        else if (error == QNetworkReply::ContentReSendError)
+            motivo = QStringLiteral("el servidor cerró la conexión sin responder");
         if (!erroresTls.isEmpty())
             motivo += QStringLiteral(" (") + erroresTls.join(QStringLiteral("; ")) + QLatin1Char(')');
         resultado.error = QStringLiteral("No se pudo comunicar con %1: %2").arg(destino, motivo);

@@ -40,15 +40,26 @@ public:
 
     // `metodo` is GET, HEAD, PUT or POST. Answers longer than `maximo`
     // bytes are cut off as a failure. A request whose connection the server
-    // closed before any byte of the answer is sent again, a few times.
+    // closed before any byte of the answer is sent again, a few times, when
+    // it cannot have been acted upon twice: GET, HEAD and PUT (the service
+    // stores a piece or a lote by its content, once), a POST the caller
+    // calls `repetible` (its second delivery does what the first did), or
+    // any request whose body never left whole (the service acts only on a
+    // whole one).
     Resultado Enviar(const QByteArray &metodo, const QUrl &url, const QByteArray &cuerpo = QByteArray(),
-        const Cabeceras &cabeceras = Cabeceras(), qint64 maximo = 64 * 1024 * 1024) const;
+        const Cabeceras &cabeceras = Cabeceras(), qint64 maximo = 64 * 1024 * 1024, bool repetible = false) const;
 
 private:
-    // One attempt; `cerradaSinRespuesta` says whether the connection was
-    // closed before any byte of an answer.
+    // How an attempt ended when it got no answer.
+    enum class SinRespuesta {
+        No, // an answer came, or the failure was of another kind
+        Cortada, // closed before any answer byte, the request not all sent
+        Entera, // closed before any answer byte, the request all sent
+    };
+    // `inocua`: a second delivery does no harm, so Qt's HTTP layer may send
+    // it again itself.
     Resultado EnviarUnaVez(const QByteArray &metodo, const QUrl &url, const QByteArray &cuerpo,
-        const Cabeceras &cabeceras, qint64 maximo, bool *cerradaSinRespuesta) const;
+        const Cabeceras &cabeceras, qint64 maximo, bool inocua, SinRespuesta *cierre) const;
 
     QNetworkAccessManager *m_gestor;
     QString m_certificadoCA;

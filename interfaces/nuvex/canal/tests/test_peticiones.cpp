@@ -630,6 +630,11 @@ TEST_F(NuvexPeticionesHttps, ConElCertificadoDeLaAutoridadSeAtiende)
     auto cliente = NuevoCliente(QStringLiteral("127.0.0.1"), servidor.Puerto());
     cliente->setCertificadoCA(certificados.ca);
     IdaYVueltaDePieza(*cliente);
+    // A request that must not be done twice travels with a body read once.
+    cliente->setComando(QStringLiteral("IBK"));
+    cliente->AgregarParametro(QStringLiteral("nombre_catalogo"), QStringLiteral("Cifrado"));
+    ASSERT_TRUE(cliente->Ejecutar()) << cliente->Errores()->UltimoError()->Descripcion().toStdString();
+    EXPECT_GT(cliente->Respuesta()->Valor(QStringLiteral("id_backup")).toLongLong(), 0);
 }
 
 struct CasoRechazoTls

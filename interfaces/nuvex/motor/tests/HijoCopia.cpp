@@ -1,12 +1,12 @@
 // One backup run in a process of its own, for the tests that kill it:
 //   salvix-motor-hijo --repositorio DIR --datos DIR --cache DIR --tmp DIR --bd FILE --catalogo NAME
 // or, with --restaurar ID --base DIR, the restore of every file of stored
-// copy ID under the base folder DIR instead (existing files replaced),
-// with the account's user code and password and the cipher key in the
-// environment (SALVIX_PRUEBA_USUARIO, SALVIX_PRUEBA_CLAVE_SERVICIO,
-// SALVIX_PRUEBA_CLAVE), never on the command line. Prints "T <percent>" for
-// every total percentage the run reports, "C" for every file done, and
-// "FIN <0|1>" at the end.
+// copy ID under the base folder DIR instead (existing files replaced);
+// with --servidor URL --puerto N through that service instead of the
+// embedded one, and --hilos N workers instead of 2; always with the account's user code and password and the cipher key
+// in the environment (SALVIX_PRUEBA_USUARIO, SALVIX_PRUEBA_CLAVE_SERVICIO, SALVIX_PRUEBA_CLAVE), never on the command
+// line. Prints "T <percent>" for every total percentage the run reports, "C" for every file done, "E <text>" for every
+// error told, and "FIN <0|1>" at the end.
 #include "dao/Database.h"
 #include "nuvex/ajustes/Configuracion.h"
 #include "nuvex/catalogo/CatalogoCopia.h"
@@ -24,7 +24,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
-    for (const char *o : {"repositorio", "datos", "cache", "tmp", "bd", "catalogo", "restaurar", "base"})
+    for (const char *o :
+        {"repositorio", "datos", "cache", "tmp", "bd", "catalogo", "restaurar", "base", "servidor", "puerto", "hilos"})
         p.addOption(QCommandLineOption(QLatin1String(o), QString(), QStringLiteral("valor")));
     p.process(app);
 
@@ -32,8 +33,9 @@ int main(int argc, char *argv[])
     configuracion->setUsuario(qEnvironmentVariable("SALVIX_PRUEBA_USUARIO"));
     configuracion->ClaveServicio()->setValor(qEnvironmentVariable("SALVIX_PRUEBA_CLAVE_SERVICIO"));
     configuracion->ClaveCifrado()->setValor(qEnvironmentVariable("SALVIX_PRUEBA_CLAVE"));
-    configuracion->setServidor(QStringLiteral("local"));
-    configuracion->setPuerto(QStringLiteral("0"));
+    const bool remoto = p.isSet(QStringLiteral("servidor"));
+    configuracion->setServidor(remoto ? p.value(QStringLiteral("servidor")) : QStringLiteral("local"));
+    configuracion->setPuerto(remoto ? p.value(QStringLiteral("puerto")) : QStringLiteral("0"));
     configuracion->setAppSufijo(QStringLiteral("salvix"));
     configuracion->setRepositorioLocal(p.value(QStringLiteral("repositorio")));
     configuracion->setRutaCache(p.value(QStringLiteral("cache")));
@@ -41,13 +43,15 @@ int main(int argc, char *argv[])
 
     nuvex::Controlador motor;
     motor.setConfiguracion(configuracion);
-    motor.setHilos(2);
+    motor.setHilos(p.isSet(QStringLiteral("hilos")) ? p.value(QStringLiteral("hilos")).toInt() : 2);
     QObject::connect(
         &motor, &nuvex::Controlador::ProcesoCopia, &motor, [](const nuvex::EntradaRegistroPtr &e, double &porcen) {
             if (e->Tipo() & nuvex::InformeMotor::TipoTotal)
                 std::printf("T %.1f\n", porcen);
             if (e->Tipo() & nuvex::InformeMotor::TipoCompletado)
                 std::printf("C\n");
+            if (e->Tipo() & nuvex::InformeMotor::TipoError)
+                std::printf("E %s\n", qUtf8Printable(e->Texto().simplified()));
             std::fflush(stdout);
         });
 

@@ -2,6 +2,7 @@
 // in its event, and a backup process killed outright. The service must stay
 // consistent and the next run must succeed.
 #include "nuvex/motor/tests/EntornoMotor.h"
+#include "nuvex/motor/tests/HijoMotor.h"
 #include "nuvex/tests/support/DatosAleatorios.h"
 
 #include <QCoreApplication>
@@ -24,14 +25,7 @@ namespace {
 // Starts the engine's child program on the test's service with `argumentos`.
 void Hijo(QProcess &proceso, const EntornoMotor &e, const QStringList &argumentos)
 {
-    const QString hijo = QCoreApplication::applicationDirPath() + QStringLiteral("/salvix-motor-hijo");
-    ASSERT_TRUE(QFileInfo(hijo).isExecutable()) << hijo.toStdString();
-    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-    entorno.insert(QStringLiteral("SALVIX_PRUEBA_USUARIO"), EntornoMotor::Usuario);
-    entorno.insert(QStringLiteral("SALVIX_PRUEBA_CLAVE_SERVICIO"), EntornoMotor::ClaveServicio);
-    entorno.insert(QStringLiteral("SALVIX_PRUEBA_CLAVE"), EntornoMotor::ClaveCifrado);
-    proceso.setProcessEnvironment(entorno);
-    proceso.start(hijo,
+    IniciarHijo(proceso,
         QStringList {QStringLiteral("--repositorio"), e.Repositorio(), QStringLiteral("--cache"),
             e.Ruta(QStringLiteral("cache")), QStringLiteral("--tmp"), e.Ruta(QStringLiteral("tmp"))}
             + argumentos);

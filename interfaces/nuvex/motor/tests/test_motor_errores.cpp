@@ -4,6 +4,7 @@
 #include "nuvex/motor/tests/EntornoMotor.h"
 #include "nuvex/tests/support/DatosAleatorios.h"
 
+#include "testsupport/DiscoLlenoSqlite.h"
 #include "testsupport/MontajesPropios.h"
 
 #include <QDirIterator>
@@ -362,6 +363,52 @@ TEST(MotorErrores, UnDiscoLlenoSeNombra)
     EXPECT_FALSE(copia.resultado);
     // The service names its full disk once for the request.
     EXPECT_TRUE(copia.Dice(16, QStringLiteral("no queda espacio en el disco del servicio"))) << copia.Errores();
+}
+
+} // namespace
+
+namespace {
+
+// The service's database on a full disk, on any machine (SQLite's own
+// disk-full, see DiscoLlenoSqlite), before the run or in its middle: the
+// run tells the service's text and does not end as a success; with room
+// again the next run is whole and restores.
+TEST(MotorErrores, ElDiscoLlenoDelServicioSeDiceYLaCopiaNoSaleBien)
+{
+    for (const bool aMitad : {false, true}) {
+        SCOPED_TRACE(aMitad ? "a mitad" : "al empezar");
+        EntornoMotor e;
+        salvix::test::DiscoLlenoSqlite disco(QFileInfo(e.Repositorio()).canonicalFilePath().toStdString());
+        Escribir(e.Datos() + QStringLiteral("/grande.bin"), BytesAleatorios(5 * MiB, 63));
+        for (int i = 0; i < 30; ++i)
+            Escribir(e.Datos() + QStringLiteral("/sub/f%1.txt").arg(i), TextoRepetido(200 + i));
+        const auto catalogo = e.Catalogo(QStringLiteral("Lleno"), {e.Datos()});
+
+        auto motor = e.Motor();
+        motor->setCatalogo(catalogo);
+        Relato r;
+        disco.Llenar(!aMitad);
+        EntornoMotor::Escuchar(*motor, r, [&](const nuvex::EntradaRegistroPtr &entrada, double) {
+            if (entrada->Tipo() & 128)
+                disco.Llenar(true);
+        });
+        r.resultado = motor->ProcesarCopia();
+        motor.reset();
+        disco.Llenar(false);
+        EXPECT_FALSE(r.resultado);
+        EXPECT_GT(disco.Rechazadas(), 0);
+        EXPECT_TRUE(r.Dice(16, QStringLiteral("no queda espacio en el disco del servicio"))) << r.Errores();
+        for (const CopiaServicio &c : e.Copias())
+            EXPECT_NE(c.resultado, 0) << c.idBackup;
+
+        const Relato siguiente = e.Copiar(catalogo);
+        ASSERT_TRUE(siguiente.resultado) << siguiente.Errores();
+        const QString base = e.Ruta(QStringLiteral("r"));
+        ASSERT_TRUE(
+            e.RestaurarTodo(e.UltimaCopia(QStringLiteral("Lleno")), QStringLiteral("Lleno"), QStringLiteral("r"))
+                .resultado);
+        EXPECT_EQ(Arbol(e.BajoBase(base)), Arbol(e.Datos()));
+    }
 }
 
 } // namespace
