@@ -63,6 +63,7 @@ private:
     void PiezasPorSusBytes();
     void SoloBasesEnIndice();
     void AnadirControlRuta();
+    void AnadirExtendidos();
 
     QString m_carpeta;
     std::shared_ptr<dao::Database> m_bd;
