@@ -1,5 +1,5 @@
-// Writes the seed corpus of fuzz_ini, fuzz_catalogo or fuzz_respuestas into a folder:
-//   fuzz_semillas ini|catalogo|respuestas <folder>
+// Writes the seed corpus of fuzz_ini, fuzz_catalogo, fuzz_respuestas or fuzz_extendidos into a folder:
+//   fuzz_semillas ini|catalogo|respuestas|extendidos <folder>
 // The seeds are valid inputs of each parser (written by the code under test where it has a writer, so that they
 // follow the format as it is) and a few awkward but valid variants.
 #include "ClavePrueba.h"
@@ -10,6 +10,7 @@
 #include "nuvex/catalogo/Registro.h"
 #include "nuvex/catalogo/TareaProgramada.h"
 #include "nuvex/datos/CodecPiezas.h"
+#include "nuvex/motor/AtributosExtendidos.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -137,12 +138,29 @@ Semillas Respuestas()
     return s;
 }
 
+Semillas Extendidos()
+{
+    using nuvex::AtributosExtendidos;
+    QByteArray binario;
+    for (int i = 0; i < 256; ++i)
+        binario.append(char(i));
+    // An ACL in the system's form: version 2, then user_obj rw-, group_obj r--, other r--.
+    const QByteArray acl = QByteArray::fromHex("02000000010006" "00ffffffff040004" "00ffffffff200004" "00ffffffff");
+    return {
+        {"ninguno.bin", AtributosExtendidos::Serializar({})},
+        {"uno.bin", AtributosExtendidos::Serializar({{"user.a", "1"}})},
+        {"vacio.bin", AtributosExtendidos::Serializar({{"user.vacio", ""}})},
+        {"varios.bin", AtributosExtendidos::Serializar({{"user.mime_type", "text/plain"}, {"user.binario", binario},
+                           {"system.posix_acl_access", acl}, {"system.posix_acl_default", acl}})},
+    };
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s ini|catalogo|respuestas <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ini|catalogo|respuestas|extendidos <folder>\n", argv[0]);
         return 2;
     }
     Semillas semillas;
@@ -152,6 +170,8 @@ int main(int argc, char **argv)
         semillas = Catalogo();
     } else if (std::strcmp(argv[1], "respuestas") == 0) {
         semillas = Respuestas();
+    } else if (std::strcmp(argv[1], "extendidos") == 0) {
+        semillas = Extendidos();
     } else {
         std::fprintf(stderr, "unknown corpus: %s\n", argv[1]);
         return 2;

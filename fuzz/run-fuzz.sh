@@ -18,13 +18,15 @@ objetivos=(
   "ini ini 8192 60 -"
   "catalogo catalogo 65536 60 -"
   "respuestas respuestas 16384 60 -"
+  "extendidos extendidos 16384 60 -"
 )
 porObjetivo=$((segundos / ${#objetivos[@]}))
 ((porObjetivo >= 10)) || porObjetivo=10
 
 cmake -S "$raiz" -B "$build" -G Ninja -DSALVIX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
-cmake --build "$build" --target fuzz_png fuzz_png_semillas fuzz_ini fuzz_catalogo fuzz_respuestas fuzz_semillas \
+cmake --build "$build" --target fuzz_png fuzz_png_semillas fuzz_ini fuzz_catalogo fuzz_respuestas fuzz_extendidos \
+  fuzz_semillas \
   --parallel 4
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"

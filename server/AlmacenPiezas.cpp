@@ -457,7 +457,9 @@ int AlmacenPiezas::Limpiar(Contexto &ctx)
         QStringLiteral(
             "SELECT p.n AS n, p.id_pieza AS id_pieza, p.paquete AS paquete FROM piezas p WHERE p.id_cuenta = ?"
             " AND p.subida >= ? AND p.subida < ?"
-            " AND NOT EXISTS (SELECT 1 FROM version_piezas vp WHERE vp.pieza = p.n)"),
+            " AND NOT EXISTS (SELECT 1 FROM version_piezas vp WHERE vp.pieza = p.n)"
+            " AND NOT EXISTS (SELECT 1 FROM versiones v WHERE v.extendidos = p.n)"
+            " AND NOT EXISTS (SELECT 1 FROM carpetas_copia c WHERE c.extendidos = p.n)"),
         {ctx.cuenta, revisadasHasta, limite});
     QStringList borradas;
     int cuantas = 0;

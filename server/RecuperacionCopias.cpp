@@ -99,6 +99,14 @@ QJsonObject VersionJson(Contexto &ctx, qint64 idVersion)
     }
     QJsonObject version = CamposVersion(*rs, Columnas(*rs));
     version.insert(QStringLiteral("piezas"), ids.join(QLatin1Char('\n')));
+    const QVariant extendidos = rs->Campo(QStringLiteral("extendidos"));
+    if (!extendidos.isNull()) {
+        auto pieza = ctx.bd.AbrirRecordset(QStringLiteral("SELECT id_pieza FROM piezas WHERE n = ?"), {extendidos});
+        if (pieza->Fin())
+            ApoyoCopias::Rechazar(kErrorInterno, FaltaPieza(idVersion));
+        version.insert(
+            QStringLiteral("extendidos"), AlmacenPiezas::IdDeClave(pieza->Campo(QStringLiteral("id_pieza"))));
+    }
     return version;
 }
 
@@ -198,8 +206,11 @@ QJsonObject DarLista(Contexto &ctx, const Parametros &p, const std::shared_ptr<c
     for (const auto &[campo, columna] : kCamposVersion)
         columnasVersion
             += (columnasVersion.isEmpty() ? QStringLiteral("v.") : QStringLiteral(", v.")) + QLatin1String(columna);
+    // The piece of a version's extended attributes by its id; a number that
+    // names no piece any more (it was damaged) makes the version unreadable.
     std::shared_ptr<dao::Recordset> filasVersiones = ctx.bd.AbrirRecordset(
-        QStringLiteral("SELECT %1 FROM json_each(?) j CROSS JOIN versiones v ON v.id_version = j.value"
+        QStringLiteral("SELECT %1, v.extendidos AS extendidos, pe.id_pieza AS id_extendidos FROM json_each(?) j"
+                       " CROSS JOIN versiones v ON v.id_version = j.value LEFT JOIN piezas pe ON pe.n = v.extendidos"
                        " WHERE v.id_cuenta = ?")
             .arg(columnasVersion),
         {ids, ctx.cuenta});
@@ -236,6 +247,8 @@ QJsonObject DarLista(Contexto &ctx, const Parametros &p, const std::shared_ptr<c
         dao::Recordset &v = *filasVersiones;
         const ColumnasVersion columnas = Columnas(v);
         const int columnaId = v.Columna(QStringLiteral("id_version"));
+        const int columnaExtendidos = v.Columna(QStringLiteral("extendidos"));
+        const int columnaIdExtendidos = v.Columna(QStringLiteral("id_extendidos"));
         for (v.MoverPrimero(); !v.Fin(); v.MoverSiguiente()) {
             const qint64 id = v.Campo(columnaId).toLongLong();
             QString o = QStringLiteral("{");
@@ -248,6 +261,13 @@ QJsonObject DarLista(Contexto &ctx, const Parametros &p, const std::shared_ptr<c
             }
             o += QLatin1String(",\"piezas\":");
             ApoyoCopias::AnadirJson(o, piezas.value(id));
+            if (!v.Campo(columnaExtendidos).isNull()) {
+                const QVariant pieza = v.Campo(columnaIdExtendidos);
+                if (pieza.isNull())
+                    incompletas.insert(id);
+                else
+                    o += QLatin1String(",\"extendidos\":\"") + AlmacenPiezas::IdDeClave(pieza) + QLatin1Char('"');
+            }
             o += QLatin1Char('}');
             versiones.insert(id, o);
         }

@@ -68,6 +68,7 @@ struct NuevaVersion
     QVariant instante;
     QVariant huella;
     QList<Tramo> piezas;
+    QString extendidos; // the piece of its extended attributes; empty: none
     // The row's values that need no database, in the order of
     // kColumnasVersion after the copy's own: made before the service's lock
     // is taken.
@@ -82,9 +83,12 @@ const QString kColumnasVersion
     = QStringLiteral("INSERT INTO versiones (id_cuenta, catalogo, numero, tamano_almacenado,"
                      " id_backup, fecha_copia_c, ruta, version_base, id_clave_c, algoritmo,"
                      " tamano_real, fh_modificado_c, fh_creacion_c, atributos, hash_c, instante_ns,"
-                     " huella_ns, huella_inodo, ruta_control)");
+                     " huella_ns, huella_inodo, ruta_control, extendidos)");
 constexpr int kColumnasCopia = 6;
 constexpr int kColumnasFijas = 13;
+// And last the number of the piece of its extended attributes (or NULL),
+// known only once the pieces are looked up.
+constexpr int kColumnasFila = kColumnasCopia + kColumnasFijas + 1;
 
 // A compact value bound as it is, a text as UTF-8 made once.
 QVariant Valor(const QVariant &v)
@@ -130,6 +134,9 @@ void LeerCampos(const Parametros &e, NuevaVersion &n)
     }
     for (const QString &linea : ApoyoCopias::Lineas(e.Texto(QStringLiteral("piezas"))))
         n.piezas << LeerTramo(linea);
+    n.extendidos = e.Opcional(QStringLiteral("extendidos"));
+    if (!n.extendidos.isEmpty() && !AlmacenPiezas::IdValido(n.extendidos))
+        ApoyoCopias::Rechazar(kErrorParametro, QStringLiteral("Parámetro \"extendidos\" no es una pieza"));
 }
 
 [[noreturn]] void RechazarEn(qsizetype i, int numero, const QString &texto)
@@ -221,6 +228,13 @@ RegistroVersiones::VersionRegistrada RegistroVersiones::RegistrarArchivo(
             // A part of a shared piece counts with its own length at most.
             almacenado += pieza.longitud.isNull() ? u.tamano : std::min(u.tamano, pieza.longitud.toLongLong());
         }
+        QVariant extendidos;
+        if (!n.extendidos.isEmpty()) {
+            const AlmacenPiezas::Ubicacion u = AlmacenPiezas::Localizar(ctx.bd, ctx.cuenta, n.extendidos);
+            if (u.tamano < 0)
+                ApoyoCopias::Rechazar(kErrorNoEncontrado, QStringLiteral("Falta la pieza %1").arg(n.extendidos));
+            extendidos = u.numero;
+        }
         auto rs = ctx.bd.AbrirRecordset(
             QStringLiteral("SELECT COALESCE(MAX(numero), 0) AS n FROM versiones WHERE id_cuenta = ? AND catalogo = ?"
                            " AND ruta = ?"),
@@ -230,7 +244,8 @@ RegistroVersiones::VersionRegistrada RegistroVersiones::RegistrarArchivo(
         QVariantList fila {ctx.cuenta, dao::TextoUtf8::De(catalogo), version.numero, almacenado, idBackup,
             Valor(ValoresCompactos::Momento(fechaCopia))};
         fila.append(ValoresFijos(n));
-        InsertarFilas(ctx.bd, kColumnasVersion, kColumnasCopia + kColumnasFijas, fila);
+        fila.append(extendidos);
+        InsertarFilas(ctx.bd, kColumnasVersion, kColumnasFila, fila);
         version.id = ctx.bd.UltimoId();
         for (int i = 0; i < n.piezas.size(); ++i) {
             ctx.bd.Ejecutar(QStringLiteral("INSERT INTO version_piezas (id_version, orden, pieza, desplazamiento,"
@@ -315,6 +330,10 @@ std::shared_ptr<const RegistroVersiones::LoteNuevas> RegistroVersiones::LeerLote
                 piezas.append(t.id);
             }
         }
+        if (!n.extendidos.isEmpty() && !unicas.contains(n.extendidos)) {
+            unicas.insert(n.extendidos);
+            piezas.append(n.extendidos);
+        }
     }
     lote->rutas = JsonTexto(rutas);
     lote->piezas = JsonTexto(piezas);
@@ -372,7 +391,7 @@ void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QStr
     const QVariant catalogoTexto = dao::TextoUtf8::De(catalogo);
     const QVariant fechaTexto = Valor(ValoresCompactos::Momento(fechaCopia));
     QVariantList filas;
-    filas.reserve(nuevas.size() * (kColumnasCopia + kColumnasFijas));
+    filas.reserve(nuevas.size() * kColumnasFila);
     QList<qint64> numerosNuevos;
     for (qsizetype i = 0; i < nuevas.size(); ++i) {
         const NuevaVersion &n = nuevas[i];
@@ -391,15 +410,23 @@ void RegistroVersiones::RegistrarLote(Contexto &ctx, qint64 idBackup, const QStr
             const qint64 tamano = guardada->second;
             almacenado += t.longitud.isNull() ? tamano : std::min(tamano, t.longitud.toLongLong());
         }
+        QVariant extendidos;
+        if (!n.extendidos.isEmpty()) {
+            const auto guardada = guardadas.constFind(n.extendidos);
+            if (guardada == guardadas.cend())
+                RechazarEn(i, kErrorNoEncontrado, QStringLiteral("Falta la pieza %1").arg(n.extendidos));
+            extendidos = guardada->first;
+        }
         const qint64 numero = ultimos.value(n.ruta, 0) + 1;
         numerosNuevos << numero;
         filas << ctx.cuenta << catalogoTexto << numero << almacenado << idBackup << fechaTexto;
         filas.append(n.fijos);
+        filas.append(extendidos);
     }
 
     auto antes = ctx.bd.AbrirRecordset(QStringLiteral("SELECT COALESCE(MAX(id_version), 0) AS m FROM versiones"));
     const qint64 maximoAnterior = antes->Campo(QStringLiteral("m")).toLongLong();
-    InsertarFilas(ctx.bd, kColumnasVersion, kColumnasCopia + kColumnasFijas, filas);
+    InsertarFilas(ctx.bd, kColumnasVersion, kColumnasFila, filas);
     // The write lock is held: every version above the old maximum is one of
     // these. The unary + keeps the account's index out of the plan, which
     // would walk every version of the account rather than the new ones.

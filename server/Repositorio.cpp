@@ -67,7 +67,8 @@ const char *const kEsquema[] = {
     "CREATE TABLE IF NOT EXISTS archivos_copia (id_backup INTEGER NOT NULL, id_version INTEGER NOT NULL,"
     " PRIMARY KEY (id_backup, id_version)) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS carpetas_copia (id_backup INTEGER NOT NULL, ruta TEXT NOT NULL,"
-    " atributos INTEGER NOT NULL, instante_ns INTEGER NOT NULL, PRIMARY KEY (id_backup, ruta)) WITHOUT ROWID",
+    " atributos INTEGER NOT NULL, instante_ns INTEGER NOT NULL, extendidos INTEGER,"
+    " PRIMARY KEY (id_backup, ruta)) WITHOUT ROWID",
     // Per account, the moment below which the last clean-up of pieces saw
     // every piece (none: the next one looks at them all).
     "CREATE TABLE IF NOT EXISTS limpieza_piezas (id_cuenta INTEGER PRIMARY KEY, hasta INTEGER NOT NULL)",
@@ -94,7 +95,7 @@ QString TablaVersiones(const QString &nombre)
         " id_clave_c NOT NULL, algoritmo TEXT NOT NULL, tamano_real INTEGER NOT NULL,"
         " tamano_almacenado INTEGER NOT NULL, fh_modificado_c NOT NULL, fh_creacion_c NOT NULL,"
         " atributos INTEGER NOT NULL, hash_c NOT NULL, id_backup INTEGER NOT NULL, fecha_copia_c NOT NULL,"
-        " instante_ns INTEGER, huella_ns, huella_inodo, ruta_control INTEGER,"
+        " instante_ns INTEGER, huella_ns, huella_inodo, ruta_control INTEGER, extendidos INTEGER,"
         " tipo TEXT AS (CASE WHEN version_base IS NULL THEN 'Completa' ELSE 'Diferencial' END),"
         " id_clave TEXT AS %2, fh_modificado TEXT AS %3, fh_creacion TEXT AS %4, hash TEXT AS %5,"
         " fecha_copia TEXT AS %6, huella TEXT AS %7)")
@@ -326,6 +327,7 @@ void Repositorio::CrearEsquema()
     QuitarRutasDeCopias();
     SoloBasesEnIndice();
     AnadirControlRuta();
+    AnadirExtendidos();
     transaccion.Confirmar();
 }
 
@@ -335,6 +337,22 @@ void Repositorio::AnadirControlRuta()
     // (NULL): they read as they did.
     if (!TieneColumna(*m_bd, "versiones", "ruta_control"))
         m_bd->Ejecutar(QStringLiteral("ALTER TABLE versiones ADD COLUMN ruta_control INTEGER"));
+}
+
+void Repositorio::AnadirExtendidos()
+{
+    // The piece (by its number) of a version's or a folder's extended
+    // attributes; what was stored before has none (NULL) and reads as it
+    // did. The clean-up of pieces looks a piece up in both, through these
+    // indexes of the few rows that name one.
+    if (!TieneColumna(*m_bd, "versiones", "extendidos"))
+        m_bd->Ejecutar(QStringLiteral("ALTER TABLE versiones ADD COLUMN extendidos INTEGER"));
+    if (!TieneColumna(*m_bd, "carpetas_copia", "extendidos"))
+        m_bd->Ejecutar(QStringLiteral("ALTER TABLE carpetas_copia ADD COLUMN extendidos INTEGER"));
+    m_bd->Ejecutar(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS versiones_extendidos ON versiones (extendidos) WHERE extendidos IS NOT NULL"));
+    m_bd->Ejecutar(QStringLiteral("CREATE INDEX IF NOT EXISTS carpetas_extendidos ON carpetas_copia (extendidos)"
+                                  " WHERE extendidos IS NOT NULL"));
 }
 
 void Repositorio::AnadirHuella()

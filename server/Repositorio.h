@@ -74,6 +74,7 @@ private:
     void PiezasPorSusBytes();
     void SoloBasesEnIndice();
     void AnadirControlRuta();
+    void AnadirExtendidos();
 
     QString m_carpeta;
     std::shared_ptr<dao::Database> m_bd;

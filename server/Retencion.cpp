@@ -30,6 +30,14 @@ int Retencion::AplicarMaximo(Contexto &ctx, const QString &catalogo, int maximo)
         sobrantes << rs->Campo(QStringLiteral("id_backup")).toLongLong();
     for (const qint64 id : sobrantes) {
         ctx.bd.Ejecutar(QStringLiteral("DELETE FROM archivos_copia WHERE id_backup = ?"), {id});
+        // A folder's extended attributes may be the last to name their
+        // piece: the next clean-up then looks at every piece again.
+        if (!ctx.bd
+                 .AbrirRecordset(QStringLiteral("SELECT 1 AS si FROM carpetas_copia WHERE id_backup = ?"
+                                                " AND extendidos IS NOT NULL LIMIT 1"),
+                     {id})
+                 ->Fin())
+            AlmacenPiezas::RevisarTodas(ctx);
         ctx.bd.Ejecutar(QStringLiteral("DELETE FROM carpetas_copia WHERE id_backup = ?"), {id});
         ctx.bd.Ejecutar(QStringLiteral("DELETE FROM copias WHERE id_backup = ?"), {id});
     }

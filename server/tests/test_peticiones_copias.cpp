@@ -818,3 +818,89 @@ TEST_F(ServicioPrueba, ADamagedStoredPathIsAnErrorAtRestore)
 }
 
 } // namespace
+
+// A version's and a folder's extended attributes are a piece they name: it
+// must be stored, DAR and LCB name it back, and the clean-up keeps it as
+// long as a version or a copy's folder names it.
+TEST_F(ServicioPrueba, ExtendedAttributesAreAPieceTheirRecordsKeep)
+{
+    const auto estado = [this](const QString &pieza) { return servicio->ObtenerPieza(ana->Sesion(), pieza).estado; };
+    const QString datos = Pieza(*ana, "datos");
+    const QString deArchivo = Pieza(*ana, "atributos del archivo");
+    const QString deCarpeta = Pieza(*ana, "atributos de la carpeta");
+    const QString ausente = IdPieza("nunca subida");
+    const QString id1 = Ibk(*ana, QStringLiteral("Extendidos"));
+    const auto sar = [&](const QString &ruta, const QString &extendidos) {
+        return ana->Pedir(QStringLiteral("SAR"),
+            {{"id_backup", id1}, {"ruta", ruta}, {"tipo_copia", "Completa"}, {"id_clave", "k1"},
+                {"algoritmo", "AES256"}, {"piezas", datos}, {"tamano_real", "5"},
+                {"fh_modificado", "2024-05-01 08:30:00"}, {"extendidos", extendidos}});
+    };
+    ASSERT_TRUE(sar(QStringLiteral("/d/a"), deArchivo).ok);
+    EXPECT_EQ(sar(QStringLiteral("/d/b"), QStringLiteral("no es una pieza")).errnum, 30);
+    EXPECT_EQ(sar(QStringLiteral("/d/c"), ausente).errnum, 40);
+    QJsonArray lote;
+    for (const auto &[ruta, extendidos] : {std::pair {"/d/lote", deArchivo}, std::pair {"/d/sin", QString()}})
+        lote.append(QJsonObject {{"ruta", ruta}, {"tipo_copia", "Completa"}, {"id_clave", "k1"},
+            {"algoritmo", "AES256"}, {"piezas", datos}, {"tamano_real", "5"}, {"fh_modificado", "2024-05-01 08:30:00"},
+            {"extendidos", extendidos}});
+    const auto lista = [](const QJsonArray &a) { return QString::fromUtf8(QJsonDocument(a).toJson()); };
+    ASSERT_TRUE(ana->Pedir(QStringLiteral("SAR"), {{"id_backup", id1}, {"archivos", lista(lote)}}).ok);
+    lote[1]
+        = QJsonObject {{"ruta", "/d/falta"}, {"tipo_copia", "Completa"}, {"id_clave", "k1"}, {"algoritmo", "AES256"},
+            {"piezas", datos}, {"tamano_real", "5"}, {"fh_modificado", "2024-05-01 08:30:00"}, {"extendidos", ausente}};
+    lote.removeFirst();
+    EXPECT_EQ(ana->Pedir(QStringLiteral("SAR"), {{"id_backup", id1}, {"archivos", lista(lote)}}).errnum, 40);
+
+    const QString carpetas = QStringLiteral("493\t0\t/d\n493\t0\t/d/e");
+    const struct
+    {
+        const char *nombre;
+        QString extendidos;
+        int errnum;
+    } casos[] = {
+        {"no tab", deCarpeta, 30},
+        {"not a piece", QStringLiteral("xyz\t/d"), 30},
+        {"a folder not in the list", deCarpeta + QStringLiteral("\t/otra"), 30},
+        {"a folder twice", deCarpeta + QStringLiteral("\t/d\n") + deCarpeta + QStringLiteral("\t/d"), 30},
+        {"a piece not stored", ausente + QStringLiteral("\t/d"), 40},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        EXPECT_EQ(ana->Pedir(QStringLiteral("SCB"),
+                         {{"id_backup", id1}, {"carpetas", carpetas}, {"extendidos", c.extendidos}})
+                      .errnum,
+            c.errnum);
+    }
+    ASSERT_TRUE(
+        ana->Pedir(QStringLiteral("SCB"),
+               {{"id_backup", id1}, {"carpetas", carpetas}, {"extendidos", deCarpeta + QStringLiteral("\t/d/e")}})
+            .ok);
+    ahora = ahora.addSecs(10);
+    ASSERT_TRUE(Fbk(*ana, id1).ok);
+
+    // A later copy's clean-up keeps both: the records name them.
+    ahora = ahora.addSecs(10);
+    ASSERT_TRUE(Fbk(*ana, Ibk(*ana, QStringLiteral("Otro"))).ok);
+    EXPECT_EQ(estado(deArchivo), 200);
+    EXPECT_EQ(estado(deCarpeta), 200);
+    const Respuesta dar = ana->Pedir(QStringLiteral("DAR"), {{"id_backup", id1}, {"ruta", "/d/a"}});
+    ASSERT_TRUE(dar.ok) << qPrintable(dar.errdesc);
+    EXPECT_EQ(dar.Campo("extendidos_1"), deArchivo);
+    const Respuesta varios
+        = ana->Pedir(QStringLiteral("DAR"), {{"id_backup", id1}, {"archivos", R"(["/d/lote","/d/sin"])"}});
+    ASSERT_TRUE(varios.ok) << qPrintable(varios.errdesc);
+    const QJsonArray archivos = QJsonDocument::fromJson(varios.Campo("archivos").toUtf8()).array();
+    ASSERT_EQ(archivos.size(), 2);
+    EXPECT_EQ(archivos[0]["versiones"][0]["extendidos"].toString(), deArchivo);
+    EXPECT_FALSE(archivos[1]["versiones"][0].toObject().contains("extendidos"));
+    const Respuesta lcb = ana->Pedir(QStringLiteral("LCB"), {{"id_backup", id1}});
+    EXPECT_EQ(lcb.Campo("carpetas"), carpetas);
+    EXPECT_EQ(lcb.Campo("extendidos"), deCarpeta + QStringLiteral("\t/d/e"));
+
+    // Retention takes the copy, its versions and folders: the pieces go.
+    ahora = ahora.addDays(1);
+    ASSERT_TRUE(Fbk(*ana, Ibk(*ana, QStringLiteral("Extendidos")), QStringLiteral("1")).ok);
+    EXPECT_EQ(estado(deArchivo), 404);
+    EXPECT_EQ(estado(deCarpeta), 404);
+}

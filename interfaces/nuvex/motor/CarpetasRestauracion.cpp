@@ -70,7 +70,8 @@ QList<CarpetasRestauracion::Carpeta> CarpetasRestauracion::Elegir(
 }
 
 int CarpetasRestauracion::Aplicar(const DestinoRestauracion &destino, const QList<Carpeta> &carpetas, bool modos,
-    bool fechas, const std::function<void(const QString &, const QString &)> &alFallar)
+    bool fechas, const std::function<void(const QString &, const QString &)> &alFallar, const Extendidos &extendidos,
+    const std::function<void(const QString &, const QString &)> &alAvisar)
 {
     struct Lugar
     {
@@ -109,6 +110,19 @@ int CarpetasRestauracion::Aplicar(const DestinoRestauracion &destino, const QLis
         if (!carpeta.Valida()) {
             alFallar(lugar.ruta, motivo);
             continue;
+        }
+        // Before the mode, as for a file: a default ACL is a folder's own.
+        if (modos && extendidos && !lugar.carpeta->extendidos.isEmpty()) {
+            const std::shared_ptr<const AtributosExtendidos::Lista> lista
+                = extendidos(lugar.carpeta->extendidos, &motivo);
+            // Its mode and moment are given all the same.
+            if (!lista) {
+                alFallar(lugar.ruta, motivo);
+                motivo.clear();
+            } else if (const QString fallos = AtributosExtendidos::Aplicar(carpeta.Fd(), *lista);
+                       !fallos.isEmpty() && alAvisar) {
+                alAvisar(lugar.ruta, DestinoRestauracion::AvisoExtendidos(fallos));
+            }
         }
         const std::optional<unsigned> modo = modos ? std::optional<unsigned>(lugar.carpeta->atributos) : std::nullopt;
         const std::optional<qint64> instante = fechas ? std::optional<qint64>(lugar.carpeta->instanteNs) : std::nullopt;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace nuvex {
 
@@ -27,12 +28,19 @@ public:
     static QList<Carpeta> Elegir(
         const QList<Carpeta> &registradas, const QStringList &todas, const QStringList &marcadas);
 
-    // Puts back `carpetas` below `destino`, each folder's mode when `modos`
-    // and moment when `fechas`; every one that cannot be made or given its
-    // attributes is told to `alFallar` (its catalogue path and the reason).
+    // The extended attributes a folder's piece names, or none with the
+    // reason (a piece that cannot be had or does not read).
+    using Extendidos = std::function<std::shared_ptr<const AtributosExtendidos::Lista>(const QString &, QString *)>;
+
+    // Puts back `carpetas` below `destino`, each folder's mode (and, with
+    // `extendidos`, the extended attributes it recorded) when `modos` and
+    // moment when `fechas`; every one that cannot be made or given its
+    // attributes is told to `alFallar` (its catalogue path and the reason),
+    // one whose file system refused some extended attributes to `alAvisar`.
     // Answers how many were put back.
     static int Aplicar(const DestinoRestauracion &destino, const QList<Carpeta> &carpetas, bool modos, bool fechas,
-        const std::function<void(const QString &, const QString &)> &alFallar);
+        const std::function<void(const QString &, const QString &)> &alFallar, const Extendidos &extendidos = {},
+        const std::function<void(const QString &, const QString &)> &alAvisar = {});
 };
 
 } // namespace nuvex

@@ -374,13 +374,27 @@ bool Atribuir(int fd, std::optional<mode_t> modo, std::optional<qint64> instante
 }
 } // namespace
 
+QString DestinoRestauracion::AvisoExtendidos(const QString &fallos)
+{
+    return QStringLiteral("no se pudieron poner sus atributos extendidos (%1)").arg(fallos);
+}
+
 bool DestinoRestauracion::Colocar(const Carpeta &carpeta, Temporal &temporal, const QString &nombre,
-    std::optional<unsigned> modo, std::optional<qint64> instanteNs, QString *motivo)
+    std::optional<unsigned> modo, std::optional<qint64> instanteNs, QString *motivo,
+    const AtributosExtendidos::Lista *extendidos, QString *aviso)
 {
     bool bien = true;
     if (temporal.huecos && ::ftruncate(temporal.fd, off_t(temporal.largo)) != 0) {
         *motivo = QStringLiteral("no se puede escribir el archivo: %1").arg(Sistema(errno));
         bien = false;
+    }
+    // Before the mode: an access ACL sets the mode's bits, which the
+    // recorded mode then gives back as they were (the group bits being the
+    // ACL's mask), and a read-only mode would refuse the attributes.
+    if (bien && extendidos && !extendidos->isEmpty()) {
+        const QString fallos = AtributosExtendidos::Aplicar(temporal.fd, *extendidos);
+        if (!fallos.isEmpty() && aviso)
+            *aviso = AvisoExtendidos(fallos);
     }
     // Only the permission bits: a restored file never becomes set-id.
     bien = bien && Atribuir(temporal.fd, modo ? mode_t(*modo & 0777) : ModoNuevo(), instanteNs, motivo);

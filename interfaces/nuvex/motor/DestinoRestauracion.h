@@ -1,5 +1,7 @@
 #pragma once
 
+#include "nuvex/motor/AtributosExtendidos.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -100,12 +102,17 @@ public:
     // by other code (a difference applied). Where the file system makes no
     // holes the zeros stay, which reads the same.
     static void Ahuecar(int fd, const char *datos, qint64 largo, qint64 posicion);
-    // Gives the temporary file its mode (the permission bits only; none:
-    // the usual mode for new files) and its modification moment (none:
-    // now), gives it its size when a hole ends it, and renames it over
-    // `nombre`. The temporary file is gone afterwards, whatever the outcome.
+    // Gives the temporary file its extended attributes (`extendidos`, when
+    // given), its mode (the permission bits only; none: the usual mode for
+    // new files) and its modification moment (none: now), gives it its size
+    // when a hole ends it, and renames it over `nombre`. The temporary file
+    // is gone afterwards, whatever the outcome. Attributes the file system
+    // does not take leave the file as it is, with the reason in `aviso`.
     static bool Colocar(const Carpeta &carpeta, Temporal &temporal, const QString &nombre, std::optional<unsigned> modo,
-        std::optional<qint64> instanteNs, QString *motivo);
+        std::optional<qint64> instanteNs, QString *motivo, const AtributosExtendidos::Lista *extendidos = nullptr,
+        QString *aviso = nullptr);
+    // The text of a warning for attributes AtributosExtendidos::Aplicar could not set.
+    static QString AvisoExtendidos(const QString &fallos);
     // Makes a symbolic link to `enlace` (with a value) or else a FIFO under a
     // temporary name, gives it its mode (a FIFO only: a link has none) and
     // its modification moment, and renames it over `nombre`, which may be a

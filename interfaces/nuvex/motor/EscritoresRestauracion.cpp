@@ -167,7 +167,8 @@ EscritoresRestauracion::Hecho EscritoresRestauracion::Hacer(
         DestinoRestauracion::Descartar(*carpeta, *temporal);
         return h;
     }
-    h.ok = DestinoRestauracion::Colocar(*carpeta, *temporal, t.nombre, t.modo, t.instanteNs, &h.motivo);
+    h.ok = DestinoRestauracion::Colocar(
+        *carpeta, *temporal, t.nombre, t.modo, t.instanteNs, &h.motivo, t.extendidos.get(), &h.aviso);
     return h;
 }
 

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -46,12 +47,14 @@ public:
         QString hash; // the recorded content hash; empty: not checked
         std::optional<unsigned> modo;
         std::optional<qint64> instanteNs;
+        std::shared_ptr<const AtributosExtendidos::Lista> extendidos; // none: not given
     };
     struct Hecho
     {
         const void *dueno = nullptr;
         bool ok = false;
         QString motivo;
+        QString aviso; // put in place without some of its extended attributes
         // The error number when the piece could not be had (0 otherwise).
         int numero = 0;
     };

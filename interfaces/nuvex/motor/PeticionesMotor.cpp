@@ -252,6 +252,8 @@ QString PeticionesMotor::ListaArchivos(const QList<ArchivoCopia> &archivos)
             TextoJson::Miembro(texto, QLatin1String("hash"), r.hash);
             if (!r.huella.isEmpty())
                 TextoJson::Miembro(texto, QLatin1String("huella"), r.huella);
+            if (!r.extendidos.isEmpty())
+                TextoJson::Miembro(texto, QLatin1String("extendidos"), r.extendidos);
         }
         texto += QLatin1Char('}');
     }
@@ -351,6 +353,7 @@ QList<PeticionesMotor::Cadena> PeticionesMotor::Cadenas(qint64 idBackup, const Q
             version.fhModificado = v.value(QLatin1String("fh_modificado")).toString();
             version.instanteNs = NumeroOpcional(v.value(QLatin1String("instante_modificado")).toString());
             version.atributos = Numero(v.value(QLatin1String("atributos")).toString());
+            version.extendidos = v.value(QLatin1String("extendidos")).toString();
             c.versiones << version;
         }
         cadenas << c;
@@ -361,14 +364,23 @@ QList<PeticionesMotor::Cadena> PeticionesMotor::Cadenas(qint64 idBackup, const Q
 void PeticionesMotor::RegistrarCarpetas(qint64 idBackup, const QList<CarpetaCopia> &carpetas)
 {
     QString lineas;
+    QString extendidos;
     for (const CarpetaCopia &c : carpetas) {
         if (!lineas.isEmpty())
             lineas += QLatin1Char('\n');
         lineas += QString::number(c.atributos) + QLatin1Char('\t') + QString::number(c.instanteNs) + QLatin1Char('\t')
             + c.ruta;
+        if (c.extendidos.isEmpty())
+            continue;
+        if (!extendidos.isEmpty())
+            extendidos += QLatin1Char('\n');
+        extendidos += c.extendidos + QLatin1Char('\t') + c.ruta;
     }
-    const ListaParametros campos = Ejecutar(QStringLiteral("SCB"),
-        {{QStringLiteral("id_backup"), QString::number(idBackup)}, {QStringLiteral("carpetas"), lineas}});
+    QList<QPair<QString, QString>> parametros {
+        {QStringLiteral("id_backup"), QString::number(idBackup)}, {QStringLiteral("carpetas"), lineas}};
+    if (!extendidos.isEmpty())
+        parametros.append({QStringLiteral("extendidos"), extendidos});
+    const ListaParametros campos = Ejecutar(QStringLiteral("SCB"), parametros);
     if (Numero(campos.Valor(QStringLiteral("registradas")), -1) != carpetas.size())
         RespuestaNoValida(QStringLiteral("SCB"), QStringLiteral("no registró todas las carpetas"));
 }
@@ -392,6 +404,22 @@ QList<PeticionesMotor::CarpetaCopia> PeticionesMotor::Carpetas(qint64 idBackup)
         if (!okModo || !okInstante || c.atributos > 07777 || c.ruta.isEmpty())
             RespuestaNoValida(QStringLiteral("LCB"), QStringLiteral("una carpeta sin todos sus campos"));
         carpetas << c;
+    }
+    // The pieces of the folders' extended attributes, by path: whether each
+    // names a piece is checked where it is used.
+    const QStringList extendidos = LineasDe(campos.Valor(QStringLiteral("extendidos")));
+    if (!extendidos.isEmpty()) {
+        QHash<QString, qsizetype> porRuta;
+        for (qsizetype i = 0; i < carpetas.size(); ++i)
+            porRuta.insert(carpetas[i].ruta, i);
+        for (const QString &linea : extendidos) {
+            const qsizetype tab = linea.indexOf(QLatin1Char('\t'));
+            const auto it = tab < 0 ? porRuta.cend() : porRuta.constFind(linea.mid(tab + 1));
+            if (it == porRuta.cend())
+                RespuestaNoValida(
+                    QStringLiteral("LCB"), QStringLiteral("unos atributos extendidos de una carpeta que no lista"));
+            carpetas[*it].extendidos = linea.left(tab);
+        }
     }
     return carpetas;
 }

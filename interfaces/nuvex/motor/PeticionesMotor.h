@@ -61,6 +61,7 @@ public:
         qint64 atributos = 0;
         QString hash;
         QString huella; // change moment and inode, "ns:inode"
+        QString extendidos; // the piece of its extended attributes; empty: none
     };
     // One version of a restore chain.
     struct VersionCadena
@@ -75,6 +76,9 @@ public:
         QString fhModificado;
         std::optional<qint64> instanteNs;
         qint64 atributos = 0;
+        // The piece of its extended attributes as the service named it
+        // (checked where it is used); empty: none.
+        QString extendidos;
     };
     // One folder of a stored copy.
     struct CarpetaCopia
@@ -82,6 +86,7 @@ public:
         QString ruta; // stored form
         unsigned atributos = 0; // permission bits
         qint64 instanteNs = 0;
+        QString extendidos; // the piece of its extended attributes; empty: none
     };
     struct Cadena
     {

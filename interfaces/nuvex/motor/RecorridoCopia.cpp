@@ -181,7 +181,7 @@ void RecorridoCopia::AnadirCarpeta(const QString &ruta, const QString &disco, QS
             false});
         return;
     }
-    carpetas.append({ruta, datos.modo & 07777, datos.instanteNs});
+    carpetas.append({ruta, datos.modo & 07777, datos.instanteNs, disco});
 }
 
 // The state of every file the walk did not read already (those an entry

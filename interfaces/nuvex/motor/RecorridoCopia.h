@@ -38,6 +38,7 @@ public:
         QString ruta; // catalogue path
         unsigned modo = 0; // permission bits
         qint64 instanteNs = 0;
+        QString disco; // its path on disk
     };
     struct Omision
     {

@@ -48,7 +48,7 @@ public:
 
     void Anadir(Registro registro, std::unique_ptr<Dueno> dueno)
     {
-        qint64 coste = PeticionesMotor::Coste(registro.ruta) + kCosteRegistro;
+        qint64 coste = PeticionesMotor::Coste(registro.ruta) + kCosteRegistro + registro.extendidos.size();
         for (const QString &pieza : std::as_const(registro.piezas))
             coste += pieza.size() + 4;
         if (!m_lote.empty() && m_coste + coste > PeticionesMotor::kPresupuesto)

@@ -2,9 +2,12 @@
 
 #include "nuvex/aplicaciones/AplicacionesIntegradas.h"
 #include "nuvex/base/Error.h"
+#include "nuvex/base/NombreDisco.h"
+#include "nuvex/canal/ErrorComunicacion.h"
 #include "nuvex/catalogo/RutaCatalogo.h"
 #include "nuvex/datos/ClaveDerivada.h"
 #include "nuvex/motor/ActualizacionCache.h"
+#include "nuvex/motor/AtributosExtendidos.h"
 #include "nuvex/motor/CacheArchivos.h"
 #include "nuvex/motor/ClaveAnticipada.h"
 #include "nuvex/motor/ComunTrabajos.h"
@@ -85,6 +88,8 @@ struct TrabajoCopia::Estado
     // Files that name an existing version, recorded together.
     std::unique_ptr<RegistroReferencias> referencias;
     QSet<QString> registradas;
+    // The pieces of extended attributes the service holds, as this run knows.
+    QSet<QString> extendidosGuardados;
     // The cache rows of the files recorded (differential copies only).
     std::unique_ptr<ActualizacionCache> actualizacion;
     qint64 totalBytes = 0;
@@ -116,6 +121,10 @@ struct TrabajoCopia::Estado
     void Referenciar(const QString &almacenada, qint64 idVersion, const QString &ruta, bool fallido);
     void VaciarReferencias();
     void Progreso();
+    // The piece of the extended attributes of a file or folder, stored on
+    // the service; empty when it has none, or they could not be read or
+    // stored (its entry says so).
+    QString Extendidos(const QString &disco, const QString &ruta);
     void RegistrarCarpetas();
     QList<QString> CandidatosRetencion();
     QString TextoLog(const QString &codigo) const;
@@ -384,6 +393,9 @@ void TrabajoCopia::Estado::Terminar(std::unique_ptr<PendienteCopia> pe, const QS
     registro.atributos = pe->datos.modo;
     registro.hash = pe->hash;
     registro.huella = pe->datos.Huella();
+    // A link takes no attributes of this kind; a FIFO's are not kept.
+    if (pe->datos.regular)
+        registro.extendidos = Extendidos(pe->disco, pe->ruta);
     // Files are recorded (and reported done) in batches.
     lotes->Anadir(std::move(registro), std::move(pe));
 }
@@ -483,6 +495,46 @@ QString TrabajoCopia::Estado::TextoLog(const QString &codigo) const
         codigo, QStringLiteral("Copia de seguridad del catálogo %1").arg(p.nombre), p.cliente->Usuario());
 }
 
+// Read for the files copied only: setting an attribute changes a file's
+// change moment, so an unchanged file's attributes are those its version
+// names already. The same attributes are one piece, asked for once a run.
+QString TrabajoCopia::Estado::Extendidos(const QString &disco, const QString &ruta)
+{
+    AtributosExtendidos::Lista lista;
+    int error = 0;
+    if (!AtributosExtendidos::Leer(NombreDisco::Bytes(disco), &lista, &error)) {
+        informe.Aviso(QStringLiteral("Aviso en %1: no se pueden leer sus atributos extendidos: %2")
+                          .arg(ruta, ComunTrabajos::Sistema(error)));
+        return QString();
+    }
+    if (lista.isEmpty())
+        return QString();
+    try {
+        const QByteArray plano = AtributosExtendidos::Serializar(std::move(lista));
+        const QString id = codec->Identificador(plano);
+        if (extendidosGuardados.contains(id))
+            return id;
+        bool existe = false;
+        ErrorComunicacion fallo;
+        if (!p.cliente->ExistePieza(id, existe, fallo))
+            throw Error(fallo.Numero(), fallo.Descripcion());
+        if (!existe) {
+            const QByteArray codificada = codec->Codificar(plano);
+            if (!p.cliente->PonerPieza(id, codificada, fallo))
+                throw Error(fallo.Numero(), fallo.Descripcion());
+            resultado.bytesEnviados += codificada.size();
+        }
+        extendidosGuardados.insert(id);
+        return id;
+    } catch (const Error &e) {
+        informe.Error(QStringLiteral("Error en %1: no se pudieron guardar sus atributos extendidos [%2]: %3")
+                          .arg(ruta)
+                          .arg(e.Numero())
+                          .arg(e.Descripcion()));
+        return QString();
+    }
+}
+
 // The folders walked, recorded once the files are: a cancelled or stopped
 // run records them too, since its files come back with them.
 void TrabajoCopia::Estado::RegistrarCarpetas()
@@ -495,8 +547,11 @@ void TrabajoCopia::Estado::RegistrarCarpetas()
             const qsizetype primera = desde;
             for (; desde < carpetas.size() && lote.size() < kPorPeticion; ++desde) {
                 const RecorridoCopia::Carpeta &c = carpetas[desde];
-                PeticionesMotor::CarpetaCopia carpeta {RutaAlmacenada::Codificar(c.ruta), c.modo, c.instanteNs};
+                PeticionesMotor::CarpetaCopia carpeta {
+                    RutaAlmacenada::Codificar(c.ruta), c.modo, c.instanteNs, Extendidos(c.disco, c.ruta)};
                 coste += PeticionesMotor::Coste(carpeta.ruta) + kCosteCarpeta;
+                if (!carpeta.extendidos.isEmpty())
+                    coste += PeticionesMotor::Coste(carpeta.ruta) + carpeta.extendidos.size() + 2;
                 if (coste > PeticionesMotor::kPresupuesto && !lote.isEmpty())
                     break;
                 lote.append(std::move(carpeta));

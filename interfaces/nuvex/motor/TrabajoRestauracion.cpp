@@ -10,6 +10,7 @@
 #include "nuvex/datos/EtapaParalela.h"
 #include "nuvex/datos/MotorDelta.h"
 #include "nuvex/datos/ResumenContenido.h"
+#include "nuvex/motor/AtributosExtendidos.h"
 #include "nuvex/motor/CarpetasRestauracion.h"
 #include "nuvex/motor/ClaveAnticipada.h"
 #include "nuvex/motor/ComunTrabajos.h"
@@ -146,6 +147,8 @@ struct Plan
     bool enlace = false;
     bool fifo = false;
     QByteArray destinoEnlace;
+    // The extended attributes it gets before it is put in place; none: none given.
+    std::shared_ptr<const AtributosExtendidos::Lista> extendidos;
     // Open while it is written.
     DestinoRestauracion::Carpeta carpeta;
     std::optional<DestinoRestauracion::Temporal> temporal;
@@ -253,6 +256,9 @@ struct TrabajoRestauracion::Estado
     DestinoRestauracion::Carpeta carpetaActual;
     // The folders rid of an earlier run's temporary files (device, inode).
     std::set<std::pair<quint64, quint64>> limpias;
+    // The extended attributes read, by their piece: files that share them
+    // (a folder's ACL on each of its files) fetch them once.
+    QHash<QString, std::shared_ptr<const AtributosExtendidos::Lista>> extendidos;
 
     qint64 totalBytes = 0;
     qint64 bytesHechos = 0;
@@ -303,6 +309,11 @@ struct TrabajoRestauracion::Estado
     void Concluir(Plan *plan, bool colocado, const QString &motivo);
     void Quitar(Plan *plan);
     void Atributos(const Plan *plan, std::optional<unsigned> *modo, std::optional<qint64> *instante) const;
+    // Whether a restore gives back what was recorded of permissions and
+    // attributes.
+    bool ConAtributos() const { return !p.opciones || p.opciones->ConservarAtributos(); }
+    // The extended attributes of piece `id`, or none with the reason.
+    std::shared_ptr<const AtributosExtendidos::Lista> Extendidos(const QString &id, QString *motivo);
     void RecogerEscritos(bool esperar);
     void EncolarEscritura(const Escritura &e);
     void RestaurarCarpetas();
@@ -546,6 +557,12 @@ void TrabajoRestauracion::Estado::Planificar(const PeticionesMotor::Cadena &cade
             return error(QStringLiteral("se cifró con otra clave criptográfica; con la clave actual no se puede "
                                         "descifrar"));
     }
+    // A link takes none: only what a regular file recorded is given.
+    if (!plan->version.extendidos.isEmpty() && !plan->enlace && !plan->fifo && ConAtributos()) {
+        plan->extendidos = Extendidos(plan->version.extendidos, &motivo);
+        if (!plan->extendidos)
+            return error(motivo);
+    }
 
     DestinoRestauracion::Carpeta carpeta;
     if (!AbrirCarpeta(plan->carpetas, nullptr, &motivo))
@@ -733,6 +750,7 @@ bool TrabajoRestauracion::Estado::EntregarEntero(const Escritura &e, const QStri
     t.largo = pl->version.tamanoReal;
     t.hash = pl->version.hash;
     Atributos(pl, &t.modo, &t.instanteNs);
+    t.extendidos = pl->extendidos;
     pl->cerrado = true;
     pl->delegado = true;
     pl->escritos = t.largo;
@@ -923,6 +941,7 @@ void TrabajoRestauracion::Estado::Escribir(const Escritura &e, const QByteArray 
                     t.largo = largo;
                     t.hash = pl->version.hash;
                     Atributos(pl, &t.modo, &t.instanteNs);
+                    t.extendidos = pl->extendidos;
                     pl->delegado = true;
                     pl->escritos = largo;
                     bytesHechos += largo;
@@ -1022,6 +1041,8 @@ void TrabajoRestauracion::Estado::RecogerEscritos(bool esperar)
         if (h.ok) {
             ++restaurados;
             informe.Completo(QStringLiteral("Restaurado: %1").arg(pl->destino));
+            if (!h.aviso.isEmpty())
+                informe.Aviso(QStringLiteral("Aviso en %1: %2").arg(pl->destino, h.aviso));
         } else {
             informe.Error(QStringLiteral("Error en %1: %2").arg(pl->ruta, h.motivo));
             ++fallidos;
@@ -1105,7 +1126,44 @@ void TrabajoRestauracion::Estado::Finalizar(Plan *pl)
     std::optional<unsigned> modo;
     std::optional<qint64> instante;
     Atributos(pl, &modo, &instante);
-    Concluir(pl, DestinoRestauracion::Colocar(pl->carpeta, *pl->temporal, pl->nombre, modo, instante, &motivo), motivo);
+    QString aviso;
+    Concluir(pl,
+        DestinoRestauracion::Colocar(
+            pl->carpeta, *pl->temporal, pl->nombre, modo, instante, &motivo, pl->extendidos.get(), &aviso),
+        motivo);
+    if (!aviso.isEmpty())
+        informe.Aviso(QStringLiteral("Aviso en %1: %2").arg(pl->destino, aviso));
+}
+
+std::shared_ptr<const AtributosExtendidos::Lista> TrabajoRestauracion::Estado::Extendidos(
+    const QString &id, QString *motivo)
+{
+    if (const auto it = extendidos.constFind(id); it != extendidos.cend())
+        return *it;
+    // What the service named is checked before it is asked for.
+    const bool valido = id.size() == 64 && std::all_of(id.cbegin(), id.cend(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    });
+    if (!valido) {
+        *motivo = QStringLiteral("el servicio no nombró bien la pieza de sus atributos extendidos");
+        return nullptr;
+    }
+    QByteArray plano;
+    int numero = 0;
+    if (!Obtener(id, &plano, &numero, motivo)) {
+        if (EsFatal(numero))
+            throw FalloFatal {QStringLiteral("Se perdió la comunicación con el servicio: %1").arg(*motivo)};
+        *motivo = QStringLiteral("no se pueden leer sus atributos extendidos: %1").arg(*motivo);
+        return nullptr;
+    }
+    try {
+        auto lista = std::make_shared<const AtributosExtendidos::Lista>(AtributosExtendidos::Analizar(plano));
+        extendidos.insert(id, lista);
+        return lista;
+    } catch (const Error &e) {
+        *motivo = e.Descripcion();
+        return nullptr;
+    }
 }
 
 void TrabajoRestauracion::Estado::ComprobarDatos(Plan *pl)
@@ -1183,11 +1241,16 @@ void TrabajoRestauracion::Estado::RestaurarCarpetas()
     // The folder kept open for the files is let go: its mode may change now.
     carpetaActual = DestinoRestauracion::Carpeta();
     carpetaAbierta.clear();
-    const bool modos = !p.opciones || p.opciones->ConservarAtributos();
+    const bool modos = ConAtributos();
     const bool fechas = !p.opciones || p.opciones->ConservarFechas();
-    CarpetasRestauracion::Aplicar(*destino, CarpetasRestauracion::Elegir(registradas, todas, rutas), modos, fechas,
+    CarpetasRestauracion::Aplicar(
+        *destino, CarpetasRestauracion::Elegir(registradas, todas, rutas), modos, fechas,
         [this](const QString &ruta, const QString &motivo) {
             informe.Error(QStringLiteral("Error en %1: %2").arg(ruta, motivo));
+        },
+        [this](const QString &id, QString *motivo) { return Extendidos(id, motivo); },
+        [this](const QString &ruta, const QString &aviso) {
+            informe.Aviso(QStringLiteral("Aviso en %1: %2").arg(ruta, aviso));
         });
 }
 

@@ -130,8 +130,8 @@ TEST(MotorCarpetas, UnaRestauracionParcialTraeLasCarpetasDeLoMarcado)
 {
     using C = nuvex::CarpetasRestauracion;
     const QList<C::Carpeta> registradas
-        = {{"/d", 0755, 1}, {"/d/a", 0700, 2}, {"/d/a/vacía", 0750, 3}, {"/d/a/vacía/honda", 0750, 4},
-            {"/d/b", 0755, 5}, {"/d/b/vacía", 0755, 6}, {"/d/vacía", 0755, 7}, {"/d/a/con", 0755, 8}};
+        = {{"/d", 0755, 1, {}}, {"/d/a", 0700, 2, {}}, {"/d/a/vacía", 0750, 3, {}}, {"/d/a/vacía/honda", 0750, 4, {}},
+            {"/d/b", 0755, 5, {}}, {"/d/b/vacía", 0755, 6, {}}, {"/d/vacía", 0755, 7, {}}, {"/d/a/con", 0755, 8, {}}};
     const QStringList todas = {"/d/raíz.txt", "/d/a/uno.txt", "/d/a/con/dos.txt", "/d/b/tres.txt"};
     struct Caso
     {
