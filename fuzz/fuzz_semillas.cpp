@@ -145,13 +145,17 @@ Semillas Extendidos()
     for (int i = 0; i < 256; ++i)
         binario.append(char(i));
     // An ACL in the system's form: version 2, then user_obj rw-, group_obj r--, other r--.
-    const QByteArray acl = QByteArray::fromHex("02000000010006" "00ffffffff040004" "00ffffffff200004" "00ffffffff");
+    const QByteArray acl = QByteArray::fromHex("02000000010006"
+                                               "00ffffffff040004"
+                                               "00ffffffff200004"
+                                               "00ffffffff");
     return {
         {"ninguno.bin", AtributosExtendidos::Serializar({})},
         {"uno.bin", AtributosExtendidos::Serializar({{"user.a", "1"}})},
         {"vacio.bin", AtributosExtendidos::Serializar({{"user.vacio", ""}})},
-        {"varios.bin", AtributosExtendidos::Serializar({{"user.mime_type", "text/plain"}, {"user.binario", binario},
-                           {"system.posix_acl_access", acl}, {"system.posix_acl_default", acl}})},
+        {"varios.bin",
+            AtributosExtendidos::Serializar({{"user.mime_type", "text/plain"}, {"user.binario", binario},
+                {"system.posix_acl_access", acl}, {"system.posix_acl_default", acl}})},
     };
 }
 
