@@ -94,8 +94,9 @@ const QString TextoRutaComunNoValida = QStringLiteral(
 
 } // namespace
 
-frmMiPrimeraVez::frmMiPrimeraVez(QWidget *parent)
+frmMiPrimeraVez::frmMiPrimeraVez(SesionBqz &sesion, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_sesion(sesion)
     , m_carpetaProgramas(MainMod::CarpetaProgramas())
     , m_contrato(m_carpetaProgramas)
 {
@@ -205,7 +206,8 @@ QWidget *frmMiPrimeraVez::CrearBotones()
     rejilla->setColumnStretch(1, 1);
     rejilla->addWidget(grupo, 1, 2);
 
-    connect(m_ayuda, &QPushButton::clicked, this, [] { UtilsGUI::AbrirManual(QStringLiteral("asistente_inicial")); });
+    connect(m_ayuda, &QPushButton::clicked, this,
+        [this] { UtilsGUI::AbrirManual(m_sesion, QStringLiteral("asistente_inicial")); });
     connect(m_anterior, &QPushButton::clicked, this, &frmMiPrimeraVez::Anterior);
     connect(m_siguiente, &QPushButton::clicked, this, &frmMiPrimeraVez::Siguiente);
     connect(m_finalizar, &QPushButton::clicked, this, &frmMiPrimeraVez::Finalizar);
@@ -783,7 +785,7 @@ void frmMiPrimeraVez::Finalizar()
     datos.programador = m_check4->isChecked();
 
     Ocupado(true);
-    FinalizarAsistente pasada(m_carpetaProgramas, ConfigAsistente());
+    FinalizarAsistente pasada(m_sesion, m_carpetaProgramas, ConfigAsistente());
     const bool hecho = pasada.Ejecutar(datos);
     Ocupado(false);
     if (!hecho)

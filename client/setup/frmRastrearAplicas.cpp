@@ -79,16 +79,18 @@ void FondoBlanco(QWidget *widget)
 
 } // namespace
 
-frmRastrearAplicas::frmRastrearAplicas(
-    QWidget *propietario, std::shared_ptr<dao::Database> bd, nuvex::AplicacionesIntegradasPtr aplicasInt)
+frmRastrearAplicas::frmRastrearAplicas(SesionBqz &sesion, QWidget *propietario, std::shared_ptr<dao::Database> bd,
+    nuvex::AplicacionesIntegradasPtr aplicasInt)
     : QDialog(propietario,
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
             | Qt::MSWindowsFixedSizeDialogHint)
+    , m_sesion(sesion)
 {
     setObjectName(QStringLiteral("frmRastrearAplicas"));
     setWindowTitle(QStringLiteral("Integración de aplicaciones de Dalmoria"));
     Construir();
-    m_rastreador = std::make_unique<RastreadorAplicaciones>(ListView1, this, std::move(bd), std::move(aplicasInt));
+    m_rastreador
+        = std::make_unique<RastreadorAplicaciones>(sesion, ListView1, this, std::move(bd), std::move(aplicasInt));
 }
 
 frmRastrearAplicas::~frmRastrearAplicas() = default;
@@ -104,7 +106,8 @@ void frmRastrearAplicas::Construir()
     setFixedSize(Twips::APixelesX(kAnchoEncabezado), Twips::APixelesY(kAlto));
 
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Command2, &QPushButton::clicked, this, [] { UtilsGUI::AbrirManual(QStringLiteral("rastrear_aplicas")); });
+    connect(Command2, &QPushButton::clicked, this,
+        [this] { UtilsGUI::AbrirManual(m_sesion, QStringLiteral("rastrear_aplicas")); });
     connect(Command3, &QPushButton::clicked, this, [this] { m_rastreador->QuitarSeleccionadas(); });
     connect(Command8, &QPushButton::clicked, this, [this] { m_rastreador->AgregarAplicacionManual(); });
 }

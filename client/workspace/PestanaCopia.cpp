@@ -159,9 +159,10 @@ void Marcar(QRadioButton *boton, bool marcado)
 
 } // namespace
 
-PestanaCopia::PestanaCopia(frm_Principal &ventana)
+PestanaCopia::PestanaCopia(frm_Principal &ventana, SesionBqz &sesion)
     : m_ventana(ventana)
-    , m_editor(EditorCatalogo::Entorno {})
+    , m_sesion(sesion)
+    , m_editor(sesion, EditorCatalogo::Entorno {})
 {
     CrearMarcos(ventana.PictScrClient);
     Conectar();
@@ -525,7 +526,7 @@ void PestanaCopia::NuevoCatalogo(bool forzar)
 {
     if (!PreguntarGuardar())
         return;
-    frmNuevoCatalogo dialogo(&m_ventana);
+    frmNuevoCatalogo dialogo(m_sesion, &m_ventana);
     if (forzar)
         dialogo.Forzar();
     Dialogos::Mostrar(dialogo);
@@ -553,7 +554,7 @@ void PestanaCopia::EliminarCatalogo()
         return;
     EstablecerMarca(false);
     QComboBox *combo = m_ventana.Combo1;
-    UtilsGUI::CargarComboCatalogos(combo, QString());
+    UtilsGUI::CargarComboCatalogos(m_sesion, combo, QString());
     if (combo->count() == 0)
         NuevoCatalogo(true);
     else
@@ -567,7 +568,7 @@ void PestanaCopia::ProgramarCopia()
 {
     frmProgramacionTareas::setTarea(m_editor.Programacion());
     {
-        frmProgramacionTareas dialogo(&m_ventana);
+        frmProgramacionTareas dialogo(m_sesion, &m_ventana);
         Dialogos::Mostrar(dialogo);
     }
     m_editor.ProgramacionEditada(frmProgramacionTareas::Tarea());

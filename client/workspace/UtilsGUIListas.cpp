@@ -276,28 +276,27 @@ QString TextoCuota(const QString &usada, const QString &total)
         + total;
 }
 
-void MostrarCuota()
+void MostrarCuota(const SesionBqz &sesion)
 {
     frm_Principal *principal = frm_Principal::Instancia();
-    if (principal == nullptr || !MainMod::objConfig)
+    if (principal == nullptr || !sesion.objConfig)
         return;
-    principal->StatusBar1Panel2->setText(
-        TextoCuota(MainMod::objConfig->CuotaUsada(), MainMod::objConfig->CuotaTotal()));
+    principal->StatusBar1Panel2->setText(TextoCuota(sesion.objConfig->CuotaUsada(), sesion.objConfig->CuotaTotal()));
 }
 
-bool ConfirmarEliminacion()
+bool ConfirmarEliminacion(const SesionBqz &sesion)
 {
     if (Utilidades::MostrarMensaje(QStringLiteral("¿Está seguro de que desea eliminar los archivos seleccionados en "
                                                   "cualquier copia de seguridad?"),
             Utilidades::Indicadores::SiNo | Utilidades::Indicadores::IconoAviso)
         != Utilidades::Respuestas::Si)
         return false;
-    frmDelete confirmacion(frm_Principal::Instancia());
+    frmDelete confirmacion(sesion, frm_Principal::Instancia());
     Dialogos::Mostrar(confirmacion);
     if (!confirmacion.Continuar)
         return false;
-    const nuvex::ClaveSecretaPtr clave = MainMod::objConfig ? MainMod::objConfig->ClaveServicio() : nullptr;
-    return PedirClave(clave ? clave->Valor() : QString(),
+    const nuvex::ClaveSecretaPtr clave = sesion.objConfig ? sesion.objConfig->ClaveServicio() : nullptr;
+    return PedirClave(sesion, clave ? clave->Valor() : QString(),
                QStringLiteral("Es necesario indicar la clave de servicio para continuar con esta operación"), 3, -1, -1,
                QStringLiteral("Salvix"))
         == MainMod::ClaveCorrecta;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
 #include "nuvex/catalogo/CatalogoCopia.h"
 
 #include <QString>
@@ -36,11 +37,11 @@ void ColumnasRegistros(QTreeWidget *lista);
 // "    Cuota: " + used (or "-" when empty) + " / " + total.
 QString TextoCuota(const QString &usada, const QString &total);
 // The quota text of the settings into panel 2 of the main window's status bar.
-void MostrarCuota();
+void MostrarCuota(const SesionBqz &sesion);
 
 // The chain before files are deleted from every stored copy: the question,
 // the confirmation dialog frmDelete (over the main window's CatalogoDelete)
 // and the service password (three attempts). True only when all three agreed.
-bool ConfirmarEliminacion();
+bool ConfirmarEliminacion(const SesionBqz &sesion);
 
 } // namespace UtilsGUI

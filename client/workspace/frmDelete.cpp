@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-frmDelete::frmDelete(QWidget *parent)
+frmDelete::frmDelete(const SesionBqz &sesion, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmDelete"));
@@ -69,7 +69,8 @@ frmDelete::frmDelete(QWidget *parent)
         Continuar = false;
         reject();
     });
-    connect(ayuda, &QPushButton::clicked, this, [] { UtilsGUI::AbrirManual(QStringLiteral("delete_archivos")); });
+    connect(ayuda, &QPushButton::clicked, this,
+        [&sesion] { UtilsGUI::AbrirManual(sesion, QStringLiteral("delete_archivos")); });
 
     frm_Principal *principal = frm_Principal::Instancia();
     UtilsGUI::MostrarContenidoCatalogo(principal ? principal->CatalogoDelete : nullptr, ListView1, 1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -14,7 +16,7 @@ class frmDelete : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmDelete(QWidget *parent = nullptr);
+    explicit frmDelete(const SesionBqz &sesion, QWidget *parent = nullptr);
     ~frmDelete() override;
 
     bool Continuar = false;

@@ -86,10 +86,11 @@ void Marcar(const QList<QCheckBox *> &casillas, quint16 bits)
 
 } // namespace
 
-frmProgramacionTareas::frmProgramacionTareas(QWidget *parent)
+frmProgramacionTareas::frmProgramacionTareas(const SesionBqz &sesion, QWidget *parent)
     : QDialog(parent,
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
             | Qt::MSWindowsFixedSizeDialogHint)
+    , m_sesion(sesion)
 {
     setObjectName(QStringLiteral("frmProgramacionTareas"));
     setWindowTitle(QStringLiteral("Programar Copia"));
@@ -534,7 +535,7 @@ void frmProgramacionTareas::Cancelar()
 
 void frmProgramacionTareas::Ayuda()
 {
-    UtilsGUI::AbrirManual(QStringLiteral("tareas_programadas"));
+    UtilsGUI::AbrirManual(m_sesion, QStringLiteral("tareas_programadas"));
 }
 
 void frmProgramacionTareas::showEvent(QShowEvent *evento)

@@ -235,17 +235,18 @@ private:
 // ---------------------------------------------------------------------------
 // Construction.
 
-frm_Principal::frm_Principal(QWidget *parent)
+frm_Principal::frm_Principal(SesionBqz &sesion, QWidget *parent)
     : QMainWindow(parent)
+    , m_sesion(sesion)
 {
     setObjectName(QStringLiteral("frm_Principal"));
     g_instancia = this;
     CrearControles();
     CrearMenus();
     // The panels' handlers, owned by the window.
-    new ManejadorCopiarAhora(*this);
-    new ManejadorCopiasGuardadas(*this);
-    new ManejadorRegistros(*this);
+    new ManejadorCopiarAhora(*this, m_sesion);
+    new ManejadorCopiasGuardadas(*this, m_sesion);
+    new ManejadorRegistros(*this, m_sesion);
     const QIcon icono(MainMod::CarpetaProgramas() + QStringLiteral("/img/salvix.png"));
     if (!icono.isNull())
         setWindowIcon(icono);
@@ -266,10 +267,10 @@ frm_Principal *frm_Principal::Instancia()
     return g_instancia;
 }
 
-std::unique_ptr<frm_Principal> frm_Principal::Abrir(std::unique_ptr<IVentanasPreparacion> ventanas)
+std::unique_ptr<frm_Principal> frm_Principal::Abrir(SesionBqz &sesion, std::unique_ptr<IVentanasPreparacion> ventanas)
 {
-    auto ventana = std::make_unique<frm_Principal>();
-    ventana->EstablecerEditor(std::make_unique<PestanaCopia>(*ventana));
+    auto ventana = std::make_unique<frm_Principal>(sesion);
+    ventana->EstablecerEditor(std::make_unique<PestanaCopia>(*ventana, sesion));
     ventana->EstablecerVentanas(std::move(ventanas));
     if (!ventana->Form_Load())
         return nullptr;
@@ -535,7 +536,7 @@ void frm_Principal::CrearMenus()
     QMenu *ayuda = menuBar()->addMenu(QStringLiteral("Ayuda"));
     ayuda->setObjectName(QStringLiteral("mnu_ayuda"));
     abrir_ayuda = accion(
-        ayuda, "Temas de ayuda", "abrir_ayuda", QKeySequence(Qt::Key_F1), [] { UtilsGUI::AbrirManual(QString()); });
+        ayuda, "Temas de ayuda", "abrir_ayuda", QKeySequence(Qt::Key_F1), [this] { UtilsGUI::AbrirManual(m_sesion, QString()); });
     ayuda_online = accion(ayuda, "Ayuda online", "ayuda_online", {}, [this] { MenuAyudaOnline(); });
     soporte_tecnico = accion(ayuda, "Obtener soporte técnico", "soporte_tecnico", {}, [this] {
         if (m_ventanas)
@@ -562,7 +563,7 @@ void frm_Principal::CrearMenus()
 bool frm_Principal::Form_Load()
 {
     // bqz.mdb lies in the folder of master.ini.
-    const QString archivoMaster = MainMod::objConfig ? MainMod::objConfig->ArchivoMaster() : QString();
+    const QString archivoMaster = m_sesion.objConfig ? m_sesion.objConfig->ArchivoMaster() : QString();
     const QString rutaBD = QFileInfo(archivoMaster).absolutePath() + QStringLiteral("/bqz.mdb");
     try {
         BD = dao::Database::Abrir(rutaBD);
@@ -588,10 +589,10 @@ bool frm_Principal::Form_Load()
     VistaRestaurar = 1;
 
     Catalogo = std::make_shared<nuvex::CatalogoCopia>();
-    Catalogo->setCliente(MainMod::objCom);
+    Catalogo->setCliente(m_sesion.objCom);
     Catalogo->setInteractivo(true);
     setWindowTitle(QStringLiteral("Salvix v") + MainMod::VersionPrograma());
-    UtilsGUI::MostrarCuota();
+    UtilsGUI::MostrarCuota(m_sesion);
     const QDate hoy = plataforma::Reloj::Actual()->Ahora().date();
     DTPicker1->setDate(hoy.addDays(-15));
     DTPicker2->setDate(hoy);
@@ -607,7 +608,7 @@ bool frm_Principal::Form_Load()
 
 void frm_Principal::Form_Activate()
 {
-    if (!PrimeraActivacion || !MainMod::objConfig)
+    if (!PrimeraActivacion || !m_sesion.objConfig)
         return;
     PrimeraActivacion = false;
 
@@ -621,8 +622,8 @@ void frm_Principal::Form_Activate()
     Utilidades::EscribirIni(
         QStringLiteral("BACKUPQZ"), QStringLiteral("FHEjecutado"), plataforma::Reloj::Actual()->Ahora(), slave);
 
-    CarpetaCatalogos = Utilidades::AgregarSeparador(MainMod::objConfig->RutaCatalogos(), QLatin1Char('/'));
-    UtilsGUI::CargarComboCatalogos(Combo1, MainMod::objConfig->UltimoCatalogo());
+    CarpetaCatalogos = Utilidades::AgregarSeparador(m_sesion.objConfig->RutaCatalogos(), QLatin1Char('/'));
+    UtilsGUI::CargarComboCatalogos(m_sesion, Combo1, m_sesion.objConfig->UltimoCatalogo());
     if (Combo1->currentText().trimmed().isEmpty()) {
         if (Combo1->count() > 0)
             Combo1->setCurrentIndex(0);
@@ -792,7 +793,7 @@ void frm_Principal::EjecutarBoton(int indice)
         MenuOpciones();
         break;
     case 5:
-        UtilsGUI::AbrirManual(QString());
+        UtilsGUI::AbrirManual(m_sesion, QString());
         break;
     case 6:
         if (m_editor)
@@ -808,19 +809,19 @@ void frm_Principal::MenuRastrearAplicaciones()
     if (!m_ventanas || !m_ventanas->RastrearAplicaciones(this, DatosVentanas(), false))
         return;
     AplicasInt = Utilidades::ObtenerAplicasInt(*BD);
-    UtilsGUI::CargarComboCatalogos(Combo1, Combo1->currentText() + QStringLiteral(".bqc"));
+    UtilsGUI::CargarComboCatalogos(m_sesion, Combo1, Combo1->currentText() + QStringLiteral(".bqc"));
 }
 
 void frm_Principal::MenuOpciones()
 {
     const bool nuevasAplicas = m_ventanas && m_ventanas->Opciones(this, DatosVentanas());
-    UtilsGUI::MostrarCuota();
+    UtilsGUI::MostrarCuota(m_sesion);
     if (!nuevasAplicas)
         return;
     // The tracker opened from the settings may have registered or removed
     // applications: the holder is read again with the catalogues.
     AplicasInt = Utilidades::ObtenerAplicasInt(*BD);
-    UtilsGUI::CargarComboCatalogos(Combo1, QString());
+    UtilsGUI::CargarComboCatalogos(m_sesion, Combo1, QString());
 }
 
 void frm_Principal::MenuAyudaOnline()
@@ -848,7 +849,7 @@ bool frm_Principal::CerrarAplicacion()
         if (respuesta == Utilidades::Respuestas::Si && !(m_editor && m_editor->GuardarCatalogo()))
             return false;
     }
-    MainMod::GuardarAlSalir();
+    MainMod::GuardarAlSalir(m_sesion);
     m_terminado = true;
     MainMod::Terminar(0);
     return true;
