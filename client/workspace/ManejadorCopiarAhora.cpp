@@ -50,6 +50,6 @@ void ManejadorCopiarAhora::Command4_Click()
         return;
     monitor.setBD(m_ventana.BD);
     monitor.setCatalogo(m_ventana.Catalogo);
-    monitor.setMostrarCuota([this] { UtilsGUI::MostrarCuota(m_sesion); });
+    monitor.setMostrarCuota([this] { UtilsGUI::MostrarCuota(m_sesion, m_ventana.StatusBar1Panel2); });
     Dialogos::Mostrar(monitor);
 }

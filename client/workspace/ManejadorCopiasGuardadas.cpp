@@ -174,7 +174,8 @@ void ManejadorCopiasGuardadas::AplicarSubpestana()
         m_ventana.ListView2->show();
         m_ventana.ListView2->raise();
         m_ventana.SelectorArchivos2->hide();
-        UtilsGUI::MostrarContenidoCatalogo(m_ventana.SelectorArchivos2->ObtenerCatalogo(), m_ventana.ListView2, 1);
+        UtilsGUI::MostrarContenidoCatalogo(
+            m_ventana.SelectorArchivos2->ObtenerCatalogo(), m_ventana.ListView2, 1, m_ventana.AplicasInt.get());
     });
 }
 
@@ -206,7 +207,7 @@ void ManejadorCopiasGuardadas::Restaurar()
     monitor.setRestoreConfig(objOpcionesRestauracion);
     monitor.setCatalogo(m_ventana.CatalogoRestore);
     monitor.setIdBackup(m_ventana.IdBackup);
-    monitor.setMostrarCuota([this] { UtilsGUI::MostrarCuota(m_sesion); });
+    monitor.setMostrarCuota([this] { UtilsGUI::MostrarCuota(m_sesion, m_ventana.StatusBar1Panel2); });
     Dialogos::Mostrar(monitor);
 }
 
@@ -220,13 +221,13 @@ void ManejadorCopiasGuardadas::EliminarSeleccion()
         m_ventana.CatalogoDelete.reset();
         return;
     }
-    if (!UtilsGUI::ConfirmarEliminacion(m_sesion))
+    if (!UtilsGUI::ConfirmarEliminacion(m_sesion, &m_ventana, m_ventana.CatalogoDelete, m_ventana.AplicasInt.get()))
         return;
     {
         frmDeleteMonitor monitor(m_sesion, &m_ventana);
         monitor.setBD(m_ventana.BD);
         monitor.setCatalogo(m_ventana.CatalogoDelete);
-        monitor.setMostrarCuota([this] { UtilsGUI::MostrarCuota(m_sesion); });
+        monitor.setMostrarCuota([this] { UtilsGUI::MostrarCuota(m_sesion, m_ventana.StatusBar1Panel2); });
         Dialogos::Mostrar(monitor);
     }
     VolverALista();

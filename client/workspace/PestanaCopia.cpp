@@ -622,7 +622,7 @@ void PestanaCopia::TabStrip2_Click()
     case 2:
         v.Picture7->hide();
         v.SelectorArchivos1->hide();
-        UtilsGUI::MostrarContenidoCatalogo(v.SelectorArchivos1->ObtenerCatalogo(), v.ListView3, 0);
+        UtilsGUI::MostrarContenidoCatalogo(v.SelectorArchivos1->ObtenerCatalogo(), v.ListView3, 0, v.AplicasInt.get());
         v.ListView3->show();
         v.ListView3->raise();
         break;

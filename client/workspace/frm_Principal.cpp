@@ -52,8 +52,6 @@
 
 namespace {
 
-frm_Principal *g_instancia = nullptr;
-
 // The margin of the layout: 200 / 1.618 as a whole number of twips.
 constexpr double kMargen = 124;
 // 200 / 1.618 twice, rounded to the nearest twip, halves to even.
@@ -240,7 +238,6 @@ frm_Principal::frm_Principal(SesionBqz &sesion, QWidget *parent)
     , m_sesion(sesion)
 {
     setObjectName(QStringLiteral("frm_Principal"));
-    g_instancia = this;
     CrearControles();
     CrearMenus();
     // The panels' handlers, owned by the window.
@@ -258,13 +255,6 @@ frm_Principal::~frm_Principal()
     // The editor's handlers may still reach the controls while it goes.
     m_editor.reset();
     m_cScroll.reset();
-    if (g_instancia == this)
-        g_instancia = nullptr;
-}
-
-frm_Principal *frm_Principal::Instancia()
-{
-    return g_instancia;
 }
 
 std::unique_ptr<frm_Principal> frm_Principal::Abrir(SesionBqz &sesion, std::unique_ptr<IVentanasPreparacion> ventanas)
@@ -535,8 +525,8 @@ void frm_Principal::CrearMenus()
 
     QMenu *ayuda = menuBar()->addMenu(QStringLiteral("Ayuda"));
     ayuda->setObjectName(QStringLiteral("mnu_ayuda"));
-    abrir_ayuda = accion(
-        ayuda, "Temas de ayuda", "abrir_ayuda", QKeySequence(Qt::Key_F1), [this] { UtilsGUI::AbrirManual(m_sesion, QString()); });
+    abrir_ayuda = accion(ayuda, "Temas de ayuda", "abrir_ayuda", QKeySequence(Qt::Key_F1),
+        [this] { UtilsGUI::AbrirManual(m_sesion, QString()); });
     ayuda_online = accion(ayuda, "Ayuda online", "ayuda_online", {}, [this] { MenuAyudaOnline(); });
     soporte_tecnico = accion(ayuda, "Obtener soporte técnico", "soporte_tecnico", {}, [this] {
         if (m_ventanas)
@@ -592,13 +582,13 @@ bool frm_Principal::Form_Load()
     Catalogo->setCliente(m_sesion.objCom);
     Catalogo->setInteractivo(true);
     setWindowTitle(QStringLiteral("Salvix v") + MainMod::VersionPrograma());
-    UtilsGUI::MostrarCuota(m_sesion);
+    UtilsGUI::MostrarCuota(m_sesion, StatusBar1Panel2);
     const QDate hoy = plataforma::Reloj::Actual()->Ahora().date();
     DTPicker1->setDate(hoy.addDays(-15));
     DTPicker2->setDate(hoy);
     if (auto *politica = PictScrClient->findChild<QLabel *>(QStringLiteral("Label9")))
         politica->setText(Utilidades::TextoPoliticaRetencion());
-    UtilsGUI::CargarComboPeriodos(Combo2);
+    UtilsGUI::CargarComboPeriodos(Combo2, DTPicker3, DTPicker4);
     UtilsGUI::ColumnasRegistros(ListView4);
     AplicasInt = Utilidades::ObtenerAplicasInt(*BD);
     PrimeraActivacion = true;
@@ -815,7 +805,7 @@ void frm_Principal::MenuRastrearAplicaciones()
 void frm_Principal::MenuOpciones()
 {
     const bool nuevasAplicas = m_ventanas && m_ventanas->Opciones(this, DatosVentanas());
-    UtilsGUI::MostrarCuota(m_sesion);
+    UtilsGUI::MostrarCuota(m_sesion, StatusBar1Panel2);
     if (!nuevasAplicas)
         return;
     // The tracker opened from the settings may have registered or removed

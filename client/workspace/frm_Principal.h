@@ -40,8 +40,8 @@ class cScrollBars;
 
 // bqz's one workspace window, after the log-on: the shell of the three
 // tabs (Copiar, Restaurar, Registros), the toolbar, the menus, the layout,
-// the scrolling of the copy settings panel and the exit. One instance at a
-// time, reached by the helpers through Instancia().
+// the scrolling of the copy settings panel and the exit. The list helpers
+// (UtilsGUIListas) are handed the controls and data they touch.
 //
 // Every control carries its design name as objectName; members of a control
 // array are named with their index, "sscommand1(2)", "Line1(0)",
@@ -67,8 +67,6 @@ public:
     explicit frm_Principal(SesionBqz &sesion, QWidget *parent = nullptr);
     ~frm_Principal() override;
 
-    // The window that is open, or nullptr.
-    static frm_Principal *Instancia();
     // Makes the window with its copy tab's editor (PestanaCopia) and the
     // setup room's windows, loads it and shows it; nullptr when the load
     // ended the process.

@@ -204,7 +204,7 @@ TEST(Eliminacion, ContinuarOnlyByItsButtonAndAyudaOpensItsPage)
     const Salida salidas[] = {Salida::Boton, Salida::Cancelar, Salida::Esc, Salida::CajaCierre};
     for (Salida s : salidas) {
         SCOPED_TRACE(int(s));
-        frmDelete d(sesion);
+        frmDelete d(sesion, nullptr, nullptr);
         d.Continuar = true;
         Ejecutar(d, [&] {
             EXPECT_FALSE(d.Continuar);

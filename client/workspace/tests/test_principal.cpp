@@ -822,7 +822,7 @@ TEST_F(Principal, TextoDeCuota)
              Caso {"", "10GB", "    Cuota: - / 10GB"}}) {
         inst.sesion.objConfig->setCuotaUsada(QString::fromUtf8(c.usada));
         inst.sesion.objConfig->setCuotaTotal(QString::fromUtf8(c.total));
-        UtilsGUI::MostrarCuota(inst.sesion);
+        UtilsGUI::MostrarCuota(inst.sesion, ventana->StatusBar1Panel2);
         EXPECT_EQ(ventana->StatusBar1Panel2->text(), QString::fromUtf8(c.texto));
     }
 }
@@ -878,7 +878,7 @@ TEST_F(Principal, ContenidoDeUnaCopiaSoloLoMarcado)
     copia->AgregarArchivo(QStringLiteral("[:.ACCESS.:]Gestion"), QStringLiteral("ED:///srv/app"),
         Grabado(QStringLiteral("Diferencial"), QStringLiteral("2500000"), true));
     QTreeWidget lista;
-    UtilsGUI::MostrarContenidoCatalogo(copia, &lista, 1);
+    UtilsGUI::MostrarContenidoCatalogo(copia, &lista, 1, ventana->AplicasInt.get());
     ASSERT_EQ(lista.columnCount(), 4);
     EXPECT_EQ(lista.headerItem()->text(3), QStringLiteral("Tamaño Descarga"));
     CompararFilas(lista,
@@ -890,7 +890,7 @@ TEST_F(Principal, ContenidoDeUnaCopiaSoloLoMarcado)
     for (const auto &carpeta : copia->Carpetas())
         for (const auto &archivo : carpeta->Archivos())
             archivo->setSeleccionado(false);
-    UtilsGUI::MostrarContenidoCatalogo(copia, &lista, 1);
+    UtilsGUI::MostrarContenidoCatalogo(copia, &lista, 1, ventana->AplicasInt.get());
     EXPECT_EQ(lista.topLevelItemCount(), 0);
 }
 
@@ -965,7 +965,7 @@ TEST_F(Principal, SeleccionVivaDeArchivosYDatosDeAplicaciones)
     ASSERT_TRUE(catalogo->AgregarCarpeta(Entrada(dir.ruta(QStringLiteral("fuera")), {"y.txt"}, false, true)));
 
     QTreeWidget lista;
-    UtilsGUI::MostrarContenidoCatalogo(catalogo, &lista, 0);
+    UtilsGUI::MostrarContenidoCatalogo(catalogo, &lista, 0, ventana->AplicasInt.get());
     ASSERT_EQ(lista.columnCount(), 3);
     EXPECT_EQ(lista.headerItem()->text(2), QStringLiteral("Tamaño"));
     CompararFilas(lista,
@@ -978,7 +978,7 @@ TEST_F(Principal, SeleccionVivaDeArchivosYDatosDeAplicaciones)
             {archivos + "/x.txt", {archivos + "/x.txt", "Archivo TXT", "1,54KB"}}});
 
     // A second call in the other mode keeps the first mode's columns.
-    UtilsGUI::MostrarContenidoCatalogo(std::make_shared<nuvex::CatalogoCopia>(), &lista, 1);
+    UtilsGUI::MostrarContenidoCatalogo(std::make_shared<nuvex::CatalogoCopia>(), &lista, 1, ventana->AplicasInt.get());
     EXPECT_EQ(lista.columnCount(), 3);
     EXPECT_EQ(lista.headerItem()->text(2), QStringLiteral("Tamaño"));
     EXPECT_EQ(lista.topLevelItemCount(), 0);
@@ -1034,7 +1034,10 @@ TEST_F(Principal, CadenaDeConfirmacionDeEliminacion)
             pedirClave(c.claves);
         mensajes->mostrados.clear();
         mensajes->respuestas = {c.pregunta};
-        EXPECT_EQ(UtilsGUI::ConfirmarEliminacion(inst.sesion), c.resultado) << c.nombre;
+        EXPECT_EQ(UtilsGUI::ConfirmarEliminacion(
+                      inst.sesion, ventana.get(), ventana->CatalogoDelete, ventana->AplicasInt.get()),
+            c.resultado)
+            << c.nombre;
         EXPECT_EQ(dialogos, c.dialogos) << c.nombre;
         ASSERT_FALSE(mensajes->mostrados.isEmpty());
         EXPECT_EQ(mensajes->mostrados[0].texto,
