@@ -8,6 +8,7 @@
 #include "client/core/UtilsGUIManual.h"
 #include "client/core/ValidadorCentral.h"
 #include "client/setup/FinalizarAsistente.h"
+#include "common/ControlesBasicos.h"
 #include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesGui.h"
@@ -39,10 +40,9 @@ namespace I = Utilidades::Indicadores;
 
 QLabel *Etiqueta(const QString &texto, QWidget *padre, bool ajustar = false)
 {
-    auto *etiqueta = new QLabel(texto, padre);
-    etiqueta->setTextFormat(Qt::PlainText);
-    etiqueta->setWordWrap(ajustar);
-    return etiqueta;
+    ControlesBasicos::FormaEtiqueta forma;
+    forma.ajustarLineas = ajustar;
+    return ControlesBasicos::Etiqueta(padre, QString(), texto, forma);
 }
 
 QLabel *Encabezado(const QString &texto, QWidget *padre)
@@ -60,12 +60,10 @@ template <typename T> T *Con(T *control, const char *nombre)
     return control;
 }
 
+// Enter belongs to the boxes; no button is pressed by it.
 QPushButton *Boton(const QString &texto, const char *nombre, QWidget *padre)
 {
-    auto *boton = Con(new QPushButton(texto, padre), nombre);
-    // Enter belongs to the boxes; no button is pressed by it.
-    boton->setAutoDefault(false);
-    return boton;
+    return ControlesBasicos::Boton(padre, QString::fromLatin1(nombre), texto);
 }
 
 QLineEdit *SoloLectura(const char *nombre, QWidget *padre)

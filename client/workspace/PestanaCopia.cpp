@@ -10,6 +10,7 @@
 #include "client/workspace/frmNuevoCatalogo.h"
 #include "client/workspace/frmProgramacionTareas.h"
 #include "client/workspace/frm_Principal.h"
+#include "common/ControlesBasicos.h"
 #include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesAplicaciones.h"
@@ -72,9 +73,10 @@ QLabel *Colocada(QLabel *etiqueta, double izquierda)
 
 QLabel *Etiqueta(QWidget *padre, const QString &nombre, const QString &texto, double izquierda)
 {
-    auto *etiqueta = new QLabel(texto, padre);
-    etiqueta->setObjectName(nombre);
-    return Colocada(etiqueta, izquierda);
+    ControlesBasicos::FormaEtiqueta forma;
+    forma.ajustarTamano = true;
+    forma.posicionTwips = QPointF(izquierda, 0);
+    return ControlesBasicos::Etiqueta(padre, nombre, texto, forma);
 }
 
 // A label that wraps within the frame's text width.

@@ -15,6 +15,7 @@
 #include "client/workspace/ManejadorRegistros.h"
 #include "client/workspace/PestanaCopia.h"
 #include "client/workspace/UtilsGUIListas.h"
+#include "common/ControlesBasicos.h"
 #include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesAplicaciones.h"
@@ -127,20 +128,16 @@ void DentroConMargen(QWidget *w, const Area &a)
 
 QLabel *Etiqueta(QWidget *padre, const QString &nombre, const QString &texto, double izquierda, double arriba)
 {
-    auto *etiqueta = new QLabel(texto, padre);
-    etiqueta->setObjectName(nombre);
-    etiqueta->setTextFormat(Qt::PlainText);
-    etiqueta->adjustSize();
-    etiqueta->move(Twips::APixelesX(izquierda), Twips::APixelesY(arriba));
-    return etiqueta;
+    ControlesBasicos::FormaEtiqueta forma;
+    forma.ajustarTamano = true;
+    forma.posicionTwips = QPointF(izquierda, arriba);
+    return ControlesBasicos::Etiqueta(padre, nombre, texto, forma);
 }
 
+// Outside a dialog Qt's own Enter behaviour stands.
 QPushButton *Boton(QWidget *padre, const QString &nombre, const QString &texto, double ancho, double alto = 375)
 {
-    auto *boton = new QPushButton(texto, padre);
-    boton->setObjectName(nombre);
-    boton->resize(std::max(Twips::APixelesX(ancho), boton->sizeHint().width()), Twips::APixelesY(alto));
-    return boton;
+    return ControlesBasicos::Boton(padre, nombre, texto, {std::nullopt, QSizeF(ancho, alto)});
 }
 
 QDateEdit *Fecha(QWidget *padre, const QString &nombre, double izquierda, double arriba)
