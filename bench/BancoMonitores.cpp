@@ -14,7 +14,7 @@
 //   salvix-bench-monitor --trabajo DIR --origen DIR
 #include "FaseSalvix.h"
 
-#include "client/core/MainMod.h"
+#include "client/core/SesionBqz.h"
 #include "client/workspace/frmBackupMonitor.h"
 #include "client/workspace/frmRestoreMonitor.h"
 #include "dao/Database.h"
@@ -121,11 +121,11 @@ nuvex::ClientePeticionesPtr Cliente(const nuvex::ConfiguracionPtr &configuracion
 
 // A fresh service in `carpeta`, the process's settings on it and the
 // monitor's backup of `origen`; false when the service could not be made.
-bool PrepararCopia(frmBackupMonitor &copia, const QString &carpeta, const QString &origen)
+bool PrepararCopia(SesionBqz &sesion, frmBackupMonitor &copia, const QString &carpeta, const QString &origen)
 {
     if (FaseSalvix::Preparar(carpeta) != 0)
         return false;
-    MainMod::objConfig = FaseSalvix::Configuracion(carpeta);
+    sesion.objConfig = FaseSalvix::Configuracion(carpeta);
     copia.setBD(dao::Database::Abrir(QDir(carpeta).filePath(QStringLiteral("bqz.mdb"))));
     copia.setCatalogo(FaseSalvix::CatalogoOrigen(origen));
     return true;
@@ -189,22 +189,23 @@ int main(int argc, char *argv[])
         restauracionMotor.segundos = double(reloj.nsecsElapsed() - inicio) / 1e9;
     }
 
-    // The same through the monitors.
+    // The same through the monitors, over the settings and client they are handed.
+    SesionBqz sesion;
     Ronda copiaMonitor;
     Ronda restauracionMonitor;
     {
-        frmBackupMonitor copia;
-        if (!PrepararCopia(copia, Carpeta(trabajo, "monitor"), origen))
+        frmBackupMonitor copia(sesion);
+        if (!PrepararCopia(sesion, copia, Carpeta(trabajo, "monitor"), origen))
             return 2;
-        MainMod::objCom = Cliente(MainMod::objConfig);
+        sesion.objCom = Cliente(sesion.objConfig);
         copiaMonitor = Monitor(copia, *mensajes, reloj, {QStringLiteral("La copia ha finalizado correctamente")});
 
         // The listing is read before the monitor opens, as the workspace does.
         const qint64 inicio = reloj.nsecsElapsed();
         qint64 id = 0;
-        const nuvex::CatalogoCopiaPtr contenido = FaseSalvix::UltimaCopia(*MainMod::objCom, id);
+        const nuvex::CatalogoCopiaPtr contenido = FaseSalvix::UltimaCopia(*sesion.objCom, id);
         if (contenido) {
-            frmRestoreMonitor restauracion;
+            frmRestoreMonitor restauracion(sesion);
             restauracion.setCatalogo(contenido);
             restauracion.setRestoreConfig(FaseSalvix::OpcionesDestino(Carpeta(trabajo, "restaurado-monitor")));
             restauracion.setIdBackup(qint32(id));
@@ -217,10 +218,10 @@ int main(int argc, char *argv[])
     // A cancel a third of the way into the monitor's backup.
     std::optional<double> cancelacion;
     {
-        frmBackupMonitor copia;
-        if (!PrepararCopia(copia, Carpeta(trabajo, "cancelacion"), origen))
+        frmBackupMonitor copia(sesion);
+        if (!PrepararCopia(sesion, copia, Carpeta(trabajo, "cancelacion"), origen))
             return 2;
-        MainMod::objCom = Cliente(MainMod::objConfig);
+        sesion.objCom = Cliente(sesion.objConfig);
         mensajes->respondida.reset();
         const int espera = std::max(1, int(copiaMonitor.segundos * 1000 / 3));
         const QStringList canceladas {QStringLiteral("Proceso de copia cancelado por el usuario"),
@@ -235,8 +236,8 @@ int main(int argc, char *argv[])
             cancelacion = double(mensajes->finalEn - *mensajes->respondida) / 1e9;
     }
     plataforma::Mensajes::Establecer(nullptr);
-    MainMod::objCom.reset();
-    MainMod::objConfig.reset();
+    sesion.objCom.reset();
+    sesion.objConfig.reset();
 
     QTextStream &out = Salida();
     out << QStringLiteral("copia: motor %1 s, monitor %2 s\n")

@@ -1,4 +1,5 @@
 #include "selector/frmSeleccionando.h"
+#include "common/ControlesBasicos.h"
 
 #include <QFont>
 #include <QGridLayout>
@@ -10,14 +11,6 @@
 namespace archpick {
 
 namespace {
-
-QLabel *Etiqueta(QWidget *padre, const QString &nombre, const QString &texto)
-{
-    auto *etiqueta = new QLabel(texto, padre);
-    etiqueta->setObjectName(nombre);
-    etiqueta->setTextFormat(Qt::PlainText);
-    return etiqueta;
-}
 
 } // namespace
 
@@ -33,30 +26,34 @@ frmSeleccionando::frmSeleccionando(QWidget *parent)
     fuente.setPointSizeF(8.25);
     setFont(fuente);
 
-    auto *titular = Etiqueta(this, QStringLiteral("Label(0)"), QStringLiteral("Escaneando el Sistema de Archivos ..."));
+    auto *titular = ControlesBasicos::Etiqueta(
+        this, QStringLiteral("Label(0)"), QStringLiteral("Escaneando el Sistema de Archivos ..."));
     QFont negrita = fuente;
     negrita.setBold(true);
     negrita.setItalic(true);
     titular->setFont(negrita);
     // &H00800000& is dark blue.
     titular->setStyleSheet(QStringLiteral("color: #000080;"));
-    auto *espera = Etiqueta(this, QStringLiteral("Label1"), QStringLiteral("Un momento por favor..."));
-    m_seleccionando = Etiqueta(this, QStringLiteral("Label(1)"), QStringLiteral("Seleccionando"));
+    auto *espera
+        = ControlesBasicos::Etiqueta(this, QStringLiteral("Label1"), QStringLiteral("Un momento por favor..."));
+    m_seleccionando = ControlesBasicos::Etiqueta(this, QStringLiteral("Label(1)"), QStringLiteral("Seleccionando"));
     m_seleccionando->setMinimumWidth(1);
-    m_archivos = Etiqueta(this, QStringLiteral("Label(5)"), QStringLiteral("#N.Fich#"));
-    m_carpetas = Etiqueta(this, QStringLiteral("Label(6)"), QStringLiteral("#N.Carpetas#"));
-    m_tamano = Etiqueta(this, QStringLiteral("Label(7)"), QStringLiteral("#Tamaño#"));
+    m_archivos = ControlesBasicos::Etiqueta(this, QStringLiteral("Label(5)"), QStringLiteral("#N.Fich#"));
+    m_carpetas = ControlesBasicos::Etiqueta(this, QStringLiteral("Label(6)"), QStringLiteral("#N.Carpetas#"));
+    m_tamano = ControlesBasicos::Etiqueta(this, QStringLiteral("Label(7)"), QStringLiteral("#Tamaño#"));
     m_detener = new QPushButton(QStringLiteral("Detener"), this);
     m_detener->setObjectName(QStringLiteral("Command2"));
     m_detener->setAutoDefault(false);
     connect(m_detener, &QPushButton::clicked, this, &frmSeleccionando::Detener);
 
     auto *cuentas = new QGridLayout;
-    cuentas->addWidget(Etiqueta(this, QStringLiteral("Label(2)"), QStringLiteral("Nº Archivos:")), 0, 0);
+    cuentas->addWidget(
+        ControlesBasicos::Etiqueta(this, QStringLiteral("Label(2)"), QStringLiteral("Nº Archivos:")), 0, 0);
     cuentas->addWidget(m_archivos, 0, 1);
-    cuentas->addWidget(Etiqueta(this, QStringLiteral("Label(4)"), QStringLiteral("Nº Carpetas:")), 1, 0);
+    cuentas->addWidget(
+        ControlesBasicos::Etiqueta(this, QStringLiteral("Label(4)"), QStringLiteral("Nº Carpetas:")), 1, 0);
     cuentas->addWidget(m_carpetas, 1, 1);
-    cuentas->addWidget(Etiqueta(this, QStringLiteral("Label(3)"), QStringLiteral("Tamaño:")), 2, 0);
+    cuentas->addWidget(ControlesBasicos::Etiqueta(this, QStringLiteral("Label(3)"), QStringLiteral("Tamaño:")), 2, 0);
     cuentas->addWidget(m_tamano, 2, 1);
     cuentas->addWidget(m_detener, 0, 2, 3, 1, Qt::AlignRight | Qt::AlignVCenter);
     cuentas->setColumnStretch(1, 1);

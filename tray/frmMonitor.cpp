@@ -1,5 +1,6 @@
 #include "tray/frmMonitor.h"
 
+#include "common/ControlesBasicos.h"
 #include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "common/mLVEstado.h"
@@ -40,14 +41,6 @@ constexpr Columna Columnas[] = {
     {"Próxima copia", 1500},
 };
 
-QPushButton *Boton(const QString &nombre, const QString &texto, QWidget *padre)
-{
-    auto *boton = new QPushButton(texto, padre);
-    boton->setObjectName(nombre);
-    boton->setAutoDefault(false);
-    return boton;
-}
-
 } // namespace
 
 frmMonitor::frmMonitor(std::unique_ptr<PuertoBandeja> bandeja, const QString &carpetaPrograma,
@@ -85,8 +78,8 @@ frmMonitor::frmMonitor(std::unique_ptr<PuertoBandeja> bandeja, const QString &ca
     rotulo->setBuddy(m_segundos);
     auto *unidad = new QLabel(QStringLiteral("Segundos"), this);
     unidad->setObjectName(QStringLiteral("Label3"));
-    m_refrescar = Boton(QStringLiteral("Command2"), QStringLiteral("Refrescar ahora"), this);
-    m_cerrar = Boton(QStringLiteral("Command1"), QStringLiteral("Cerrar"), this);
+    m_refrescar = ControlesBasicos::Boton(this, QStringLiteral("Command2"), QStringLiteral("Refrescar ahora"));
+    m_cerrar = ControlesBasicos::Boton(this, QStringLiteral("Command1"), QStringLiteral("Cerrar"));
 
     auto *abajo = new QHBoxLayout;
     abajo->addWidget(rotulo);

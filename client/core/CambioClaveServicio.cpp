@@ -9,8 +9,9 @@
 #include "common/Validacion.h"
 #include "nuvex/base/Error.h"
 
-CambioClaveServicio::CambioClaveServicio(const QString &carpetaProgramas)
-    : m_carpetaProgramas(carpetaProgramas)
+CambioClaveServicio::CambioClaveServicio(SesionBqz &sesion, const QString &carpetaProgramas)
+    : m_sesion(sesion)
+    , m_carpetaProgramas(carpetaProgramas)
 {
 }
 
@@ -30,7 +31,7 @@ bool CambioClaveServicio::Aceptar(const QString &usuario, const QString &actual,
     const auto aviso = [](const QString &texto) {
         Utilidades::MostrarMensaje(texto, Utilidades::Indicadores::IconoAviso | Utilidades::Indicadores::Aceptar);
     };
-    nuvex::Configuracion &config = *MainMod::objConfig;
+    nuvex::Configuracion &config = *m_sesion.objConfig;
     const QString almacenada = config.ClaveServicio()->Valor();
     if (actual != almacenada) {
         aviso(QStringLiteral("La clave actual no es correcta"));
@@ -66,8 +67,8 @@ bool CambioClaveServicio::Aceptar(const QString &usuario, const QString &actual,
     config.ClaveServicio()->setValor(nueva);
     // The service ended the other sessions of the account: the process-wide
     // client must go on with the new password, not the old one.
-    if (MainMod::objCom)
-        MainMod::objCom->setClave(nueva);
+    if (m_sesion.objCom)
+        m_sesion.objCom->setClave(nueva);
     try {
         config.Guardar();
     } catch (const nuvex::Error &e) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
+
 #include <QString>
 
 #include <functional>
@@ -16,7 +18,7 @@ public:
     static constexpr int MaximoClave = 15;
     static constexpr int MinimoClave = 5;
 
-    explicit CambioClaveServicio(const QString &carpetaProgramas);
+    CambioClaveServicio(SesionBqz &sesion, const QString &carpetaProgramas);
 
     // True when the password was changed (the dialog closes). False leaves
     // the dialog open: every failure has been reported. `habilitarBoton`
@@ -27,5 +29,6 @@ public:
     static QString ExplicacionRegla();
 
 private:
+    SesionBqz &m_sesion;
     QString m_carpetaProgramas;
 };

@@ -40,9 +40,10 @@ std::optional<double> NumeroDeTexto(const QString &texto)
 
 } // namespace
 
-InicioSesion::InicioSesion(const QString &carpetaProgramas)
-    : m_carpetaProgramas(carpetaProgramas)
-    , m_usuarioAlmacenado(MainMod::objConfig ? MainMod::objConfig->Usuario() : QString())
+InicioSesion::InicioSesion(SesionBqz &sesion, const QString &carpetaProgramas)
+    : m_sesion(sesion)
+    , m_carpetaProgramas(carpetaProgramas)
+    , m_usuarioAlmacenado(sesion.objConfig ? sesion.objConfig->Usuario() : QString())
 {
 }
 
@@ -82,8 +83,8 @@ bool InicioSesion::GuardarDatosCuenta(nuvex::Configuracion &config, const nuvex:
 
 void InicioSesion::Restaurar(const QString &clave)
 {
-    MainMod::objConfig->setUsuario(m_usuarioAlmacenado);
-    MainMod::objConfig->ClaveServicio()->setValor(clave);
+    m_sesion.objConfig->setUsuario(m_usuarioAlmacenado);
+    m_sesion.objConfig->ClaveServicio()->setValor(clave);
 }
 
 InicioSesion::Resultado InicioSesion::Conectar(
@@ -105,16 +106,16 @@ InicioSesion::Resultado InicioSesion::Conectar(
     }
     Puntero::Ocupado();
     habilitar(false);
-    nuvex::Configuracion &config = *MainMod::objConfig;
+    nuvex::Configuracion &config = *m_sesion.objConfig;
     const bool almacenado = usuario.trimmed().compare(m_usuarioAlmacenado.trimmed(), Qt::CaseInsensitive) == 0;
     const QString claveAnterior = config.ClaveServicio()->Valor();
     config.setUsuario(usuario);
     config.ClaveServicio()->setValor(clave);
-    MainMod::Config2Com();
+    MainMod::Config2Com(m_sesion);
 
     if (almacenado) {
         // The request's own client, alive until its answer is read.
-        const nuvex::ClientePeticionesPtr propio = MainMod::objCom;
+        const nuvex::ClientePeticionesPtr propio = m_sesion.objCom;
         nuvex::ClientePeticiones &com = *propio;
         com.setComando(QStringLiteral("CON"));
         if (!com.Ejecutar()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
+
 #include "nuvex/ajustes/Configuracion.h"
 #include "nuvex/canal/ListaParametros.h"
 
@@ -24,8 +26,8 @@ public:
         Conectado,
     };
 
-    // Notes the stored user code of MainMod::objConfig as it stands now.
-    explicit InicioSesion(const QString &carpetaProgramas);
+    // Notes the stored user code of the settings of `sesion` as it stands now.
+    InicioSesion(SesionBqz &sesion, const QString &carpetaProgramas);
 
     QString UsuarioAlmacenado() const { return m_usuarioAlmacenado; }
 
@@ -43,6 +45,7 @@ public:
 private:
     void Restaurar(const QString &clave);
 
+    SesionBqz &m_sesion;
     QString m_carpetaProgramas;
     QString m_usuarioAlmacenado;
 };

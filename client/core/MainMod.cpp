@@ -25,8 +25,6 @@
 
 namespace MainMod {
 
-nuvex::ConfiguracionPtr objConfig;
-nuvex::ClientePeticionesPtr objCom;
 qint32 ResultadoClave = 0;
 
 namespace {
@@ -121,9 +119,10 @@ int PuertoDeTexto(const QString &texto)
     return static_cast<int>(redondeado);
 }
 
-bool CargarConfiguracion()
+bool CargarConfiguracion(SesionBqz &sesion)
 {
-    objConfig = std::make_shared<nuvex::Configuracion>();
+    sesion.objConfig = std::make_shared<nuvex::Configuracion>();
+    const nuvex::ConfiguracionPtr &objConfig = sesion.objConfig;
     const QString slave = ArchivoEnCarpeta(CarpetaProgramas(), QStringLiteral("slave.ini"));
     const QString rutaMaster = Utilidades::LeerIni(QStringLiteral("BACKUPQZ"), QStringLiteral("RutaMaster"), slave);
     objConfig->setArchivoMaster(ArchivoEnCarpeta(rutaMaster, QStringLiteral("master.ini")));
@@ -152,10 +151,10 @@ bool CargarConfiguracion()
     return false;
 }
 
-void Config2Com()
+void Config2Com(SesionBqz &sesion)
 {
     auto cliente = std::make_shared<nuvex::ClientePeticiones>();
-    const nuvex::Configuracion &config = *objConfig;
+    const nuvex::Configuracion &config = *sesion.objConfig;
     LlenarHost(*cliente->HostPrincipal(), config.Servidor(), config.AppSufijo(), config.Puerto());
     LlenarHost(*cliente->HostAlternativo(), config.ServidorAlt(), config.AppSufijoAlt(), config.PuertoAlt());
     cliente->setUsuario(config.Usuario());
@@ -169,12 +168,13 @@ void Config2Com()
     } catch (const Utilidades::ErrorEjecucion &) {
         // A host list that does not convert is left out; the endpoints still work.
     }
-    objCom = std::move(cliente);
+    sesion.objCom = std::move(cliente);
 }
 
-void Com2Config()
+void Com2Config(SesionBqz &sesion)
 {
-    nuvex::Configuracion &config = *objConfig;
+    nuvex::Configuracion &config = *sesion.objConfig;
+    const nuvex::ClientePeticionesPtr &objCom = sesion.objCom;
     const nuvex::Host &principal = *objCom->HostPrincipal();
     config.setServidor(principal.IP());
     config.setAppSufijo(principal.AppSM());
@@ -189,43 +189,43 @@ void Com2Config()
     config.setHosts(hosts);
 }
 
-void GuardarAlSalir()
+void GuardarAlSalir(SesionBqz &sesion)
 {
-    if (!objConfig)
+    if (!sesion.objConfig)
         return;
-    if (objCom && objCom->ConfigCambiada())
-        Com2Config();
+    if (sesion.objCom && sesion.objCom->ConfigCambiada())
+        Com2Config(sesion);
     try {
-        objConfig->Guardar();
+        sesion.objConfig->Guardar();
     } catch (const nuvex::Error &e) {
         Utilidades::MostrarMensaje(QStringLiteral("No se pudo guardar la configuración:\r\n\r\n") + e.Descripcion(),
             Utilidades::Indicadores::IconoError | Utilidades::Indicadores::Aceptar);
     }
 }
 
-bool Arrancar(const std::function<void()> &mostrarPrincipal)
+bool Arrancar(SesionBqz &sesion, const std::function<void()> &mostrarPrincipal)
 {
     DesactivarDEP();
     // The common controls and the error mode need nothing here.
     if (!Utilidades::ExisteArchivo(ArchivoEnCarpeta(CarpetaProgramas(), QStringLiteral("slave.ini")))) {
-        UtilsGUI::MostrarAsistenteInicial();
+        UtilsGUI::MostrarAsistenteInicial(sesion);
         if (!Utilidades::ExisteArchivo(ArchivoEnCarpeta(CarpetaProgramas(), QStringLiteral("slave.ini"))))
             return false; // the wizard ended the process
     }
-    if (!CargarConfiguracion())
+    if (!CargarConfiguracion(sesion))
         return false;
     {
-        frmInicioSesion inicio;
+        frmInicioSesion inicio(sesion);
         if (inicio.exec() != QDialog::Accepted)
             return false; // Cancel ended the process
     }
-    Config2Com();
+    Config2Com(sesion);
     if (mostrarPrincipal)
         mostrarPrincipal();
     return true;
 }
 
-int Main(int argc, char **argv, const std::function<std::unique_ptr<QWidget>()> &crearPrincipal)
+int Main(int argc, char **argv, SesionBqz &sesion, const std::function<std::unique_ptr<QWidget>()> &crearPrincipal)
 {
     QApplication aplicacion(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Salvix"));
@@ -237,10 +237,11 @@ int Main(int argc, char **argv, const std::function<std::unique_ptr<QWidget>()> 
     // Requests and outside programs are awaited with the windows painted.
     plataforma::Espera::Establecer(std::make_shared<EsperaActiva>());
     std::unique_ptr<QWidget> principal;
-    if (!Arrancar([&principal, &crearPrincipal] {
-            if (crearPrincipal)
-                principal = crearPrincipal();
-        })
+    if (!Arrancar(sesion,
+            [&principal, &crearPrincipal] {
+                if (crearPrincipal)
+                    principal = crearPrincipal();
+            })
         || !principal)
         return 1;
     // From here on the program ends by leaving its event loop.
@@ -248,8 +249,8 @@ int Main(int argc, char **argv, const std::function<std::unique_ptr<QWidget>()> 
     const int codigo = QApplication::exec();
     principal.reset();
     EstablecerTerminar(nullptr);
-    objCom.reset();
-    objConfig.reset();
+    sesion.objCom.reset();
+    sesion.objConfig.reset();
     return codigo;
 }
 

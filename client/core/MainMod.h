@@ -1,7 +1,6 @@
 #pragma once
 
-#include "nuvex/ajustes/Configuracion.h"
-#include "nuvex/canal/ClientePeticiones.h"
+#include "client/core/SesionBqz.h"
 
 #include <QString>
 
@@ -10,16 +9,11 @@
 
 class QWidget;
 
-// The start-up of bqz and the process-wide objects every window reads at the
-// moment of use: the settings, the request client and the answer of the
-// password prompt.
+// The start-up of bqz over the process's settings and request client
+// (SesionBqz, which the composition root owns and hands in), and the answer
+// of the password prompt.
 namespace MainMod {
 
-// The settings, created by CargarConfiguracion; the settings dialog may put
-// its committed copy in its place.
-extern nuvex::ConfiguracionPtr objConfig;
-// The request client, replaced whole by every Config2Com.
-extern nuvex::ClientePeticionesPtr objCom;
 // The answer of the password prompt: 1 right, 2 attempts used up, 4 cancelled.
 extern qint32 ResultadoClave;
 
@@ -43,34 +37,35 @@ void Terminar(int codigo);
 void EstablecerTerminar(std::function<void(int)> terminar);
 
 // Program entry: QApplication, the desktop's message box, pickers and URL
-// opener, the start-up, then `crearPrincipal` makes, loads and shows the main
-// window (nullptr when its load ended the process) and the event loop runs.
-// Once it runs, Terminar ends that loop, so the windows are discarded without
-// further events. Answers the process's exit code.
-int Main(int argc, char **argv, const std::function<std::unique_ptr<QWidget>()> &crearPrincipal);
+// opener, the start-up over `sesion`, then `crearPrincipal` makes, loads and
+// shows the main window (nullptr when its load ended the process) and the
+// event loop runs. Once it runs, Terminar ends that loop, so the windows are
+// discarded without further events; the settings and the client are released
+// after them. Answers the process's exit code.
+int Main(int argc, char **argv, SesionBqz &sesion, const std::function<std::unique_ptr<QWidget>()> &crearPrincipal);
 
 // The start-up in its fixed order, up to the showing of the main window
 // (`mostrarPrincipal`). False when the process was ended on the way.
-bool Arrancar(const std::function<void()> &mostrarPrincipal);
+bool Arrancar(SesionBqz &sesion, const std::function<void()> &mostrarPrincipal);
 
 // Nothing to switch off on this system: the data-execution prevention of the
 // process is the system's and stays on.
 void DesactivarDEP();
-// Creates objConfig over the common master.ini named by slave.ini and loads
+// Creates sesion.objConfig over the common master.ini named by slave.ini and loads
 // it; shows the access message and ends the process (answering False) when
 // that file cannot be opened, and likewise, naming the file at fault, when it
 // opens but does not load (a damaged value, a missing or damaged salvix.key).
-bool CargarConfiguracion();
+bool CargarConfiguracion(SesionBqz &sesion);
 // Builds a new objCom from objConfig and the central hosts of the common
 // master.ini. A host list that does not convert is left out.
-void Config2Com();
+void Config2Com(SesionBqz &sesion);
 // Copies the endpoints and the known hosts of objCom back into objConfig;
 // does not save.
-void Com2Config();
+void Com2Config(SesionBqz &sesion);
 // The exit of the main window: changed endpoints are copied back and the
 // settings saved. A refused save (settings that did not load) is reported
 // and writes nothing.
-void GuardarAlSalir();
+void GuardarAlSalir(SesionBqz &sesion);
 
 // The port of a settings text: its leading decimal number (blanks skipped,
 // "." as decimal point), rounded half to even; 0 for an empty or

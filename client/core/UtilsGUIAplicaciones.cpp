@@ -1,6 +1,5 @@
 #include "client/core/UtilsGUIAplicaciones.h"
 
-#include "client/core/MainMod.h"
 #include "client/core/MostrarErrorPeticion.h"
 #include "client/core/Puntero.h"
 #include "client/core/UtilsGUIPeticiones.h"
@@ -102,12 +101,12 @@ QString NombrePropuestoCatalogo(const nuvex::AplicacionIntegrada &aplicacion)
     return aplicacion.Nombre();
 }
 
-nuvex::CatalogoCopiaPtr CrearCatalogoAplicacion(
+nuvex::CatalogoCopiaPtr CrearCatalogoAplicacion(const SesionBqz &sesion,
     const nuvex::AplicacionIntegradaPtr &aplicacion, const nuvex::AplicacionesIntegradasPtr &aplicasInt)
 {
     Puntero::Ocupado();
     try {
-        if (!aplicacion || !aplicasInt || !MainMod::objCom || !MainMod::objConfig)
+        if (!aplicacion || !aplicasInt || !sesion.objCom || !sesion.objConfig)
             throw Utilidades::ErrorEjecucion(kErrorSinObjeto,
                 QStringLiteral("Falta la aplicación, su contenedor, "
                                "el cliente de peticiones o la "
@@ -119,7 +118,7 @@ nuvex::CatalogoCopiaPtr CrearCatalogoAplicacion(
         catalogo->setNombre(NombrePropuestoCatalogo(*aplicacion));
 
         // The request's own client, alive until its answer is read.
-        const nuvex::ClientePeticionesPtr propio = MainMod::objCom;
+        const nuvex::ClientePeticionesPtr propio = sesion.objCom;
         nuvex::ClientePeticiones &cliente = *propio;
         cliente.setComando(QStringLiteral("CNL"));
         cliente.AgregarParametro(QStringLiteral("nombre_catalogo"), catalogo->Nombre());
@@ -139,11 +138,11 @@ nuvex::CatalogoCopiaPtr CrearCatalogoAplicacion(
         catalogo->setNombre(concedido);
         catalogo->setDescripcion(
             QStringLiteral("Contiene Bases de Datos, listados de impresión y otros datos de ") + aplicacion->Nombre());
-        catalogo->setCliente(MainMod::objCom);
+        catalogo->setCliente(sesion.objCom);
 
         nuvex::GestorPlantillas gestor;
         gestor.setCliente(catalogo->Cliente());
-        gestor.setRutaPlantillas(MainMod::objConfig->RutaPlantillas());
+        gestor.setRutaPlantillas(sesion.objConfig->RutaPlantillas());
         const nuvex::PlantillaAplicacionPtr plantilla = gestor.Plantilla(aplicacion->Nombre(), true, QString());
         if (!catalogo->IncluirAplicacion(plantilla->Nombre(), true))
             throw nuvex::Error(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
 #include "dao/Database.h"
 #include "nuvex/aplicaciones/AplicacionIntegrada.h"
 #include "nuvex/aplicaciones/AplicacionesIntegradas.h"
@@ -42,11 +43,11 @@ QString NombrePropuestoCatalogo(const nuvex::AplicacionIntegrada &aplicacion);
 // `aplicasInt` (the main window's holder, where it stays whatever follows):
 // named as the service grants (request CNL over the proposed name), with
 // the description, the whole application under its template's name and one
-// management-data folder per resource of the template (MainMod::objConfig's
-// RutaPlantillas). No object after a failure, which is reported: a refused
-// request, a granted name that could not be a catalogue's, a data folder the
-// holder has already, no template for the application.
-nuvex::CatalogoCopiaPtr CrearCatalogoAplicacion(
+// management-data folder per resource of the template (the RutaPlantillas
+// of the settings of `sesion`, whose client asks and becomes the catalogue's). No object after a failure, which is
+// reported: a refused request, a granted name that could not be a catalogue's, a data folder the holder has already, no
+// template for the application.
+nuvex::CatalogoCopiaPtr CrearCatalogoAplicacion(const SesionBqz &sesion,
     const nuvex::AplicacionIntegradaPtr &aplicacion, const nuvex::AplicacionesIntegradasPtr &aplicasInt);
 
 } // namespace UtilsGUI

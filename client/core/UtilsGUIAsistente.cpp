@@ -8,9 +8,9 @@ namespace UtilsGUI {
 
 namespace {
 
-std::function<void()> &AsistenteEstablecido()
+std::function<void(SesionBqz &)> &AsistenteEstablecido()
 {
-    static std::function<void()> asistente;
+    static std::function<void(SesionBqz &)> asistente;
     return asistente;
 }
 
@@ -25,16 +25,16 @@ void AsistenteNoDisponible()
 
 } // namespace
 
-void MostrarAsistenteInicial()
+void MostrarAsistenteInicial(SesionBqz &sesion)
 {
     if (AsistenteEstablecido()) {
-        AsistenteEstablecido()();
+        AsistenteEstablecido()(sesion);
         return;
     }
     AsistenteNoDisponible();
 }
 
-void EstablecerAsistenteInicial(std::function<void()> asistente)
+void EstablecerAsistenteInicial(std::function<void(SesionBqz &)> asistente)
 {
     AsistenteEstablecido() = std::move(asistente);
 }

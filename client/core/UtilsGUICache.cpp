@@ -1,6 +1,5 @@
 #include "client/core/UtilsGUICache.h"
 
-#include "client/core/MainMod.h"
 #include "nuvex/base/Error.h"
 #include "nuvex/motor/CacheArchivos.h"
 
@@ -24,9 +23,9 @@ bool EsCarpetaPeligrosa(const QString &ruta)
 
 } // namespace
 
-void PurgarCache(const std::shared_ptr<dao::Database> &bd)
+void PurgarCache(const SesionBqz &sesion, const std::shared_ptr<dao::Database> &bd)
 {
-    const QString ruta = MainMod::objConfig ? MainMod::objConfig->RutaCache() : QString();
+    const QString ruta = sesion.objConfig ? sesion.objConfig->RutaCache() : QString();
     if (EsCarpetaPeligrosa(ruta))
         throw nuvex::Error(5, QStringLiteral("La carpeta de la caché no es válida: \"%1\"").arg(ruta));
     nuvex::CacheArchivos cache;

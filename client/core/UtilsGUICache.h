@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
 #include "dao/Database.h"
 
 #include <memory>
@@ -11,6 +12,6 @@ namespace UtilsGUI {
 // Raises nuvex::Error, deleting nothing, for a cache folder that could hold
 // anything else: empty, relative, the root or the user's home; and when the
 // cache object fails. Without a database only the files go.
-void PurgarCache(const std::shared_ptr<dao::Database> &bd);
+void PurgarCache(const SesionBqz &sesion, const std::shared_ptr<dao::Database> &bd);
 
 } // namespace UtilsGUI

@@ -16,13 +16,13 @@ QPoint PosicionPeticion(qint16 izquierda, qint16 arriba, QSize pantalla, QSize p
     return {x, y};
 }
 
-qint16 PedirClave(const QString &claveEsperada, const QString &peticion, quint8 maxIntentos, qint16 izquierda,
-    qint16 arriba, const QString &titulo)
+qint16 PedirClave(const SesionBqz &sesion, const QString &claveEsperada, const QString &peticion, quint8 maxIntentos,
+    qint16 izquierda, qint16 arriba, const QString &titulo)
 {
     QString esperada = claveEsperada;
-    if (esperada.isEmpty() && MainMod::objConfig && MainMod::objConfig->ClavePaso())
-        esperada = MainMod::objConfig->ClavePaso()->Valor();
-    frmClavePaso prompt;
+    if (esperada.isEmpty() && sesion.objConfig && sesion.objConfig->ClavePaso())
+        esperada = sesion.objConfig->ClavePaso()->Valor();
+    frmClavePaso prompt(sesion);
     prompt.setTxtPeticion(peticion);
     prompt.setClaveCompara(esperada);
     prompt.setMaxIntentos(maxIntentos);

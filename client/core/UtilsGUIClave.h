@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
+
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -11,8 +13,8 @@ namespace UtilsGUI {
 // up, 4 cancelled). An empty expected password stands for the pass key of
 // the settings. `izquierda` and `arriba` are in twips (15 to a pixel); a
 // negative one centres the prompt on the screen on that axis.
-qint16 PedirClave(const QString &claveEsperada, const QString &peticion, quint8 maxIntentos, qint16 izquierda,
-    qint16 arriba, const QString &titulo);
+qint16 PedirClave(const SesionBqz &sesion, const QString &claveEsperada, const QString &peticion, quint8 maxIntentos,
+    qint16 izquierda, qint16 arriba, const QString &titulo);
 
 // The prompt's top-left corner in pixels for a screen and a prompt size.
 QPoint PosicionPeticion(qint16 izquierda, qint16 arriba, QSize pantalla, QSize peticion);

@@ -1,6 +1,5 @@
 #include "client/core/UtilsGUIManual.h"
 
-#include "client/core/MainMod.h"
 #include "common/Utilidades.h"
 #include "plataforma/AbridorUrl.h"
 
@@ -13,12 +12,12 @@ QString DireccionManual(const QString &base, const QString &tema)
     return Utilidades::AgregarSeparador(base.trimmed(), QLatin1Char('/')) + tema;
 }
 
-void AbrirManual(const QString &tema)
+void AbrirManual(const SesionBqz &sesion, const QString &tema)
 {
     QString base;
-    if (MainMod::objConfig && !MainMod::objConfig->ArchivoMaster().isEmpty())
+    if (sesion.objConfig && !sesion.objConfig->ArchivoMaster().isEmpty())
         base = Utilidades::LeerIni(
-            QStringLiteral("GUI"), QStringLiteral("URLManual"), MainMod::objConfig->ArchivoMaster());
+            QStringLiteral("GUI"), QStringLiteral("URLManual"), sesion.objConfig->ArchivoMaster());
     if (base.isEmpty())
         base = DireccionManualPredeterminada();
     // The opener refuses (and logs) whatever is not a web address: the base

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
+
 #include <QString>
 
 // The online manual.
@@ -12,7 +14,7 @@ namespace UtilsGUI {
 // DireccionManualPredeterminada. Only an http or https address is opened,
 // through the URL-opener seam (plataforma::AbridorUrl); any other base is
 // refused with a warning in the log, as is every failure: nothing is shown.
-void AbrirManual(const QString &tema);
+void AbrirManual(const SesionBqz &sesion, const QString &tema);
 
 // The address AbrirManual opens for `tema` over the base address `base`.
 QString DireccionManual(const QString &base, const QString &tema);

@@ -35,12 +35,12 @@ const QString kFinRegistro = QStringLiteral("\r\n\r\n");
 constexpr int kErrorSinObjeto = 91;
 
 // The process's client, held by the request that uses it: whatever
-// replaces MainMod::objCom meanwhile, it lives until its answer is read.
-nuvex::ClientePeticionesPtr Cliente()
+// replaces the session's objCom meanwhile, it lives until its answer is read.
+nuvex::ClientePeticionesPtr Cliente(const SesionBqz &sesion)
 {
-    if (!MainMod::objCom)
+    if (!sesion.objCom)
         throw Utilidades::ErrorEjecucion(kErrorSinObjeto, QStringLiteral("No hay ningún cliente de peticiones"));
-    return MainMod::objCom;
+    return sesion.objCom;
 }
 
 QString Dia(const QDate &fecha)
@@ -82,11 +82,11 @@ int Puerto16(const QString &texto)
 
 } // namespace
 
-void CargarComboCatalogos(QComboBox *combo, const QString &nombreBuscado)
+void CargarComboCatalogos(const SesionBqz &sesion, QComboBox *combo, const QString &nombreBuscado)
 {
     QStringList nombres;
     try {
-        const nuvex::ClientePeticionesPtr propio = Cliente();
+        const nuvex::ClientePeticionesPtr propio = Cliente(sesion);
         nuvex::ClientePeticiones &cliente = *propio;
         cliente.setComando(QStringLiteral("CLC"));
         cliente.Ejecutar();
@@ -116,11 +116,11 @@ void CargarComboCatalogos(QComboBox *combo, const QString &nombreBuscado)
     }
 }
 
-void CargarListaCopias(const QDate &desde, const QDate &hasta, QTreeWidget *lista)
+void CargarListaCopias(const SesionBqz &sesion, const QDate &desde, const QDate &hasta, QTreeWidget *lista)
 {
     PunteroOcupado puntero;
     try {
-        const nuvex::ClientePeticionesPtr propio = Cliente();
+        const nuvex::ClientePeticionesPtr propio = Cliente(sesion);
         nuvex::ClientePeticiones &cliente = *propio;
         cliente.AgregarParametro(QStringLiteral("fecha_desde"), Dia(desde));
         cliente.AgregarParametro(QStringLiteral("fecha_hasta"), Dia(hasta));
@@ -166,13 +166,13 @@ void CargarListaCopias(const QDate &desde, const QDate &hasta, QTreeWidget *list
     }
 }
 
-nuvex::CatalogoCopiaPtr ObtenerCatalogoCopia(const QString &idBackup, bool *rechazada)
+nuvex::CatalogoCopiaPtr ObtenerCatalogoCopia(const SesionBqz &sesion, const QString &idBackup, bool *rechazada)
 {
     if (rechazada)
         *rechazada = false;
     PunteroOcupado puntero;
     try {
-        const nuvex::ClientePeticionesPtr propio = Cliente();
+        const nuvex::ClientePeticionesPtr propio = Cliente(sesion);
         nuvex::ClientePeticiones &cliente = *propio;
         nuvex::CatalogoCopiaPtr contenido = nuvex::ListadoPorPaginas::Leer(cliente, idBackup.toLongLong(), false);
         if (!contenido) {
@@ -187,13 +187,13 @@ nuvex::CatalogoCopiaPtr ObtenerCatalogoCopia(const QString &idBackup, bool *rech
     }
 }
 
-void CargarListaRegistros(const QDate &desde, const QDate &hasta, QTreeWidget *lista, bool info, bool avisos,
-    bool errores, const std::shared_ptr<dao::Database> &bd)
+void CargarListaRegistros(const SesionBqz &sesion, const QDate &desde, const QDate &hasta, QTreeWidget *lista,
+    bool info, bool avisos, bool errores, const std::shared_ptr<dao::Database> &bd)
 {
     lista->clear();
     PunteroOcupado puntero;
     try {
-        const nuvex::ClientePeticionesPtr propio = Cliente();
+        const nuvex::ClientePeticionesPtr propio = Cliente(sesion);
         nuvex::ClientePeticiones &cliente = *propio;
         SubidaRegistrosLocales subida(bd);
         if (bd)
@@ -275,11 +275,11 @@ void CargarListaRegistros(const QDate &desde, const QDate &hasta, QTreeWidget *l
     }
 }
 
-nuvex::RegistroPtr ObtenerDetalleLog(const QString &idLog)
+nuvex::RegistroPtr ObtenerDetalleLog(const SesionBqz &sesion, const QString &idLog)
 {
     PunteroOcupado puntero;
     try {
-        const nuvex::ClientePeticionesPtr propio = Cliente();
+        const nuvex::ClientePeticionesPtr propio = Cliente(sesion);
         nuvex::ClientePeticiones &cliente = *propio;
         cliente.setComando(QStringLiteral("CL"));
         cliente.AgregarParametro(QStringLiteral("idlog"), idLog);
@@ -303,9 +303,9 @@ nuvex::RegistroPtr ObtenerDetalleLog(const QString &idLog)
     return nullptr;
 }
 
-void EnviarTarea(const nuvex::TareaProgramadaPtr &tarea, const QString &nombreCatalogo)
+void EnviarTarea(const SesionBqz &sesion, const nuvex::TareaProgramadaPtr &tarea, const QString &nombreCatalogo)
 {
-    const nuvex::ClientePeticionesPtr propio = Cliente();
+    const nuvex::ClientePeticionesPtr propio = Cliente(sesion);
     nuvex::ClientePeticiones &cliente = *propio;
     cliente.setComando(QStringLiteral("GT"));
     if (tarea)
@@ -316,14 +316,14 @@ void EnviarTarea(const nuvex::TareaProgramadaPtr &tarea, const QString &nombreCa
         MostrarErrorPeticion(cliente, TitularErrorDeComunicacion());
 }
 
-bool GuardarConfigServidor(const nuvex::Configuracion &config, const QString &excesoCuota)
+bool GuardarConfigServidor(SesionBqz &sesion, const nuvex::Configuracion &config, const QString &excesoCuota)
 {
     PunteroOcupado puntero;
-    if (!MainMod::objCom) {
+    if (!sesion.objCom) {
         // Kept at once: a fault while it is filled leaves it in place, as it
         // would stay until the next Config2Com anyway.
-        MainMod::objCom = std::make_shared<nuvex::ClientePeticiones>();
-        nuvex::ClientePeticiones &nuevo = *MainMod::objCom;
+        sesion.objCom = std::make_shared<nuvex::ClientePeticiones>();
+        nuvex::ClientePeticiones &nuevo = *sesion.objCom;
         nuevo.HostPrincipal()->setIP(config.Servidor());
         nuevo.HostPrincipal()->setAppSM(config.AppSufijo());
         nuevo.HostPrincipal()->setPuerto(Puerto16(config.Puerto()));
@@ -336,7 +336,7 @@ bool GuardarConfigServidor(const nuvex::Configuracion &config, const QString &ex
         nuevo.setCertificadoCA(nuvex::ClientePeticiones::CertificadoCADe(MainMod::CarpetaProgramas()));
         Utilidades::CargarHosts(nuevo, config);
     }
-    const nuvex::ClientePeticionesPtr propio = MainMod::objCom;
+    const nuvex::ClientePeticionesPtr propio = sesion.objCom;
     nuvex::ClientePeticiones &cliente = *propio;
     cliente.setComando(QStringLiteral("GCSM"));
     cliente.AgregarParametro(QStringLiteral("grupoa_email"), config.EmailGrupoA());

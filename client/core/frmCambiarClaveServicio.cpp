@@ -9,9 +9,9 @@
 #include <QPalette>
 #include <QPushButton>
 
-frmCambiarClaveServicio::frmCambiarClaveServicio(QWidget *parent)
+frmCambiarClaveServicio::frmCambiarClaveServicio(SesionBqz &sesion, QWidget *parent)
     : QDialog(parent)
-    , m_logica(MainMod::CarpetaProgramas())
+    , m_logica(sesion, MainMod::CarpetaProgramas())
 {
     setObjectName(QStringLiteral("frmCambiarClaveServicio"));
     setWindowTitle(QStringLiteral("Modificar clave de servicio"));
@@ -60,8 +60,8 @@ frmCambiarClaveServicio::frmCambiarClaveServicio(QWidget *parent)
     // Cancel, Escape and the close box change nothing: QDialog's reject.
     connect(m_cancelar, &QPushButton::clicked, this, &QDialog::reject);
 
-    if (MainMod::objConfig)
-        m_usuario->setText(MainMod::objConfig->Usuario());
+    if (sesion.objConfig)
+        m_usuario->setText(sesion.objConfig->Usuario());
 }
 
 void frmCambiarClaveServicio::showEvent(QShowEvent *evento)

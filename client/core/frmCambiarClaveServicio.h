@@ -14,7 +14,7 @@ class frmCambiarClaveServicio : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmCambiarClaveServicio(QWidget *parent = nullptr);
+    explicit frmCambiarClaveServicio(SesionBqz &sesion, QWidget *parent = nullptr);
 
     CambioClaveServicio &Logica() { return m_logica; }
 

@@ -15,7 +15,7 @@
 #include <QPalette>
 #include <QPushButton>
 
-frmClavePaso::frmClavePaso(QWidget *parent)
+frmClavePaso::frmClavePaso(const SesionBqz &sesion, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmClavePaso"));
@@ -60,8 +60,8 @@ frmClavePaso::frmClavePaso(QWidget *parent)
             Aceptar();
     });
 
-    if (MainMod::objConfig)
-        m_usuario->setText(MainMod::objConfig->Usuario());
+    if (sesion.objConfig)
+        m_usuario->setText(sesion.objConfig->Usuario());
     CargarImagenClave(m_cargador, *m_imagen, MainMod::CarpetaProgramas());
 }
 

@@ -2,6 +2,7 @@
 
 #include "client/controls/LoadPNG.h"
 #include "client/core/ComprobacionClavePaso.h"
+#include "client/core/SesionBqz.h"
 
 #include <QDialog>
 
@@ -20,7 +21,8 @@ class frmClavePaso : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmClavePaso(QWidget *parent = nullptr);
+    // The settings of `sesion` give the user code shown.
+    explicit frmClavePaso(const SesionBqz &sesion, QWidget *parent = nullptr);
     ~frmClavePaso() override;
 
     QString ClaveCompara() const { return m_comprobacion.ClaveCompara(); }

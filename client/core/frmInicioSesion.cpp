@@ -12,9 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-frmInicioSesion::frmInicioSesion(QWidget *parent)
+frmInicioSesion::frmInicioSesion(SesionBqz &sesion, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_logica(MainMod::CarpetaProgramas())
+    , m_logica(sesion, MainMod::CarpetaProgramas())
 {
     setObjectName(QStringLiteral("frmInicioSesion"));
     setWindowTitle(QStringLiteral("Inicio de sesión en Salvix"));
@@ -62,8 +62,8 @@ frmInicioSesion::frmInicioSesion(QWidget *parent)
             Conectar();
     });
 
-    if (MainMod::objConfig)
-        m_usuario->setText(MainMod::objConfig->Usuario());
+    if (sesion.objConfig)
+        m_usuario->setText(sesion.objConfig->Usuario());
     CargarImagenClave(m_cargador, *m_imagen, MainMod::CarpetaProgramas());
 }
 

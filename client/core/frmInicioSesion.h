@@ -19,7 +19,7 @@ class frmInicioSesion : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmInicioSesion(QWidget *parent = nullptr);
+    explicit frmInicioSesion(SesionBqz &sesion, QWidget *parent = nullptr);
     ~frmInicioSesion() override;
 
     InicioSesion &Logica() { return m_logica; }

@@ -201,48 +201,49 @@ AplicacionOpciones::Comprobacion AplicacionOpciones::Comprobar(const nuvex::Conf
     return c;
 }
 
-bool AplicacionOpciones::Aplicar(const Entradas &entradas, Estado &estado, const std::shared_ptr<dao::Database> &bd)
+bool AplicacionOpciones::Aplicar(
+    SesionBqz &sesion, const Entradas &entradas, Estado &estado, const std::shared_ptr<dao::Database> &bd)
 {
-    if (!MainMod::objConfig)
+    if (!sesion.objConfig)
         return false;
-    Comprobacion comprobacion = Comprobar(*MainMod::objConfig, entradas);
+    Comprobacion comprobacion = Comprobar(*sesion.objConfig, entradas);
     if (!comprobacion.errores.isEmpty()) {
         Utilidades::MostrarMensaje(TextoErrores(comprobacion.errores), Utilidades::Indicadores::IconoAviso);
         return false;
     }
-    Confirmar(comprobacion, entradas, estado, bd);
+    Confirmar(sesion, comprobacion, entradas, estado, bd);
     return true;
 }
 
-void AplicacionOpciones::Confirmar(
-    Comprobacion &comprobacion, const Entradas &entradas, Estado &estado, const std::shared_ptr<dao::Database> &bd)
+void AplicacionOpciones::Confirmar(SesionBqz &sesion, Comprobacion &comprobacion, const Entradas &entradas,
+    Estado &estado, const std::shared_ptr<dao::Database> &bd)
 {
     const nuvex::Configuracion &copia = *comprobacion.copia;
     {
-        const nuvex::Configuracion &guardada = *MainMod::objConfig;
+        const nuvex::Configuracion &guardada = *sesion.objConfig;
         if (copia.EmailGrupoA() != guardada.EmailGrupoA() || copia.PropNotiGrupoA() != guardada.PropNotiGrupoA()
             || copia.EmailGrupoB() != guardada.EmailGrupoB() || copia.PropNotiGrupoB() != guardada.PropNotiGrupoB())
             estado.cambiosServidor = true;
     }
 
-    MainMod::objConfig = copia.Clonar();
-    if (MainMod::objCom && MainMod::objCom->ConfigCambiada())
-        MainMod::Com2Config();
+    sesion.objConfig = copia.Clonar();
+    if (sesion.objCom && sesion.objCom->ConfigCambiada())
+        MainMod::Com2Config(sesion);
 
     // The settings are committed in memory whatever the save answers; a
     // refused save is told, naming the file, so that it is not taken for done.
     try {
-        MainMod::objConfig->Guardar();
+        sesion.objConfig->Guardar();
     } catch (const nuvex::Error &error) {
         Utilidades::MostrarMensaje(QStringLiteral("No se pudo guardar la configuración en ")
-                + MainMod::objConfig->ArchivoMaster() + kCrLf + kCrLf + error.Descripcion(),
+                + sesion.objConfig->ArchivoMaster() + kCrLf + kCrLf + error.Descripcion(),
             Utilidades::Indicadores::IconoAviso);
     }
 
     if (estado.cambiosServidor) {
         bool enviada = false;
         try {
-            enviada = UtilsGUI::GuardarConfigServidor(*MainMod::objConfig, entradas.excesoCuota);
+            enviada = UtilsGUI::GuardarConfigServidor(sesion, *sesion.objConfig, entradas.excesoCuota);
         } catch (const std::exception &error) {
             Utilidades::MostrarMensaje(
                 UtilsGUI::TitularErrorDeComunicacion() + kCrLf + kCrLf + QString::fromUtf8(error.what()),
@@ -263,8 +264,8 @@ void AplicacionOpciones::Confirmar(
         }
     }
 
-    MovimientoCache::Proponer(estado.rutaCacheInicial, MainMod::objConfig->RutaCache(), bd);
-    MainMod::Config2Com();
+    MovimientoCache::Proponer(estado.rutaCacheInicial, sesion.objConfig->RutaCache(), bd);
+    MainMod::Config2Com(sesion);
 }
 
 QString AplicacionOpciones::TextoErrores(const QStringList &errores)

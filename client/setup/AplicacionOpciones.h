@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
 #include "dao/Database.h"
 #include "nuvex/ajustes/Configuracion.h"
 #include "nuvex/catalogo/Registro.h"
@@ -13,7 +14,7 @@
 
 // The apply of the settings dialog ("Aceptar", "Aplicar"), display-free: the
 // entries of the pages are checked page by page on a clone of the settings
-// (MainMod::objConfig), every failed check joins one list, and only an empty
+// (the objConfig of the session), every failed check joins one list, and only an empty
 // list commits: the clone becomes the settings, which are saved, the
 // server-held settings are sent when they changed, the key-change records
 // are stored, the cache content may move and the request client is rebuilt.
@@ -88,10 +89,12 @@ public:
     // The cipher-key question is asked here, during the checks.
     static Comprobacion Comprobar(const nuvex::Configuracion &guardada, const Entradas &entradas);
 
-    // The whole apply over MainMod::objConfig and MainMod::objCom: True when
-    // committed; False when the list of errors was shown and nothing changed.
-    // `bd` is the main window's database, for the records and the cache.
-    static bool Aplicar(const Entradas &entradas, Estado &estado, const std::shared_ptr<dao::Database> &bd);
+    // The whole apply over the settings and the client of `sesion`: True
+    // when committed; False when the list of errors was shown and nothing
+    // changed. `bd` is the main window's database, for the records and the
+    // cache.
+    static bool Aplicar(
+        SesionBqz &sesion, const Entradas &entradas, Estado &estado, const std::shared_ptr<dao::Database> &bd);
 
     // The headline and the list of the one warning of a refused apply.
     static QString TextoErrores(const QStringList &errores);
@@ -99,6 +102,6 @@ public:
     static QString TextoFechaClave(const QDateTime &momento);
 
 private:
-    static void Confirmar(
-        Comprobacion &comprobacion, const Entradas &entradas, Estado &estado, const std::shared_ptr<dao::Database> &bd);
+    static void Confirmar(SesionBqz &sesion, Comprobacion &comprobacion, const Entradas &entradas, Estado &estado,
+        const std::shared_ptr<dao::Database> &bd);
 };

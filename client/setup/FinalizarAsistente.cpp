@@ -64,8 +64,10 @@ void Avisar(const QString &texto, quint32 icono)
 
 } // namespace
 
-FinalizarAsistente::FinalizarAsistente(const QString &carpetaProgramas, nuvex::ConfiguracionPtr config)
-    : m_carpetaProgramas(carpetaProgramas)
+FinalizarAsistente::FinalizarAsistente(
+    SesionBqz &sesion, const QString &carpetaProgramas, nuvex::ConfiguracionPtr config)
+    : m_sesion(sesion)
+    , m_carpetaProgramas(carpetaProgramas)
     , m_config(std::move(config))
 {
 }
@@ -183,7 +185,7 @@ void FinalizarAsistente::PrepararPrimerPuesto(const Datos &datos)
     }
 
     // Its own failure is shown by the request's wrapper and the pass goes on.
-    UtilsGUI::GuardarConfigServidor(config, datos.excesoCuota);
+    UtilsGUI::GuardarConfigServidor(m_sesion, config, datos.excesoCuota);
 
     EscribirSlave(m_carpetaProgramas, datos.carpetaDatos);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
 #include "nuvex/ajustes/Configuracion.h"
 
 #include <QString>
@@ -39,7 +40,9 @@ public:
     // How long the stop of the service and each "/u" run may take.
     static constexpr int TiempoLimiteMs = 60000;
 
-    FinalizarAsistente(const QString &carpetaProgramas, nuvex::ConfiguracionPtr config);
+    // `sesion`: the process's; its server-held settings request builds the
+    // process's first client there.
+    FinalizarAsistente(SesionBqz &sesion, const QString &carpetaProgramas, nuvex::ConfiguracionPtr config);
 
     // Runs the pass. False when a step stopped it; its message
     // ("Ocurrió el siguiente error " + number + ": " + description) was
@@ -66,6 +69,7 @@ private:
     void PrepararServicio(const Datos &datos);
     QString EnProgramas(const QString &nombre) const;
 
+    SesionBqz &m_sesion;
     QString m_carpetaProgramas;
     nuvex::ConfiguracionPtr m_config;
 };

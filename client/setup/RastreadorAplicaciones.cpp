@@ -73,11 +73,11 @@ bool PreguntarSi(const QString &texto)
 // The error a failed save leaves: the request client's last one (the
 // catalogue records each of its own failures there too), else the
 // catalogue's own when there is no client.
-QString TextoErrorGuardado(const nuvex::CatalogoCopia &catalogo)
+QString TextoErrorGuardado(const SesionBqz &sesion, const nuvex::CatalogoCopia &catalogo)
 {
     nuvex::ErrorComunicacionPtr ultimo;
-    if (MainMod::objCom && MainMod::objCom->Errores())
-        ultimo = MainMod::objCom->Errores()->UltimoError();
+    if (sesion.objCom && sesion.objCom->Errores())
+        ultimo = sesion.objCom->Errores()->UltimoError();
     if (ultimo)
         return QString::number(ultimo->Numero()) + QStringLiteral(": ") + ultimo->Descripcion();
     if (catalogo.UltimoError())
@@ -88,9 +88,10 @@ QString TextoErrorGuardado(const nuvex::CatalogoCopia &catalogo)
 
 } // namespace
 
-RastreadorAplicaciones::RastreadorAplicaciones(QTreeWidget *lista, QWidget *propietario,
+RastreadorAplicaciones::RastreadorAplicaciones(SesionBqz &sesion, QTreeWidget *lista, QWidget *propietario,
     std::shared_ptr<dao::Database> bd, nuvex::AplicacionesIntegradasPtr aplicasInt)
     : m_lista(lista)
+    , m_sesion(sesion)
     , m_propietario(propietario)
     , m_bd(std::move(bd))
     , m_aplicasInt(std::move(aplicasInt))
@@ -223,10 +224,10 @@ void RastreadorAplicaciones::IntegrarAplicacion(const QString &nombreClave, cons
 
 void RastreadorAplicaciones::OfrecerCatalogo(const nuvex::AplicacionIntegradaPtr &aplicacion)
 {
-    const nuvex::CatalogoCopiaPtr catalogo = UtilsGUI::CrearCatalogoAplicacion(aplicacion, m_aplicasInt);
+    const nuvex::CatalogoCopiaPtr catalogo = UtilsGUI::CrearCatalogoAplicacion(m_sesion, aplicacion, m_aplicasInt);
     if (!catalogo)
         return;
-    if (const nuvex::ConfiguracionPtr config = MainMod::objConfig) {
+    if (const nuvex::ConfiguracionPtr config = m_sesion.objConfig) {
         // Without a folder of its own the catalogue goes where the
         // installation keeps catalogues, never beside the working folder.
         if (!config->RutaCatalogos().isEmpty())
@@ -253,17 +254,17 @@ void RastreadorAplicaciones::OfrecerCatalogo(const nuvex::AplicacionIntegradaPtr
     if (PreguntarSi(pregunta)) {
         // No task handed in: the editor opens with its defaults.
         frmProgramacionTareas::setTarea(nullptr);
-        frmProgramacionTareas editor(m_propietario);
+        frmProgramacionTareas editor(m_sesion, m_propietario);
         Dialogos::Mostrar(editor);
         tarea = frmProgramacionTareas::Tarea();
         if (tarea)
             tarea->setBD(m_bd);
     }
 
-    catalogo->setCliente(MainMod::objCom);
+    catalogo->setCliente(m_sesion.objCom);
     if (!catalogo->Guardar(QString(), false)) {
-        Utilidades::MostrarMensaje(
-            QStringLiteral("Error tratando de guardar el catálogo: ") + kCRLF + kCRLF + TextoErrorGuardado(*catalogo),
+        Utilidades::MostrarMensaje(QStringLiteral("Error tratando de guardar el catálogo: ") + kCRLF + kCRLF
+                + TextoErrorGuardado(m_sesion, *catalogo),
             Utilidades::Indicadores::IconoError);
         return;
     }
@@ -271,7 +272,7 @@ void RastreadorAplicaciones::OfrecerCatalogo(const nuvex::AplicacionIntegradaPtr
         return;
     tarea->setNombre(catalogo->Nombre());
     if (tarea->Guardar())
-        UtilsGUI::EnviarTarea(tarea, catalogo->Nombre());
+        UtilsGUI::EnviarTarea(m_sesion, tarea, catalogo->Nombre());
 }
 
 void RastreadorAplicaciones::AgregarAplicacionManual()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
 #include "dao/Database.h"
 #include "nuvex/aplicaciones/AplicacionIntegrada.h"
 #include "nuvex/aplicaciones/AplicacionesIntegradas.h"
@@ -35,9 +36,10 @@ public:
     // folder. `propietario`: the owner of the schedule editor and the file
     // picker (may be nullptr). `bd`: the main window's database.
     // `aplicasInt`: the main window's holder, where every application that
-    // gets a catalogue is added.
-    RastreadorAplicaciones(QTreeWidget *lista, QWidget *propietario, std::shared_ptr<dao::Database> bd,
-        nuvex::AplicacionesIntegradasPtr aplicasInt);
+    // gets a catalogue is added. `sesion`: the settings its catalogues take
+    // their defaults from and the client that asks for and saves them.
+    RastreadorAplicaciones(SesionBqz &sesion, QTreeWidget *lista, QWidget *propietario,
+        std::shared_ptr<dao::Database> bd, nuvex::AplicacionesIntegradasPtr aplicasInt);
 
     // The executable base names the scan knows, as six comma-separated
     // groups, in the order they are probed.
@@ -94,6 +96,7 @@ private:
     void ProbarNombre(const QString &nombre);
 
     QTreeWidget *m_lista;
+    SesionBqz &m_sesion;
     QWidget *m_propietario;
     std::shared_ptr<dao::Database> m_bd;
     nuvex::AplicacionesIntegradasPtr m_aplicasInt;

@@ -10,7 +10,7 @@
 
 bool VentanasPreparacion::RastrearAplicaciones(QWidget *propietario, const Datos &datos, bool alActivar)
 {
-    frmRastrearAplicas rastreador(propietario, datos.bd, datos.aplicasInt);
+    frmRastrearAplicas rastreador(m_sesion, propietario, datos.bd, datos.aplicasInt);
     rastreador.setCerrar(alActivar);
     Dialogos::Mostrar(rastreador);
     return rastreador.Recargar();
@@ -18,7 +18,7 @@ bool VentanasPreparacion::RastrearAplicaciones(QWidget *propietario, const Datos
 
 bool VentanasPreparacion::Opciones(QWidget *propietario, const Datos &datos)
 {
-    frmOpciones ajustes(datos.bd, datos.aplicasInt, propietario);
+    frmOpciones ajustes(m_sesion, datos.bd, datos.aplicasInt, propietario);
     Dialogos::Mostrar(ajustes);
     return ajustes.NuevasAplicas;
 }
@@ -31,13 +31,13 @@ void VentanasPreparacion::AcercaDe(QWidget *propietario)
 
 void VentanasPreparacion::SoporteTecnico(QWidget *propietario)
 {
-    frmSoporteTecnico soporte(propietario);
+    frmSoporteTecnico soporte(m_sesion, propietario);
     Dialogos::Mostrar(soporte);
 }
 
-void VentanasPreparacion::AsistenteInicial()
+void VentanasPreparacion::AsistenteInicial(SesionBqz &sesion)
 {
-    frmMiPrimeraVez asistente;
+    frmMiPrimeraVez asistente(sesion);
     Dialogos::Mostrar(asistente);
     if (asistente.ResultadoAsistente() != frmMiPrimeraVez::Salida::Continuar)
         MainMod::Terminar(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
 #include "client/workspace/IVentanasPreparacion.h"
 
 // The setup room's windows as the main window opens them: each built over
@@ -8,6 +9,13 @@
 class VentanasPreparacion : public IVentanasPreparacion
 {
 public:
+    // `sesion`: the process's settings and client, which the windows read
+    // and the settings dialog replaces; it outlives this object.
+    explicit VentanasPreparacion(SesionBqz &sesion)
+        : m_sesion(sesion)
+    {
+    }
+
     bool RastrearAplicaciones(QWidget *propietario, const Datos &datos, bool alActivar) override;
     bool Opciones(QWidget *propietario, const Datos &datos) override;
     void AcercaDe(QWidget *propietario) override;
@@ -16,5 +24,8 @@ public:
     // The first-run wizard, as the start-up shows it while no installation
     // is there (UtilsGUI::EstablecerAsistenteInicial); leaving it any way
     // but to its end ends the process.
-    static void AsistenteInicial();
+    static void AsistenteInicial(SesionBqz &sesion);
+
+private:
+    SesionBqz &m_sesion;
 };

@@ -6,6 +6,7 @@
 #include "client/core/MainMod.h"
 #include "client/setup/AcercaDe.h"
 #include "client/setup/frmPruebas.h"
+#include "common/ControlesBasicos.h"
 #include "common/Utilidades.h"
 
 #include <QFrame>
@@ -29,13 +30,12 @@ QFrame *Linea(const char *nombre, const QColor &color, int grueso, QWidget *padr
     return linea;
 }
 
+// The window's labels: plain text that wraps.
 QLabel *Etiqueta(const char *nombre, QWidget *padre)
 {
-    auto *etiqueta = new QLabel(padre);
-    etiqueta->setObjectName(QString::fromLatin1(nombre));
-    etiqueta->setTextFormat(Qt::PlainText);
-    etiqueta->setWordWrap(true);
-    return etiqueta;
+    ControlesBasicos::FormaEtiqueta forma;
+    forma.ajustarLineas = true;
+    return ControlesBasicos::Etiqueta(padre, QString::fromLatin1(nombre), QString(), forma);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "client/core/UtilsGUIManual.h"
 #include "client/core/ValidadorCentral.h"
 #include "client/setup/FinalizarAsistente.h"
+#include "common/ControlesBasicos.h"
 #include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesGui.h"
@@ -39,10 +40,9 @@ namespace I = Utilidades::Indicadores;
 
 QLabel *Etiqueta(const QString &texto, QWidget *padre, bool ajustar = false)
 {
-    auto *etiqueta = new QLabel(texto, padre);
-    etiqueta->setTextFormat(Qt::PlainText);
-    etiqueta->setWordWrap(ajustar);
-    return etiqueta;
+    ControlesBasicos::FormaEtiqueta forma;
+    forma.ajustarLineas = ajustar;
+    return ControlesBasicos::Etiqueta(padre, QString(), texto, forma);
 }
 
 QLabel *Encabezado(const QString &texto, QWidget *padre)
@@ -60,12 +60,10 @@ template <typename T> T *Con(T *control, const char *nombre)
     return control;
 }
 
+// Enter belongs to the boxes; no button is pressed by it.
 QPushButton *Boton(const QString &texto, const char *nombre, QWidget *padre)
 {
-    auto *boton = Con(new QPushButton(texto, padre), nombre);
-    // Enter belongs to the boxes; no button is pressed by it.
-    boton->setAutoDefault(false);
-    return boton;
+    return ControlesBasicos::Boton(padre, QString::fromLatin1(nombre), texto);
 }
 
 QLineEdit *SoloLectura(const char *nombre, QWidget *padre)
@@ -94,8 +92,9 @@ const QString TextoRutaComunNoValida = QStringLiteral(
 
 } // namespace
 
-frmMiPrimeraVez::frmMiPrimeraVez(QWidget *parent)
+frmMiPrimeraVez::frmMiPrimeraVez(SesionBqz &sesion, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_sesion(sesion)
     , m_carpetaProgramas(MainMod::CarpetaProgramas())
     , m_contrato(m_carpetaProgramas)
 {
@@ -205,7 +204,8 @@ QWidget *frmMiPrimeraVez::CrearBotones()
     rejilla->setColumnStretch(1, 1);
     rejilla->addWidget(grupo, 1, 2);
 
-    connect(m_ayuda, &QPushButton::clicked, this, [] { UtilsGUI::AbrirManual(QStringLiteral("asistente_inicial")); });
+    connect(m_ayuda, &QPushButton::clicked, this,
+        [this] { UtilsGUI::AbrirManual(m_sesion, QStringLiteral("asistente_inicial")); });
     connect(m_anterior, &QPushButton::clicked, this, &frmMiPrimeraVez::Anterior);
     connect(m_siguiente, &QPushButton::clicked, this, &frmMiPrimeraVez::Siguiente);
     connect(m_finalizar, &QPushButton::clicked, this, &frmMiPrimeraVez::Finalizar);
@@ -783,7 +783,7 @@ void frmMiPrimeraVez::Finalizar()
     datos.programador = m_check4->isChecked();
 
     Ocupado(true);
-    FinalizarAsistente pasada(m_carpetaProgramas, ConfigAsistente());
+    FinalizarAsistente pasada(m_sesion, m_carpetaProgramas, ConfigAsistente());
     const bool hecho = pasada.Ejecutar(datos);
     Ocupado(false);
     if (!hecho)

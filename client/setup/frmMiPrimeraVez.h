@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
 #include "client/setup/ContratoAsistente.h"
 #include "client/setup/PasosAsistente.h"
 #include "nuvex/ajustes/Configuracion.h"
@@ -34,7 +35,9 @@ public:
         Terminar, // finished without it: the program ends
     };
 
-    explicit frmMiPrimeraVez(QWidget *parent = nullptr);
+    // `sesion`: the process's settings and client, which the end of the
+    // wizard may give its first client.
+    explicit frmMiPrimeraVez(SesionBqz &sesion, QWidget *parent = nullptr);
     ~frmMiPrimeraVez() override;
 
     int Paso() const { return m_paso; }
@@ -89,6 +92,7 @@ private:
     bool m_contratoDescargado = false;
     bool m_ocupado = false;
     Salida m_salida = Salida::Abandonado;
+    SesionBqz &m_sesion;
     nuvex::ConfiguracionPtr m_config;
     QString m_carpetaProgramas;
     ContratoAsistente m_contrato;

@@ -163,8 +163,9 @@ QWidget *Fila(std::initializer_list<QWidget *> controles, bool estirar = true)
 } // namespace
 
 frmOpciones::frmOpciones(
-    std::shared_ptr<dao::Database> bd, nuvex::AplicacionesIntegradasPtr aplicasInt, QWidget *parent)
+    SesionBqz &sesion, std::shared_ptr<dao::Database> bd, nuvex::AplicacionesIntegradasPtr aplicasInt, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_sesion(sesion)
     , m_bd(std::move(bd))
     , m_aplicasInt(std::move(aplicasInt))
 {
@@ -632,7 +633,7 @@ void frmOpciones::TabStrip1_Click()
 
 void frmOpciones::CargarOpciones()
 {
-    const nuvex::ConfiguracionPtr config = MainMod::objConfig;
+    const nuvex::ConfiguracionPtr config = m_sesion.objConfig;
     for (TxtBoxPwd *p : {text1, Text2, Text3, Text4, Text7, Text8})
         p->setTexto(QString());
     if (!config) {
@@ -715,17 +716,17 @@ void frmOpciones::CargarAplicaciones(bool vaciar)
 
 void frmOpciones::CargarConfigServidor()
 {
-    if (!MainMod::objConfig) {
+    if (!m_sesion.objConfig) {
         // No settings to build a client from: nothing the server holds can be shown.
         m_servidorDisponible = false;
         HabilitarGrupos(false, false);
         return;
     }
     const PunteroOcupado ocupado;
-    if (!MainMod::objCom)
-        MainMod::Config2Com();
+    if (!m_sesion.objCom)
+        MainMod::Config2Com(m_sesion);
     // The request's own client, alive until its answer is read.
-    const nuvex::ClientePeticionesPtr propio = MainMod::objCom;
+    const nuvex::ClientePeticionesPtr propio = m_sesion.objCom;
     nuvex::ClientePeticiones &cliente = *propio;
     cliente.setComando(QStringLiteral("OCSM"));
     if (!cliente.Ejecutar()) {
@@ -740,8 +741,8 @@ void frmOpciones::CargarConfigServidor()
     m_servidorDisponible = true;
     HabilitarGrupos(true, true);
     const RespuestasCuenta::ConfigServidor servidor = RespuestasCuenta::LeerConfigServidor(*cliente.Respuesta());
-    if (MainMod::objConfig) {
-        nuvex::Configuracion &config = *MainMod::objConfig;
+    if (m_sesion.objConfig) {
+        nuvex::Configuracion &config = *m_sesion.objConfig;
         config.setEmailGrupoA(servidor.emailGrupoA);
         config.setPropNotiGrupoA(servidor.propNotiGrupoA);
         config.setEmailGrupoB(servidor.emailGrupoB);
@@ -756,14 +757,14 @@ void frmOpciones::CargarConfigServidor()
 
 void frmOpciones::ActualizarAhora()
 {
-    if (!MainMod::objConfig)
+    if (!m_sesion.objConfig)
         return;
     Command9->setEnabled(false);
-    if (!MainMod::objCom)
-        MainMod::Config2Com();
+    if (!m_sesion.objCom)
+        MainMod::Config2Com(m_sesion);
     // The request's own client: whatever replaces the process's meanwhile,
     // this one lives until its answer is read.
-    const nuvex::ClientePeticionesPtr cliente = MainMod::objCom;
+    const nuvex::ClientePeticionesPtr cliente = m_sesion.objCom;
     bool correcto = false;
     {
         const PunteroOcupado ocupado;
@@ -799,11 +800,11 @@ void frmOpciones::MostrarDatosServicio(const nuvex::ClientePeticiones &cliente, 
 
 void frmOpciones::VerClaveActual()
 {
-    const nuvex::ConfiguracionPtr config = MainMod::objConfig;
+    const nuvex::ConfiguracionPtr config = m_sesion.objConfig;
     if (!config)
         return;
     const auto valor = [](const nuvex::ClaveSecretaPtr &clave) { return clave ? clave->Valor() : QString(); };
-    const qint16 resultado = UtilsGUI::PedirClave(valor(config->ClaveServicio()),
+    const qint16 resultado = UtilsGUI::PedirClave(m_sesion, valor(config->ClaveServicio()),
         QStringLiteral("Es necesario indicar la clave de servicio para continuar con esta operación"), 3, -1, -1,
         QStringLiteral("Salvix"));
     if (resultado == MainMod::ClaveCorrecta) {
@@ -829,7 +830,7 @@ void frmOpciones::PurgarCache()
         != Utilidades::Respuestas::Si)
         return;
     try {
-        UtilsGUI::PurgarCache(m_bd);
+        UtilsGUI::PurgarCache(m_sesion, m_bd);
     } catch (const nuvex::Error &error) {
         Utilidades::MostrarMensaje(error.Descripcion(), Utilidades::Indicadores::IconoError);
     }
@@ -844,7 +845,7 @@ void frmOpciones::Examinar(QLineEdit *caja)
 
 void frmOpciones::RastrearAplicaciones()
 {
-    frmRastrearAplicas rastreador(nullptr, m_bd, m_aplicasInt);
+    frmRastrearAplicas rastreador(m_sesion, nullptr, m_bd, m_aplicasInt);
     Dialogos::Mostrar(rastreador);
     // Applications the tracker removed or registered without a catalogue are
     // only seen by reading the table again.
@@ -865,7 +866,7 @@ void frmOpciones::RastrearAplicaciones()
 
 void frmOpciones::ModificarContrasena()
 {
-    frmCambiarClaveServicio cambio(this);
+    frmCambiarClaveServicio cambio(m_sesion, this);
     Dialogos::Mostrar(cambio);
 }
 
@@ -912,5 +913,5 @@ AplicacionOpciones::Entradas frmOpciones::Entradas() const
 
 bool frmOpciones::AplicarOpciones()
 {
-    return AplicacionOpciones::Aplicar(Entradas(), m_estado, m_bd);
+    return AplicacionOpciones::Aplicar(m_sesion, Entradas(), m_estado, m_bd);
 }

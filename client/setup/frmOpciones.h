@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
 #include "client/setup/AplicacionOpciones.h"
 #include "dao/Database.h"
 #include "nuvex/aplicaciones/AplicacionesIntegradas.h"
@@ -29,7 +30,7 @@ class TiraPestanas;
 class TxtBoxPwd;
 
 // The settings dialog "Configuración": six pages over the installation's
-// settings (MainMod::objConfig), the two server-held settings (notification
+// settings (the objConfig of the session it is handed), the two server-held settings (notification
 // groups, authorised quota excess) and the list of integrated applications.
 // Nothing reaches the settings before "Aceptar" or "Aplicar", whose checks
 // and commit are AplicacionOpciones's. Every control carries its name as
@@ -46,16 +47,17 @@ class frmOpciones : public QDialog
 public:
     // `bd`: the installation's database, whose applications the last page
     // lists and whose cache rows a purge removes; `aplicasInt`: the holder
-    // the tracker registers into. Either may be nullptr.
-    frmOpciones(
-        std::shared_ptr<dao::Database> bd, nuvex::AplicacionesIntegradasPtr aplicasInt, QWidget *parent = nullptr);
+    // the tracker registers into. Either may be nullptr. `sesion`: the
+    // process's settings and client, which an apply replaces.
+    frmOpciones(SesionBqz &sesion, std::shared_ptr<dao::Database> bd, nuvex::AplicacionesIntegradasPtr aplicasInt,
+        QWidget *parent = nullptr);
     ~frmOpciones() override;
 
     // True once the tracker handed over or changed applications; the main
     // window reads it after the dialog closed.
     bool NuevasAplicas = false;
 
-    // Fills every control from MainMod::objConfig, then disables "Aplicar".
+    // Fills every control from the settings, then disables "Aplicar".
     void CargarOpciones();
     void HabilitarDiferencial(bool habilitado);
     // The checks and the commit; True when committed.
@@ -100,6 +102,7 @@ private:
     AplicacionOpciones::Entradas Entradas() const;
     void CargarAplicaciones(bool vaciar);
 
+    SesionBqz &m_sesion;
     std::shared_ptr<dao::Database> m_bd;
     nuvex::AplicacionesIntegradasPtr m_aplicasInt;
     TiraPestanas *TabStrip1 = nullptr;

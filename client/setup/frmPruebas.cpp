@@ -2,6 +2,7 @@
 
 #include "client/core/MainMod.h"
 #include "client/core/Puntero.h"
+#include "common/ControlesBasicos.h"
 #include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "nuvex/base/Error.h"
@@ -46,9 +47,7 @@ QPlainTextEdit *Multilinea(const char *nombre, QWidget *padre, const QString &te
 
 QPushButton *Boton(const char *nombre, const QString &texto, QWidget *padre, std::function<void()> accion = {})
 {
-    auto *boton = new QPushButton(texto, padre);
-    boton->setObjectName(QString::fromLatin1(nombre));
-    boton->setAutoDefault(false);
+    QPushButton *boton = ControlesBasicos::Boton(padre, QString::fromLatin1(nombre), texto);
     if (accion)
         QObject::connect(boton, &QPushButton::clicked, padre, std::move(accion));
     return boton;

@@ -5,6 +5,7 @@
 #include "client/core/MainMod.h"
 #include "client/core/UtilsGUIAplicaciones.h"
 #include "client/core/UtilsGUIManual.h"
+#include "common/ControlesBasicos.h"
 #include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "common/mLVEstado.h"
@@ -40,22 +41,6 @@ QString TextoNadaNuevo()
                           "en \"Agregar aplicación manualmente\"");
 }
 
-QLabel *Etiqueta(const QString &nombre, QWidget *padre)
-{
-    auto *etiqueta = new QLabel(padre);
-    etiqueta->setObjectName(nombre);
-    etiqueta->setTextFormat(Qt::PlainText);
-    return etiqueta;
-}
-
-QPushButton *Boton(const QString &nombre, const QString &texto, QWidget *padre)
-{
-    auto *boton = new QPushButton(texto, padre);
-    boton->setObjectName(nombre);
-    boton->setAutoDefault(false);
-    return boton;
-}
-
 QFrame *Linea(const QString &nombre, const QColor &color, QWidget *padre)
 {
     auto *linea = new QFrame(padre);
@@ -79,16 +64,18 @@ void FondoBlanco(QWidget *widget)
 
 } // namespace
 
-frmRastrearAplicas::frmRastrearAplicas(
-    QWidget *propietario, std::shared_ptr<dao::Database> bd, nuvex::AplicacionesIntegradasPtr aplicasInt)
+frmRastrearAplicas::frmRastrearAplicas(SesionBqz &sesion, QWidget *propietario, std::shared_ptr<dao::Database> bd,
+    nuvex::AplicacionesIntegradasPtr aplicasInt)
     : QDialog(propietario,
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
             | Qt::MSWindowsFixedSizeDialogHint)
+    , m_sesion(sesion)
 {
     setObjectName(QStringLiteral("frmRastrearAplicas"));
     setWindowTitle(QStringLiteral("Integración de aplicaciones de Dalmoria"));
     Construir();
-    m_rastreador = std::make_unique<RastreadorAplicaciones>(ListView1, this, std::move(bd), std::move(aplicasInt));
+    m_rastreador
+        = std::make_unique<RastreadorAplicaciones>(sesion, ListView1, this, std::move(bd), std::move(aplicasInt));
 }
 
 frmRastrearAplicas::~frmRastrearAplicas() = default;
@@ -104,7 +91,8 @@ void frmRastrearAplicas::Construir()
     setFixedSize(Twips::APixelesX(kAnchoEncabezado), Twips::APixelesY(kAlto));
 
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Command2, &QPushButton::clicked, this, [] { UtilsGUI::AbrirManual(QStringLiteral("rastrear_aplicas")); });
+    connect(Command2, &QPushButton::clicked, this,
+        [this] { UtilsGUI::AbrirManual(m_sesion, QStringLiteral("rastrear_aplicas")); });
     connect(Command3, &QPushButton::clicked, this, [this] { m_rastreador->QuitarSeleccionadas(); });
     connect(Command8, &QPushButton::clicked, this, [this] { m_rastreador->AgregarAplicacionManual(); });
 }
@@ -114,12 +102,12 @@ QWidget *frmRastrearAplicas::CrearEncabezado()
     Picture2 = new QWidget(this);
     Picture2->setObjectName(QStringLiteral("Picture2"));
     FondoBlanco(Picture2);
-    lblApartado = Etiqueta(QStringLiteral("lblApartado"), Picture2);
+    lblApartado = ControlesBasicos::Etiqueta(Picture2, QStringLiteral("lblApartado"), QString());
     lblApartado->setText(QStringLiteral("Integración de aplicaciones"));
     QFont negrita = lblApartado->font();
     negrita.setBold(true);
     lblApartado->setFont(negrita);
-    lblExplicaciones = Etiqueta(QStringLiteral("lblExplicaciones"), Picture2);
+    lblExplicaciones = ControlesBasicos::Etiqueta(Picture2, QStringLiteral("lblExplicaciones"), QString());
     lblExplicaciones->setText(
         QStringLiteral("Este apartado le permite asociar otras aplicaciones de Dalmoria en Salvix, haciendo más "
                        "sencilla la tarea de creación y ejecución de copias programadas de sus Bases de Datos."));
@@ -159,9 +147,11 @@ QWidget *frmRastrearAplicas::CrearPagina()
     UtilsGUI::ColumnasAplicaciones(ListView1);
     mLVEstado::LVSeleccionFilaCompleta(ListView1);
 
-    Command3 = Boton(QStringLiteral("Command3"), QStringLiteral("&Quitar aplicaciones seleccionadas"), pagina);
-    Command8 = Boton(QStringLiteral("Command8"), QStringLiteral("Agregar aplicación manualmente"), pagina);
-    lblAppsEncontradas = Etiqueta(QStringLiteral("lblAppsEncontradas"), pagina);
+    Command3 = ControlesBasicos::Boton(
+        pagina, QStringLiteral("Command3"), QStringLiteral("&Quitar aplicaciones seleccionadas"));
+    Command8
+        = ControlesBasicos::Boton(pagina, QStringLiteral("Command8"), QStringLiteral("Agregar aplicación manualmente"));
+    lblAppsEncontradas = ControlesBasicos::Etiqueta(pagina, QStringLiteral("lblAppsEncontradas"), QString());
     lblAppsEncontradas->setWordWrap(true);
     lblAppsEncontradas->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -183,9 +173,9 @@ QWidget *frmRastrearAplicas::CrearZonaBotones()
     zona->setObjectName(QStringLiteral("pictZonaBotones"));
     auto *botones = new QWidget(zona);
     botones->setObjectName(QStringLiteral("PictBotones"));
-    Command1 = Boton(QStringLiteral("Command1"), QStringLiteral("&Aceptar"), botones);
+    Command1 = ControlesBasicos::Boton(botones, QStringLiteral("Command1"), QStringLiteral("&Aceptar"));
     Command1->setDefault(true);
-    Command2 = Boton(QStringLiteral("Command2"), QStringLiteral("Ayuda"), botones);
+    Command2 = ControlesBasicos::Boton(botones, QStringLiteral("Command2"), QStringLiteral("Ayuda"));
     auto *fila = new QHBoxLayout(botones);
     fila->setContentsMargins(0, 0, 0, 0);
     fila->addWidget(Command1);

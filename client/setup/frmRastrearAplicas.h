@@ -31,8 +31,8 @@ class frmRastrearAplicas : public QDialog
 public:
     // The installation's database and the holder of integrated applications
     // the session's catalogues are given; either may be nullptr.
-    frmRastrearAplicas(
-        QWidget *propietario, std::shared_ptr<dao::Database> bd, nuvex::AplicacionesIntegradasPtr aplicasInt);
+    frmRastrearAplicas(SesionBqz &sesion, QWidget *propietario, std::shared_ptr<dao::Database> bd,
+        nuvex::AplicacionesIntegradasPtr aplicasInt);
     ~frmRastrearAplicas() override;
 
     ListaAplicacionesPtr ListaAplicas() const { return m_rastreador->ListaAplicas(); }
@@ -49,6 +49,8 @@ protected:
     void keyPressEvent(QKeyEvent *evento) override;
 
 private:
+    SesionBqz &m_sesion;
+
     void Construir();
     QWidget *CrearEncabezado();
     QWidget *CrearPagina();

@@ -36,8 +36,9 @@ QLineEdit *Caja(const char *nombre, QWidget *padre)
 
 } // namespace
 
-frmSoporteTecnico::frmSoporteTecnico(QWidget *parent)
+frmSoporteTecnico::frmSoporteTecnico(const SesionBqz &sesion, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_sesion(sesion)
 {
     setObjectName(QStringLiteral("frmSoporteTecnico"));
     setWindowTitle(QStringLiteral("Obtener soporte técnico"));
@@ -145,7 +146,7 @@ void frmSoporteTecnico::Enviar()
     // The client of the main window; without one (no log-on yet) a client
     // with no endpoint answers the send with its own connection error.
     const nuvex::ClientePeticionesPtr cliente
-        = MainMod::objCom ? MainMod::objCom : std::make_shared<nuvex::ClientePeticiones>();
+        = m_sesion.objCom ? m_sesion.objCom : std::make_shared<nuvex::ClientePeticiones>();
     Puntero::Ocupado();
     if (ConsultaSoporte::Enviar(*cliente, campos)) {
         Utilidades::MostrarMensaje(ConsultaSoporte::MensajeEnviada, Utilidades::Indicadores::IconoInformacion);

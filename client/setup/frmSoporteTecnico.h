@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
 #include "client/setup/ConsultaSoporte.h"
 
 #include <QDialog>
@@ -16,7 +17,8 @@ class frmSoporteTecnico : public QDialog
     Q_OBJECT
 
 public:
-    explicit frmSoporteTecnico(QWidget *parent = nullptr);
+    // The request goes on the client of `sesion` as it is at the send.
+    explicit frmSoporteTecnico(const SesionBqz &sesion, QWidget *parent = nullptr);
 
     ConsultaSoporte::Campos Campos() const;
 
@@ -26,6 +28,7 @@ protected:
 private:
     void Enviar();
 
+    const SesionBqz &m_sesion;
     QLineEdit *m_telefono = nullptr;
     QLineEdit *m_fax = nullptr;
     QLineEdit *m_email = nullptr;

@@ -60,11 +60,6 @@ void Aviso(const QString &texto)
     Utilidades::MostrarMensaje(texto, IconoAviso);
 }
 
-nuvex::ConfiguracionPtr Config()
-{
-    return MainMod::objConfig;
-}
-
 // CRLF CRLF "n: description" of the catalogue's last error, or "".
 QString Motivo(const std::optional<nuvex::Error> &error)
 {
@@ -74,8 +69,9 @@ QString Motivo(const std::optional<nuvex::Error> &error)
 
 } // namespace
 
-EditorCatalogo::EditorCatalogo(Entorno entorno)
-    : m_entorno(std::move(entorno))
+EditorCatalogo::EditorCatalogo(SesionBqz &sesion, Entorno entorno)
+    : m_sesion(sesion)
+    , m_entorno(std::move(entorno))
 {
 }
 
@@ -264,16 +260,16 @@ bool EditorCatalogo::CargaFallida() const
 
 namespace {
 
-void Vincular(nuvex::CatalogoCopia &c, nuvex::AplicacionesIntegradasPtr &aplicasInt)
+void Vincular(const SesionBqz &sesion, nuvex::CatalogoCopia &c, nuvex::AplicacionesIntegradasPtr &aplicasInt)
 {
-    c.setCliente(MainMod::objCom);
+    c.setCliente(sesion.objCom);
     c.setInteractivo(true);
     if (!aplicasInt)
         aplicasInt = std::make_shared<nuvex::AplicacionesIntegradas>();
     c.setAplicasInt(aplicasInt);
     if (!c.Plantillas())
         c.setPlantillas(std::make_shared<nuvex::GestorPlantillas>());
-    if (const auto config = Config()) {
+    if (const auto config = sesion.objConfig) {
         c.Plantillas()->setRutaPlantillas(config->RutaPlantillas());
         c.setRutaCatalogos(config->RutaCatalogos());
     }
@@ -285,7 +281,7 @@ bool EditorCatalogo::AbrirCatalogo(const QString &nombre)
 {
     auto catalogo = std::make_shared<nuvex::CatalogoCopia>();
     catalogo->setNombre(nombre);
-    Vincular(*catalogo, m_entorno.aplicasInt);
+    Vincular(m_sesion, *catalogo, m_entorno.aplicasInt);
     if (!catalogo->Cargar()) {
         const QString motivo = Motivo(catalogo->UltimoError());
         Aviso(QStringLiteral("No se pudo leer el catálogo \"") + nombre
@@ -295,7 +291,7 @@ bool EditorCatalogo::AbrirCatalogo(const QString &nombre)
     CargarProgramacion();
     m_programacionCambiada = false;
     m_sinGuardar = false;
-    if (const auto config = Config())
+    if (const auto config = m_sesion.objConfig)
         config->setUltimoCatalogo(nombre.isEmpty() ? QString() : nombre + QStringLiteral(".bqc"));
     return true;
 }
@@ -369,19 +365,19 @@ bool EditorCatalogo::GuardarCatalogo(const Ajustes &ajustes)
         }
     }
     if (m_programacionCambiada)
-        UtilsGUI::EnviarTarea(m_programacion, c.Nombre());
+        UtilsGUI::EnviarTarea(m_sesion, m_programacion, c.Nombre());
     m_programacionCambiada = false;
     m_sinGuardar = false;
     RegistrarEvento(QStringLiteral("006"));
-    if (const auto config = Config())
+    if (const auto config = m_sesion.objConfig)
         config->setUltimoCatalogo(c.Nombre() + QStringLiteral(".bqc"));
     return true;
 }
 
 bool EditorCatalogo::CrearCatalogo(const nuvex::CatalogoCopiaPtr &nuevo)
 {
-    Vincular(*nuevo, m_entorno.aplicasInt);
-    if (const auto config = Config()) {
+    Vincular(m_sesion, *nuevo, m_entorno.aplicasInt);
+    if (const auto config = m_sesion.objConfig) {
         nuevo->setMetodoCopia(config->MetodoCopia());
         nuevo->setAlgoritmo(config->Algoritmo());
         nuevo->setPoliticaRetencion(config->PoliticaRetencion());
@@ -401,7 +397,7 @@ bool EditorCatalogo::CrearCatalogo(const nuvex::CatalogoCopiaPtr &nuevo)
     m_programacionCambiada = false;
     CargarProgramacion();
     m_sinGuardar = false;
-    if (const auto config = Config())
+    if (const auto config = m_sesion.objConfig)
         config->setUltimoCatalogo(nuevo->Nombre() + QStringLiteral(".bqc"));
     return true;
 }
@@ -416,7 +412,7 @@ EditorCatalogo::ResultadoEliminacion EditorCatalogo::EliminarCatalogo()
         return ResultadoEliminacion::Cancelada;
     const QString nombre = m_catalogo->Nombre();
     try {
-        const nuvex::ClientePeticionesPtr cliente = MainMod::objCom;
+        const nuvex::ClientePeticionesPtr cliente = m_sesion.objCom;
         if (!cliente)
             throw nuvex::Error(0, QStringLiteral("No hay conexión con el servidor"));
         cliente->setComando(QStringLiteral("KC"));
@@ -435,7 +431,7 @@ EditorCatalogo::ResultadoEliminacion EditorCatalogo::EliminarCatalogo()
             m_programacion.reset();
         }
         nuvex::CacheArchivos cache;
-        if (const auto config = Config())
+        if (const auto config = m_sesion.objConfig)
             cache.setRutaCache(config->RutaCache());
         cache.setBD(m_entorno.bd);
         cache.PurgarCatalogo(nombre);
@@ -478,7 +474,7 @@ bool EditorCatalogo::BorrarTarea()
     }
     m_programacion.reset();
     m_programacionCambiada = true;
-    UtilsGUI::EnviarTarea(nullptr, m_catalogo->Nombre());
+    UtilsGUI::EnviarTarea(m_sesion, nullptr, m_catalogo->Nombre());
     return true;
 }
 

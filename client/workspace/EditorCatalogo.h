@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
 #include "nuvex/aplicaciones/AplicacionesIntegradas.h"
 #include "nuvex/catalogo/CatalogoCopia.h"
 #include "nuvex/catalogo/TareaProgramada.h"
@@ -30,8 +31,8 @@ class Database;
 // leaves the unsaved flag set.
 //
 // Messages go through Utilidades::MostrarMensaje, requests through the
-// process-wide client MainMod::objCom and the settings through
-// MainMod::objConfig, each read when used.
+// process's client and the settings, both of the SesionBqz it is handed and
+// each read when used.
 class EditorCatalogo
 {
 public:
@@ -65,7 +66,7 @@ public:
         nuvex::AplicacionesIntegradasPtr aplicasInt;
     };
 
-    explicit EditorCatalogo(Entorno entorno);
+    EditorCatalogo(SesionBqz &sesion, Entorno entorno);
     // The window's database, folder and applications change after the
     // editor is made (the load, the first activation, the tracker).
     void EstablecerEntorno(Entorno entorno) { m_entorno = std::move(entorno); }
@@ -151,6 +152,7 @@ public:
     bool PreguntarGuardar(const Ajustes &ajustes);
 
 private:
+    SesionBqz &m_sesion;
     Entorno m_entorno;
     nuvex::CatalogoCopiaPtr m_catalogo = std::make_shared<nuvex::CatalogoCopia>();
     nuvex::TareaProgramadaPtr m_programacion;

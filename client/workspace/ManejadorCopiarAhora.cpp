@@ -9,9 +9,10 @@
 
 #include <QPushButton>
 
-ManejadorCopiarAhora::ManejadorCopiarAhora(frm_Principal &ventana)
+ManejadorCopiarAhora::ManejadorCopiarAhora(frm_Principal &ventana, SesionBqz &sesion)
     : QObject(&ventana)
     , m_ventana(ventana)
+    , m_sesion(sesion)
 {
     setObjectName(QStringLiteral("ManejadorCopiarAhora"));
     connect(ventana.Command4, &QPushButton::clicked, this, &ManejadorCopiarAhora::Command4_Click);
@@ -43,12 +44,12 @@ void ManejadorCopiarAhora::Command4_Click()
     frmCopiaAhora dialogo(&m_ventana);
     dialogo.setNombreCatalogo(nombre());
     Dialogos::Mostrar(dialogo);
-    frmBackupMonitor monitor(&m_ventana);
+    frmBackupMonitor monitor(m_sesion, &m_ventana);
     monitor.setApagarEquipo(dialogo.ApagarEquipo);
     if (!dialogo.Copiar)
         return;
     monitor.setBD(m_ventana.BD);
     monitor.setCatalogo(m_ventana.Catalogo);
-    monitor.setMostrarCuota(&UtilsGUI::MostrarCuota);
+    monitor.setMostrarCuota([this] { UtilsGUI::MostrarCuota(m_sesion, m_ventana.StatusBar1Panel2); });
     Dialogos::Mostrar(monitor);
 }

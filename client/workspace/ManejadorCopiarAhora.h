@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
+
 #include <QObject>
 
 class frm_Principal;
@@ -11,11 +13,12 @@ class ManejadorCopiarAhora : public QObject
 {
     Q_OBJECT
 public:
-    explicit ManejadorCopiarAhora(frm_Principal &ventana);
+    ManejadorCopiarAhora(frm_Principal &ventana, SesionBqz &sesion);
     ~ManejadorCopiarAhora() override;
 
     void Command4_Click();
 
 private:
     frm_Principal &m_ventana;
+    SesionBqz &m_sesion;
 };

@@ -30,9 +30,10 @@ constexpr quint8 kProfundidadContenido = 200;
 
 } // namespace
 
-ManejadorCopiasGuardadas::ManejadorCopiasGuardadas(frm_Principal &ventana)
+ManejadorCopiasGuardadas::ManejadorCopiasGuardadas(frm_Principal &ventana, SesionBqz &sesion)
     : QObject(&ventana)
     , m_ventana(ventana)
+    , m_sesion(sesion)
 {
     setObjectName(QStringLiteral("ManejadorCopiasGuardadas"));
     connect(ventana.Command1, &QPushButton::clicked, this, &ManejadorCopiasGuardadas::ConsultarCopias);
@@ -81,7 +82,8 @@ void ManejadorCopiasGuardadas::ConsultarCopias()
     const auto habilitar = qScopeGuard([this] { m_ventana.Command1->setEnabled(true); });
     m_ventana.Ejecutar("Consultar Copias", [this] {
         m_ventana.ListView1->clear();
-        UtilsGUI::CargarListaCopias(m_ventana.DTPicker1->date(), m_ventana.DTPicker2->date(), m_ventana.ListView1);
+        UtilsGUI::CargarListaCopias(
+            m_sesion, m_ventana.DTPicker1->date(), m_ventana.DTPicker2->date(), m_ventana.ListView1);
     });
 }
 
@@ -101,7 +103,7 @@ void ManejadorCopiasGuardadas::AbrirCopia()
         if (!ok)
             return;
         bool rechazada = false;
-        nuvex::CatalogoCopiaPtr catalogo = UtilsGUI::ObtenerCatalogoCopia(QString::number(id), &rechazada);
+        nuvex::CatalogoCopiaPtr catalogo = UtilsGUI::ObtenerCatalogoCopia(m_sesion, QString::number(id), &rechazada);
         // The refusal was shown; the panel keeps the copy it showed, and
         // IdBackup stays that copy's, for a restore from it.
         if (rechazada)
@@ -148,7 +150,7 @@ void ManejadorCopiasGuardadas::MostrarRegistroCopia()
         const QString idLog = ParteEtiqueta(1);
         if (idLog.isEmpty())
             return;
-        frmDetalleLog::Abrir(UtilsGUI::ObtenerDetalleLog(idLog), idLog);
+        frmDetalleLog::Abrir(UtilsGUI::ObtenerDetalleLog(m_sesion, idLog), idLog);
     });
 }
 
@@ -172,7 +174,8 @@ void ManejadorCopiasGuardadas::AplicarSubpestana()
         m_ventana.ListView2->show();
         m_ventana.ListView2->raise();
         m_ventana.SelectorArchivos2->hide();
-        UtilsGUI::MostrarContenidoCatalogo(m_ventana.SelectorArchivos2->ObtenerCatalogo(), m_ventana.ListView2, 1);
+        UtilsGUI::MostrarContenidoCatalogo(
+            m_ventana.SelectorArchivos2->ObtenerCatalogo(), m_ventana.ListView2, 1, m_ventana.AplicasInt.get());
     });
 }
 
@@ -200,11 +203,11 @@ void ManejadorCopiasGuardadas::Restaurar()
     }
     if (!objOpcionesRestauracion)
         return;
-    frmRestoreMonitor monitor(&m_ventana);
+    frmRestoreMonitor monitor(m_sesion, &m_ventana);
     monitor.setRestoreConfig(objOpcionesRestauracion);
     monitor.setCatalogo(m_ventana.CatalogoRestore);
     monitor.setIdBackup(m_ventana.IdBackup);
-    monitor.setMostrarCuota(&UtilsGUI::MostrarCuota);
+    monitor.setMostrarCuota([this] { UtilsGUI::MostrarCuota(m_sesion, m_ventana.StatusBar1Panel2); });
     Dialogos::Mostrar(monitor);
 }
 
@@ -218,13 +221,13 @@ void ManejadorCopiasGuardadas::EliminarSeleccion()
         m_ventana.CatalogoDelete.reset();
         return;
     }
-    if (!UtilsGUI::ConfirmarEliminacion())
+    if (!UtilsGUI::ConfirmarEliminacion(m_sesion, &m_ventana, m_ventana.CatalogoDelete, m_ventana.AplicasInt.get()))
         return;
     {
-        frmDeleteMonitor monitor(&m_ventana);
+        frmDeleteMonitor monitor(m_sesion, &m_ventana);
         monitor.setBD(m_ventana.BD);
         monitor.setCatalogo(m_ventana.CatalogoDelete);
-        monitor.setMostrarCuota(&UtilsGUI::MostrarCuota);
+        monitor.setMostrarCuota([this] { UtilsGUI::MostrarCuota(m_sesion, m_ventana.StatusBar1Panel2); });
         Dialogos::Mostrar(monitor);
     }
     VolverALista();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
+
 #include <QObject>
 #include <QString>
 
@@ -14,7 +16,7 @@ class ManejadorCopiasGuardadas : public QObject
 {
     Q_OBJECT
 public:
-    explicit ManejadorCopiasGuardadas(frm_Principal &ventana);
+    ManejadorCopiasGuardadas(frm_Principal &ventana, SesionBqz &sesion);
     ~ManejadorCopiasGuardadas() override;
 
     // "Consultar Copias".
@@ -44,5 +46,6 @@ private:
     QString ParteEtiqueta(int parte) const;
 
     frm_Principal &m_ventana;
+    SesionBqz &m_sesion;
     bool m_abriendo = false;
 };

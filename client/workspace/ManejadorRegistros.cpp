@@ -24,9 +24,10 @@ constexpr std::array<int, 5> kDiasPeriodo = {1, 2, 7, 14, 30};
 
 } // namespace
 
-ManejadorRegistros::ManejadorRegistros(frm_Principal &ventana)
+ManejadorRegistros::ManejadorRegistros(frm_Principal &ventana, SesionBqz &sesion)
     : QObject(&ventana)
     , m_ventana(ventana)
+    , m_sesion(sesion)
 {
     setObjectName(QStringLiteral("ManejadorRegistros"));
     connect(ventana.Combo2, &QComboBox::currentIndexChanged, this, &ManejadorRegistros::Combo2_Click);
@@ -60,8 +61,9 @@ void ManejadorRegistros::Consultar()
     m_ventana.Ejecutar("Consultar", [this] {
         m_ventana.ListView4->clear();
         const auto [desde, hasta] = Periodo();
-        UtilsGUI::CargarListaRegistros(desde, hasta, m_ventana.ListView4, m_ventana.NivelesRegistro[0]->isChecked(),
-            m_ventana.NivelesRegistro[1]->isChecked(), m_ventana.NivelesRegistro[2]->isChecked(), m_ventana.BD);
+        UtilsGUI::CargarListaRegistros(m_sesion, desde, hasta, m_ventana.ListView4,
+            m_ventana.NivelesRegistro[0]->isChecked(), m_ventana.NivelesRegistro[1]->isChecked(),
+            m_ventana.NivelesRegistro[2]->isChecked(), m_ventana.BD);
     });
 }
 
@@ -88,6 +90,6 @@ void ManejadorRegistros::AbrirRegistro()
         id.toLongLong(&ok);
         if (!ok)
             return;
-        frmDetalleLog::Abrir(UtilsGUI::ObtenerDetalleLog(id), id);
+        frmDetalleLog::Abrir(UtilsGUI::ObtenerDetalleLog(m_sesion, id), id);
     });
 }

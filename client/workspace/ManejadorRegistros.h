@@ -1,6 +1,8 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
 #include <QDate>
+
 #include <QObject>
 
 #include <utility>
@@ -14,7 +16,7 @@ class ManejadorRegistros : public QObject
 {
     Q_OBJECT
 public:
-    explicit ManejadorRegistros(frm_Principal &ventana);
+    ManejadorRegistros(frm_Principal &ventana, SesionBqz &sesion);
     ~ManejadorRegistros() override;
 
     // The first and last date of the period chosen in Combo2; "today" is
@@ -30,5 +32,6 @@ public:
 
 private:
     frm_Principal &m_ventana;
+    SesionBqz &m_sesion;
     bool m_abriendo = false;
 };

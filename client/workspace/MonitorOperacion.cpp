@@ -14,8 +14,9 @@
 #include <QThread>
 #include <QTimer>
 
-MonitorOperacion::MonitorOperacion(const Diseno &diseno, QWidget *parent)
+MonitorOperacion::MonitorOperacion(const Diseno &diseno, SesionBqz &sesion, QWidget *parent)
     : QDialog(parent)
+    , m_sesion(sesion)
 {
     setWindowTitle(diseno.titulo);
     setSizeGripEnabled(true);
@@ -241,7 +242,7 @@ void MonitorOperacion::BarrasAlMaximo()
 
 void MonitorOperacion::GuardarCuota(MotorOperacion &motor)
 {
-    const nuvex::ConfiguracionPtr &config = MainMod::objConfig;
+    const nuvex::ConfiguracionPtr &config = m_sesion.objConfig;
     if (!config)
         return;
     config->setCuotaTotal(Utilidades::FormatearTamano(motor.CuotaTotal(), 2, 2, true));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
 #include "client/workspace/MotorOperacion.h"
 #include "client/workspace/MuestraProgreso.h"
 
@@ -63,7 +64,7 @@ protected:
         int izquierdaPausar = 0;
     };
 
-    MonitorOperacion(const Diseno &diseno, QWidget *parent);
+    MonitorOperacion(const Diseno &diseno, SesionBqz &sesion, QWidget *parent);
 
     // The real engine with its inputs.
     virtual std::unique_ptr<MotorOperacion> CrearMotor() = 0;
@@ -86,6 +87,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+
+    // The settings and the client the engine is handed, read at its start.
+    SesionBqz &m_sesion;
 
 public slots:
     void reject() override;

@@ -10,6 +10,7 @@
 #include "client/workspace/frmNuevoCatalogo.h"
 #include "client/workspace/frmProgramacionTareas.h"
 #include "client/workspace/frm_Principal.h"
+#include "common/ControlesBasicos.h"
 #include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesAplicaciones.h"
@@ -72,9 +73,10 @@ QLabel *Colocada(QLabel *etiqueta, double izquierda)
 
 QLabel *Etiqueta(QWidget *padre, const QString &nombre, const QString &texto, double izquierda)
 {
-    auto *etiqueta = new QLabel(texto, padre);
-    etiqueta->setObjectName(nombre);
-    return Colocada(etiqueta, izquierda);
+    ControlesBasicos::FormaEtiqueta forma;
+    forma.ajustarTamano = true;
+    forma.posicionTwips = QPointF(izquierda, 0);
+    return ControlesBasicos::Etiqueta(padre, nombre, texto, forma);
 }
 
 // A label that wraps within the frame's text width.
@@ -159,9 +161,10 @@ void Marcar(QRadioButton *boton, bool marcado)
 
 } // namespace
 
-PestanaCopia::PestanaCopia(frm_Principal &ventana)
+PestanaCopia::PestanaCopia(frm_Principal &ventana, SesionBqz &sesion)
     : m_ventana(ventana)
-    , m_editor(EditorCatalogo::Entorno {})
+    , m_sesion(sesion)
+    , m_editor(sesion, EditorCatalogo::Entorno {})
 {
     CrearMarcos(ventana.PictScrClient);
     Conectar();
@@ -525,7 +528,7 @@ void PestanaCopia::NuevoCatalogo(bool forzar)
 {
     if (!PreguntarGuardar())
         return;
-    frmNuevoCatalogo dialogo(&m_ventana);
+    frmNuevoCatalogo dialogo(m_sesion, &m_ventana);
     if (forzar)
         dialogo.Forzar();
     Dialogos::Mostrar(dialogo);
@@ -553,7 +556,7 @@ void PestanaCopia::EliminarCatalogo()
         return;
     EstablecerMarca(false);
     QComboBox *combo = m_ventana.Combo1;
-    UtilsGUI::CargarComboCatalogos(combo, QString());
+    UtilsGUI::CargarComboCatalogos(m_sesion, combo, QString());
     if (combo->count() == 0)
         NuevoCatalogo(true);
     else
@@ -567,7 +570,7 @@ void PestanaCopia::ProgramarCopia()
 {
     frmProgramacionTareas::setTarea(m_editor.Programacion());
     {
-        frmProgramacionTareas dialogo(&m_ventana);
+        frmProgramacionTareas dialogo(m_sesion, &m_ventana);
         Dialogos::Mostrar(dialogo);
     }
     m_editor.ProgramacionEditada(frmProgramacionTareas::Tarea());
@@ -621,7 +624,7 @@ void PestanaCopia::TabStrip2_Click()
     case 2:
         v.Picture7->hide();
         v.SelectorArchivos1->hide();
-        UtilsGUI::MostrarContenidoCatalogo(v.SelectorArchivos1->ObtenerCatalogo(), v.ListView3, 0);
+        UtilsGUI::MostrarContenidoCatalogo(v.SelectorArchivos1->ObtenerCatalogo(), v.ListView3, 0, v.AplicasInt.get());
         v.ListView3->show();
         v.ListView3->raise();
         break;

@@ -34,7 +34,7 @@ class PestanaCopia : public QObject, public IEditorCatalogo
 public:
     // Builds the frames into `ventana`'s settings panel; before Form_Load,
     // which writes Label9.
-    explicit PestanaCopia(frm_Principal &ventana);
+    PestanaCopia(frm_Principal &ventana, SesionBqz &sesion);
     ~PestanaCopia() override;
 
     // --- IEditorCatalogo -----------------------------------------------------
@@ -121,6 +121,7 @@ private:
     bool PreguntarGuardar();
 
     frm_Principal &m_ventana;
+    SesionBqz &m_sesion;
     EditorCatalogo m_editor;
     bool m_creandoCatalogo = false;
     bool m_comprobando = false;

@@ -6,7 +6,6 @@
 #include "client/core/UtilsGUIClave.h"
 #include "client/core/VistaInforme.h"
 #include "client/workspace/frmDelete.h"
-#include "client/workspace/frm_Principal.h"
 #include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesGui.h"
@@ -55,10 +54,14 @@ QString Tamano(double bytes)
 class Filas
 {
 public:
-    explicit Filas(QTreeWidget *lista)
+    Filas(QTreeWidget *lista, const nuvex::AplicacionesIntegradas *aplicaciones)
         : m_lista(lista)
+        , m_aplicaciones(aplicaciones)
     {
     }
+
+    // The holder the rows of management data are read from (may be nullptr).
+    const nuvex::AplicacionesIntegradas *Aplicaciones() const { return m_aplicaciones; }
 
     void Agregar(const QString &clave, const QStringList &textos, const QIcon &icono, int columnaDerecha)
     {
@@ -76,6 +79,7 @@ public:
 
 private:
     QTreeWidget *m_lista;
+    const nuvex::AplicacionesIntegradas *m_aplicaciones;
     QSet<QString> m_claves;
 };
 
@@ -89,15 +93,8 @@ template <typename F> void Fila(const QString &nombre, F &&trabajo)
     }
 }
 
-nuvex::AplicacionesIntegradas *Aplicaciones()
+nuvex::AplicacionIntegradaPtr Aplicacion(const nuvex::AplicacionesIntegradas *aplicaciones, const QString &carpeta)
 {
-    frm_Principal *principal = frm_Principal::Instancia();
-    return principal ? principal->AplicasInt.get() : nullptr;
-}
-
-nuvex::AplicacionIntegradaPtr Aplicacion(const QString &carpeta)
-{
-    nuvex::AplicacionesIntegradas *aplicaciones = Aplicaciones();
     if (aplicaciones == nullptr)
         throw nuvex::Error(91, QStringLiteral("No hay aplicaciones integradas"));
     return aplicaciones->Aplicacion(carpeta);
@@ -133,9 +130,9 @@ void ListarDatosGestion(const nuvex::CarpetaCatalogo &carpeta, Filas &filas)
     const QString ruta = Utilidades::QuitarPrefijoED(carpeta.Src());
     // The application's own database files, by exact name.
     QSet<QString> archivosBD;
-    if (EsRutaAplicaInt(ruta, Aplicaciones())) {
+    if (EsRutaAplicaInt(ruta, filas.Aplicaciones())) {
         Fila(ruta, [&] {
-            const nuvex::AplicacionIntegradaPtr aplicacion = Aplicacion(ruta);
+            const nuvex::AplicacionIntegradaPtr aplicacion = Aplicacion(filas.Aplicaciones(), ruta);
             const QStringList nombres = carpeta.NombresArchivos();
             for (const nuvex::ElementoAplicacionPtr &elemento : aplicacion->Elementos()) {
                 if (!aplicacion->EsSQLServer())
@@ -176,7 +173,7 @@ void ListarSeleccion(const nuvex::CarpetaCatalogo &carpeta, Filas &filas)
     for (const QString &nombre : carpeta.NombresArchivos()) {
         Fila(nombre, [&] {
             if (Utilidades::EsMarcaBaseDatos(nombre)) {
-                const nuvex::AplicacionIntegradaPtr aplicacion = Aplicacion(ruta);
+                const nuvex::AplicacionIntegradaPtr aplicacion = Aplicacion(filas.Aplicaciones(), ruta);
                 const nuvex::ElementoAplicacionPtr elemento = aplicacion->Elemento(nombre);
                 filas.Agregar(nombre,
                     {elemento->Nombre() + QStringLiteral(" [") + aplicacion->Nombre() + QStringLiteral("]"),
@@ -203,18 +200,17 @@ void AnchoMinimoTitulos(QTreeWidget *lista)
 
 } // namespace
 
-void CargarComboPeriodos(QComboBox *combo)
+void CargarComboPeriodos(QComboBox *combo, QDateEdit *desde, QDateEdit *hasta)
 {
     combo->addItems({QStringLiteral("Registros del último día"), QStringLiteral("Registros de los 2 últimos días"),
         QStringLiteral("Registros de la última semana"), QStringLiteral("Registros de las 2 últimas semanas"),
         QStringLiteral("Registros del último mes"), QStringLiteral("Entre rango de fechas")});
     combo->setCurrentIndex(2);
-    frm_Principal *principal = frm_Principal::Instancia();
-    if (principal == nullptr)
-        return;
     const QDate hoy = plataforma::Reloj::Actual()->Ahora().date();
-    principal->DTPicker3->setDate(hoy.addDays(-7));
-    principal->DTPicker4->setDate(hoy);
+    if (desde != nullptr)
+        desde->setDate(hoy.addDays(-7));
+    if (hasta != nullptr)
+        hasta->setDate(hoy);
 }
 
 void ColumnasContenidoCatalogo(QTreeWidget *lista, int modo)
@@ -234,7 +230,8 @@ void ColumnasContenidoCatalogo(QTreeWidget *lista, int modo)
     AnchoMinimoTitulos(lista);
 }
 
-void MostrarContenidoCatalogo(const nuvex::CatalogoCopiaPtr &catalogo, QTreeWidget *lista, int modo)
+void MostrarContenidoCatalogo(const nuvex::CatalogoCopiaPtr &catalogo, QTreeWidget *lista, int modo,
+    const nuvex::AplicacionesIntegradas *aplicaciones)
 {
     if (lista == nullptr)
         return;
@@ -243,7 +240,7 @@ void MostrarContenidoCatalogo(const nuvex::CatalogoCopiaPtr &catalogo, QTreeWidg
     lista->clear();
     if (!catalogo)
         return;
-    Filas filas(lista);
+    Filas filas(lista, aplicaciones);
     for (const nuvex::CarpetaCatalogoPtr &carpeta : catalogo->Carpetas()) {
         if (modo != 0)
             ListarCopia(*carpeta, filas);
@@ -276,28 +273,27 @@ QString TextoCuota(const QString &usada, const QString &total)
         + total;
 }
 
-void MostrarCuota()
+void MostrarCuota(const SesionBqz &sesion, QLabel *panel)
 {
-    frm_Principal *principal = frm_Principal::Instancia();
-    if (principal == nullptr || !MainMod::objConfig)
+    if (panel == nullptr || !sesion.objConfig)
         return;
-    principal->StatusBar1Panel2->setText(
-        TextoCuota(MainMod::objConfig->CuotaUsada(), MainMod::objConfig->CuotaTotal()));
+    panel->setText(TextoCuota(sesion.objConfig->CuotaUsada(), sesion.objConfig->CuotaTotal()));
 }
 
-bool ConfirmarEliminacion()
+bool ConfirmarEliminacion(const SesionBqz &sesion, QWidget *propietario, const nuvex::CatalogoCopiaPtr &catalogo,
+    const nuvex::AplicacionesIntegradas *aplicaciones)
 {
     if (Utilidades::MostrarMensaje(QStringLiteral("¿Está seguro de que desea eliminar los archivos seleccionados en "
                                                   "cualquier copia de seguridad?"),
             Utilidades::Indicadores::SiNo | Utilidades::Indicadores::IconoAviso)
         != Utilidades::Respuestas::Si)
         return false;
-    frmDelete confirmacion(frm_Principal::Instancia());
+    frmDelete confirmacion(sesion, catalogo, aplicaciones, propietario);
     Dialogos::Mostrar(confirmacion);
     if (!confirmacion.Continuar)
         return false;
-    const nuvex::ClaveSecretaPtr clave = MainMod::objConfig ? MainMod::objConfig->ClaveServicio() : nullptr;
-    return PedirClave(clave ? clave->Valor() : QString(),
+    const nuvex::ClaveSecretaPtr clave = sesion.objConfig ? sesion.objConfig->ClaveServicio() : nullptr;
+    return PedirClave(sesion, clave ? clave->Valor() : QString(),
                QStringLiteral("Es necesario indicar la clave de servicio para continuar con esta operación"), 3, -1, -1,
                QStringLiteral("Salvix"))
         == MainMod::ClaveCorrecta;

@@ -10,8 +10,8 @@
 using Utilidades::Indicadores::IconoAviso;
 using Utilidades::Indicadores::IconoInformacion;
 
-frmBackupMonitor::frmBackupMonitor(QWidget *parent)
-    : MonitorOperacion({QStringLiteral("Proceso de respaldo"), 11505, 7905, 750, true, 1815}, parent)
+frmBackupMonitor::frmBackupMonitor(SesionBqz &sesion, QWidget *parent)
+    : MonitorOperacion({QStringLiteral("Proceso de respaldo"), 11505, 7905, 750, true, 1815}, sesion, parent)
 {
     setObjectName(QStringLiteral("frmBackupMonitor"));
     m_apagar = new QCheckBox(QStringLiteral("Apagar el equipo tras finalizar la copia"), Panel());
@@ -32,8 +32,8 @@ std::unique_ptr<MotorOperacion> frmBackupMonitor::CrearMotor()
     auto bqz = std::make_shared<nuvex::Controlador>();
     bqz->setBD(m_bd);
     bqz->setCatalogo(m_catalogo);
-    bqz->setConfiguracion(MainMod::objConfig);
-    bqz->setCliente(MainMod::objCom);
+    bqz->setConfiguracion(m_sesion.objConfig);
+    bqz->setCliente(m_sesion.objCom);
     return std::make_unique<EjecucionControlador>(EjecucionControlador::Operacion::Copia, bqz);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
 #include "client/workspace/MonitorOperacion.h"
 
 #include "dao/Database.h"
@@ -12,7 +13,7 @@ class frmBackupMonitor : public MonitorOperacion
 {
     Q_OBJECT
 public:
-    explicit frmBackupMonitor(QWidget *parent = nullptr);
+    explicit frmBackupMonitor(SesionBqz &sesion, QWidget *parent = nullptr);
     ~frmBackupMonitor() override;
 
     void setBD(std::shared_ptr<dao::Database> bd) { m_bd = std::move(bd); }

@@ -2,7 +2,6 @@
 
 #include "client/core/UtilsGUIManual.h"
 #include "client/workspace/UtilsGUIListas.h"
-#include "client/workspace/frm_Principal.h"
 #include "common/Twips.h"
 #include "common/mLVEstado.h"
 
@@ -13,7 +12,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-frmDelete::frmDelete(QWidget *parent)
+frmDelete::frmDelete(const SesionBqz &sesion, const nuvex::CatalogoCopiaPtr &catalogo,
+    const nuvex::AplicacionesIntegradas *aplicaciones, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmDelete"));
@@ -69,10 +69,10 @@ frmDelete::frmDelete(QWidget *parent)
         Continuar = false;
         reject();
     });
-    connect(ayuda, &QPushButton::clicked, this, [] { UtilsGUI::AbrirManual(QStringLiteral("delete_archivos")); });
+    connect(ayuda, &QPushButton::clicked, this,
+        [&sesion] { UtilsGUI::AbrirManual(sesion, QStringLiteral("delete_archivos")); });
 
-    frm_Principal *principal = frm_Principal::Instancia();
-    UtilsGUI::MostrarContenidoCatalogo(principal ? principal->CatalogoDelete : nullptr, ListView1, 1);
+    UtilsGUI::MostrarContenidoCatalogo(catalogo, ListView1, 1, aplicaciones);
     resize(Twips::APixelesX(9465), Twips::APixelesY(6150));
 }
 

@@ -9,8 +9,8 @@
 using Utilidades::Indicadores::IconoAviso;
 using Utilidades::Indicadores::IconoInformacion;
 
-frmDeleteMonitor::frmDeleteMonitor(QWidget *parent)
-    : MonitorOperacion({QStringLiteral("Eliminación de archivos"), 10560, 6345, 645, false, 0}, parent)
+frmDeleteMonitor::frmDeleteMonitor(SesionBqz &sesion, QWidget *parent)
+    : MonitorOperacion({QStringLiteral("Eliminación de archivos"), 10560, 6345, 645, false, 0}, sesion, parent)
 {
     setObjectName(QStringLiteral("frmDeleteMonitor"));
 }
@@ -22,8 +22,8 @@ std::unique_ptr<MotorOperacion> frmDeleteMonitor::CrearMotor()
     auto dqz = std::make_shared<nuvex::Controlador>();
     dqz->setBD(m_bd);
     dqz->setCatalogo(m_catalogo);
-    dqz->setConfiguracion(MainMod::objConfig);
-    dqz->setCliente(MainMod::objCom);
+    dqz->setConfiguracion(m_sesion.objConfig);
+    dqz->setCliente(m_sesion.objCom);
     return std::make_unique<EjecucionControlador>(EjecucionControlador::Operacion::Eliminacion, dqz);
 }
 

@@ -11,7 +11,7 @@ class frmDeleteMonitor : public MonitorOperacion
 {
     Q_OBJECT
 public:
-    explicit frmDeleteMonitor(QWidget *parent = nullptr);
+    explicit frmDeleteMonitor(SesionBqz &sesion, QWidget *parent = nullptr);
     ~frmDeleteMonitor() override;
 
     void setBD(std::shared_ptr<dao::Database> bd) { m_bd = std::move(bd); }

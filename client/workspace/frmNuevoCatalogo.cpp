@@ -19,8 +19,9 @@ namespace {
 constexpr int MaxObservaciones = 1000;
 }
 
-frmNuevoCatalogo::frmNuevoCatalogo(QWidget *parent)
+frmNuevoCatalogo::frmNuevoCatalogo(const SesionBqz &sesion, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_sesion(sesion)
 {
     setWindowTitle(QStringLiteral("Nuevo catálogo de copia"));
     setModal(true);
@@ -134,7 +135,7 @@ void frmNuevoCatalogo::Aceptar()
 {
     const QString nombre = m_nombre->text().trimmed();
     QString error;
-    QString carpeta = MainMod::objConfig ? MainMod::objConfig->RutaCatalogos() : QString();
+    QString carpeta = m_sesion.objConfig ? m_sesion.objConfig->RutaCatalogos() : QString();
     if (nombre.isEmpty())
         error = QStringLiteral("Se debe indicar un nombre para el catálogo");
     else if (!NombreValido(nombre) || !nuvex::CatalogoCopia::EsNombreValido(nombre))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
 #include "nuvex/catalogo/CatalogoCopia.h"
 
 #include <QDialog>
@@ -22,7 +23,7 @@ class frmNuevoCatalogo : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmNuevoCatalogo(QWidget *parent = nullptr);
+    explicit frmNuevoCatalogo(const SesionBqz &sesion, QWidget *parent = nullptr);
 
     void setComentario(const QString &texto);
     void Forzar();
@@ -49,5 +50,6 @@ private:
     QPlainTextEdit *m_observaciones = nullptr; // Text1
     QPushButton *m_aceptar = nullptr; // Command2
     QPushButton *m_cancelar = nullptr; // Command1
+    const SesionBqz &m_sesion;
     bool m_forzado = false;
 };

@@ -2,6 +2,7 @@
 
 #include "client/core/UtilsGUIManual.h"
 #include "client/workspace/EntradaHora.h"
+#include "common/ControlesBasicos.h"
 #include "common/Utilidades.h"
 #include "plataforma/Reloj.h"
 
@@ -61,13 +62,6 @@ const QStringList TitulosOpciones = {QStringLiteral("Realizar esta tarea"),
     QStringLiteral("Copiar estos días de la semana"), QStringLiteral("Copiar el siguiente día de los siguientes meses"),
     QStringLiteral("Copiar al iniciar el sistema")};
 
-QLabel *Etiqueta(const QString &texto, QWidget *padre)
-{
-    auto *etiqueta = new QLabel(texto, padre);
-    etiqueta->setTextFormat(Qt::PlainText);
-    return etiqueta;
-}
-
 quint16 Marcadas(const QList<QCheckBox *> &casillas)
 {
     quint16 bits = 0;
@@ -86,10 +80,11 @@ void Marcar(const QList<QCheckBox *> &casillas, quint16 bits)
 
 } // namespace
 
-frmProgramacionTareas::frmProgramacionTareas(QWidget *parent)
+frmProgramacionTareas::frmProgramacionTareas(const SesionBqz &sesion, QWidget *parent)
     : QDialog(parent,
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
             | Qt::MSWindowsFixedSizeDialogHint)
+    , m_sesion(sesion)
 {
     setObjectName(QStringLiteral("frmProgramacionTareas"));
     setWindowTitle(QStringLiteral("Programar Copia"));
@@ -172,7 +167,7 @@ void frmProgramacionTareas::setTarea(nuvex::TareaProgramadaPtr tarea)
 
 QWidget *frmProgramacionTareas::CrearEncabezado()
 {
-    QLabel *encabezado = Etiqueta(TextoEncabezado, this);
+    QLabel *encabezado = ControlesBasicos::Etiqueta(this, QString(), TextoEncabezado);
     encabezado->setObjectName(QStringLiteral("Encabezado"));
     encabezado->setWordWrap(true);
     encabezado->setMargin(9);
@@ -236,7 +231,7 @@ QGroupBox *frmProgramacionTareas::CrearHoraInicio()
     m_hora->setObjectName(QStringLiteral("DTPicker5"));
     m_hora->setDisplayFormat(QStringLiteral("HH:mm"));
     new EntradaHora(m_hora);
-    QLabel *etiqueta = Etiqueta(QStringLiteral("Hora de inicio (hh:mm):"), this);
+    QLabel *etiqueta = ControlesBasicos::Etiqueta(this, QString(), QStringLiteral("Hora de inicio (hh:mm):"));
     etiqueta->setBuddy(m_hora);
     fila->addWidget(etiqueta);
     fila->addWidget(m_hora);
@@ -280,7 +275,7 @@ QWidget *frmProgramacionTareas::CrearPanelDiario()
     // The calendar names its months and days in Spanish, weeks from Monday,
     // whatever the system's language.
     m_fechaInicio->setLocale(QLocale(QLocale::Spanish, QLocale::Spain));
-    QLabel *fecha = Etiqueta(QStringLiteral("Fecha de inicio:"), panel);
+    QLabel *fecha = ControlesBasicos::Etiqueta(panel, QString(), QStringLiteral("Fecha de inicio:"));
     fecha->setBuddy(m_fechaInicio);
 
     auto *rejilla = new QGridLayout(panel);
@@ -288,7 +283,7 @@ QWidget *frmProgramacionTareas::CrearPanelDiario()
     rejilla->addWidget(m_laborables, 1, 0, 1, 3);
     rejilla->addWidget(m_cada, 2, 0);
     rejilla->addWidget(m_dias, 2, 1);
-    rejilla->addWidget(Etiqueta(QStringLiteral("días"), panel), 2, 2);
+    rejilla->addWidget(ControlesBasicos::Etiqueta(panel, QString(), QStringLiteral("días")), 2, 2);
     rejilla->addWidget(fecha, 3, 0, 1, 2);
     rejilla->addWidget(m_fechaInicio, 3, 2);
     rejilla->setColumnStretch(3, 1);
@@ -303,9 +298,9 @@ QWidget *frmProgramacionTareas::CrearPanelSemanal()
     m_semanas = CrearCajaNumero("Text3", "UpDown3", EditorProgramacion::MaximoSemanas, 3);
     auto *rejilla = new QGridLayout(panel);
     auto *cada = new QHBoxLayout;
-    cada->addWidget(Etiqueta(QStringLiteral("Cada"), panel));
+    cada->addWidget(ControlesBasicos::Etiqueta(panel, QString(), QStringLiteral("Cada")));
     cada->addWidget(m_semanas);
-    cada->addWidget(Etiqueta(QStringLiteral("semanas"), panel));
+    cada->addWidget(ControlesBasicos::Etiqueta(panel, QString(), QStringLiteral("semanas")));
     cada->addStretch(1);
     rejilla->addLayout(cada, 0, 0, 1, 4);
     for (int i = 0; i < DiasCasillas.size(); ++i) {
@@ -341,7 +336,7 @@ QWidget *frmProgramacionTareas::CrearPanelMensual()
     ordinal->addWidget(m_diaSemana);
     ordinal->addStretch(1);
     columna->addLayout(ordinal);
-    columna->addWidget(Etiqueta(QStringLiteral("de los meses:"), panel));
+    columna->addWidget(ControlesBasicos::Etiqueta(panel, QString(), QStringLiteral("de los meses:")));
     auto *meses = new QGridLayout;
     for (int i = 0; i < MesesCasillas.size(); ++i) {
         const QByteArray nombre = "Check" + QByteArray::number(i + 8);
@@ -363,15 +358,16 @@ QWidget *frmProgramacionTareas::CrearPanelInicio()
     m_alerta->setAlignment(Qt::AlignCenter);
     m_alerta->setFixedWidth(m_alerta->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 12);
 
-    QLabel *explicacion
-        = Etiqueta(QStringLiteral("La copia se llevará a cabo cada vez que se arranque el sistema"), panel);
+    QLabel *explicacion = ControlesBasicos::Etiqueta(
+        panel, QString(), QStringLiteral("La copia se llevará a cabo cada vez que se arranque el sistema"));
     explicacion->setWordWrap(true);
     auto *columna = new QVBoxLayout(panel);
     columna->addWidget(explicacion);
-    columna->addWidget(Etiqueta(QStringLiteral("Generar alerta por falta de copia si transcurren"), panel));
+    columna->addWidget(ControlesBasicos::Etiqueta(
+        panel, QString(), QStringLiteral("Generar alerta por falta de copia si transcurren")));
     auto *fila = new QHBoxLayout;
     fila->addWidget(m_alerta);
-    fila->addWidget(Etiqueta(QStringLiteral("días sin copia de seguridad"), panel));
+    fila->addWidget(ControlesBasicos::Etiqueta(panel, QString(), QStringLiteral("días sin copia de seguridad")));
     fila->addStretch(1);
     columna->addLayout(fila);
     columna->addStretch(1);
@@ -388,11 +384,12 @@ QWidget *frmProgramacionTareas::CrearPanelApagado()
     alerta->setMaxLength(2);
     alerta->setAlignment(Qt::AlignCenter);
     auto *columna = new QVBoxLayout(panel);
-    QLabel *explicacion
-        = Etiqueta(QStringLiteral("(Desactivado) La copia se llevará a cabo al apagar el sistema"), panel);
+    QLabel *explicacion = ControlesBasicos::Etiqueta(
+        panel, QString(), QStringLiteral("(Desactivado) La copia se llevará a cabo al apagar el sistema"));
     explicacion->setWordWrap(true);
     columna->addWidget(explicacion);
-    columna->addWidget(Etiqueta(QStringLiteral("Generar alerta por falta de copia si transcurren"), panel));
+    columna->addWidget(ControlesBasicos::Etiqueta(
+        panel, QString(), QStringLiteral("Generar alerta por falta de copia si transcurren")));
     columna->addWidget(alerta);
     columna->addStretch(1);
     return panel;
@@ -534,7 +531,7 @@ void frmProgramacionTareas::Cancelar()
 
 void frmProgramacionTareas::Ayuda()
 {
-    UtilsGUI::AbrirManual(QStringLiteral("tareas_programadas"));
+    UtilsGUI::AbrirManual(m_sesion, QStringLiteral("tareas_programadas"));
 }
 
 void frmProgramacionTareas::showEvent(QShowEvent *evento)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
 #include "client/workspace/EditorProgramacion.h"
 #include "nuvex/catalogo/TareaProgramada.h"
 
@@ -46,7 +47,7 @@ class frmProgramacionTareas : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmProgramacionTareas(QWidget *parent = nullptr);
+    explicit frmProgramacionTareas(const SesionBqz &sesion, QWidget *parent = nullptr);
     ~frmProgramacionTareas() override;
 
     static nuvex::TareaProgramadaPtr Tarea();
@@ -72,6 +73,7 @@ protected:
     void keyPressEvent(QKeyEvent *evento) override;
 
 private:
+    const SesionBqz &m_sesion;
     QWidget *CrearEncabezado();
     QGroupBox *CrearPeriodicidad();
     QGroupBox *CrearOpciones();

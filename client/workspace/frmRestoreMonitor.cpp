@@ -10,8 +10,8 @@
 using Utilidades::Indicadores::IconoAviso;
 using Utilidades::Indicadores::IconoInformacion;
 
-frmRestoreMonitor::frmRestoreMonitor(QWidget *parent)
-    : MonitorOperacion({QStringLiteral("Proceso de restauración"), 11505, 7515, 705, true, 1800}, parent)
+frmRestoreMonitor::frmRestoreMonitor(SesionBqz &sesion, QWidget *parent)
+    : MonitorOperacion({QStringLiteral("Proceso de restauración"), 11505, 7515, 705, true, 1800}, sesion, parent)
 {
     setObjectName(QStringLiteral("frmRestoreMonitor"));
 }
@@ -22,9 +22,9 @@ std::unique_ptr<MotorOperacion> frmRestoreMonitor::CrearMotor()
 {
     auto rqz = std::make_shared<nuvex::Controlador>();
     rqz->setCatalogo(m_catalogo);
-    rqz->setConfiguracion(MainMod::objConfig);
+    rqz->setConfiguracion(m_sesion.objConfig);
     rqz->setOpcionesRestauracion(m_opciones);
-    rqz->setCliente(MainMod::objCom);
+    rqz->setCliente(m_sesion.objCom);
     rqz->setIdBackup(m_idBackup);
     // One question a file until the user answers for all the files left of this run.
     auto pregunta = std::make_shared<PreguntaSobrescribir>([this](const QString &ruta) {

@@ -10,7 +10,7 @@ class frmRestoreMonitor : public MonitorOperacion
 {
     Q_OBJECT
 public:
-    explicit frmRestoreMonitor(QWidget *parent = nullptr);
+    explicit frmRestoreMonitor(SesionBqz &sesion, QWidget *parent = nullptr);
     ~frmRestoreMonitor() override;
 
     nuvex::OpcionesRestauracionPtr RestoreConfig() const { return m_opciones; }

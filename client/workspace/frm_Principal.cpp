@@ -15,6 +15,7 @@
 #include "client/workspace/ManejadorRegistros.h"
 #include "client/workspace/PestanaCopia.h"
 #include "client/workspace/UtilsGUIListas.h"
+#include "common/ControlesBasicos.h"
 #include "common/Twips.h"
 #include "common/Utilidades.h"
 #include "common/UtilidadesAplicaciones.h"
@@ -51,8 +52,6 @@
 #include <optional>
 
 namespace {
-
-frm_Principal *g_instancia = nullptr;
 
 // The margin of the layout: 200 / 1.618 as a whole number of twips.
 constexpr double kMargen = 124;
@@ -129,20 +128,16 @@ void DentroConMargen(QWidget *w, const Area &a)
 
 QLabel *Etiqueta(QWidget *padre, const QString &nombre, const QString &texto, double izquierda, double arriba)
 {
-    auto *etiqueta = new QLabel(texto, padre);
-    etiqueta->setObjectName(nombre);
-    etiqueta->setTextFormat(Qt::PlainText);
-    etiqueta->adjustSize();
-    etiqueta->move(Twips::APixelesX(izquierda), Twips::APixelesY(arriba));
-    return etiqueta;
+    ControlesBasicos::FormaEtiqueta forma;
+    forma.ajustarTamano = true;
+    forma.posicionTwips = QPointF(izquierda, arriba);
+    return ControlesBasicos::Etiqueta(padre, nombre, texto, forma);
 }
 
+// Outside a dialog Qt's own Enter behaviour stands.
 QPushButton *Boton(QWidget *padre, const QString &nombre, const QString &texto, double ancho, double alto = 375)
 {
-    auto *boton = new QPushButton(texto, padre);
-    boton->setObjectName(nombre);
-    boton->resize(std::max(Twips::APixelesX(ancho), boton->sizeHint().width()), Twips::APixelesY(alto));
-    return boton;
+    return ControlesBasicos::Boton(padre, nombre, texto, {std::nullopt, QSizeF(ancho, alto)});
 }
 
 QDateEdit *Fecha(QWidget *padre, const QString &nombre, double izquierda, double arriba)
@@ -235,17 +230,17 @@ private:
 // ---------------------------------------------------------------------------
 // Construction.
 
-frm_Principal::frm_Principal(QWidget *parent)
+frm_Principal::frm_Principal(SesionBqz &sesion, QWidget *parent)
     : QMainWindow(parent)
+    , m_sesion(sesion)
 {
     setObjectName(QStringLiteral("frm_Principal"));
-    g_instancia = this;
     CrearControles();
     CrearMenus();
     // The panels' handlers, owned by the window.
-    new ManejadorCopiarAhora(*this);
-    new ManejadorCopiasGuardadas(*this);
-    new ManejadorRegistros(*this);
+    new ManejadorCopiarAhora(*this, m_sesion);
+    new ManejadorCopiasGuardadas(*this, m_sesion);
+    new ManejadorRegistros(*this, m_sesion);
     const QIcon icono(MainMod::CarpetaProgramas() + QStringLiteral("/img/salvix.png"));
     if (!icono.isNull())
         setWindowIcon(icono);
@@ -257,19 +252,12 @@ frm_Principal::~frm_Principal()
     // The editor's handlers may still reach the controls while it goes.
     m_editor.reset();
     m_cScroll.reset();
-    if (g_instancia == this)
-        g_instancia = nullptr;
 }
 
-frm_Principal *frm_Principal::Instancia()
+std::unique_ptr<frm_Principal> frm_Principal::Abrir(SesionBqz &sesion, std::unique_ptr<IVentanasPreparacion> ventanas)
 {
-    return g_instancia;
-}
-
-std::unique_ptr<frm_Principal> frm_Principal::Abrir(std::unique_ptr<IVentanasPreparacion> ventanas)
-{
-    auto ventana = std::make_unique<frm_Principal>();
-    ventana->EstablecerEditor(std::make_unique<PestanaCopia>(*ventana));
+    auto ventana = std::make_unique<frm_Principal>(sesion);
+    ventana->EstablecerEditor(std::make_unique<PestanaCopia>(*ventana, sesion));
     ventana->EstablecerVentanas(std::move(ventanas));
     if (!ventana->Form_Load())
         return nullptr;
@@ -534,8 +522,8 @@ void frm_Principal::CrearMenus()
 
     QMenu *ayuda = menuBar()->addMenu(QStringLiteral("Ayuda"));
     ayuda->setObjectName(QStringLiteral("mnu_ayuda"));
-    abrir_ayuda = accion(
-        ayuda, "Temas de ayuda", "abrir_ayuda", QKeySequence(Qt::Key_F1), [] { UtilsGUI::AbrirManual(QString()); });
+    abrir_ayuda = accion(ayuda, "Temas de ayuda", "abrir_ayuda", QKeySequence(Qt::Key_F1),
+        [this] { UtilsGUI::AbrirManual(m_sesion, QString()); });
     ayuda_online = accion(ayuda, "Ayuda online", "ayuda_online", {}, [this] { MenuAyudaOnline(); });
     soporte_tecnico = accion(ayuda, "Obtener soporte técnico", "soporte_tecnico", {}, [this] {
         if (m_ventanas)
@@ -562,7 +550,7 @@ void frm_Principal::CrearMenus()
 bool frm_Principal::Form_Load()
 {
     // bqz.mdb lies in the folder of master.ini.
-    const QString archivoMaster = MainMod::objConfig ? MainMod::objConfig->ArchivoMaster() : QString();
+    const QString archivoMaster = m_sesion.objConfig ? m_sesion.objConfig->ArchivoMaster() : QString();
     const QString rutaBD = QFileInfo(archivoMaster).absolutePath() + QStringLiteral("/bqz.mdb");
     try {
         BD = dao::Database::Abrir(rutaBD);
@@ -588,16 +576,16 @@ bool frm_Principal::Form_Load()
     VistaRestaurar = 1;
 
     Catalogo = std::make_shared<nuvex::CatalogoCopia>();
-    Catalogo->setCliente(MainMod::objCom);
+    Catalogo->setCliente(m_sesion.objCom);
     Catalogo->setInteractivo(true);
     setWindowTitle(QStringLiteral("Salvix v") + MainMod::VersionPrograma());
-    UtilsGUI::MostrarCuota();
+    UtilsGUI::MostrarCuota(m_sesion, StatusBar1Panel2);
     const QDate hoy = plataforma::Reloj::Actual()->Ahora().date();
     DTPicker1->setDate(hoy.addDays(-15));
     DTPicker2->setDate(hoy);
     if (auto *politica = PictScrClient->findChild<QLabel *>(QStringLiteral("Label9")))
         politica->setText(Utilidades::TextoPoliticaRetencion());
-    UtilsGUI::CargarComboPeriodos(Combo2);
+    UtilsGUI::CargarComboPeriodos(Combo2, DTPicker3, DTPicker4);
     UtilsGUI::ColumnasRegistros(ListView4);
     AplicasInt = Utilidades::ObtenerAplicasInt(*BD);
     PrimeraActivacion = true;
@@ -607,7 +595,7 @@ bool frm_Principal::Form_Load()
 
 void frm_Principal::Form_Activate()
 {
-    if (!PrimeraActivacion || !MainMod::objConfig)
+    if (!PrimeraActivacion || !m_sesion.objConfig)
         return;
     PrimeraActivacion = false;
 
@@ -621,8 +609,8 @@ void frm_Principal::Form_Activate()
     Utilidades::EscribirIni(
         QStringLiteral("BACKUPQZ"), QStringLiteral("FHEjecutado"), plataforma::Reloj::Actual()->Ahora(), slave);
 
-    CarpetaCatalogos = Utilidades::AgregarSeparador(MainMod::objConfig->RutaCatalogos(), QLatin1Char('/'));
-    UtilsGUI::CargarComboCatalogos(Combo1, MainMod::objConfig->UltimoCatalogo());
+    CarpetaCatalogos = Utilidades::AgregarSeparador(m_sesion.objConfig->RutaCatalogos(), QLatin1Char('/'));
+    UtilsGUI::CargarComboCatalogos(m_sesion, Combo1, m_sesion.objConfig->UltimoCatalogo());
     if (Combo1->currentText().trimmed().isEmpty()) {
         if (Combo1->count() > 0)
             Combo1->setCurrentIndex(0);
@@ -792,7 +780,7 @@ void frm_Principal::EjecutarBoton(int indice)
         MenuOpciones();
         break;
     case 5:
-        UtilsGUI::AbrirManual(QString());
+        UtilsGUI::AbrirManual(m_sesion, QString());
         break;
     case 6:
         if (m_editor)
@@ -808,19 +796,19 @@ void frm_Principal::MenuRastrearAplicaciones()
     if (!m_ventanas || !m_ventanas->RastrearAplicaciones(this, DatosVentanas(), false))
         return;
     AplicasInt = Utilidades::ObtenerAplicasInt(*BD);
-    UtilsGUI::CargarComboCatalogos(Combo1, Combo1->currentText() + QStringLiteral(".bqc"));
+    UtilsGUI::CargarComboCatalogos(m_sesion, Combo1, Combo1->currentText() + QStringLiteral(".bqc"));
 }
 
 void frm_Principal::MenuOpciones()
 {
     const bool nuevasAplicas = m_ventanas && m_ventanas->Opciones(this, DatosVentanas());
-    UtilsGUI::MostrarCuota();
+    UtilsGUI::MostrarCuota(m_sesion, StatusBar1Panel2);
     if (!nuevasAplicas)
         return;
     // The tracker opened from the settings may have registered or removed
     // applications: the holder is read again with the catalogues.
     AplicasInt = Utilidades::ObtenerAplicasInt(*BD);
-    UtilsGUI::CargarComboCatalogos(Combo1, QString());
+    UtilsGUI::CargarComboCatalogos(m_sesion, Combo1, QString());
 }
 
 void frm_Principal::MenuAyudaOnline()
@@ -848,7 +836,7 @@ bool frm_Principal::CerrarAplicacion()
         if (respuesta == Utilidades::Respuestas::Si && !(m_editor && m_editor->GuardarCatalogo()))
             return false;
     }
-    MainMod::GuardarAlSalir();
+    MainMod::GuardarAlSalir(m_sesion);
     m_terminado = true;
     MainMod::Terminar(0);
     return true;

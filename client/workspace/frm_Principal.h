@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/controls/IEventosScrollBars.h"
+#include "client/core/SesionBqz.h"
 #include "client/workspace/IEditorCatalogo.h"
 #include "client/workspace/IVentanasPreparacion.h"
 #include "dao/Database.h"
@@ -39,8 +40,8 @@ class cScrollBars;
 
 // bqz's one workspace window, after the log-on: the shell of the three
 // tabs (Copiar, Restaurar, Registros), the toolbar, the menus, the layout,
-// the scrolling of the copy settings panel and the exit. One instance at a
-// time, reached by the helpers through Instancia().
+// the scrolling of the copy settings panel and the exit. The list helpers
+// (UtilsGUIListas) are handed the controls and data they touch.
 //
 // Every control carries its design name as objectName; members of a control
 // array are named with their index, "sscommand1(2)", "Line1(0)",
@@ -62,15 +63,14 @@ class frm_Principal : public QMainWindow, private controles::IEventosScrollBars
 {
     Q_OBJECT
 public:
-    explicit frm_Principal(QWidget *parent = nullptr);
+    // `sesion`, the process's settings and client, outlives the window.
+    explicit frm_Principal(SesionBqz &sesion, QWidget *parent = nullptr);
     ~frm_Principal() override;
 
-    // The window that is open, or nullptr.
-    static frm_Principal *Instancia();
     // Makes the window with its copy tab's editor (PestanaCopia) and the
     // setup room's windows, loads it and shows it; nullptr when the load
     // ended the process.
-    static std::unique_ptr<frm_Principal> Abrir(std::unique_ptr<IVentanasPreparacion> ventanas);
+    static std::unique_ptr<frm_Principal> Abrir(SesionBqz &sesion, std::unique_ptr<IVentanasPreparacion> ventanas);
 
     // The load sequence. False when bqz.mdb did not open: the message naming
     // it was shown and the process ended.
@@ -233,6 +233,7 @@ private:
 
     std::unique_ptr<IEditorCatalogo> m_editor;
     std::unique_ptr<IVentanasPreparacion> m_ventanas;
+    SesionBqz &m_sesion;
     // The description box's width in twips as the selector's layout wants it.
     double m_anchoDescripcion = 5000;
     QActionGroup *m_acciones = nullptr;

@@ -25,16 +25,14 @@ InstalacionPrueba::InstalacionPrueba()
     plataforma::Mensajes::Establecer(mensajes);
     MainMod::EstablecerCarpetaProgramas(Programas());
     MainMod::EstablecerTerminar([this](int codigo) { terminaciones.append(codigo); });
-    MainMod::objConfig.reset();
-    MainMod::objCom.reset();
     MainMod::ResultadoClave = 0;
     EscribirHosts({HostLocal()});
 }
 
 InstalacionPrueba::~InstalacionPrueba()
 {
-    MainMod::objCom.reset();
-    MainMod::objConfig.reset();
+    sesion.objCom.reset();
+    sesion.objConfig.reset();
     MainMod::EstablecerTerminar(nullptr);
     MainMod::EstablecerCarpetaProgramas(QString());
     UtilsGUI::EstablecerAsistenteInicial(nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/SesionBqz.h"
 #include "testsupport/CarpetaTemporal.h"
 #include "testsupport/MensajesGrabados.h"
 
@@ -18,7 +19,8 @@ namespace salvix::test {
 // master.ini and slave.ini, a common data folder with master.ini holding the
 // stored account, and the repository of the embedded service with accounts
 // made by the service's own account tool. MainMod is pointed at it; the end
-// of the process is recorded instead of done.
+// of the process is recorded instead of done. `sesion` stands for the
+// process's settings and client that bqz's composition root owns.
 class InstalacionPrueba
 {
 public:
@@ -51,6 +53,7 @@ public:
 
     std::shared_ptr<MensajesGrabados> mensajes = std::make_shared<MensajesGrabados>();
     QList<int> terminaciones;
+    SesionBqz sesion;
 
 private:
     CarpetaTemporal m_carpeta;

@@ -10,7 +10,7 @@ namespace salvix::test {
 void PeticionesPrueba::SetUp()
 {
     instalacion.CrearCuenta(QString::fromLatin1(kUsuario), QString::fromLatin1(kClave));
-    MainMod::objCom = NuevoCliente();
+    instalacion.sesion.objCom = NuevoCliente();
 }
 
 nuvex::ClientePeticionesPtr PeticionesPrueba::NuevoCliente(const QString &clave) const

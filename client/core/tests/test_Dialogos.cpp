@@ -72,14 +72,14 @@ protected:
     }
     void Cargar()
     {
-        ASSERT_TRUE(MainMod::CargarConfiguracion());
-        ASSERT_FALSE(MainMod::objConfig->CargaFallida()) << MainMod::objConfig->ErrorCarga().toStdString();
+        ASSERT_TRUE(MainMod::CargarConfiguracion(inst.sesion));
+        ASSERT_FALSE(inst.sesion.objConfig->CargaFallida()) << inst.sesion.objConfig->ErrorCarga().toStdString();
     }
     // The stored account's endpoint, as the settings would hold it.
     void ServidorDeLaCuenta(const InstalacionPrueba::Host &host)
     {
-        MainMod::objConfig->setServidor(host.ip);
-        MainMod::objConfig->setPuerto(QString::number(host.puerto));
+        inst.sesion.objConfig->setServidor(host.ip);
+        inst.sesion.objConfig->setPuerto(QString::number(host.puerto));
     }
 
     InstalacionPrueba inst;
@@ -100,7 +100,7 @@ TEST_F(Dialogos, ImagenDeLaClaveDesdeLaCarpetaDeProgramas)
         return false;
     };
     {
-        frmInicioSesion dialogo;
+        frmInicioSesion dialogo(inst.sesion);
         dialogo.show();
         EXPECT_FALSE(oro(dialogo.findChild<controles::CajaImagen *>(QStringLiteral("Picture1"))->Imagen()));
     }
@@ -108,10 +108,10 @@ TEST_F(Dialogos, ImagenDeLaClaveDesdeLaCarpetaDeProgramas)
     ASSERT_TRUE(QDir().mkpath(img));
     ASSERT_TRUE(QFile::copy(
         salvix::test::CarpetaProgramas() + QStringLiteral("/img/password.png"), img + QStringLiteral("/password.png")));
-    frmInicioSesion inicio;
+    frmInicioSesion inicio(inst.sesion);
     inicio.show();
     EXPECT_TRUE(oro(inicio.findChild<controles::CajaImagen *>(QStringLiteral("Picture1"))->Imagen()));
-    frmClavePaso clave;
+    frmClavePaso clave(inst.sesion);
     clave.show();
     EXPECT_TRUE(oro(clave.findChild<controles::CajaImagen *>(QStringLiteral("Picture1"))->Imagen()));
 }
@@ -123,14 +123,14 @@ TEST_F(Dialogos, UnaImagenConTablaDeCodigosMalaDaUnMensajeYNadaDibujado)
 {
     QImage vacia;
     {
-        frmClavePaso sinImagen;
+        frmClavePaso sinImagen(inst.sesion);
         sinImagen.show();
         vacia = sinImagen.findChild<controles::CajaImagen *>(QStringLiteral("Picture1"))->Imagen();
     }
     salvix::test::EscribirArchivo(
         inst.Programas() + QStringLiteral("/img/password.png"), controles::prueba::CreadorPNG::PngConTablaMala());
     inst.mensajes->mostrados.clear();
-    frmClavePaso clave;
+    frmClavePaso clave(inst.sesion);
     clave.show();
     EXPECT_EQ(inst.mensajes->Textos(), QStringList {QStringLiteral("Error in tree creation (Static)")});
     EXPECT_EQ(clave.findChild<controles::CajaImagen *>(QStringLiteral("Picture1"))->Imagen(), vacia);
@@ -138,7 +138,7 @@ TEST_F(Dialogos, UnaImagenConTablaDeCodigosMalaDaUnMensajeYNadaDibujado)
 
 TEST_F(Dialogos, CuentaGuardadaConClaveBuenaCierraYGuarda)
 {
-    frmInicioSesion dialogo;
+    frmInicioSesion dialogo(inst.sesion);
     dialogo.show();
     EXPECT_EQ(dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->text(), QStringLiteral("AB12"));
     dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral(" ab12 "));
@@ -146,7 +146,7 @@ TEST_F(Dialogos, CuentaGuardadaConClaveBuenaCierraYGuarda)
     QTest::keyClick(dialogo.findChild<TxtBoxPwd *>(QStringLiteral("text1"))->Interior(), Qt::Key_Return);
     EXPECT_EQ(dialogo.result(), QDialog::Accepted);
     EXPECT_TRUE(inst.mensajes->mostrados.isEmpty()) << inst.mensajes->Textos().join(" | ").toStdString();
-    EXPECT_EQ(MainMod::objConfig->Usuario(), QStringLiteral(" ab12 ")) << "the typed code is kept as typed";
+    EXPECT_EQ(inst.sesion.objConfig->Usuario(), QStringLiteral(" ab12 ")) << "the typed code is kept as typed";
     EXPECT_EQ(LeerMaster(inst, "Controlador", "Usuario"), QStringLiteral("ab12")) << "saved after the log-on";
     EXPECT_TRUE(dialogo.findChild<QPushButton *>(QStringLiteral("Command1"))->isEnabled());
     EXPECT_TRUE(inst.terminaciones.isEmpty());
@@ -154,7 +154,7 @@ TEST_F(Dialogos, CuentaGuardadaConClaveBuenaCierraYGuarda)
 
 TEST_F(Dialogos, CuentaGuardadaConClaveMalaSeQuedaYVaciaLaClave)
 {
-    frmInicioSesion dialogo;
+    frmInicioSesion dialogo(inst.sesion);
     dialogo.show();
     Escribir(&dialogo, "text1", QStringLiteral("Mala1"));
     Pulsar(&dialogo, "Command1");
@@ -171,13 +171,13 @@ TEST_F(Dialogos, CuentaGuardadaConClaveMalaSeQuedaYVaciaLaClave)
     guardada.setArchivoMaster(inst.MasterComun());
     ASSERT_TRUE(guardada.Cargar());
     EXPECT_EQ(guardada.ClaveServicio()->Valor(), QStringLiteral("Clave1"));
-    EXPECT_EQ(MainMod::objConfig->ClaveServicio()->Valor(), QStringLiteral("Clave1"));
+    EXPECT_EQ(inst.sesion.objConfig->ClaveServicio()->Valor(), QStringLiteral("Clave1"));
 }
 
 TEST_F(Dialogos, SinServicioError91ConSuTextoExacto)
 {
     ServidorDeLaCuenta(InstalacionPrueba::HostInalcanzable());
-    frmInicioSesion dialogo;
+    frmInicioSesion dialogo(inst.sesion);
     dialogo.show();
     Escribir(&dialogo, "text1", QStringLiteral("Clave1"));
     Pulsar(&dialogo, "Command1");
@@ -190,7 +190,7 @@ TEST_F(Dialogos, SinServicioError91ConSuTextoExacto)
 TEST_F(Dialogos, OtraCuentaSeValidaEnElSegundoCentralYSeGuarda)
 {
     inst.EscribirHosts({InstalacionPrueba::HostInalcanzable(), InstalacionPrueba::HostLocal()});
-    frmInicioSesion dialogo;
+    frmInicioSesion dialogo(inst.sesion);
     dialogo.show();
     dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("XY9"));
     Escribir(&dialogo, "text1", QStringLiteral("OtraClave"));
@@ -211,7 +211,7 @@ TEST_F(Dialogos, OtraCuentaRechazadaNoPruebaMasCentralesYGuardaLaClaveEscrita)
 {
     // The refusing host comes first; the second would not answer at all.
     inst.EscribirHosts({InstalacionPrueba::HostLocal(), InstalacionPrueba::HostInalcanzable()});
-    frmInicioSesion dialogo;
+    frmInicioSesion dialogo(inst.sesion);
     dialogo.show();
     dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("XY9"));
     Escribir(&dialogo, "text1", QStringLiteral("Mala99"));
@@ -226,7 +226,7 @@ TEST_F(Dialogos, OtraCuentaRechazadaNoPruebaMasCentralesYGuardaLaClaveEscrita)
 TEST_F(Dialogos, NingunCentralContestaTrasDosIntentos)
 {
     inst.EscribirHosts({InstalacionPrueba::HostInalcanzable(), InstalacionPrueba::HostInalcanzable()});
-    frmInicioSesion dialogo;
+    frmInicioSesion dialogo(inst.sesion);
     dialogo.show();
     dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("XY9"));
     Escribir(&dialogo, "text1", QStringLiteral("OtraClave"));
@@ -239,7 +239,7 @@ TEST_F(Dialogos, PlantillaSinMaxHostsNiPeticionYMensajeSinCentral)
 {
     // Host 1 would accept XY9: only a request would make the log-on succeed.
     salvix::test::EscribirArchivo(inst.Plantilla(), "[HOSTS]\nHostIP1=local\nHostPuerto1=0\nHostAppSM1=salvix\n");
-    frmInicioSesion dialogo;
+    frmInicioSesion dialogo(inst.sesion);
     dialogo.show();
     dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("XY9"));
     Escribir(&dialogo, "text1", QStringLiteral("OtraClave"));
@@ -254,19 +254,19 @@ TEST_F(Dialogos, ReintentoDeUnUsuarioNuevoSeValidaOtraVez)
     // CON to the stored account's endpoint could never succeed: only a new
     // validation of XY9 over the central host can close the dialog.
     ServidorDeLaCuenta(InstalacionPrueba::HostInalcanzable());
-    frmInicioSesion dialogo;
+    frmInicioSesion dialogo(inst.sesion);
     dialogo.show();
     dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("XY9"));
     Escribir(&dialogo, "text1", QStringLiteral("Mala99"));
     Pulsar(&dialogo, "Command1");
     ASSERT_EQ(inst.mensajes->mostrados.size(), 1);
-    EXPECT_EQ(MainMod::objConfig->Usuario(), QStringLiteral("AB12")) << "a failed attempt changes no settings";
+    EXPECT_EQ(inst.sesion.objConfig->Usuario(), QStringLiteral("AB12")) << "a failed attempt changes no settings";
     Escribir(&dialogo, "text1", QStringLiteral("OtraClave"));
     Pulsar(&dialogo, "Command1");
     EXPECT_EQ(inst.mensajes->mostrados.size(), 1) << inst.mensajes->Textos().join(" | ").toStdString();
     EXPECT_EQ(dialogo.result(), QDialog::Accepted);
     EXPECT_EQ(LeerMaster(inst, "Controlador", "Usuario"), QStringLiteral("XY9"));
-    EXPECT_EQ(MainMod::objConfig->Servidor(), QStringLiteral("local")) << "the new account's record was stored";
+    EXPECT_EQ(inst.sesion.objConfig->Servidor(), QStringLiteral("local")) << "the new account's record was stored";
 }
 
 TEST_F(Dialogos, CamposVaciosSoloAvisan)
@@ -284,7 +284,7 @@ TEST_F(Dialogos, CamposVaciosSoloAvisan)
     };
     for (const Caso &c : casos) {
         inst.mensajes->mostrados.clear();
-        frmInicioSesion dialogo;
+        frmInicioSesion dialogo(inst.sesion);
         dialogo.show();
         dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(c.usuario);
         Escribir(&dialogo, "text1", c.clave);
@@ -300,7 +300,7 @@ TEST_F(Dialogos, CancelarYEscapeTerminanSinGuardar)
     const QByteArray antes = salvix::test::LeerArchivo(inst.MasterComun());
     for (bool escape : {false, true}) {
         inst.terminaciones.clear();
-        frmInicioSesion dialogo;
+        frmInicioSesion dialogo(inst.sesion);
         dialogo.show();
         Escribir(&dialogo, "text1", QStringLiteral("Clave1"));
         if (escape)
@@ -320,11 +320,11 @@ TEST_F(Dialogos, ConfiguracionQueNoCargoNuncaSeEscribe)
         0);
     // The start-up ends on a failed load; should the object reach a dialog
     // anyway, it still refuses every save.
-    EXPECT_FALSE(MainMod::CargarConfiguracion());
-    ASSERT_TRUE(MainMod::objConfig->CargaFallida());
+    EXPECT_FALSE(MainMod::CargarConfiguracion(inst.sesion));
+    ASSERT_TRUE(inst.sesion.objConfig->CargaFallida());
     inst.mensajes->mostrados.clear();
     const QByteArray antes = salvix::test::LeerArchivo(inst.MasterComun());
-    frmInicioSesion dialogo;
+    frmInicioSesion dialogo(inst.sesion);
     dialogo.show();
     dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("XY9"));
     Escribir(&dialogo, "text1", QStringLiteral("OtraClave"));
@@ -333,7 +333,7 @@ TEST_F(Dialogos, ConfiguracionQueNoCargoNuncaSeEscribe)
     ASSERT_FALSE(inst.mensajes->mostrados.isEmpty());
     EXPECT_TRUE(
         inst.mensajes->mostrados.last().texto.startsWith(QStringLiteral("No se pudo guardar la configuración")));
-    MainMod::GuardarAlSalir();
+    MainMod::GuardarAlSalir(inst.sesion);
     EXPECT_EQ(salvix::test::LeerArchivo(inst.MasterComun()), antes);
 }
 
@@ -365,7 +365,7 @@ TEST_F(CambioClave, ComprobacionesEnOrdenSinPeticion)
     };
     for (const Caso &c : casos) {
         inst.mensajes->mostrados.clear();
-        frmCambiarClaveServicio dialogo;
+        frmCambiarClaveServicio dialogo(inst.sesion);
         dialogo.show();
         EXPECT_EQ(dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->text(), QStringLiteral("AB12"));
         Rellenar(dialogo, c.actual, c.nueva, c.confirmacion);
@@ -373,17 +373,17 @@ TEST_F(CambioClave, ComprobacionesEnOrdenSinPeticion)
         EXPECT_EQ(inst.mensajes->Textos(), QStringList({c.aviso}));
         EXPECT_NE(dialogo.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(MainMod::objConfig->ClaveServicio()->Valor(), QStringLiteral("Clave1"));
+    EXPECT_EQ(inst.sesion.objConfig->ClaveServicio()->Valor(), QStringLiteral("Clave1"));
 }
 
 TEST_F(CambioClave, CambiaEnElServicioGuardaYElClienteSigueConLaNueva)
 {
-    MainMod::Config2Com();
-    const auto com = MainMod::objCom;
+    MainMod::Config2Com(inst.sesion);
+    const auto com = inst.sesion.objCom;
     com->setComando(QStringLiteral("CON"));
     ASSERT_TRUE(com->Ejecutar()) << "a session with the old password";
 
-    frmCambiarClaveServicio dialogo;
+    frmCambiarClaveServicio dialogo(inst.sesion);
     dialogo.show();
     Rellenar(dialogo, QStringLiteral("Clave1"), QStringLiteral("Nueva_22"), QStringLiteral("Nueva_22"));
     Pulsar(&dialogo, "Command1");
@@ -400,7 +400,7 @@ TEST_F(CambioClave, CambiaEnElServicioGuardaYElClienteSigueConLaNueva)
     EXPECT_EQ(salvix::test::LeerArchivo(inst.MasterComun()).indexOf("Nueva_22"), -1) << "never stored in clear";
 
     // The process-wide client goes on working, with the new password.
-    EXPECT_EQ(MainMod::objCom, com);
+    EXPECT_EQ(inst.sesion.objCom, com);
     com->setComando(QStringLiteral("CON"));
     EXPECT_TRUE(com->Ejecutar()) << com->Errores()->UltimoError()->Descripcion().toStdString();
     EXPECT_EQ(com->Clave(), QStringLiteral("Nueva_22"));
@@ -409,14 +409,14 @@ TEST_F(CambioClave, CambiaEnElServicioGuardaYElClienteSigueConLaNueva)
 TEST_F(CambioClave, ValidacionFallidaNoCambiaNada)
 {
     inst.EscribirHosts({InstalacionPrueba::HostInalcanzable()});
-    frmCambiarClaveServicio dialogo;
+    frmCambiarClaveServicio dialogo(inst.sesion);
     dialogo.show();
     Rellenar(dialogo, QStringLiteral("Clave1"), QStringLiteral("Nueva_22"), QStringLiteral("Nueva_22"));
     Pulsar(&dialogo, "Command1");
     EXPECT_EQ(inst.mensajes->Textos(), QStringList({TextoSinCentral}));
     EXPECT_NE(dialogo.result(), QDialog::Accepted);
     EXPECT_TRUE(dialogo.findChild<QPushButton *>(QStringLiteral("Command1"))->isEnabled());
-    EXPECT_EQ(MainMod::objConfig->ClaveServicio()->Valor(), QStringLiteral("Clave1"));
+    EXPECT_EQ(inst.sesion.objConfig->ClaveServicio()->Valor(), QStringLiteral("Clave1"));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the pointer is back to normal";
 }
 
@@ -467,8 +467,8 @@ TEST_F(Dialogos, PeticionDeClaveSusTresRespuestasYSusIntentos)
         inst.mensajes->mostrados.clear();
         std::vector<QString> peticiones;
         Responder(c.respuestas, &peticiones);
-        const qint16 r = UtilsGUI::PedirClave(
-            QStringLiteral("Clave1"), QStringLiteral("Indique la clave"), 3, -1, -1, QStringLiteral("Salvix"));
+        const qint16 r = UtilsGUI::PedirClave(inst.sesion, QStringLiteral("Clave1"), QStringLiteral("Indique la clave"),
+            3, -1, -1, QStringLiteral("Salvix"));
         EXPECT_EQ(r, c.resultado) << c.nombre;
         EXPECT_EQ(MainMod::ResultadoClave, c.resultado) << c.nombre;
         EXPECT_EQ(inst.mensajes->mostrados.size(), c.avisos) << c.nombre;
@@ -480,14 +480,15 @@ TEST_F(Dialogos, PeticionDeClaveSusTresRespuestasYSusIntentos)
 
 TEST_F(Dialogos, PeticionSinClaveEsperadaUsaLaClaveDePaso)
 {
-    MainMod::objConfig->ClavePaso()->setValor(QStringLiteral("Paso_7"));
+    inst.sesion.objConfig->ClavePaso()->setValor(QStringLiteral("Paso_7"));
     Responder({{false, "Clave1"}, {false, "Paso_7"}});
-    EXPECT_EQ(UtilsGUI::PedirClave(QString(), QStringLiteral("p"), 3, -1, -1, QStringLiteral("Salvix")), 1);
+    EXPECT_EQ(
+        UtilsGUI::PedirClave(inst.sesion, QString(), QStringLiteral("p"), 3, -1, -1, QStringLiteral("Salvix")), 1);
 }
 
 TEST_F(Dialogos, LosIntentosEmpiezanDeCeroEnCadaMuestra)
 {
-    frmClavePaso prompt;
+    frmClavePaso prompt(inst.sesion);
     prompt.setClaveCompara(QStringLiteral("Clave1"));
     prompt.setMaxIntentos(2);
     for (int vez = 0; vez < 2; ++vez) {
@@ -537,17 +538,17 @@ void EsperarCajasVisibles(QWidget *dialogo, const char *nombre)
 TEST_F(Dialogos, CadaCajaDeCadaDialogoSeVeConAltoUtil)
 {
     {
-        frmInicioSesion dialogo;
+        frmInicioSesion dialogo(inst.sesion);
         dialogo.show();
         EsperarCajasVisibles(&dialogo, "frmInicioSesion");
     }
     {
-        frmCambiarClaveServicio dialogo;
+        frmCambiarClaveServicio dialogo(inst.sesion);
         dialogo.show();
         EsperarCajasVisibles(&dialogo, "frmCambiarClaveServicio");
     }
     {
-        frmClavePaso dialogo;
+        frmClavePaso dialogo(inst.sesion);
         dialogo.setTxtPeticion(QStringLiteral("Indique la clave de paso"));
         dialogo.show();
         EsperarCajasVisibles(&dialogo, "frmClavePaso");
@@ -564,7 +565,7 @@ TEST_F(Dialogos, PeticionDeClaveCentradaSobreSuTamanoFinal)
         vista = d->frameGeometry();
         Pulsar(d, "Command2");
     });
-    UtilsGUI::PedirClave(QStringLiteral("Clave1"), largo, 3, -1, -1, QStringLiteral("Salvix"));
+    UtilsGUI::PedirClave(inst.sesion, QStringLiteral("Clave1"), largo, 3, -1, -1, QStringLiteral("Salvix"));
     ASSERT_TRUE(vista.isValid());
     const QRect pantalla = QGuiApplication::primaryScreen()->geometry();
     // Within the rounding of two integer centres; a prompt placed on the size
@@ -575,7 +576,7 @@ TEST_F(Dialogos, PeticionDeClaveCentradaSobreSuTamanoFinal)
 
 TEST_F(CambioClave, EmpiezaEnLaClaveActualYEnterAcepta)
 {
-    frmCambiarClaveServicio dialogo;
+    frmCambiarClaveServicio dialogo(inst.sesion);
     dialogo.show();
     QApplication::setActiveWindow(&dialogo);
     auto *actual = dialogo.findChild<TxtBoxPwd *>(QStringLiteral("TxtBoxPwd1"));

@@ -29,22 +29,22 @@ TEST(Arranque, SinSlaveSoloSeMuestraElAsistente)
 {
     InstalacionPrueba inst;
     int asistentes = 0;
-    UtilsGUI::EstablecerAsistenteInicial([&asistentes] { ++asistentes; });
+    UtilsGUI::EstablecerAsistenteInicial([&asistentes](SesionBqz &) { ++asistentes; });
     bool principal = false;
-    EXPECT_FALSE(MainMod::Arrancar([&principal] { principal = true; }));
+    EXPECT_FALSE(MainMod::Arrancar(inst.sesion, [&principal] { principal = true; }));
     EXPECT_EQ(asistentes, 1);
-    EXPECT_EQ(MainMod::objConfig, nullptr) << "no settings are loaded before the wizard finished";
+    EXPECT_EQ(inst.sesion.objConfig, nullptr) << "no settings are loaded before the wizard finished";
     EXPECT_FALSE(principal);
 }
 
 TEST(Arranque, SinAsistenteSeExplicaYTermina)
 {
     InstalacionPrueba inst;
-    EXPECT_FALSE(MainMod::Arrancar({}));
+    EXPECT_FALSE(MainMod::Arrancar(inst.sesion, {}));
     ASSERT_EQ(inst.mensajes->mostrados.size(), 1);
     EXPECT_TRUE(inst.mensajes->mostrados[0].texto.contains(QStringLiteral("./run.sh")));
     EXPECT_EQ(inst.terminaciones, QList<int>({1}));
-    EXPECT_EQ(MainMod::objConfig, nullptr);
+    EXPECT_EQ(inst.sesion.objConfig, nullptr);
 }
 
 TEST(Arranque, ElAsistenteQueEscribeSlaveDejaSeguir)
@@ -53,11 +53,11 @@ TEST(Arranque, ElAsistenteQueEscribeSlaveDejaSeguir)
     inst.CrearCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"));
     inst.GuardarCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"), InstalacionPrueba::HostLocal());
     QFile::remove(inst.Programas() + QStringLiteral("/slave.ini"));
-    UtilsGUI::EstablecerAsistenteInicial([&inst] { inst.EscribirSlave(); });
+    UtilsGUI::EstablecerAsistenteInicial([&inst](SesionBqz &) { inst.EscribirSlave(); });
     salvix::test::AlMostrarseModal("frmInicioSesion", [](QWidget *d) { QTest::keyClick(d, Qt::Key_Escape); });
-    EXPECT_FALSE(MainMod::Arrancar({}));
-    ASSERT_NE(MainMod::objConfig, nullptr);
-    EXPECT_EQ(MainMod::objConfig->Usuario(), QStringLiteral("AB12"));
+    EXPECT_FALSE(MainMod::Arrancar(inst.sesion, {}));
+    ASSERT_NE(inst.sesion.objConfig, nullptr);
+    EXPECT_EQ(inst.sesion.objConfig->Usuario(), QStringLiteral("AB12"));
     EXPECT_EQ(inst.terminaciones, QList<int>({0})) << "Escape at the log-on ends the process";
 }
 
@@ -93,7 +93,7 @@ TEST_P(ArranqueSinAcceso, AvisaTerminaYNoEscribeNada)
         static_cast<QDialog *>(d)->reject();
     });
     bool principal = false;
-    EXPECT_FALSE(MainMod::Arrancar([&principal] { principal = true; }));
+    EXPECT_FALSE(MainMod::Arrancar(inst.sesion, [&principal] { principal = true; }));
     ASSERT_EQ(inst.mensajes->mostrados.size(), 1);
     EXPECT_EQ(inst.mensajes->mostrados[0].texto,
         QStringLiteral("Salvix no tiene acceso a la ruta ") + GetParam().rutaMostrada(inst) + TextoAccesoFin);
@@ -104,7 +104,7 @@ TEST_P(ArranqueSinAcceso, AvisaTerminaYNoEscribeNada)
     delete vigia.data();
     QDir::setCurrent(carpetaActual);
     EXPECT_EQ(QDir(inst.Comun()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), antes);
-    MainMod::GuardarAlSalir();
+    MainMod::GuardarAlSalir(inst.sesion);
     EXPECT_FALSE(QFileInfo(inst.MasterComun()).isFile()) << "a later save must not create the shared file";
 }
 
@@ -141,18 +141,18 @@ TEST(Arranque, InstalacionBuenaCargaMuestraElInicioYConstruyeElCliente)
         QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
     });
     bool principal = false;
-    EXPECT_TRUE(MainMod::Arrancar([&principal] { principal = true; }));
+    EXPECT_TRUE(MainMod::Arrancar(inst.sesion, [&principal] { principal = true; }));
     EXPECT_EQ(usuarioMostrado, QStringLiteral("AB12"));
     EXPECT_TRUE(principal);
     EXPECT_TRUE(inst.terminaciones.isEmpty());
-    ASSERT_NE(MainMod::objCom, nullptr);
-    EXPECT_EQ(MainMod::objCom->Usuario(), QStringLiteral("AB12"));
-    EXPECT_EQ(MainMod::objCom->Clave(), QStringLiteral("Clave1"));
-    EXPECT_EQ(MainMod::objCom->HostPrincipal()->IP(), QStringLiteral("local"));
-    ASSERT_EQ(MainMod::objCom->Hosts().size(), 1) << "the known hosts come from the common master.ini";
-    EXPECT_EQ(MainMod::objCom->Hosts()[0]->IP(), QStringLiteral("local"));
-    MainMod::objCom->setComando(QStringLiteral("CON"));
-    EXPECT_TRUE(MainMod::objCom->Ejecutar());
+    ASSERT_NE(inst.sesion.objCom, nullptr);
+    EXPECT_EQ(inst.sesion.objCom->Usuario(), QStringLiteral("AB12"));
+    EXPECT_EQ(inst.sesion.objCom->Clave(), QStringLiteral("Clave1"));
+    EXPECT_EQ(inst.sesion.objCom->HostPrincipal()->IP(), QStringLiteral("local"));
+    ASSERT_EQ(inst.sesion.objCom->Hosts().size(), 1) << "the known hosts come from the common master.ini";
+    EXPECT_EQ(inst.sesion.objCom->Hosts()[0]->IP(), QStringLiteral("local"));
+    inst.sesion.objCom->setComando(QStringLiteral("CON"));
+    EXPECT_TRUE(inst.sesion.objCom->Ejecutar());
 }
 
 TEST(Config2Com, PuertosDeTexto)
@@ -182,14 +182,14 @@ TEST(Config2Com, EndpointsDeLaConfiguracionYHostsDelArchivoSinFallarPorHostsMalo
 {
     InstalacionPrueba inst;
     inst.GuardarCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"), InstalacionPrueba::HostLocal());
-    MainMod::objConfig = std::make_shared<nuvex::Configuracion>();
-    MainMod::objConfig->setArchivoMaster(inst.MasterComun());
-    ASSERT_TRUE(MainMod::objConfig->Cargar());
-    MainMod::objConfig->setServidorAlt(QStringLiteral("alt.example"));
-    MainMod::objConfig->setPuertoAlt(QStringLiteral("8081.5"));
-    MainMod::objConfig->setAppSufijoAlt(QStringLiteral("otra"));
-    MainMod::Config2Com();
-    const auto primero = MainMod::objCom;
+    inst.sesion.objConfig = std::make_shared<nuvex::Configuracion>();
+    inst.sesion.objConfig->setArchivoMaster(inst.MasterComun());
+    ASSERT_TRUE(inst.sesion.objConfig->Cargar());
+    inst.sesion.objConfig->setServidorAlt(QStringLiteral("alt.example"));
+    inst.sesion.objConfig->setPuertoAlt(QStringLiteral("8081.5"));
+    inst.sesion.objConfig->setAppSufijoAlt(QStringLiteral("otra"));
+    MainMod::Config2Com(inst.sesion);
+    const auto primero = inst.sesion.objCom;
     EXPECT_EQ(primero->HostAlternativo()->IP(), QStringLiteral("alt.example"));
     EXPECT_EQ(primero->HostAlternativo()->Puerto(), 8082);
     EXPECT_EQ(primero->HostAlternativo()->AppSM(), QStringLiteral("otra"));
@@ -199,29 +199,29 @@ TEST(Config2Com, EndpointsDeLaConfiguracionYHostsDelArchivoSinFallarPorHostsMalo
     ASSERT_NE(Utilidades::EscribirIni(
                   QStringLiteral("HOSTS"), QStringLiteral("HostPuerto1"), QStringLiteral("x"), inst.MasterComun()),
         0);
-    MainMod::Config2Com();
-    EXPECT_NE(MainMod::objCom, primero) << "every call builds a new client";
-    EXPECT_TRUE(MainMod::objCom->Hosts().isEmpty());
-    EXPECT_EQ(MainMod::objCom->Usuario(), QStringLiteral("AB12"));
+    MainMod::Config2Com(inst.sesion);
+    EXPECT_NE(inst.sesion.objCom, primero) << "every call builds a new client";
+    EXPECT_TRUE(inst.sesion.objCom->Hosts().isEmpty());
+    EXPECT_EQ(inst.sesion.objCom->Usuario(), QStringLiteral("AB12"));
 }
 
 TEST(Com2Config, CopiaEndpointsYClonesDeLosHosts)
 {
     InstalacionPrueba inst;
-    MainMod::objConfig = std::make_shared<nuvex::Configuracion>();
-    MainMod::objCom = std::make_shared<nuvex::ClientePeticiones>();
-    MainMod::objCom->HostPrincipal()->setIP(QStringLiteral("a.example"));
-    MainMod::objCom->HostPrincipal()->setPuerto(-5);
-    MainMod::objCom->HostPrincipal()->setAppSM(QStringLiteral("sa"));
-    MainMod::objCom->HostAlternativo()->setIP(QStringLiteral("b.example"));
-    MainMod::objCom->HostAlternativo()->setPuerto(443);
+    inst.sesion.objConfig = std::make_shared<nuvex::Configuracion>();
+    inst.sesion.objCom = std::make_shared<nuvex::ClientePeticiones>();
+    inst.sesion.objCom->HostPrincipal()->setIP(QStringLiteral("a.example"));
+    inst.sesion.objCom->HostPrincipal()->setPuerto(-5);
+    inst.sesion.objCom->HostPrincipal()->setAppSM(QStringLiteral("sa"));
+    inst.sesion.objCom->HostAlternativo()->setIP(QStringLiteral("b.example"));
+    inst.sesion.objCom->HostAlternativo()->setPuerto(443);
     for (const char *ip : {"h1", "h2"}) {
         auto h = std::make_shared<nuvex::Host>();
         h->setIP(QString::fromLatin1(ip));
-        MainMod::objCom->Hosts().append(h);
+        inst.sesion.objCom->Hosts().append(h);
     }
-    MainMod::Com2Config();
-    const nuvex::Configuracion &c = *MainMod::objConfig;
+    MainMod::Com2Config(inst.sesion);
+    const nuvex::Configuracion &c = *inst.sesion.objConfig;
     EXPECT_EQ(c.Servidor(), QStringLiteral("a.example"));
     EXPECT_EQ(c.Puerto(), QStringLiteral("-5"));
     EXPECT_EQ(c.AppSufijo(), QStringLiteral("sa"));
@@ -230,9 +230,9 @@ TEST(Com2Config, CopiaEndpointsYClonesDeLosHosts)
     ASSERT_EQ(c.Hosts().size(), 2);
     EXPECT_EQ(c.Hosts()[0]->IP(), QStringLiteral("h1"));
     EXPECT_EQ(c.Hosts()[1]->IP(), QStringLiteral("h2"));
-    EXPECT_NE(c.Hosts()[0].get(), MainMod::objCom->Hosts()[0].get()) << "copies, not the client's own hosts";
+    EXPECT_NE(c.Hosts()[0].get(), inst.sesion.objCom->Hosts()[0].get()) << "copies, not the client's own hosts";
     c.Hosts()[0]->setIP(QStringLiteral("cambiado"));
-    EXPECT_EQ(MainMod::objCom->Hosts()[0]->IP(), QStringLiteral("h1"));
+    EXPECT_EQ(inst.sesion.objCom->Hosts()[0]->IP(), QStringLiteral("h1"));
 }
 
 TEST(EsRutaComunValida, Tabla)
@@ -334,7 +334,7 @@ TEST(Arranque, ConfiguracionQueNoCargaSeExplicaAntesDelInicio)
             static_cast<QDialog *>(d)->reject();
         });
         bool principal = false;
-        EXPECT_FALSE(MainMod::Arrancar([&principal] { principal = true; })) << c.nombre;
+        EXPECT_FALSE(MainMod::Arrancar(inst.sesion, [&principal] { principal = true; })) << c.nombre;
         delete vigia.data();
         ASSERT_EQ(inst.mensajes->mostrados.size(), 1) << c.nombre;
         const QString texto = inst.mensajes->mostrados[0].texto;
@@ -344,7 +344,7 @@ TEST(Arranque, ConfiguracionQueNoCargaSeExplicaAntesDelInicio)
         EXPECT_EQ(inst.terminaciones, QList<int>({1})) << c.nombre;
         EXPECT_FALSE(inicioMostrado) << c.nombre;
         EXPECT_FALSE(principal) << c.nombre;
-        MainMod::GuardarAlSalir();
+        MainMod::GuardarAlSalir(inst.sesion);
         EXPECT_EQ(salvix::test::LeerArchivo(inst.MasterComun()), antes) << c.nombre;
     }
 }

@@ -167,8 +167,8 @@ protected:
               {"nombre": "datos", "descripcion": "Bases de datos", "carpeta": "{datos}/empresas",
                "mostrar_si_no_existe": true},
               {"nombre": "listados", "descripcion": "Listados", "carpeta": "listados/"}]})");
-        MainMod::objConfig = std::make_shared<nuvex::Configuracion>();
-        MainMod::objConfig->setRutaPlantillas(plantillas);
+        instalacion.sesion.objConfig = std::make_shared<nuvex::Configuracion>();
+        instalacion.sesion.objConfig->setRutaPlantillas(plantillas);
         datos = instalacion.Comun() + QStringLiteral("/conta");
         QDir().mkpath(datos + "/empresas");
         holder = std::make_shared<nuvex::AplicacionesIntegradas>();
@@ -221,11 +221,11 @@ TEST_F(CatalogoAplicacion, ElCatalogoLlevaElNombreConcedidoYUnaCarpetaPorRecurso
 {
     GuardarCatalogo(QStringLiteral("Contabilidad en PC1"));
     const auto aplicacion = Aplicacion("Contabilidad", "PC1", datos);
-    const nuvex::CatalogoCopiaPtr catalogo = UtilsGUI::CrearCatalogoAplicacion(aplicacion, holder);
+    const nuvex::CatalogoCopiaPtr catalogo = UtilsGUI::CrearCatalogoAplicacion(instalacion.sesion, aplicacion, holder);
     ASSERT_TRUE(catalogo) << instalacion.mensajes->Textos().join("; ").toStdString();
     EXPECT_EQ(catalogo->Nombre(), "Contabilidad en PC1 (2)");
     EXPECT_EQ(catalogo->Descripcion(), "Contiene Bases de Datos, listados de impresión y otros datos de Contabilidad");
-    EXPECT_EQ(catalogo->Cliente(), MainMod::objCom);
+    EXPECT_EQ(catalogo->Cliente(), instalacion.sesion.objCom);
     EXPECT_EQ(catalogo->AplicasInt(), holder);
     EXPECT_EQ(catalogo->Aplicaciones(), QStringList {"Contabilidad"});
     EXPECT_EQ(holder->Aplicacion(datos), aplicacion);
@@ -246,14 +246,16 @@ TEST_F(CatalogoAplicacion, ElCatalogoLlevaElNombreConcedidoYUnaCarpetaPorRecurso
 
 TEST_F(CatalogoAplicacion, UnaCarpetaYaRegistradaOSinPlantillaTerminaEnElMensajeDeFallo)
 {
-    ASSERT_TRUE(UtilsGUI::CrearCatalogoAplicacion(Aplicacion("Contabilidad", "PC1", datos), holder));
-    EXPECT_FALSE(UtilsGUI::CrearCatalogoAplicacion(Aplicacion("Contabilidad", "PC1", datos), holder));
+    ASSERT_TRUE(
+        UtilsGUI::CrearCatalogoAplicacion(instalacion.sesion, Aplicacion("Contabilidad", "PC1", datos), holder));
+    EXPECT_FALSE(
+        UtilsGUI::CrearCatalogoAplicacion(instalacion.sesion, Aplicacion("Contabilidad", "PC1", datos), holder));
     ExpectFallo();
     EXPECT_FALSE(Puntero::EsOcupado());
 
     instalacion.mensajes->mostrados.clear();
     const auto desconocida = Aplicacion("Desconocida", "PC1", instalacion.Comun() + "/otra");
-    EXPECT_FALSE(UtilsGUI::CrearCatalogoAplicacion(desconocida, holder));
+    EXPECT_FALSE(UtilsGUI::CrearCatalogoAplicacion(instalacion.sesion, desconocida, holder));
     ExpectFallo();
     // It was added before the failure and stays.
     EXPECT_EQ(holder->Aplicacion(instalacion.Comun() + "/otra"), desconocida);
@@ -261,8 +263,9 @@ TEST_F(CatalogoAplicacion, UnaCarpetaYaRegistradaOSinPlantillaTerminaEnElMensaje
 
 TEST_F(CatalogoAplicacion, UnNombreRechazadoOImposibleNoDaCatalogo)
 {
-    MainMod::objCom = NuevoCliente(QStringLiteral("clave-equivocada"));
-    EXPECT_FALSE(UtilsGUI::CrearCatalogoAplicacion(Aplicacion("Contabilidad", "PC1", datos), holder));
+    instalacion.sesion.objCom = NuevoCliente(QStringLiteral("clave-equivocada"));
+    EXPECT_FALSE(
+        UtilsGUI::CrearCatalogoAplicacion(instalacion.sesion, Aplicacion("Contabilidad", "PC1", datos), holder));
     ASSERT_EQ(instalacion.mensajes->Textos().size(), 1);
     EXPECT_TRUE(instalacion.mensajes->Textos()[0].startsWith(
         "Ha ocurrido un error de comunicación con el servidor\r\n\r\n[10]: "));
@@ -271,13 +274,14 @@ TEST_F(CatalogoAplicacion, UnNombreRechazadoOImposibleNoDaCatalogo)
     cliente->HostPrincipal()->setIP(enlatado.Ip());
     cliente->HostPrincipal()->setPuerto(enlatado.Puerto());
     cliente->HostPrincipal()->setAppSM(QStringLiteral("salvix"));
-    MainMod::objCom = cliente;
+    instalacion.sesion.objCom = cliente;
     for (const char *concedido : {"", ".", "..", "../fuera", "a/b", " blanco"}) {
         SCOPED_TRACE(concedido);
         instalacion.mensajes->mostrados.clear();
         enlatado.Aceptar({{"nombre_catalogo", QString::fromUtf8(concedido)}});
         const QString carpeta = datos + "/" + QString::number(qHash(QString::fromUtf8(concedido)));
-        EXPECT_FALSE(UtilsGUI::CrearCatalogoAplicacion(Aplicacion("Contabilidad", "PC1", carpeta), holder));
+        EXPECT_FALSE(
+            UtilsGUI::CrearCatalogoAplicacion(instalacion.sesion, Aplicacion("Contabilidad", "PC1", carpeta), holder));
         ExpectFallo();
     }
     EXPECT_EQ(enlatado.Peticiones().value(0)["parametros"].toObject(),

@@ -65,12 +65,12 @@ protected:
         cliente->HostPrincipal()->setAppSM(QStringLiteral("salvix"));
         cliente->setUsuario(QStringLiteral("ana"));
         cliente->setClave(QStringLiteral("x"));
-        MainMod::objCom = cliente;
+        instalacion.sesion.objCom = cliente;
     }
     // The process-wide client with a wrong password: every request is refused.
     QString UsarClaveErronea()
     {
-        MainMod::objCom = NuevoCliente(QStringLiteral("clave-equivocada"));
+        instalacion.sesion.objCom = NuevoCliente(QStringLiteral("clave-equivocada"));
         const nuvex::ClientePeticionesPtr prueba = NuevoCliente(QStringLiteral("clave-equivocada"));
         prueba->setComando(QStringLiteral("CON"));
         EXPECT_FALSE(prueba->Ejecutar());
@@ -146,7 +146,7 @@ TEST_F(Peticiones, ElComboTomaLosCatalogosDelServicioYSeleccionaElBuscado)
         SCOPED_TRACE(caso.buscado);
         QComboBox combo;
         combo.addItem(QStringLiteral("anterior"));
-        UtilsGUI::CargarComboCatalogos(&combo, QString::fromUtf8(caso.buscado));
+        UtilsGUI::CargarComboCatalogos(instalacion.sesion, &combo, QString::fromUtf8(caso.buscado));
         EXPECT_EQ(Items(combo), enServicio);
         if (caso.seleccionado)
             EXPECT_EQ(combo.currentText(), QString::fromUtf8(caso.seleccionado));
@@ -174,7 +174,7 @@ TEST_F(Peticiones, ElComboDeUnaRespuestaConLFFinalTieneUnItemVacioYSinNombresPel
         SCOPED_TRACE(caso.listacats);
         enlatado.Aceptar({{"listacats", QString::fromUtf8(caso.listacats)}});
         QComboBox combo;
-        UtilsGUI::CargarComboCatalogos(&combo, QStringLiteral("Dos.bqc"));
+        UtilsGUI::CargarComboCatalogos(instalacion.sesion, &combo, QStringLiteral("Dos.bqc"));
         EXPECT_EQ(Items(combo), caso.items);
     }
 }
@@ -185,7 +185,7 @@ TEST_F(Peticiones, UnComboRechazadoQuedaVacioSinMensaje)
     UsarClaveErronea();
     QComboBox combo;
     combo.addItem(QStringLiteral("anterior"));
-    UtilsGUI::CargarComboCatalogos(&combo, QStringLiteral("Año 2026.bqc"));
+    UtilsGUI::CargarComboCatalogos(instalacion.sesion, &combo, QStringLiteral("Año 2026.bqc"));
     EXPECT_EQ(combo.count(), 0);
     EXPECT_TRUE(Mensajes().isEmpty());
 }
@@ -220,7 +220,7 @@ TEST_F(Peticiones, LaListaDeCopiasMuestraLasCopiasDelPeriodo)
     const Copia c = HacerCopia(QStringLiteral("Año 2026"), {{"/home/ana/a.txt", QByteArray(999, 'z')}}, 2, "3002");
 
     QTreeWidget lista;
-    UtilsGUI::CargarListaCopias(hoy.addDays(-1), hoy, &lista);
+    UtilsGUI::CargarListaCopias(instalacion.sesion, hoy.addDays(-1), hoy, &lista);
     ASSERT_EQ(Filas(lista, 5),
         (QStringList {
             "Año 2026|" + a.inicio + "|1|1,54KB|Copia OK",
@@ -237,7 +237,7 @@ TEST_F(Peticiones, LaListaDeCopiasMuestraLasCopiasDelPeriodo)
     EXPECT_FALSE(Puntero::EsOcupado());
 
     QTreeWidget pasado;
-    UtilsGUI::CargarListaCopias(hoy.addDays(-30), hoy.addDays(-2), &pasado);
+    UtilsGUI::CargarListaCopias(instalacion.sesion, hoy.addDays(-30), hoy.addDays(-2), &pasado);
     EXPECT_EQ(pasado.topLevelItemCount(), 0);
     EXPECT_TRUE(Mensajes().isEmpty());
 }
@@ -268,7 +268,7 @@ TEST_F(Peticiones, LaListaDeCopiasSigueLosLimitesDeSusRegistros)
         SCOPED_TRACE(caso.nombre);
         enlatado.Aceptar({{"frontera", f}, {"lista_catalogos", caso.lista}});
         QTreeWidget lista;
-        UtilsGUI::CargarListaCopias(hoy, hoy, &lista);
+        UtilsGUI::CargarListaCopias(instalacion.sesion, hoy, hoy, &lista);
         EXPECT_EQ(Filas(lista, 5), caso.filas);
         if (lista.topLevelItemCount() > 1) {
             EXPECT_EQ(lista.topLevelItem(1)->data(0, VistaInforme::RolIcono).toString(), "12");
@@ -287,7 +287,7 @@ TEST_F(Peticiones, UnaListaDeCopiasRechazadaMuestraElErrorDeComunicacion)
 {
     const QString error = UsarClaveErronea();
     QTreeWidget lista;
-    UtilsGUI::CargarListaCopias(hoy, hoy, &lista);
+    UtilsGUI::CargarListaCopias(instalacion.sesion, hoy, hoy, &lista);
     ExpectUnErrorMostrado("Ha ocurrido un error en la comunicación con el servidor\r\n\r\n" + error);
     EXPECT_EQ(lista.topLevelItemCount(), 0);
     EXPECT_FALSE(Puntero::EsOcupado());
@@ -302,7 +302,7 @@ TEST_F(Peticiones, ElCatalogoDeUnaCopiaTraeSusArchivosConNombresAcentuadosYBlanc
         {{"/home/ana/Documentos/Año 2026/informe final.txt", QByteArray(1536, 'a'), "2026-02-03 04:05:06"},
             {"/home/ana/Música/canción nº 1.mp3", QByteArray(7, 'm')}},
         0, "1002");
-    const nuvex::CatalogoCopiaPtr catalogo = UtilsGUI::ObtenerCatalogoCopia(copia.idBackup);
+    const nuvex::CatalogoCopiaPtr catalogo = UtilsGUI::ObtenerCatalogoCopia(instalacion.sesion, copia.idBackup);
     ASSERT_TRUE(catalogo);
     EXPECT_EQ(catalogo->NumArchivos(), 2);
     EXPECT_EQ(catalogo->NumSeleccionados(), 0);
@@ -327,14 +327,14 @@ TEST_F(Peticiones, ElCatalogoDeUnaCopiaTraeSusArchivosConNombresAcentuadosYBlanc
 TEST_F(Peticiones, UnCatalogoDeCopiaRechazadoMuestraElErrorYNoDaCatalogo)
 {
     bool rechazada = false;
-    EXPECT_FALSE(UtilsGUI::ObtenerCatalogoCopia(QStringLiteral("999"), &rechazada));
+    EXPECT_FALSE(UtilsGUI::ObtenerCatalogoCopia(instalacion.sesion, QStringLiteral("999"), &rechazada));
     EXPECT_TRUE(rechazada);
     ASSERT_EQ(Mensajes().size(), 1);
     EXPECT_TRUE(Mensajes()[0].startsWith("Ha ocurrido un error en la comunicación con el servidor\r\n\r\n[40]: "));
     EXPECT_FALSE(Puntero::EsOcupado());
 
-    MainMod::objCom.reset();
-    EXPECT_FALSE(UtilsGUI::ObtenerCatalogoCopia(QStringLiteral("1"), &rechazada));
+    instalacion.sesion.objCom.reset();
+    EXPECT_FALSE(UtilsGUI::ObtenerCatalogoCopia(instalacion.sesion, QStringLiteral("1"), &rechazada));
     EXPECT_FALSE(rechazada);
     EXPECT_EQ(Mensajes().size(), 1);
 }
@@ -352,7 +352,7 @@ TEST_F(Peticiones, ElRegistroDeEventosSubeLosRegistrosLocalesYLosPurga)
 
     QTreeWidget lista;
     lista.addTopLevelItem(new QTreeWidgetItem(QStringList {"viejo"}));
-    UtilsGUI::CargarListaRegistros(hoy, hoy, &lista, true, true, true, bd);
+    UtilsGUI::CargarListaRegistros(instalacion.sesion, hoy, hoy, &lista, true, true, true, bd);
     EXPECT_TRUE(Mensajes().isEmpty());
     EXPECT_EQ(FilasTabla(*bd, "log"), 0);
     EXPECT_EQ(FilasTabla(*bd, "elog"), 0);
@@ -373,7 +373,7 @@ TEST_F(Peticiones, ElRegistroDeEventosSubeLosRegistrosLocalesYLosPurga)
             "2007|h|Aviso en Catálogo borrado: Nóminas|ana|PC-ANA", "3009|i|Error en Clave de cifrado|ana|PC-ANA"}));
 
     // Only errors; the records went once.
-    UtilsGUI::CargarListaRegistros(hoy, hoy, &lista, false, false, true, bd);
+    UtilsGUI::CargarListaRegistros(instalacion.sesion, hoy, hoy, &lista, false, false, true, bd);
     EXPECT_EQ(Filas(lista, 1), QStringList {"3009"});
     EXPECT_FALSE(Puntero::EsOcupado());
 }
@@ -388,7 +388,7 @@ TEST_F(Peticiones, UnaPurgaLocalFallidaMuestraLaListaYNoDuplicaEnElServicio)
     bd->Ejecutar("CREATE TRIGGER sin_borrar BEFORE DELETE ON log BEGIN SELECT RAISE(ABORT, 'disco protegido'); END");
 
     QTreeWidget lista;
-    UtilsGUI::CargarListaRegistros(hoy, hoy, &lista, true, true, true, bd);
+    UtilsGUI::CargarListaRegistros(instalacion.sesion, hoy, hoy, &lista, true, true, true, bd);
     EXPECT_EQ(Filas(lista, 1), QStringList {"1006"});
     ASSERT_EQ(Mensajes().size(), 1);
     EXPECT_TRUE(Mensajes()[0].startsWith(
@@ -398,7 +398,7 @@ TEST_F(Peticiones, UnaPurgaLocalFallidaMuestraLaListaYNoDuplicaEnElServicio)
     EXPECT_FALSE(Puntero::EsOcupado());
 
     bd->Ejecutar("DROP TRIGGER sin_borrar");
-    UtilsGUI::CargarListaRegistros(hoy, hoy, &lista, true, true, true, bd);
+    UtilsGUI::CargarListaRegistros(instalacion.sesion, hoy, hoy, &lista, true, true, true, bd);
     EXPECT_EQ(Filas(lista, 1), QStringList {"1006"}) << "sent twice, kept once";
     EXPECT_EQ(FilasTabla(*bd, "log"), 0);
 }
@@ -409,13 +409,13 @@ TEST_F(Peticiones, SinRegistrosLocalesNoSeEnviaNadaYUnRechazoLosConserva)
     const std::shared_ptr<dao::Database> bd = BaseLocal();
     enlatado.Aceptar({{"listacablog", ""}});
     QTreeWidget lista;
-    UtilsGUI::CargarListaRegistros(hoy, hoy, &lista, true, true, true, bd);
+    UtilsGUI::CargarListaRegistros(instalacion.sesion, hoy, hoy, &lista, true, true, true, bd);
     ASSERT_EQ(enlatado.Peticiones().size(), 1);
     EXPECT_FALSE(enlatado.Peticiones()[0]["parametros"].toObject().contains("datoslog"));
 
     GuardarRegistroLocal(bd, "1006", "Catálogo guardado");
     enlatado.Rechazar(30, QStringLiteral("Registro ilegible"));
-    UtilsGUI::CargarListaRegistros(hoy, hoy, &lista, true, true, true, bd);
+    UtilsGUI::CargarListaRegistros(instalacion.sesion, hoy, hoy, &lista, true, true, true, bd);
     ASSERT_EQ(enlatado.Peticiones().size(), 2);
     const QJsonObject enviados = enlatado.Peticiones()[1]["parametros"].toObject();
     EXPECT_EQ(enviados["datoslog"].toString(), Utilidades::SerializarLogLocal(bd));
@@ -440,7 +440,7 @@ TEST_F(Peticiones, UnRegistroGuardadoMientrasSeSubeLaListaSeConserva)
     });
     enlatado.Aceptar({{"listacablog", ""}});
     QTreeWidget lista;
-    UtilsGUI::CargarListaRegistros(hoy, hoy, &lista, true, true, true, bd);
+    UtilsGUI::CargarListaRegistros(instalacion.sesion, hoy, hoy, &lista, true, true, true, bd);
 
     const QString enviado = enlatado.Peticiones().value(0)["parametros"].toObject()["datoslog"].toString();
     EXPECT_TRUE(enviado.contains(QStringLiteral("enviado")));
@@ -511,7 +511,7 @@ TEST_F(Peticiones, LosRegistrosDeUnaRespuestaSinCierreONivelDesconocido)
         SCOPED_TRACE(caso.nombre);
         enlatado.Aceptar({{"listacablog", caso.listacablog}});
         QTreeWidget lista;
-        UtilsGUI::CargarListaRegistros(hoy, hoy, &lista, true, true, true, nullptr);
+        UtilsGUI::CargarListaRegistros(instalacion.sesion, hoy, hoy, &lista, true, true, true, nullptr);
         QStringList filas;
         for (int i = 0; i < lista.topLevelItemCount(); ++i) {
             const QTreeWidgetItem *f = lista.topLevelItem(i);
@@ -527,7 +527,7 @@ TEST_F(Peticiones, ElDetalleDeUnRegistroSeCargaDeLaRespuesta)
 {
     GuardarCatalogo(QStringLiteral("Año 2026"));
     const Copia copia = HacerCopia(QStringLiteral("Año 2026"), {{"/home/ana/a.txt", QByteArray(5, 'a')}}, 0, "1002");
-    const nuvex::RegistroPtr registro = UtilsGUI::ObtenerDetalleLog(copia.idLog);
+    const nuvex::RegistroPtr registro = UtilsGUI::ObtenerDetalleLog(instalacion.sesion, copia.idLog);
     ASSERT_TRUE(registro);
     EXPECT_EQ(registro->Codigo(), "1002");
     EXPECT_EQ(registro->Descripcion(), "Copia de Año 2026");
@@ -539,13 +539,13 @@ TEST_F(Peticiones, ElDetalleDeUnRegistroSeCargaDeLaRespuesta)
 
 TEST_F(Peticiones, UnDetalleRechazadoMuestraElErrorYNoDaRegistro)
 {
-    EXPECT_FALSE(UtilsGUI::ObtenerDetalleLog(QStringLiteral("987654")));
+    EXPECT_FALSE(UtilsGUI::ObtenerDetalleLog(instalacion.sesion, QStringLiteral("987654")));
     ASSERT_EQ(Mensajes().size(), 1);
     EXPECT_TRUE(Mensajes()[0].startsWith("Ha ocurrido un error en la comunicación con el servidor\r\n\r\n[40]: "));
     EXPECT_FALSE(Puntero::EsOcupado());
 
-    MainMod::objCom.reset();
-    EXPECT_FALSE(UtilsGUI::ObtenerDetalleLog(QStringLiteral("1")));
+    instalacion.sesion.objCom.reset();
+    EXPECT_FALSE(UtilsGUI::ObtenerDetalleLog(instalacion.sesion, QStringLiteral("1")));
     ASSERT_EQ(Mensajes().size(), 2);
     EXPECT_TRUE(Mensajes()[1].startsWith("Se produjo el siguiente error: \r\n\r\nErr Núm. 91 "));
 }
@@ -554,7 +554,7 @@ TEST_F(Peticiones, UnDetalleIlegibleDaUnRegistroVacio)
 {
     UsarEnlatado();
     enlatado.Aceptar({{"mclog", "esto no es un registro"}});
-    const nuvex::RegistroPtr registro = UtilsGUI::ObtenerDetalleLog(QStringLiteral("5"));
+    const nuvex::RegistroPtr registro = UtilsGUI::ObtenerDetalleLog(instalacion.sesion, QStringLiteral("5"));
     ASSERT_TRUE(registro);
     EXPECT_EQ(registro->Codigo(), "");
     const QJsonObject enviada = enlatado.Peticiones().value(0);
@@ -578,10 +578,10 @@ TEST_F(Peticiones, LaTareaSeEnviaOSeQuitaDelServicio)
     auto tarea = std::make_shared<nuvex::TareaProgramada>();
     tarea->setNombre(QStringLiteral("Año 2026"));
     tarea->setPeriodicidad(nuvex::TareaProgramada::PeriodicidadSemanal);
-    UtilsGUI::EnviarTarea(tarea, QStringLiteral("otro nombre"));
+    UtilsGUI::EnviarTarea(instalacion.sesion, tarea, QStringLiteral("otro nombre"));
     EXPECT_EQ(programaciones(), QStringList {"Año 2026=" + tarea->Serializado()});
 
-    UtilsGUI::EnviarTarea(nullptr, QStringLiteral("Año 2026"));
+    UtilsGUI::EnviarTarea(instalacion.sesion, nullptr, QStringLiteral("Año 2026"));
     EXPECT_TRUE(programaciones().isEmpty());
     EXPECT_TRUE(Mensajes().isEmpty());
 
@@ -589,8 +589,8 @@ TEST_F(Peticiones, LaTareaSeEnviaOSeQuitaDelServicio)
     UsarEnlatado();
     enlatado.Aceptar({});
     enlatado.Aceptar({});
-    UtilsGUI::EnviarTarea(tarea, QStringLiteral("otro nombre"));
-    UtilsGUI::EnviarTarea(nullptr, QStringLiteral("Año 2026"));
+    UtilsGUI::EnviarTarea(instalacion.sesion, tarea, QStringLiteral("otro nombre"));
+    UtilsGUI::EnviarTarea(instalacion.sesion, nullptr, QStringLiteral("Año 2026"));
     ASSERT_EQ(enlatado.Peticiones().size(), 2);
     EXPECT_EQ(enlatado.Peticiones()[0]["parametros"].toObject(), (QJsonObject {{"tarea", tarea->Serializado()}}));
     EXPECT_EQ(enlatado.Peticiones()[1]["parametros"].toObject(), (QJsonObject {{"catalogo", "Año 2026"}}));
@@ -599,11 +599,12 @@ TEST_F(Peticiones, LaTareaSeEnviaOSeQuitaDelServicio)
 TEST_F(Peticiones, UnaTareaRechazadaMuestraElErrorDeComunicacion)
 {
     const QString error = UsarClaveErronea();
-    UtilsGUI::EnviarTarea(nullptr, QStringLiteral("Año 2026"));
+    UtilsGUI::EnviarTarea(instalacion.sesion, nullptr, QStringLiteral("Año 2026"));
     ExpectUnErrorMostrado("Ha ocurrido un error de comunicación con el servidor\r\n\r\n" + error);
 
-    MainMod::objCom.reset();
-    EXPECT_THROW(UtilsGUI::EnviarTarea(nullptr, QStringLiteral("Año 2026")), Utilidades::ErrorEjecucion);
+    instalacion.sesion.objCom.reset();
+    EXPECT_THROW(
+        UtilsGUI::EnviarTarea(instalacion.sesion, nullptr, QStringLiteral("Año 2026")), Utilidades::ErrorEjecucion);
 }
 
 // --- GCSM ---------------------------------------------------------------------------
@@ -641,12 +642,12 @@ protected:
 
 TEST_F(ConfigServidor, LaConfiguracionDelServidorSeGuardaConElClienteGlobal)
 {
-    const nuvex::ClientePeticionesPtr global = MainMod::objCom;
+    const nuvex::ClientePeticionesPtr global = instalacion.sesion.objCom;
     const auto config = Config();
     // The passed settings only give the values: the global client's endpoint stays.
     config->setServidor(QStringLiteral("no-existe.invalid"));
-    EXPECT_TRUE(UtilsGUI::GuardarConfigServidor(*config, QStringLiteral("0")));
-    EXPECT_EQ(MainMod::objCom, global);
+    EXPECT_TRUE(UtilsGUI::GuardarConfigServidor(instalacion.sesion, *config, QStringLiteral("0")));
+    EXPECT_EQ(instalacion.sesion.objCom, global);
     EXPECT_EQ(Guardado(), "ana@ejemplo.es|5|jefa@ejemplo.es|2|0");
     EXPECT_TRUE(Mensajes().isEmpty());
     EXPECT_FALSE(Puntero::EsOcupado());
@@ -654,28 +655,29 @@ TEST_F(ConfigServidor, LaConfiguracionDelServidorSeGuardaConElClienteGlobal)
 
 TEST_F(ConfigServidor, SinClienteGlobalSeCreaDeLaConfiguracionYSeQueda)
 {
-    MainMod::objCom.reset();
-    EXPECT_TRUE(UtilsGUI::GuardarConfigServidor(*Config(), QStringLiteral("0")));
-    ASSERT_TRUE(MainMod::objCom);
-    EXPECT_EQ(MainMod::objCom->HostPrincipal()->IP(), "local");
-    EXPECT_EQ(MainMod::objCom->Usuario(), "ana");
-    EXPECT_EQ(MainMod::objCom->Hosts().size(), 1); // the central host of the template
+    instalacion.sesion.objCom.reset();
+    EXPECT_TRUE(UtilsGUI::GuardarConfigServidor(instalacion.sesion, *Config(), QStringLiteral("0")));
+    ASSERT_TRUE(instalacion.sesion.objCom);
+    EXPECT_EQ(instalacion.sesion.objCom->HostPrincipal()->IP(), "local");
+    EXPECT_EQ(instalacion.sesion.objCom->Usuario(), "ana");
+    EXPECT_EQ(instalacion.sesion.objCom->Hosts().size(), 1); // the central host of the template
     EXPECT_EQ(Guardado(), "ana@ejemplo.es|5|jefa@ejemplo.es|2|0");
 }
 
 TEST_F(ConfigServidor, UnaConfiguracionRechazadaOUnPuertoErroneo)
 {
     const QString error = UsarClaveErronea();
-    EXPECT_FALSE(UtilsGUI::GuardarConfigServidor(*Config(), QStringLiteral("0")));
+    EXPECT_FALSE(UtilsGUI::GuardarConfigServidor(instalacion.sesion, *Config(), QStringLiteral("0")));
     ExpectUnErrorMostrado("Ha ocurrido un error de comunicación con el servidor\r\n\r\n" + error);
     EXPECT_FALSE(Puntero::EsOcupado());
 
     for (const char *puerto : {"", "puerto", "70000"}) {
         SCOPED_TRACE(puerto);
-        MainMod::objCom.reset();
-        EXPECT_THROW(UtilsGUI::GuardarConfigServidor(*Config(QString::fromLatin1(puerto)), QStringLiteral("0")),
+        instalacion.sesion.objCom.reset();
+        EXPECT_THROW(UtilsGUI::GuardarConfigServidor(
+                         instalacion.sesion, *Config(QString::fromLatin1(puerto)), QStringLiteral("0")),
             Utilidades::ErrorEjecucion);
-        EXPECT_TRUE(MainMod::objCom); // made before the fault, it stays
+        EXPECT_TRUE(instalacion.sesion.objCom); // made before the fault, it stays
         EXPECT_FALSE(Puntero::EsOcupado());
     }
 }

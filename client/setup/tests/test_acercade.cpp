@@ -244,7 +244,7 @@ TEST_F(AcercaDePrueba, VentanasDelPrincipal)
             qobject_cast<frmSoporteTecnico *>(&d) != nullptr, d.objectName() == QStringLiteral("frmSoporteTecnico"));
         return QDialog::Accepted;
     });
-    VentanasPreparacion ventanas;
+    VentanasPreparacion ventanas(inst.sesion);
     ventanas.AcercaDe(&propietario);
     ventanas.SoporteTecnico(&propietario);
     Dialogos::Responder(nullptr);

@@ -98,7 +98,7 @@ class Asistente : public AsistentePrueba
 
 TEST_F(Asistente, RecorridoDelPrimerPuestoConAnteriorYElRolAgregado)
 {
-    frmMiPrimeraVez asistente;
+    frmMiPrimeraVez asistente(inst->sesion);
     Mostrar(asistente);
     auto *titulo = Control<QLabel>(asistente, "lblApartado");
     auto *siguiente = Control<QPushButton>(asistente, "Command1");
@@ -136,7 +136,7 @@ TEST_F(Asistente, RecorridoDelPrimerPuestoConAnteriorYElRolAgregado)
 
 TEST_F(Asistente, EscapeAbreLaAyudaYLaCajaDeCierrePreguntaNo)
 {
-    frmMiPrimeraVez asistente;
+    frmMiPrimeraVez asistente(inst->sesion);
     Mostrar(asistente);
     Control<QRadioButton>(asistente, "Option1")->click();
     QTest::keyClick(&asistente, Qt::Key_Escape);
@@ -160,7 +160,7 @@ TEST_F(Asistente, EscapeAbreLaAyudaYLaCajaDeCierrePreguntaNo)
 TEST_F(Asistente, CancelarConSiNoDejaNadaEnLaCarpetaDeProgramas)
 {
     const auto antes = Contenido(inst->Programas());
-    frmMiPrimeraVez asistente;
+    frmMiPrimeraVez asistente(inst->sesion);
     Mostrar(asistente);
     Llegar(asistente, 3);
     mensajes->respuestas = {Respuesta::Si};
@@ -191,7 +191,7 @@ TEST_F(Asistente, ClavesCriptograficas)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.clave);
-        frmMiPrimeraVez asistente;
+        frmMiPrimeraVez asistente(inst->sesion);
         Mostrar(asistente);
         Llegar(asistente, 3);
         mensajes->mostrados.clear();
@@ -207,7 +207,7 @@ TEST_F(Asistente, ClavesCriptograficas)
             EXPECT_EQ(asistente.Paso(), 4);
         }
     }
-    frmMiPrimeraVez asistente;
+    frmMiPrimeraVez asistente(inst->sesion);
     EXPECT_EQ(TxtBoxPwd::MaximoCaracteres, 15);
 }
 
@@ -216,7 +216,7 @@ TEST_F(Asistente, ClavesCriptograficas)
 // then takes.
 TEST_F(Asistente, ClaveDeDieciseisTeclasPitaYQuedaEnQuince)
 {
-    frmMiPrimeraVez asistente;
+    frmMiPrimeraVez asistente(inst->sesion);
     Mostrar(asistente);
     Llegar(asistente, 3);
     mensajes->mostrados.clear();
@@ -261,7 +261,7 @@ TEST_F(Asistente, ListasDeEmails)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
-        frmMiPrimeraVez asistente;
+        frmMiPrimeraVez asistente(inst->sesion);
         Mostrar(asistente);
         Llegar(asistente, 4);
         mensajes->mostrados.clear();
@@ -279,7 +279,7 @@ TEST_F(Asistente, ListasDeEmails)
 
 TEST_F(Asistente, CarpetaDeDatosQueNoExiste)
 {
-    frmMiPrimeraVez asistente;
+    frmMiPrimeraVez asistente(inst->sesion);
     Mostrar(asistente);
     EXPECT_EQ(Control<QLineEdit>(asistente, "Text3")->text(), inst->Programas());
     Llegar(asistente, 2);
@@ -328,7 +328,7 @@ TEST_F(Asistente, PuestoAgregado)
         salvix::test::EscribirArchivo(trabajo.ruta(QStringLiteral("master.ini")), cuenta + compartida);
         const QString antes = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(trabajo.ruta()));
-        frmMiPrimeraVez asistente;
+        frmMiPrimeraVez asistente(inst->sesion);
         Mostrar(asistente);
         Control<QRadioButton>(asistente, "Option2")->click();
         EXPECT_FALSE(Control<QPushButton>(asistente, "Command1")->isEnabled());
@@ -339,7 +339,7 @@ TEST_F(Asistente, PuestoAgregado)
         salvix::test::CarpetaTemporal comun;
         if (c.master)
             salvix::test::EscribirArchivo(comun.ruta(QStringLiteral("master.ini")), *c.master);
-        frmMiPrimeraVez asistente;
+        frmMiPrimeraVez asistente(inst->sesion);
         Mostrar(asistente);
         mensajes->mostrados.clear();
         Control<QRadioButton>(asistente, "Option2")->click();
@@ -379,7 +379,7 @@ TEST_F(Asistente, ValidacionSobreTresCentralesDeSalvixServidor)
     inst->EscribirHosts({InstalacionPrueba::HostInalcanzable(), {QStringLiteral("http://127.0.0.1"), servidor.Puerto()},
         {tercero.Ip(), tercero.Puerto()}});
 
-    frmMiPrimeraVez asistente;
+    frmMiPrimeraVez asistente(inst->sesion);
     Mostrar(asistente);
     Llegar(asistente, 1);
     Validar(asistente);
@@ -395,7 +395,7 @@ TEST_F(Asistente, ValidacionSobreTresCentralesDeSalvixServidor)
 TEST_F(Asistente, NingunCentralContesta)
 {
     inst->EscribirHosts({InstalacionPrueba::HostInalcanzable(), InstalacionPrueba::HostInalcanzable()});
-    frmMiPrimeraVez asistente;
+    frmMiPrimeraVez asistente(inst->sesion);
     Mostrar(asistente);
     Llegar(asistente, 1);
     Validar(asistente);
@@ -418,7 +418,7 @@ TEST_F(Asistente, MaxHostsQueNoValeNoPideNada)
         else
             salvix::test::EscribirArchivo(
                 inst->Plantilla(), salvix::test::LeerArchivo(inst->Plantilla()).replace("MAX_HOSTS=1\n", ""));
-        frmMiPrimeraVez asistente;
+        frmMiPrimeraVez asistente(inst->sesion);
         Mostrar(asistente);
         Llegar(asistente, 1);
         mensajes->mostrados.clear();
@@ -455,7 +455,7 @@ TEST_F(Asistente, ValidacionCorrectaLlenaLaCuentaYElExceso)
             {"exceso_cuota", QString::number(c.exceso)}, {"exceso_cuota_max", QString::number(c.maximo)},
             {"exceso_cuota_txt", "<b>Condiciones</b>"}});
         inst->EscribirHosts({{central.Ip(), central.Puerto()}});
-        frmMiPrimeraVez asistente;
+        frmMiPrimeraVez asistente(inst->sesion);
         Mostrar(asistente);
         Llegar(asistente, 1);
         Validar(asistente, QStringLiteral("  AB12 "), QStringLiteral("Clave1"));
@@ -537,7 +537,7 @@ TEST_F(Asistente, ContratoDelServicioIntegradoSePideUnaVez)
         ASSERT_TRUE(servicio.PonerContrato(QStringLiteral("Contrato servido: <b>x</b>"), &error));
     }
     NombrarServidorWeb(*inst, QStringLiteral("local"));
-    frmMiPrimeraVez asistente;
+    frmMiPrimeraVez asistente(inst->sesion);
     Mostrar(asistente);
     auto *text10 = Control<QPlainTextEdit>(asistente, "Text10");
     EXPECT_EQ(text10->toPlainText(), ContratoAsistente::TextoIncorporado());
@@ -572,7 +572,7 @@ TEST_F(Asistente, ContratoSinRespuestaUtilDejaElIncorporado)
         SCOPED_TRACE(c.nombre);
         ServidorWeb web(c.estado, c.cuerpo, c.responder);
         NombrarServidorWeb(*inst, web.Direccion());
-        frmMiPrimeraVez asistente;
+        frmMiPrimeraVez asistente(inst->sesion);
         asistente.Contrato().setTiempoEspera(300);
         Mostrar(asistente);
         Llegar(asistente, 6);

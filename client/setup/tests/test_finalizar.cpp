@@ -127,7 +127,7 @@ protected:
         central.Aceptar(QJsonObject {});
         FinalizarAsistente::Datos d = PrimerPuesto();
         d.programador = true;
-        FinalizarAsistente pasada(programas, Cuenta(central));
+        FinalizarAsistente pasada(inst->sesion, programas, Cuenta(central));
         ASSERT_TRUE(pasada.Ejecutar(d));
     }
 
@@ -155,7 +155,7 @@ TEST_F(Finalizar, PrimerPuestoNuevo)
     salvix::test::ServicioEnlatado central;
     central.Aceptar(QJsonObject {});
     const nuvex::ConfiguracionPtr config = Cuenta(central);
-    FinalizarAsistente pasada(programas, config);
+    FinalizarAsistente pasada(inst->sesion, programas, config);
     ASSERT_TRUE(pasada.Ejecutar(PrimerPuesto())) << mensajes->Textos().join(" | ").toStdString();
     EXPECT_TRUE(mensajes->mostrados.isEmpty()) << mensajes->Textos().join(" | ").toStdString();
 
@@ -243,7 +243,7 @@ TEST_F(Finalizar, ServicioSegunLaCasillaYElProgramaPresente)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
-        MainMod::objCom.reset(); // each pass is a process of its own
+        inst->sesion.objCom.reset(); // each pass is a process of its own
         QFile::remove(llamadas);
         QFile::remove(programas + "/slave.ini");
         QFile::remove(programas + "/Programador");
@@ -255,7 +255,7 @@ TEST_F(Finalizar, ServicioSegunLaCasillaYElProgramaPresente)
         central.Aceptar(QJsonObject {});
         FinalizarAsistente::Datos d = PrimerPuesto();
         d.programador = c.programador;
-        FinalizarAsistente pasada(programas, Cuenta(central));
+        FinalizarAsistente pasada(inst->sesion, programas, Cuenta(central));
         ASSERT_TRUE(pasada.Ejecutar(d));
         EXPECT_TRUE(mensajes->mostrados.isEmpty()) << mensajes->Textos().join(" | ").toStdString();
         EXPECT_EQ(Llamadas(), c.llamadas);
@@ -281,7 +281,7 @@ TEST_F(Finalizar, NoSeInstalaUnServicioQueOtroUsuarioPuedeCambiar)
     central.Aceptar(QJsonObject {});
     FinalizarAsistente::Datos d = PrimerPuesto();
     d.programador = true;
-    FinalizarAsistente pasada(programas, Cuenta(central));
+    FinalizarAsistente pasada(inst->sesion, programas, Cuenta(central));
     EXPECT_TRUE(pasada.Ejecutar(d));
     QFile::setPermissions(programas, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ASSERT_GE(mensajes->mostrados.size(), 1);
@@ -358,7 +358,7 @@ TEST_F(Finalizar, PrimerPuestoReinstaladoConservaSuBaseYSusClaves)
     const QByteArray bd = LeerArchivo(datos + "/bqz.mdb");
     salvix::test::ServicioEnlatado central;
     central.Aceptar(QJsonObject {});
-    FinalizarAsistente pasada(programas, Cuenta(central));
+    FinalizarAsistente pasada(inst->sesion, programas, Cuenta(central));
     ASSERT_TRUE(pasada.Ejecutar(PrimerPuesto()));
     EXPECT_EQ(LeerArchivo(datos + "/bqz.mdb"), bd);
     const QString master = datos + "/master.ini";
@@ -382,7 +382,7 @@ TEST_F(Finalizar, PuestoAgregadoSoloEscribeSlaveYEquipo)
         d.primerPuesto = false;
         d.rutaComun = comun.ruta();
         d.programador = programador;
-        FinalizarAsistente pasada(programas, std::make_shared<nuvex::Configuracion>());
+        FinalizarAsistente pasada(inst->sesion, programas, std::make_shared<nuvex::Configuracion>());
         ASSERT_TRUE(pasada.Ejecutar(d));
         EXPECT_EQ(Utilidades::LeerIni("BACKUPQZ", "RutaMaster", programas + "/slave.ini"), comun.ruta());
         auto despues = Contenido(comun.ruta());
@@ -402,7 +402,7 @@ TEST_F(Finalizar, PuestoAgregadoSoloEscribeSlaveYEquipo)
 
 TEST_F(Finalizar, PlantillaQueFaltaDetieneLaPasadaSinSlave)
 {
-    frmMiPrimeraVez asistente;
+    frmMiPrimeraVez asistente(inst->sesion);
     Mostrar(asistente);
     Llegar(asistente, 5);
     ASSERT_TRUE(QFile::remove(programas + "/master.ini"));
@@ -427,7 +427,7 @@ TEST_F(Finalizar, AsistenteCompletoConElServicioIntegrado)
     for (bool iniciar : {true, false}) {
         SCOPED_TRACE(iniciar);
         QFile::remove(programas + "/slave.ini");
-        frmMiPrimeraVez asistente;
+        frmMiPrimeraVez asistente(inst->sesion);
         Mostrar(asistente);
         Llegar(asistente, 5);
         Control<QCheckBox>(asistente, "Check4")->setChecked(false);
@@ -440,13 +440,13 @@ TEST_F(Finalizar, AsistenteCompletoConElServicioIntegrado)
             iniciar ? frmMiPrimeraVez::Salida::Continuar : frmMiPrimeraVez::Salida::Terminar);
         EXPECT_EQ(Utilidades::LeerIni("BACKUPQZ", "RutaMaster", programas + "/slave.ini"), programas);
     }
-    ASSERT_TRUE(MainMod::CargarConfiguracion());
-    EXPECT_EQ(MainMod::objConfig->Usuario(), QStringLiteral("AB12"));
-    EXPECT_EQ(MainMod::objConfig->ClaveCifrado()->Valor(), QStringLiteral("Clave_1"));
-    EXPECT_EQ(MainMod::objConfig->RutaCatalogos(), programas + "/catalogos");
-    MainMod::Config2Com();
-    MainMod::objCom->setComando(QStringLiteral("CON"));
-    EXPECT_TRUE(MainMod::objCom->Ejecutar()) << "the stored account logs on";
+    ASSERT_TRUE(MainMod::CargarConfiguracion(inst->sesion));
+    EXPECT_EQ(inst->sesion.objConfig->Usuario(), QStringLiteral("AB12"));
+    EXPECT_EQ(inst->sesion.objConfig->ClaveCifrado()->Valor(), QStringLiteral("Clave_1"));
+    EXPECT_EQ(inst->sesion.objConfig->RutaCatalogos(), programas + "/catalogos");
+    MainMod::Config2Com(inst->sesion);
+    inst->sesion.objCom->setComando(QStringLiteral("CON"));
+    EXPECT_TRUE(inst->sesion.objCom->Ejecutar()) << "the stored account logs on";
 }
 
 // The scheduler's stop waits for a systemctl that takes its time: meanwhile
@@ -464,7 +464,7 @@ TEST_F(Finalizar, UnSystemctlLentoNoDetieneLaVentana)
                        "  if [ -e '%2' ]; then echo liberado > '%3'; else echo plazo > '%3'; fi ;;\nesac\n")
             .arg(llamadas, liberar, fin)
             .toUtf8());
-    frmMiPrimeraVez asistente;
+    frmMiPrimeraVez asistente(inst->sesion);
     Mostrar(asistente);
     Llegar(asistente, 5);
     Control<QCheckBox>(asistente, "Check4")->setChecked(false);
@@ -500,7 +500,7 @@ TEST_F(Finalizar, LaInstalacionSirveParaLasCopiasProgramadas)
     const QString programador = programas + QStringLiteral("/Programador");
     ASSERT_TRUE(QFile::copy(salvix::test::CarpetaProgramas() + QStringLiteral("/Programador"), programador));
     carpetaDatos = datos;
-    frmMiPrimeraVez asistente;
+    frmMiPrimeraVez asistente(inst->sesion);
     Mostrar(asistente);
     Llegar(asistente, 5);
     Control<QCheckBox>(asistente, "Check4")->setChecked(false);
@@ -577,12 +577,12 @@ TEST_F(Finalizar, ArranqueConElAsistenteHastaLaVentanaPrincipal)
     };
     for (int vez = 1; vez <= 2; ++vez) {
         SCOPED_TRACE(vez);
-        MainMod::objConfig.reset();
-        MainMod::objCom.reset();
+        inst->sesion.objConfig.reset();
+        inst->sesion.objCom.reset();
         const QPointer<QTimer> vigilaAsistente = salvix::test::AlMostrarseModal("frmMiPrimeraVez", recorrer);
         const QPointer<QTimer> vigilaInicio = salvix::test::AlMostrarseModal("frmInicioSesion", iniciarSesion);
         bool principal = false;
-        EXPECT_TRUE(MainMod::Arrancar([&principal] { principal = true; }));
+        EXPECT_TRUE(MainMod::Arrancar(inst->sesion, [&principal] { principal = true; }));
         EXPECT_TRUE(principal);
         EXPECT_EQ(asistentes, 1) << "only the first start shows the wizard";
         EXPECT_EQ(inicios, vez);

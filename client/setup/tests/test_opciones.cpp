@@ -154,8 +154,8 @@ public:
         plataforma::Mensajes::Establecer(mensajes);
         if (!QFile::exists(inst.Comun() + QStringLiteral("/bqz.mdb")))
             dao::Database::CrearPlantilla(inst.Comun() + QStringLiteral("/bqz.mdb"));
-        ASSERT_TRUE(MainMod::CargarConfiguracion());
-        nuvex::Configuracion &c = *MainMod::objConfig;
+        ASSERT_TRUE(MainMod::CargarConfiguracion(inst.sesion));
+        nuvex::Configuracion &c = *inst.sesion.objConfig;
         c.setRutaCache(Cache());
         c.setRutaTmp(Tmp());
         c.setMetodoCopia(QStringLiteral("completa"));
@@ -176,10 +176,10 @@ public:
         if (ajustar)
             ajustar(c);
         c.Guardar();
-        MainMod::Config2Com();
+        MainMod::Config2Com(inst.sesion);
         if (host.ip == QStringLiteral("local")) {
             // The server-held settings of the account, as the wizard leaves them.
-            ASSERT_TRUE(UtilsGUI::GuardarConfigServidor(c, QStringLiteral("0")));
+            ASSERT_TRUE(UtilsGUI::GuardarConfigServidor(inst.sesion, c, QStringLiteral("0")));
         }
         bd = dao::Database::Abrir(inst.Comun() + QStringLiteral("/bqz.mdb"));
         mensajes->mostrados.clear();
@@ -205,7 +205,7 @@ public:
 
     frmOpciones &Abrir()
     {
-        dialogo = std::make_unique<frmOpciones>(bd, nullptr);
+        dialogo = std::make_unique<frmOpciones>(inst.sesion, bd, nullptr);
         dialogo->show();
         return *dialogo;
     }
@@ -344,7 +344,7 @@ TEST_F(Opciones, RellenoSigueLaTablaDeAjustes)
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.metodo);
-        nuvex::Configuracion &config = *MainMod::objConfig;
+        nuvex::Configuracion &config = *inst.sesion.objConfig;
         config.setMetodoCopia(QString::fromUtf8(c.metodo));
         config.setAlgoritmo(QString::fromUtf8(c.algoritmo));
         config.setPoliticaRetencion(c.politica);
@@ -397,10 +397,10 @@ TEST_F(Opciones, RellenoDeLasBanderasDeNotificacion)
     // Flags 0..7 of group A as the server holds them; bit 2 wins over bit 1.
     for (int bits = 0; bits < 8; ++bits) {
         SCOPED_TRACE(bits);
-        MainMod::objConfig->setPropNotiGrupoA(bits);
-        ASSERT_TRUE(UtilsGUI::GuardarConfigServidor(*MainMod::objConfig, QStringLiteral("0")));
+        inst.sesion.objConfig->setPropNotiGrupoA(bits);
+        ASSERT_TRUE(UtilsGUI::GuardarConfigServidor(inst.sesion, *inst.sesion.objConfig, QStringLiteral("0")));
         Abrir();
-        EXPECT_EQ(MainMod::objConfig->PropNotiGrupoA(), bits) << "OCSM wrote the server's value";
+        EXPECT_EQ(inst.sesion.objConfig->PropNotiGrupoA(), bits) << "OCSM wrote the server's value";
         EXPECT_EQ(C<QRadioButton>("Option7")->isChecked(), (bits & 2) != 0);
         EXPECT_EQ(C<QRadioButton>("Option6")->isChecked(), (bits & 3) == 1);
         EXPECT_EQ(C<QCheckBox>("Check2")->isChecked(), (bits & 4) != 0);
@@ -440,7 +440,7 @@ TEST_F(Opciones, RellenoYAceptarSinCambiosGuardaLoMismo)
             enlatado.Aceptar({});
         Abrir();
         EXPECT_EQ(C<QLineEdit>("Text18")->text(), QStringLiteral("31/01/2027 17:45:12"));
-        QStringList esperada = Instantanea(*MainMod::objConfig);
+        QStringList esperada = Instantanea(*inst.sesion.objConfig);
         ASSERT_TRUE(Aceptar()) << mensajes->Textos().join(QLatin1Char('|')).toStdString();
         esperada.replaceInStrings(QRegularExpression(QStringLiteral("^Algoritmo=.*")),
             QStringLiteral("Algoritmo=") + QString::fromLatin1(c.algoritmoGuardado));
@@ -523,15 +523,15 @@ TEST_F(Opciones, OcsmFallidoDeshabilitaLosGruposYDejaCambiarLoLocal)
     for (const char *n : {"Label11", "Label12", "Text11", "Text12", "Option6", "Option7", "Option8", "Option9",
              "Check2", "Check3", "Check6", "Label42", "Combo1", "Text17"})
         EXPECT_FALSE(C(n)->isEnabled()) << n;
-    EXPECT_EQ(MainMod::objConfig->PropNotiGrupoA(), 5) << "the stored values stay";
+    EXPECT_EQ(inst.sesion.objConfig->PropNotiGrupoA(), 5) << "the stored values stay";
 
     // Offline, with both lists empty, a local change still applies.
     mensajes->mostrados.clear();
     Escribir("Text19", QStringLiteral("20"));
     EXPECT_TRUE(C("Command6")->isEnabled());
     ASSERT_TRUE(Aceptar()) << mensajes->Textos().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(MainMod::objConfig->MaximoCopias(), 20);
-    EXPECT_EQ(MainMod::objConfig->PropNotiGrupoA(), 5);
+    EXPECT_EQ(inst.sesion.objConfig->MaximoCopias(), 20);
+    EXPECT_EQ(inst.sesion.objConfig->PropNotiGrupoA(), 5);
     EXPECT_TRUE(Guardada().contains(QStringLiteral("MaximoCopias=20")));
     EXPECT_EQ(Comandos(), QStringList({"OCSM"})) << "no GCSM";
     EXPECT_TRUE(mensajes->mostrados.isEmpty());
@@ -570,10 +570,10 @@ TEST_F(Opciones, ActualizarAhoraMuestraLosDatosDelServicio)
     reloj->Fijar(QDateTime(QDate(2026, 3, 11), QTime(23, 59, 58)));
     ods("2000000000", "1000", "2027-12-01 08:05:00");
     ASSERT_TRUE(Aceptar()) << mensajes->Textos().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(MainMod::objConfig->CuotaTotal(), QStringLiteral("2GB"));
-    EXPECT_EQ(MainMod::objConfig->CuotaUsada(), QStringLiteral("1KB"));
-    EXPECT_EQ(MainMod::objConfig->FechaCaducidad(), QDateTime(QDate(2027, 12, 1), QTime(8, 5, 0)));
-    EXPECT_EQ(MainMod::objConfig->FechaInformacion(), QDateTime(QDate(2026, 3, 11), QTime(23, 59, 58)));
+    EXPECT_EQ(inst.sesion.objConfig->CuotaTotal(), QStringLiteral("2GB"));
+    EXPECT_EQ(inst.sesion.objConfig->CuotaUsada(), QStringLiteral("1KB"));
+    EXPECT_EQ(inst.sesion.objConfig->FechaCaducidad(), QDateTime(QDate(2027, 12, 1), QTime(8, 5, 0)));
+    EXPECT_EQ(inst.sesion.objConfig->FechaInformacion(), QDateTime(QDate(2026, 3, 11), QTime(23, 59, 58)));
 }
 
 TEST_F(Opciones, ActualizarAhoraFallidoPermiteVolverAPedir)
@@ -638,7 +638,7 @@ TEST_F(Opciones, AceptarMientrasActualizarAhoraEsperaNoSeAtiende)
     EXPECT_TRUE(C("Command9")->isEnabled());
     EXPECT_TRUE(mensajes->mostrados.isEmpty()) << mensajes->Textos().join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(Aceptar()) << mensajes->Textos().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(MainMod::objConfig->CuotaTotal(), QStringLiteral("3KB"));
+    EXPECT_EQ(inst.sesion.objConfig->CuotaTotal(), QStringLiteral("3KB"));
 }
 
 // ---------------------------------------------------------------------------
@@ -647,12 +647,12 @@ TEST_F(Opciones, AceptarMientrasActualizarAhoraEsperaNoSeAtiende)
 TEST_F(Opciones, ErroresDeVariasPaginasEnUnaSolaCajaYNadaCambia)
 {
     Preparar();
-    MainMod::objConfig->setUsuario(QString());
+    inst.sesion.objConfig->setUsuario(QString());
     Abrir();
-    const nuvex::ConfiguracionPtr antes = MainMod::objConfig;
+    const nuvex::ConfiguracionPtr antes = inst.sesion.objConfig;
     const QStringList valores = Instantanea(*antes);
     const QByteArray master = Master();
-    const nuvex::ClientePeticionesPtr cliente = MainMod::objCom;
+    const nuvex::ClientePeticionesPtr cliente = inst.sesion.objCom;
 
     Pulsar("Option2");
     Escribir("Text13", QStringLiteral("4"));
@@ -670,17 +670,17 @@ TEST_F(Opciones, ErroresDeVariasPaginasEnUnaSolaCajaYNadaCambia)
                        "en estos momentos.\r\n"
                        "NOTIFICACIONES: Es obligatorio rellenar, por lo menos, un grupo de notificación."));
     EXPECT_EQ(mensajes->mostrados[0].icono, plataforma::Mensajes::Icono::Aviso);
-    EXPECT_EQ(MainMod::objConfig, antes);
-    EXPECT_EQ(Instantanea(*MainMod::objConfig), valores);
+    EXPECT_EQ(inst.sesion.objConfig, antes);
+    EXPECT_EQ(Instantanea(*inst.sesion.objConfig), valores);
     EXPECT_EQ(Master(), master);
-    EXPECT_EQ(MainMod::objCom, cliente);
+    EXPECT_EQ(inst.sesion.objCom, cliente);
     EXPECT_TRUE(Registros().isEmpty());
     EXPECT_EQ(C<QLineEdit>("Text13")->text(), QStringLiteral("4")) << "the entries stay as typed";
 
     // The service still holds the account's groups.
-    MainMod::objCom->setComando(QStringLiteral("OCSM"));
-    ASSERT_TRUE(MainMod::objCom->Ejecutar());
-    EXPECT_EQ(MainMod::objCom->Respuesta()->Valor(QStringLiteral("grupoa_email")), kCorreoA);
+    inst.sesion.objCom->setComando(QStringLiteral("OCSM"));
+    ASSERT_TRUE(inst.sesion.objCom->Ejecutar());
+    EXPECT_EQ(inst.sesion.objCom->Respuesta()->Valor(QStringLiteral("grupoa_email")), kCorreoA);
 }
 
 TEST_F(Opciones, PorcentajeYCopiasDiferencialesConCadaMetodo)
@@ -709,9 +709,9 @@ TEST_F(Opciones, PorcentajeYCopiasDiferencialesConCadaMetodo)
     for (const bool diferencial : {true, false}) {
         for (const auto &c : casos) {
             SCOPED_TRACE(std::string(c.porcentaje) + "/" + c.copias + (diferencial ? " diferencial" : " completo"));
-            MainMod::objConfig->setPorcentajeDiferencial(50);
-            MainMod::objConfig->setCopiasDiferenciales(10);
-            MainMod::objConfig->setMetodoCopia(QStringLiteral("incremental"));
+            inst.sesion.objConfig->setPorcentajeDiferencial(50);
+            inst.sesion.objConfig->setCopiasDiferenciales(10);
+            inst.sesion.objConfig->setMetodoCopia(QStringLiteral("incremental"));
             Abrir();
             Escribir("Text13", QString::fromUtf8(c.porcentaje));
             Escribir("Text20", QString::fromUtf8(c.copias));
@@ -720,20 +720,20 @@ TEST_F(Opciones, PorcentajeYCopiasDiferencialesConCadaMetodo)
             const bool aceptado = Aceptar();
             if (!diferencial) {
                 EXPECT_TRUE(aceptado) << mensajes->Textos().join(QLatin1Char('|')).toStdString();
-                EXPECT_EQ(MainMod::objConfig->MetodoCopia(), QStringLiteral("completa"));
-                EXPECT_EQ(MainMod::objConfig->PorcentajeDiferencial(), 50);
-                EXPECT_EQ(MainMod::objConfig->CopiasDiferenciales(), 10);
+                EXPECT_EQ(inst.sesion.objConfig->MetodoCopia(), QStringLiteral("completa"));
+                EXPECT_EQ(inst.sesion.objConfig->PorcentajeDiferencial(), 50);
+                EXPECT_EQ(inst.sesion.objConfig->CopiasDiferenciales(), 10);
                 continue;
             }
             EXPECT_EQ(aceptado, c.aceptado) << mensajes->Textos().join(QLatin1Char('|')).toStdString();
             if (c.aceptado) {
-                EXPECT_EQ(MainMod::objConfig->MetodoCopia(), QStringLiteral("incremental"));
-                EXPECT_EQ(MainMod::objConfig->PorcentajeDiferencial(), c.porcentajeGuardado);
-                EXPECT_EQ(MainMod::objConfig->CopiasDiferenciales(), c.copiasGuardadas);
+                EXPECT_EQ(inst.sesion.objConfig->MetodoCopia(), QStringLiteral("incremental"));
+                EXPECT_EQ(inst.sesion.objConfig->PorcentajeDiferencial(), c.porcentajeGuardado);
+                EXPECT_EQ(inst.sesion.objConfig->CopiasDiferenciales(), c.copiasGuardadas);
             } else {
                 ASSERT_EQ(mensajes->mostrados.size(), 1);
                 EXPECT_TRUE(mensajes->mostrados[0].texto.contains(QStringLiteral("MÉTODO DE COPIA: ")));
-                EXPECT_EQ(MainMod::objConfig->PorcentajeDiferencial(), 50);
+                EXPECT_EQ(inst.sesion.objConfig->PorcentajeDiferencial(), 50);
             }
         }
     }
@@ -753,15 +753,15 @@ TEST_F(Opciones, MaximoDeCopiasSeCompruebaYLaRetencionOcultaNoBloquea)
         {"999", true, 999}, {"7.5", true, 8}};
     for (const auto &c : casos) {
         SCOPED_TRACE(c.texto);
-        MainMod::objConfig->setMaximoCopias(30);
+        inst.sesion.objConfig->setMaximoCopias(30);
         Abrir();
         Escribir("Text19", QString::fromUtf8(c.texto));
         // A retention count the member cannot hold passes through unchanged.
         C<QLineEdit>("Text14")->setText(QStringLiteral("99999"));
         mensajes->mostrados.clear();
         EXPECT_EQ(Aceptar(), c.aceptado);
-        EXPECT_EQ(MainMod::objConfig->MaximoCopias(), c.guardado);
-        EXPECT_EQ(MainMod::objConfig->CopiasRetencion(), 4);
+        EXPECT_EQ(inst.sesion.objConfig->MaximoCopias(), c.guardado);
+        EXPECT_EQ(inst.sesion.objConfig->CopiasRetencion(), 4);
         if (!c.aceptado) {
             ASSERT_EQ(mensajes->mostrados.size(), 1);
             EXPECT_EQ(mensajes->mostrados[0].texto,
@@ -784,19 +784,19 @@ TEST_F(Opciones, ElRellenoNoCortaLosValoresGuardados)
     } casos[] = {{"incremental", 1000, 1000}, {"incremental", 123456, 99999}, {"completa", 1000, 2500}};
     for (const auto &c : casos) {
         SCOPED_TRACE(c.diferenciales);
-        MainMod::objConfig->setMetodoCopia(QString::fromLatin1(c.metodo));
-        MainMod::objConfig->setCopiasDiferenciales(c.diferenciales);
-        MainMod::objConfig->setMaximoCopias(c.maximo);
+        inst.sesion.objConfig->setMetodoCopia(QString::fromLatin1(c.metodo));
+        inst.sesion.objConfig->setCopiasDiferenciales(c.diferenciales);
+        inst.sesion.objConfig->setMaximoCopias(c.maximo);
         Abrir();
         EXPECT_EQ(C<QLineEdit>("Text20")->text(), QString::number(c.diferenciales));
         EXPECT_EQ(C<QLineEdit>("Text19")->text(), QString::number(c.maximo));
         mensajes->mostrados.clear();
         ASSERT_TRUE(Aceptar()) << mensajes->Textos().join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(MainMod::objConfig->CopiasDiferenciales(), c.diferenciales);
-        EXPECT_EQ(MainMod::objConfig->MaximoCopias(), c.maximo);
+        EXPECT_EQ(inst.sesion.objConfig->CopiasDiferenciales(), c.diferenciales);
+        EXPECT_EQ(inst.sesion.objConfig->MaximoCopias(), c.maximo);
     }
     // Typing is still held to three figures.
-    MainMod::objConfig->setMaximoCopias(30);
+    inst.sesion.objConfig->setMaximoCopias(30);
     Abrir();
     QLineEdit *maximo = C<QLineEdit>("Text19");
     maximo->selectAll();
@@ -845,7 +845,7 @@ TEST_F(Opciones, CambioDeClaveCriptografica)
         {"claveVieja1", "ClaveNueva2", "ClaveNueva2",
             QStringLiteral("CLAVE CRIPTOGRÁFICA: La clave actual no es correcta")},
     };
-    const QStringList valores = Instantanea(*MainMod::objConfig);
+    const QStringList valores = Instantanea(*inst.sesion.objConfig);
     for (const auto &r : rechazos) {
         SCOPED_TRACE(r.nueva);
         Abrir();
@@ -855,7 +855,7 @@ TEST_F(Opciones, CambioDeClaveCriptografica)
         mensajes->mostrados.clear();
         EXPECT_FALSE(Aceptar());
         EXPECT_EQ(mensajes->Textos(), QStringList({AplicacionOpciones::TextoErrores({r.error})}));
-        EXPECT_EQ(Instantanea(*MainMod::objConfig), valores);
+        EXPECT_EQ(Instantanea(*inst.sesion.objConfig), valores);
     }
 
     const auto escribirClaves = [this] {
@@ -876,7 +876,7 @@ TEST_F(Opciones, CambioDeClaveCriptografica)
         QStringLiteral("\r\n\r\n¿Desea realmente modificar la clave criptográfica?")));
     EXPECT_EQ(mensajes->mostrados[0].botones, plataforma::Mensajes::Botones::SiNo);
     EXPECT_EQ(mensajes->mostrados[0].icono, plataforma::Mensajes::Icono::Pregunta);
-    EXPECT_EQ(Instantanea(*MainMod::objConfig), valores);
+    EXPECT_EQ(Instantanea(*inst.sesion.objConfig), valores);
     EXPECT_TRUE(Registros().isEmpty());
 
     // Yes with another error: nothing changes and the next attempt asks again.
@@ -889,7 +889,7 @@ TEST_F(Opciones, CambioDeClaveCriptografica)
     EXPECT_EQ(mensajes->mostrados[1].texto,
         AplicacionOpciones::TextoErrores({QStringLiteral("CARPETAS DE APOYO: La ruta indicada para archivos temporales "
                                                          "no es correcta o no es accesible en estos momentos.")}));
-    EXPECT_EQ(Instantanea(*MainMod::objConfig), valores);
+    EXPECT_EQ(Instantanea(*inst.sesion.objConfig), valores);
     EXPECT_TRUE(Registros().isEmpty());
 
     // Yes: the key, its moment and the record, stored after the commit.
@@ -898,8 +898,8 @@ TEST_F(Opciones, CambioDeClaveCriptografica)
     mensajes->respuestas = {Respuesta::Si};
     ASSERT_TRUE(Aceptar());
     EXPECT_EQ(mensajes->mostrados.size(), 1) << "asked again";
-    EXPECT_EQ(MainMod::objConfig->ClaveCifrado()->Valor(), QStringLiteral("ClaveNueva2"));
-    EXPECT_EQ(MainMod::objConfig->FechaClave(), QStringLiteral("10/03/2026 9:30:00"));
+    EXPECT_EQ(inst.sesion.objConfig->ClaveCifrado()->Valor(), QStringLiteral("ClaveNueva2"));
+    EXPECT_EQ(inst.sesion.objConfig->FechaClave(), QStringLiteral("10/03/2026 9:30:00"));
     EXPECT_TRUE(Guardada().contains(QStringLiteral("ClaveCifrado=ClaveNueva2")));
     EXPECT_EQ(Registros(), QStringList({QStringLiteral("1009 Cambio de la clave criptográfica")}));
     EXPECT_FALSE(Master().contains("ClaveNueva2")) << "the key is stored enciphered";
@@ -1088,7 +1088,7 @@ TEST_F(Opciones, ElRastreadorEntregaSuLista)
 TEST_F(Opciones, CadaEdicionHabilitaAplicarYSoloElExcesoMarcaElServidor)
 {
     Preparar();
-    MainMod::objConfig->setMetodoCopia(QStringLiteral("incremental"));
+    inst.sesion.objConfig->setMetodoCopia(QStringLiteral("incremental"));
     const struct
     {
         const char *control;
@@ -1126,8 +1126,8 @@ TEST_F(Opciones, CadaEdicionHabilitaAplicarYSoloElExcesoMarcaElServidor)
         SCOPED_TRACE(c.control);
         // The combo is enabled only while an excess is authorised.
         const bool combo = std::string(c.control) == "Combo1";
-        ASSERT_TRUE(
-            UtilsGUI::GuardarConfigServidor(*MainMod::objConfig, combo ? QStringLiteral("3") : QStringLiteral("0")));
+        ASSERT_TRUE(UtilsGUI::GuardarConfigServidor(
+            inst.sesion, *inst.sesion.objConfig, combo ? QStringLiteral("3") : QStringLiteral("0")));
         Abrir();
         EXPECT_FALSE(C("Command6")->isEnabled());
         EXPECT_FALSE(dialogo->CambiosServidor());
@@ -1179,7 +1179,7 @@ TEST_F(Opciones, MoverLaCacheTrasCambiarSuCarpeta)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre.toStdString());
         QDir().mkpath(c.destino);
-        MainMod::objConfig->setRutaCache(Cache());
+        inst.sesion.objConfig->setRutaCache(Cache());
         salvix::test::EscribirArchivo(Cache() + QLatin1Char('/') + firma, "firma");
         nuvex::CacheArchivos indice;
         indice.setBD(bd);
@@ -1192,7 +1192,7 @@ TEST_F(Opciones, MoverLaCacheTrasCambiarSuCarpeta)
         mensajes->mostrados.clear();
         mensajes->respuestas = {c.respuesta};
         ASSERT_TRUE(Aceptar()) << mensajes->Textos().join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(MainMod::objConfig->RutaCache(), c.destino) << "the settings name the new folder";
+        EXPECT_EQ(inst.sesion.objConfig->RutaCache(), c.destino) << "the settings name the new folder";
         const bool enNueva = QFile::exists(QDir(c.destino).filePath(firma));
         const bool enAntigua = QFile::exists(Cache() + QLatin1Char('/') + firma);
         switch (c.esperado) {
@@ -1243,8 +1243,8 @@ TEST_F(Opciones, ConfigCambiadaGuardaLosExtremosDelClienteYRehaceElCliente)
             }}};
     enlatado.Responder(respuesta);
     Abrir();
-    ASSERT_TRUE(MainMod::objCom->ConfigCambiada());
-    const nuvex::ClientePeticionesPtr anterior = MainMod::objCom;
+    ASSERT_TRUE(inst.sesion.objCom->ConfigCambiada());
+    const nuvex::ClientePeticionesPtr anterior = inst.sesion.objCom;
     ASSERT_TRUE(Aceptar()) << mensajes->Textos().join(QLatin1Char('|')).toStdString();
     const QStringList guardada = Guardada();
     EXPECT_TRUE(guardada.contains(QStringLiteral("Servidor=") + enlatado.Ip() + QLatin1Char(':')
@@ -1252,9 +1252,9 @@ TEST_F(Opciones, ConfigCambiadaGuardaLosExtremosDelClienteYRehaceElCliente)
         << guardada.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(guardada.contains(QStringLiteral("ServidorAlt=http://127.0.0.2:8443/alt")));
     EXPECT_TRUE(guardada.contains(QStringLiteral("Hosts=http://127.0.0.3:9000/central")));
-    EXPECT_NE(MainMod::objCom, anterior);
-    EXPECT_FALSE(MainMod::objCom->ConfigCambiada());
-    EXPECT_EQ(MainMod::objCom->HostPrincipal()->AppSM(), QStringLiteral("nueva"));
+    EXPECT_NE(inst.sesion.objCom, anterior);
+    EXPECT_FALSE(inst.sesion.objCom->ConfigCambiada());
+    EXPECT_EQ(inst.sesion.objCom->HostPrincipal()->AppSM(), QStringLiteral("nueva"));
 }
 
 TEST_F(Opciones, GcsmFallidoDejaLaMarcaYElAplicarSigue)
@@ -1308,9 +1308,9 @@ TEST_F(Opciones, TrasModificarContrasenaLasPeticionesUsanLaNueva)
 TEST_F(Opciones, EscCancelaYEnterNoAplica)
 {
     Preparar();
-    MainMod::objConfig->setPropNotiGrupoA(2);
-    ASSERT_TRUE(UtilsGUI::GuardarConfigServidor(*MainMod::objConfig, QStringLiteral("0")));
-    MainMod::objConfig->setPropNotiGrupoA(1);
+    inst.sesion.objConfig->setPropNotiGrupoA(2);
+    ASSERT_TRUE(UtilsGUI::GuardarConfigServidor(inst.sesion, *inst.sesion.objConfig, QStringLiteral("0")));
+    inst.sesion.objConfig->setPropNotiGrupoA(1);
     const QByteArray master = Master();
     Abrir();
     Escribir("Text19", QStringLiteral("44"));
@@ -1319,9 +1319,9 @@ TEST_F(Opciones, EscCancelaYEnterNoAplica)
     QTest::keyClick(C<QLineEdit>("Text19"), Qt::Key_Escape);
     EXPECT_FALSE(dialogo->isVisible());
     EXPECT_EQ(dialogo->result(), QDialog::Rejected);
-    EXPECT_EQ(MainMod::objConfig->MaximoCopias(), 30);
+    EXPECT_EQ(inst.sesion.objConfig->MaximoCopias(), 30);
     EXPECT_EQ(Master(), master);
-    EXPECT_EQ(MainMod::objConfig->PropNotiGrupoA(), 2) << "what the load wrote stays";
+    EXPECT_EQ(inst.sesion.objConfig->PropNotiGrupoA(), 2) << "what the load wrote stays";
     EXPECT_TRUE(mensajes->mostrados.isEmpty());
 }
 
@@ -1343,7 +1343,7 @@ TEST_F(Opciones, GuardadoFallidoAvisaNombrandoElArchivo)
         QStringLiteral("No se pudo guardar la configuración en ") + inst.MasterComun()))
         << mensajes->mostrados[0].texto.toStdString();
     EXPECT_EQ(mensajes->mostrados[0].icono, plataforma::Mensajes::Icono::Aviso);
-    EXPECT_EQ(MainMod::objConfig->MaximoCopias(), 12);
+    EXPECT_EQ(inst.sesion.objConfig->MaximoCopias(), 12);
     EXPECT_EQ(Master(), master);
 }
 

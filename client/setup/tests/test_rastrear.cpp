@@ -66,7 +66,7 @@ protected:
         cliente->setUsuario(QStringLiteral("ana"));
         cliente->setClave(QStringLiteral("clave-1"));
         cliente->setRepositorioLocal(instalacion.Repositorio());
-        MainMod::objCom = cliente;
+        instalacion.sesion.objCom = cliente;
 
         const QString plantillas = carpeta.ruta("plantillas");
         EscribirArchivo(plantillas + "/conta.json", R"({"formato": 1, "nombre": "Contabilidad",
@@ -85,7 +85,7 @@ protected:
         config->setRetencionQuitadosGrupo(true);
         config->setMaximoCopias(12);
         config->setCopiasDiferenciales(4);
-        MainMod::objConfig = config;
+        instalacion.sesion.objConfig = config;
 
         const QString ruta = carpeta.ruta("bqz.mdb");
         dao::Database::CrearPlantilla(ruta);
@@ -253,7 +253,7 @@ TEST_F(Rastreo, CadaNombreSeProbaPorSuCuentaYSoloElCompletoSeRegistra)
     }
     const QStringList antes = FilasTabla();
 
-    RastreadorAplicaciones rastreador(&lista, nullptr, bd, aplicasInt);
+    RastreadorAplicaciones rastreador(instalacion.sesion, &lista, nullptr, bd, aplicasInt);
     rastreador.RastrearAplicacionesEquipo();
 
     QStringList nuevas = FilasTabla().mid(antes.size());
@@ -276,7 +276,7 @@ TEST_F(Rastreo, UnaCarpetaDeDatosEnOtraCajaEsOtraAplicacion)
 {
     const Instalada a = Instalar("gorvix", Ini("Gorvix"));
     Registrar("gorvix", carpeta.ruta("datos/GORVIX"));
-    RastreadorAplicaciones rastreador(&lista, nullptr, bd, aplicasInt);
+    RastreadorAplicaciones rastreador(instalacion.sesion, &lista, nullptr, bd, aplicasInt);
     rastreador.RastrearAplicacionesEquipo();
     EXPECT_EQ(rastreador.NumAplicasNuevas(), 1);
     EXPECT_EQ(Claves(lista), QStringList {a.datos});
@@ -287,7 +287,7 @@ TEST_F(Rastreo, UnErrorEnUnNombreSeMuestraYElRastreoSigue)
     // Without a database every name that reaches its registration fails.
     Instalar("cundra32", Ini("Cundra"));
     Instalar("gorvix32", Ini("Gorvix"));
-    RastreadorAplicaciones rastreador(&lista, nullptr, nullptr, aplicasInt);
+    RastreadorAplicaciones rastreador(instalacion.sesion, &lista, nullptr, nullptr, aplicasInt);
     rastreador.RastrearAplicacionesEquipo();
     ASSERT_EQ(mensajes->mostrados.size(), 2);
     for (const Mensajes::Mensaje &m : mensajes->mostrados) {
@@ -346,7 +346,7 @@ TEST_F(Rastreo, ElRegistroLlevaVersionYEquipoSegunSuCarpeta)
 TEST_F(Rastreo, SinCaptionMenuElRastreoUsaElNombreDelPrograma)
 {
     const Instalada a = Instalar("hulvi32", "[Desarrollo]\nDatosDir={datos}\nCaptionMenu=\n");
-    RastreadorAplicaciones rastreador(&lista, nullptr, bd, aplicasInt);
+    RastreadorAplicaciones rastreador(instalacion.sesion, &lista, nullptr, bd, aplicasInt);
     rastreador.RastrearAplicacionesEquipo();
     EXPECT_EQ(FilasTabla(), QStringList {"hulvi32|hulvi32|" + a.carpeta + "|" + a.datos + "|PC-PRUEBA|SinCompilar"});
 }
@@ -373,7 +373,7 @@ protected:
 
 TEST_F(Integracion, ConNoLaAplicacionQuedaRegistradaSinCatalogo)
 {
-    RastreadorAplicaciones r(&lista, nullptr, bd, aplicasInt);
+    RastreadorAplicaciones r(instalacion.sesion, &lista, nullptr, bd, aplicasInt);
     auto previa = std::make_shared<QList<nuvex::AplicacionIntegradaPtr>>();
     r.setListaAplicas(previa);
     Responder({Mensajes::Respuesta::No});
@@ -397,7 +397,7 @@ TEST_F(Integracion, ConNoLaAplicacionQuedaRegistradaSinCatalogo)
 
 TEST_F(Integracion, SiSiYUnaTareaGuardanCatalogoTareaYGT)
 {
-    RastreadorAplicaciones r(&lista, nullptr, bd, aplicasInt);
+    RastreadorAplicaciones r(instalacion.sesion, &lista, nullptr, bd, aplicasInt);
     auto tarea = std::make_shared<nuvex::TareaProgramada>();
     tarea->setHoraInicio(QStringLiteral("21:15"));
     frmProgramacionTareas::setTarea(std::make_shared<nuvex::TareaProgramada>());
@@ -424,7 +424,7 @@ TEST_F(Integracion, SiSiYUnaTareaGuardanCatalogoTareaYGT)
     guardado.setRutaArchivo(Bqc());
     ASSERT_TRUE(guardado.Cargar()) << guardado.UltimoError()->Descripcion().toStdString();
     EXPECT_EQ(guardado.Nombre(), "Contabilidad en PC-PRUEBA");
-    const nuvex::Configuracion &c = *MainMod::objConfig;
+    const nuvex::Configuracion &c = *instalacion.sesion.objConfig;
     EXPECT_EQ(guardado.MetodoCopia(), c.MetodoCopia());
     EXPECT_EQ(guardado.Algoritmo(), c.Algoritmo());
     EXPECT_EQ(guardado.PorcentajeDiferencial(), c.PorcentajeDiferencial());
@@ -447,7 +447,7 @@ TEST_F(Integracion, SiSiYUnaTareaGuardanCatalogoTareaYGT)
 
 TEST_F(Integracion, ElEditorCanceladoGuardaElCatalogoSinTarea)
 {
-    RastreadorAplicaciones r(&lista, nullptr, bd, aplicasInt);
+    RastreadorAplicaciones r(instalacion.sesion, &lista, nullptr, bd, aplicasInt);
     EditorResponde(nullptr);
     Responder({Mensajes::Respuesta::Si, Mensajes::Respuesta::Si});
     Integrar(r);
@@ -463,7 +463,7 @@ TEST_F(Integracion, ElEditorCanceladoGuardaElCatalogoSinTarea)
 // application is integrated again with a catalogue of its own.
 TEST_F(Integracion, QuitadaYEncontradaDeNuevoSeIntegraOtraVez)
 {
-    RastreadorAplicaciones r(&lista, nullptr, bd, aplicasInt);
+    RastreadorAplicaciones r(instalacion.sesion, &lista, nullptr, bd, aplicasInt);
     Responder({Mensajes::Respuesta::Si, Mensajes::Respuesta::No});
     Integrar(r);
     ASSERT_TRUE(aplicasInt->Aplicacion(app.datos));
@@ -491,9 +491,9 @@ TEST_F(Integracion, UnGuardadoFallidoMuestraSuCausaYNoGuardaTarea)
     // local file cannot be written. An older, unrelated error of the client
     // must not stand in for that reason.
     EscribirArchivo(carpeta.ruta("bloqueo"), "x");
-    MainMod::objConfig->setRutaCatalogos(carpeta.ruta("bloqueo"));
-    MainMod::objCom->Errores()->Agregar(77, QStringLiteral("error antiguo"));
-    RastreadorAplicaciones r(&lista, nullptr, bd, aplicasInt);
+    instalacion.sesion.objConfig->setRutaCatalogos(carpeta.ruta("bloqueo"));
+    instalacion.sesion.objCom->Errores()->Agregar(77, QStringLiteral("error antiguo"));
+    RastreadorAplicaciones r(instalacion.sesion, &lista, nullptr, bd, aplicasInt);
     EditorResponde(std::make_shared<nuvex::TareaProgramada>());
     Responder({Mensajes::Respuesta::Si, Mensajes::Respuesta::Si});
     Integrar(r);
@@ -515,10 +515,10 @@ TEST_F(Integracion, UnGuardadoFallidoMuestraSuCausaYNoGuardaTarea)
 
 TEST_F(Integracion, SinCarpetaDeCatalogosNadaSeEscribeEnLaCarpetaDeTrabajo)
 {
-    MainMod::objConfig->setRutaCatalogos(QString());
+    instalacion.sesion.objConfig->setRutaCatalogos(QString());
     const QString cwd = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(carpeta.ruta("catalogos")));
-    RastreadorAplicaciones r(&lista, nullptr, bd, aplicasInt);
+    RastreadorAplicaciones r(instalacion.sesion, &lista, nullptr, bd, aplicasInt);
     Responder({Mensajes::Respuesta::Si, Mensajes::Respuesta::No});
     Integrar(r);
     QDir::setCurrent(cwd);
@@ -528,7 +528,7 @@ TEST_F(Integracion, SinCarpetaDeCatalogosNadaSeEscribeEnLaCarpetaDeTrabajo)
 
 TEST_F(Integracion, UnaMarcaEnElNombreSeMuestraComoTexto)
 {
-    RastreadorAplicaciones r(&lista, nullptr, bd, aplicasInt);
+    RastreadorAplicaciones r(instalacion.sesion, &lista, nullptr, bd, aplicasInt);
     r.IntegrarAplicacion("dovel2000", "<b>x</b>", app.carpeta, app.datos, false);
     ASSERT_EQ(lista.topLevelItemCount(), 1);
     EXPECT_EQ(lista.topLevelItem(0)->text(0), "<b>x</b>");
@@ -543,7 +543,7 @@ class Ventana : public Rastreo
 protected:
     std::unique_ptr<frmRastrearAplicas> Abrir(bool cerrar)
     {
-        auto v = std::make_unique<frmRastrearAplicas>(nullptr, bd, aplicasInt);
+        auto v = std::make_unique<frmRastrearAplicas>(instalacion.sesion, nullptr, bd, aplicasInt);
         v->setCerrar(cerrar);
         v->show();
         // The first activation runs from the event loop, once the window is up.
@@ -720,7 +720,7 @@ TEST_F(Ventana, ElPrincipalLaAbreConSusDatosYLeeSiRecargar)
         bool alActivar;
         bool recargar;
     };
-    VentanasPreparacion ventanas;
+    VentanasPreparacion ventanas(instalacion.sesion);
     for (const Caso c : {Caso {true, false}, Caso {false, true}}) {
         int vistas = 0;
         Dialogos::Responder([&](QDialog &d) -> std::optional<int> {

@@ -105,9 +105,9 @@ protected:
     void Conectar(const InstalacionPrueba::Host &host)
     {
         inst.GuardarCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"), host);
-        ASSERT_TRUE(MainMod::CargarConfiguracion());
-        MainMod::Config2Com();
-        ASSERT_TRUE(MainMod::objCom);
+        ASSERT_TRUE(MainMod::CargarConfiguracion(inst.sesion));
+        MainMod::Config2Com(inst.sesion);
+        ASSERT_TRUE(inst.sesion.objCom);
     }
     void Rellenar(const ConsultaSoporte::Campos &c)
     {
@@ -123,7 +123,7 @@ protected:
     void Enviar() { QTest::mouseClick(dialogo.findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton); }
 
     InstalacionPrueba inst;
-    frmSoporteTecnico dialogo;
+    frmSoporteTecnico dialogo {inst.sesion};
 };
 
 TEST_F(Soporte, EnvioLlegaTalCualYCierra)
@@ -202,7 +202,7 @@ TEST_F(Soporte, ServicioParadoGuardaLaEntradaYPermiteReenviar)
     Enviar();
     ASSERT_EQ(inst.mensajes->mostrados.size(), 1);
     const Mensaje error = inst.mensajes->mostrados[0];
-    EXPECT_EQ(error.texto, TextoErrorPeticion(*MainMod::objCom, ConsultaSoporte::TitularError));
+    EXPECT_EQ(error.texto, TextoErrorPeticion(*inst.sesion.objCom, ConsultaSoporte::TitularError));
     EXPECT_TRUE(error.texto.startsWith(
         QStringLiteral("Ha ocurrido un error tratando de conectar con el servidor\r\n\r\n[91]: ")))
         << error.texto.toStdString();

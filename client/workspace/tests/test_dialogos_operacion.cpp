@@ -200,10 +200,11 @@ TEST(Eliminacion, ContinuarOnlyByItsButtonAndAyudaOpensItsPage)
 {
     auto abridor = std::make_shared<salvix::test::AbridorGrabado>();
     plataforma::AbridorUrl::Establecer(abridor);
+    const SesionBqz sesion;
     const Salida salidas[] = {Salida::Boton, Salida::Cancelar, Salida::Esc, Salida::CajaCierre};
     for (Salida s : salidas) {
         SCOPED_TRACE(int(s));
-        frmDelete d;
+        frmDelete d(sesion, nullptr, nullptr);
         d.Continuar = true;
         Ejecutar(d, [&] {
             EXPECT_FALSE(d.Continuar);

@@ -41,12 +41,12 @@ protected:
     {
         auto config = std::make_shared<nuvex::Configuracion>();
         config->setRutaCatalogos(carpeta.ruta());
-        MainMod::objConfig = config;
+        sesion.objConfig = config;
         QFile x(carpeta.ruta(QStringLiteral("x.bqc")));
         ASSERT_TRUE(x.open(QIODevice::WriteOnly));
         dialogo.show();
     }
-    void TearDown() override { MainMod::objConfig.reset(); }
+    void TearDown() override { sesion.objConfig.reset(); }
     void Escribir(const QString &nombre)
     {
         auto *caja = dialogo.findChild<QLineEdit *>(QStringLiteral("Text9"));
@@ -56,7 +56,8 @@ protected:
 
     CosturasPrueba costuras {Ahora};
     salvix::test::CarpetaTemporal carpeta;
-    frmNuevoCatalogo dialogo;
+    SesionBqz sesion;
+    frmNuevoCatalogo dialogo {sesion};
 };
 
 TEST_F(NuevoCatalogo, ElNombreSeCompruebaConLaReglaEstricta)

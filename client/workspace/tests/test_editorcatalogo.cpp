@@ -41,25 +41,25 @@ protected:
         ASSERT_TRUE(
             servicio.CrearOActualizarCuenta(QStringLiteral("ana"), QStringLiteral("clave-1"), 1000000000LL, &error))
             << error.toStdString();
-        MainMod::objCom = Cliente(QStringLiteral("clave-1"));
+        sesion.objCom = Cliente(QStringLiteral("clave-1"));
         auto config = std::make_shared<nuvex::Configuracion>();
         QDir().mkpath(carpeta.ruta(QStringLiteral("catalogos")));
         QDir().mkpath(carpeta.ruta(QStringLiteral("cache")));
         config->setRutaCatalogos(carpeta.ruta(QStringLiteral("catalogos")));
         config->setRutaCache(carpeta.ruta(QStringLiteral("cache")));
         Datos::EstablecerValoresNuevos(*config);
-        MainMod::objConfig = config;
+        sesion.objConfig = config;
         const QString ruta = carpeta.ruta(QStringLiteral("bqz.mdb"));
         dao::Database::CrearPlantilla(ruta);
         bd = dao::Database::Abrir(ruta);
         editor = std::make_unique<EditorCatalogo>(
-            EditorCatalogo::Entorno {bd, carpeta.ruta(QStringLiteral("catalogos")), nullptr});
+            sesion, EditorCatalogo::Entorno {bd, carpeta.ruta(QStringLiteral("catalogos")), nullptr});
     }
     void TearDown() override
     {
         plataforma::Mensajes::Establecer(nullptr);
-        MainMod::objCom.reset();
-        MainMod::objConfig.reset();
+        sesion.objCom.reset();
+        sesion.objConfig.reset();
     }
 
     nuvex::ClientePeticionesPtr Cliente(const QString &clave)
@@ -113,6 +113,7 @@ protected:
     std::shared_ptr<salvix::test::MensajesGrabados> mensajes = std::make_shared<salvix::test::MensajesGrabados>();
     std::shared_ptr<dao::Database> bd;
     std::unique_ptr<EditorCatalogo> editor;
+    SesionBqz sesion;
 };
 
 // --- Settings --------------------------------------------------------------------
@@ -296,9 +297,9 @@ TEST_F(Editor, LaProgramacionSeEnviaSoloCuandoCambio)
     EXPECT_TRUE(editor->ProgramacionCambiada());
     const auto otra = Semanal();
     otra->setNombre(QStringLiteral("Fotos"));
-    MainMod::objCom->setComando(QStringLiteral("GT"));
-    MainMod::objCom->AgregarParametro(QStringLiteral("tarea"), otra->Serializado());
-    ASSERT_TRUE(MainMod::objCom->Ejecutar());
+    sesion.objCom->setComando(QStringLiteral("GT"));
+    sesion.objCom->AgregarParametro(QStringLiteral("tarea"), otra->Serializado());
+    ASSERT_TRUE(sesion.objCom->Ejecutar());
     ASSERT_EQ(ProgramacionesServicio().size(), 1);
     ASSERT_TRUE(editor->GuardarCatalogo(Mostrados()));
     EXPECT_TRUE(ProgramacionesServicio().isEmpty());
@@ -310,8 +311,8 @@ TEST_F(Editor, UnGuardadoRechazadoMantieneLaMarcaNoEnviaNadaYLoDice)
     Crear(QStringLiteral("Fotos"));
     editor->ProgramacionEditada(Semanal());
     const int registros = Registros().size();
-    MainMod::objCom = Cliente(QStringLiteral("clave-equivocada"));
-    editor->Catalogo()->setCliente(MainMod::objCom);
+    sesion.objCom = Cliente(QStringLiteral("clave-equivocada"));
+    editor->Catalogo()->setCliente(sesion.objCom);
     EXPECT_FALSE(editor->GuardarCatalogo(Mostrados()));
     EXPECT_TRUE(editor->SinGuardar());
     EXPECT_TRUE(editor->ProgramacionCambiada());
@@ -327,14 +328,14 @@ TEST_F(Editor, UnCatalogoQueNoSePudoLeerNuncaSeGuardaEncima)
 {
     Crear(QStringLiteral("Fotos"));
     // Neither the file nor the service can be read now.
-    MainMod::objCom = Cliente(QStringLiteral("clave-equivocada"));
+    sesion.objCom = Cliente(QStringLiteral("clave-equivocada"));
     QFile::remove(QDir(carpeta.ruta(QStringLiteral("catalogos"))).filePath(QStringLiteral("Fotos.bqc")));
     ASSERT_TRUE(editor->AbrirCatalogo(QStringLiteral("Fotos")));
     EXPECT_TRUE(editor->CargaFallida());
     ASSERT_EQ(mensajes->mostrados.size(), 1);
     EXPECT_EQ(mensajes->mostrados[0].icono, plataforma::Mensajes::Icono::Aviso);
-    MainMod::objCom = Cliente(QStringLiteral("clave-1"));
-    editor->Catalogo()->setCliente(MainMod::objCom);
+    sesion.objCom = Cliente(QStringLiteral("clave-1"));
+    editor->Catalogo()->setCliente(sesion.objCom);
     editor->MarcarCambio();
     EXPECT_FALSE(editor->GuardarCatalogo(Mostrados()));
     EXPECT_TRUE(editor->SinGuardar());
@@ -382,7 +383,7 @@ TEST_F(Editor, UnaEliminacionRechazadaNoCambiaNada)
     ASSERT_TRUE(editor->GuardarCatalogo(Mostrados()));
     const QStringList antes = Registros();
     auto cliente = Cliente(QStringLiteral("clave-equivocada"));
-    MainMod::objCom = cliente;
+    sesion.objCom = cliente;
     mensajes->mostrados.clear();
     mensajes->respuestas = {Respuesta::Si};
     EXPECT_EQ(editor->EliminarCatalogo(), EditorCatalogo::ResultadoEliminacion::Rechazada);
@@ -414,9 +415,9 @@ TEST_F(Editor, UnaEliminacionAceptadaQuitaTareaCacheYDejaSuRegistro)
     EXPECT_EQ(Registros().last(), "2007 Eliminación de catálogo Fotos");
     EXPECT_FALSE(editor->SinGuardar());
     // The service no longer lists it.
-    MainMod::objCom->setComando(QStringLiteral("CLC"));
-    ASSERT_TRUE(MainMod::objCom->Ejecutar());
-    EXPECT_EQ(MainMod::objCom->Respuesta()->Valor(QStringLiteral("listacats")), "");
+    sesion.objCom->setComando(QStringLiteral("CLC"));
+    ASSERT_TRUE(sesion.objCom->Ejecutar());
+    EXPECT_EQ(sesion.objCom->Respuesta()->Valor(QStringLiteral("listacats")), "");
 }
 
 } // namespace

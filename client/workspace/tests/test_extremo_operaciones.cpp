@@ -94,11 +94,11 @@ protected:
         ASSERT_TRUE(PrepararInstalacion(inst, costuras.mensajes));
         for (const char *carpeta : {"cache", "tmp", "catalogos", "datos", "base"})
             QDir().mkpath(trabajo.ruta(QLatin1String(carpeta)));
-        MainMod::objConfig->ClaveCifrado()->setValor(QStringLiteral("Cifrado_De_Prueba1"));
-        MainMod::objConfig->setRutaCache(trabajo.ruta(QStringLiteral("cache")));
-        MainMod::objConfig->setRutaTmp(trabajo.ruta(QStringLiteral("tmp")));
-        MainMod::objConfig->setRutaCatalogos(trabajo.ruta(QStringLiteral("catalogos")));
-        ventana = AbrirVentana(std::make_unique<EditorGuardado>());
+        inst.sesion.objConfig->ClaveCifrado()->setValor(QStringLiteral("Cifrado_De_Prueba1"));
+        inst.sesion.objConfig->setRutaCache(trabajo.ruta(QStringLiteral("cache")));
+        inst.sesion.objConfig->setRutaTmp(trabajo.ruta(QStringLiteral("tmp")));
+        inst.sesion.objConfig->setRutaCatalogos(trabajo.ruta(QStringLiteral("catalogos")));
+        ventana = AbrirVentana(inst.sesion, std::make_unique<EditorGuardado>());
     }
 
     void TearDown() override
@@ -165,8 +165,8 @@ TEST_F(ExtremoOperaciones, CopiaConsultaRestauraEliminaYMuestraElRegistro)
     Escribir(Datos() + QStringLiteral("/sub/datos.bin"), binario);
 
     auto catalogo = std::make_shared<nuvex::CatalogoCopia>();
-    catalogo->setCliente(MainMod::objCom);
-    catalogo->setRutaCatalogos(MainMod::objConfig->RutaCatalogos());
+    catalogo->setCliente(inst.sesion.objCom);
+    catalogo->setRutaCatalogos(inst.sesion.objConfig->RutaCatalogos());
     catalogo->setNombre(QStringLiteral("Diaria"));
     catalogo->setMetodoCopia(QStringLiteral("incremental"));
     catalogo->setAlgoritmo(QStringLiteral("AES256"));
@@ -226,7 +226,7 @@ TEST_F(ExtremoOperaciones, CopiaConsultaRestauraEliminaYMuestraElRegistro)
     ASSERT_EQ(ventana->ListView1->topLevelItemCount(), 2);
     for (int i = 0; i < 2; ++i) {
         const QString id = FilaDeCopia(i)->data(0, Qt::UserRole).toString().section(QLatin1Char(','), 0, 0);
-        const nuvex::CatalogoCopiaPtr contenido = UtilsGUI::ObtenerCatalogoCopia(id);
+        const nuvex::CatalogoCopiaPtr contenido = UtilsGUI::ObtenerCatalogoCopia(inst.sesion, id);
         ASSERT_TRUE(contenido) << id.toStdString();
         EXPECT_EQ(contenido->NumArchivos(), 0) << id.toStdString();
     }
@@ -282,8 +282,8 @@ TEST_F(ExtremoOperaciones, SiATodoYNoATodoContestanPorLosArchivosQueQuedan)
     for (const QString &nombre : nombres)
         Escribir(Datos() + QLatin1Char('/') + nombre, "copiado " + nombre.toUtf8());
     auto catalogo = std::make_shared<nuvex::CatalogoCopia>();
-    catalogo->setCliente(MainMod::objCom);
-    catalogo->setRutaCatalogos(MainMod::objConfig->RutaCatalogos());
+    catalogo->setCliente(inst.sesion.objCom);
+    catalogo->setRutaCatalogos(inst.sesion.objConfig->RutaCatalogos());
     catalogo->setNombre(QStringLiteral("Diaria"));
     catalogo->setMetodoCopia(QStringLiteral("completa"));
     catalogo->setAlgoritmo(QStringLiteral("AES256"));

@@ -92,16 +92,16 @@ protected:
         Mensajes::Establecer(mensajes);
         apagado = std::make_shared<salvix::test::ApagadoGrabado>();
         plataforma::Apagado::Establecer(apagado);
-        MainMod::objConfig = std::make_shared<nuvex::Configuracion>();
-        MainMod::objConfig->setArchivoMaster(carpeta.ruta(QStringLiteral("master.ini")));
-        MainMod::objConfig->setCuotaTotal(QStringLiteral("antes"));
-        MainMod::objConfig->setCuotaUsada(QStringLiteral("antes"));
+        sesion.objConfig = std::make_shared<nuvex::Configuracion>();
+        sesion.objConfig->setArchivoMaster(carpeta.ruta(QStringLiteral("master.ini")));
+        sesion.objConfig->setCuotaTotal(QStringLiteral("antes"));
+        sesion.objConfig->setCuotaUsada(QStringLiteral("antes"));
     }
     void TearDown() override
     {
         Mensajes::Establecer(nullptr);
         plataforma::Apagado::Establecer(nullptr);
-        MainMod::objConfig.reset();
+        sesion.objConfig.reset();
     }
 
     // Shows the monitor and pumps until its run returned.
@@ -132,6 +132,7 @@ protected:
     std::shared_ptr<salvix::test::MensajesGrabados> mensajes;
     std::shared_ptr<salvix::test::ApagadoGrabado> apagado;
     Guion guion;
+    SesionBqz sesion;
 };
 
 const QString kCopiaOk = QStringLiteral("La copia ha finalizado correctamente");
@@ -177,7 +178,7 @@ TEST_F(Monitores, BackupOutcomeTable)
         guion.cuotaTotal = 10'000'000'000.0;
         guion.cuotaUsada = 2'500'000'000.0;
         int mostrada = 0;
-        frmBackupMonitor monitor;
+        frmBackupMonitor monitor(sesion);
         monitor.setMostrarCuota([&] { ++mostrada; });
         monitor.setApagarEquipo(c.apagar);
         Ejecutar(monitor);
@@ -193,9 +194,9 @@ TEST_F(Monitores, BackupOutcomeTable)
         }
         EXPECT_EQ(Barra(monitor, "ProgressBar2"), c.barrasAlMaximo ? 100 : 30);
         EXPECT_EQ(Barra(monitor, "ProgressBar1"), c.barrasAlMaximo ? 100 : 20);
-        EXPECT_EQ(MainMod::objConfig->CuotaTotal(), c.cuotaGuardada ? QStringLiteral("10GB") : QStringLiteral("antes"));
+        EXPECT_EQ(sesion.objConfig->CuotaTotal(), c.cuotaGuardada ? QStringLiteral("10GB") : QStringLiteral("antes"));
         EXPECT_EQ(
-            MainMod::objConfig->CuotaUsada(), c.cuotaGuardada ? QStringLiteral("2,5GB") : QStringLiteral("antes"));
+            sesion.objConfig->CuotaUsada(), c.cuotaGuardada ? QStringLiteral("2,5GB") : QStringLiteral("antes"));
         EXPECT_EQ(mostrada, c.cuotaGuardada ? 1 : 0);
         EXPECT_FALSE(Boton(monitor, "cmdCancelar")->isEnabled());
         EXPECT_FALSE(Boton(monitor, "cmdPausar")->isEnabled());
@@ -246,9 +247,9 @@ TEST_F(Monitores, RestoreAndDeletionOutcomes)
         guion.cuotaUsada = 2'500'000'000.0;
         std::unique_ptr<MonitorOperacion> monitor;
         if (c.borrado)
-            monitor = std::make_unique<frmDeleteMonitor>();
+            monitor = std::make_unique<frmDeleteMonitor>(sesion);
         else
-            monitor = std::make_unique<frmRestoreMonitor>();
+            monitor = std::make_unique<frmRestoreMonitor>(sesion);
         Ejecutar(*monitor);
         ASSERT_EQ(mensajes->mostrados.size(), 1);
         EXPECT_EQ(mensajes->mostrados[0].texto, c.mensaje);
@@ -256,7 +257,7 @@ TEST_F(Monitores, RestoreAndDeletionOutcomes)
         EXPECT_EQ(apagado->peticiones, 0);
         EXPECT_EQ(Barra(*monitor, "ProgressBar2"), c.barras ? 100 : 40);
         EXPECT_EQ(Barra(*monitor, "ProgressBar1"), c.barras ? 100 : 40);
-        EXPECT_EQ(MainMod::objConfig->CuotaTotal(), c.cuota ? QStringLiteral("10GB") : QStringLiteral("antes"));
+        EXPECT_EQ(sesion.objConfig->CuotaTotal(), c.cuota ? QStringLiteral("10GB") : QStringLiteral("antes"));
         EXPECT_TRUE(Boton(*monitor, "cmdCerrar")->isEnabled());
         EXPECT_EQ(Boton(*monitor, "cmdCancelar") == nullptr, c.borrado);
         if (!c.borrado) {
@@ -270,7 +271,7 @@ TEST_F(Monitores, ProgressFlagsSetBarsLogFlagsAddRows)
 {
     guion.eventos = {{2, 11}, {4, 22}, {6, 33}, {1, 0}, {8, 0}, {16, 0}, {64, 0}, {128, 0}};
     guion.resultado = false;
-    frmBackupMonitor monitor;
+    frmBackupMonitor monitor(sesion);
     Ejecutar(monitor);
     EXPECT_EQ(Filas(monitor), 5);
     EXPECT_EQ(Barra(monitor, "ProgressBar2"), 33);
@@ -280,7 +281,7 @@ TEST_F(Monitores, ProgressFlagsSetBarsLogFlagsAddRows)
 TEST_F(Monitores, PauseHoldsTheEngineUntilResume)
 {
     guion.eventos = {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}};
-    frmBackupMonitor monitor;
+    frmBackupMonitor monitor(sesion);
     int entregadosEnPausa = -1;
     QString rotulo;
     guion.antesDe = [&](int i) {
@@ -307,7 +308,7 @@ TEST_F(Monitores, PauseHoldsTheEngineUntilResume)
 TEST_F(Monitores, PauseThenCancelYesCancelsOnceAndHides)
 {
     guion.eventos = {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}};
-    frmBackupMonitor monitor;
+    frmBackupMonitor monitor(sesion);
     mensajes->respuestas = {Mensajes::Respuesta::Si};
     guion.antesDe = [&](int i) {
         if (i != 1)
@@ -333,7 +334,7 @@ TEST_F(Monitores, PauseThenCancelYesCancelsOnceAndHides)
 TEST_F(Monitores, AConfirmedCancelResetsAndLocksThePauseButton)
 {
     guion.eventos = {{1, 0}, {1, 0}, {1, 0}, {1, 0}};
-    frmRestoreMonitor monitor;
+    frmRestoreMonitor monitor(sesion);
     mensajes->respuestas = {Mensajes::Respuesta::Si};
     QString rotulo;
     bool habilitado = true;
@@ -362,7 +363,7 @@ TEST_F(Monitores, AConfirmedCancelResetsAndLocksThePauseButton)
 TEST_F(Monitores, CancelNoChangesNothing)
 {
     guion.eventos = {{1, 0}, {1, 0}, {1, 0}};
-    frmRestoreMonitor monitor;
+    frmRestoreMonitor monitor(sesion);
     mensajes->respuestas = {Mensajes::Respuesta::No};
     guion.antesDe = [&](int i) {
         if (i == 1)
@@ -387,11 +388,11 @@ TEST_F(Monitores, CloseRefusedDuringTheRunGrantedAfter)
             mensajes->respuestas = {Mensajes::Respuesta::No};
             std::unique_ptr<MonitorOperacion> monitor;
             if (cual == 0)
-                monitor = std::make_unique<frmBackupMonitor>();
+                monitor = std::make_unique<frmBackupMonitor>(sesion);
             else if (cual == 1)
-                monitor = std::make_unique<frmRestoreMonitor>();
+                monitor = std::make_unique<frmRestoreMonitor>(sesion);
             else
-                monitor = std::make_unique<frmDeleteMonitor>();
+                monitor = std::make_unique<frmDeleteMonitor>(sesion);
             guion.antesDe = [&](int i) {
                 if (i == 1)
                     QTimer::singleShot(0, monitor.get(), [&] {
@@ -420,7 +421,7 @@ TEST_F(Monitores, CloseRefusedDuringTheRunGrantedAfter)
 
 TEST_F(Monitores, EngineErrorLeavesTheMonitorFinished)
 {
-    frmDeleteMonitor monitor;
+    frmDeleteMonitor monitor(sesion);
     monitor.setFabricaMotor(
         []() -> std::unique_ptr<MotorOperacion> { throw nuvex::Error(5, QStringLiteral("sin servicio")); });
     monitor.show();
@@ -458,7 +459,7 @@ TEST_F(Monitores, EventsReachTheLogInBatchesWithTheSameFinalState)
     for (int i = 0; i < 2000; ++i)
         guion.eventos.push_back({tipos[i % std::size(tipos)], double(i % 101)});
     guion.pasoMs = 1;
-    frmBackupMonitor monitor;
+    frmBackupMonitor monitor(sesion);
     int inserciones = 0;
     QObject::connect(monitor.Log()->findChild<QAbstractItemView *>(QStringLiteral("ListView1"))->model(),
         &QAbstractItemModel::rowsInserted, &monitor, [&] { ++inserciones; });
@@ -496,7 +497,7 @@ TEST_F(Monitores, ButtonsAnswerBetweenBatches)
     for (int i = 0; i < 1000; ++i)
         guion.eventos.push_back({1, 0});
     guion.pasoMs = 1;
-    frmRestoreMonitor monitor;
+    frmRestoreMonitor monitor(sesion);
     mensajes->respuestas = {Mensajes::Respuesta::Si};
     int pedidoEn = -1;
     int respondidoEn = -1;

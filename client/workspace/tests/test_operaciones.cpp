@@ -86,7 +86,7 @@ protected:
         ASSERT_TRUE(PrepararInstalacion(inst, costuras.mensajes));
         auto propio = std::make_unique<EditorPrueba>(orden);
         editor = propio.get();
-        ventana = AbrirVentana(std::move(propio));
+        ventana = AbrirVentana(inst.sesion, std::move(propio));
         editor->ventana = ventana.get();
 
         // From here on every request goes to the recording endpoint.
@@ -96,7 +96,7 @@ protected:
         cliente->HostPrincipal()->setAppSM(QStringLiteral("salvix"));
         cliente->setUsuario(kUsuario);
         cliente->setClave(kClave);
-        MainMod::objCom = cliente;
+        inst.sesion.objCom = cliente;
         costuras.mensajes->mostrados.clear();
 
         // Every window the handlers open is named here and answered by `responder`.

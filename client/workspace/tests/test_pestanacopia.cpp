@@ -65,9 +65,9 @@ protected:
         inst.GuardarCuenta(kUsuario, kClave, InstalacionPrueba::HostLocal());
         dao::Database::CrearPlantilla(inst.Comun() + QStringLiteral("/bqz.mdb"));
         plataforma::Mensajes::Establecer(costuras.mensajes);
-        ASSERT_TRUE(MainMod::CargarConfiguracion());
-        MainMod::Config2Com();
-        const auto config = MainMod::objConfig;
+        ASSERT_TRUE(MainMod::CargarConfiguracion(inst.sesion));
+        MainMod::Config2Com(inst.sesion);
+        const auto config = inst.sesion.objConfig;
         for (const char *carpeta : {"catalogos", "cache"})
             QDir().mkpath(inst.Comun() + QLatin1Char('/') + QLatin1String(carpeta));
         config->setRutaCatalogos(Catalogos());
@@ -86,13 +86,13 @@ protected:
     QString Catalogos() const { return inst.Comun() + QStringLiteral("/catalogos"); }
 
     // A request client of the account of its own, as another workstation.
-    static nuvex::ClientePeticionesPtr Cliente()
+    nuvex::ClientePeticionesPtr Cliente() const
     {
         auto cliente = std::make_shared<nuvex::ClientePeticiones>();
-        cliente->setHostPrincipal(MainMod::objCom->HostPrincipal());
+        cliente->setHostPrincipal(inst.sesion.objCom->HostPrincipal());
         cliente->setUsuario(kUsuario);
         cliente->setClave(kClave);
-        cliente->setRepositorioLocal(MainMod::objCom->RepositorioLocal());
+        cliente->setRepositorioLocal(inst.sesion.objCom->RepositorioLocal());
         return cliente;
     }
 
@@ -100,8 +100,8 @@ protected:
     // dialog of an empty list is answered with `primero`.
     void Abrir(const QString &primero = QString())
     {
-        ventana = std::make_unique<frm_Principal>();
-        auto tab = std::make_unique<PestanaCopia>(*ventana);
+        ventana = std::make_unique<frm_Principal>(inst.sesion);
+        auto tab = std::make_unique<PestanaCopia>(*ventana, inst.sesion);
         pestana = tab.get();
         ventana->EstablecerEditor(std::move(tab));
         ASSERT_TRUE(ventana->Form_Load());
@@ -336,7 +336,7 @@ TEST_F(Copia, UnCifradoDeOtraCajaDejaLosBotonesComoEstaban)
     // A catalogue stored by someone else with a code in the wrong case.
     nuvex::CatalogoCopia raro;
     raro.setNombre(QStringLiteral("Raro"));
-    raro.setCliente(MainMod::objCom);
+    raro.setCliente(inst.sesion.objCom);
     raro.setRutaCatalogos(Catalogos());
     raro.setAlgoritmo(QStringLiteral("aes128"));
     raro.setRutaArchivo(Catalogos() + QStringLiteral("/Raro.bqc"));
@@ -419,7 +419,7 @@ TEST_F(Copia, LaMarcaYLaProgramacionEnSecuencia)
     // A refused save keeps the mark, sends nothing and says so.
     Programar(Semanal());
     const int registros = static_cast<int>(Registros().size());
-    MainMod::objCom->setClave(QStringLiteral("equivocada"));
+    inst.sesion.objCom->setClave(QStringLiteral("equivocada"));
     costuras.mensajes->mostrados.clear();
     Boton(2);
     EXPECT_TRUE(Marca());
@@ -486,7 +486,7 @@ TEST_F(Copia, CambiarDeCatalogoConCambiosSinGuardar)
     EXPECT_EQ(ventana->Catalogo, pestana->Editor().Catalogo());
     EXPECT_FALSE(Marca());
     EXPECT_NE(Leido(QStringLiteral("Fotos"))->Descripcion(), "perdido");
-    EXPECT_EQ(MainMod::objConfig->UltimoCatalogo(), "Nóminas.bqc");
+    EXPECT_EQ(inst.sesion.objConfig->UltimoCatalogo(), "Nóminas.bqc");
 }
 
 // --- New catalogues ----------------------------------------------------------------------------
@@ -540,7 +540,7 @@ TEST_F(Copia, NuevoCatalogoDesdeLaBarra)
 
     // A first save the service refuses: a warning, and the name never
     // enters the list.
-    MainMod::objCom->setClave(QStringLiteral("equivocada"));
+    inst.sesion.objCom->setClave(QStringLiteral("equivocada"));
     costuras.mensajes->mostrados.clear();
     ResponderNuevo({QStringLiteral("perdido")});
     Boton(1);
@@ -570,7 +570,7 @@ TEST_F(Copia, EliminarPorElBoton)
     costuras.mensajes->mostrados.clear();
     costuras.mensajes->respuestas = {R::Si};
     Boton(6);
-    const auto e = MainMod::objCom->Errores()->UltimoError();
+    const auto e = inst.sesion.objCom->Errores()->UltimoError();
     ASSERT_TRUE(e);
     ASSERT_EQ(Textos().size(), 2);
     EXPECT_EQ(Textos()[1],

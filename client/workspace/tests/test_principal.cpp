@@ -130,8 +130,8 @@ protected:
         inst.GuardarCuenta(kUsuario, kClave, InstalacionPrueba::HostLocal());
         plataforma::Mensajes::Establecer(mensajes);
         dao::Database::CrearPlantilla(inst.Comun() + QStringLiteral("/bqz.mdb"));
-        ASSERT_TRUE(MainMod::CargarConfiguracion());
-        MainMod::Config2Com();
+        ASSERT_TRUE(MainMod::CargarConfiguracion(inst.sesion));
+        MainMod::Config2Com(inst.sesion);
     }
 
     void TearDown() override
@@ -147,7 +147,7 @@ protected:
     // The window loaded (not yet activated) with a recording editor.
     void Abrir()
     {
-        ventana = std::make_unique<frm_Principal>();
+        ventana = std::make_unique<frm_Principal>(inst.sesion);
         auto grabado = std::make_unique<EditorGrabado>(*ventana);
         editor = grabado.get();
         ventana->EstablecerEditor(std::move(grabado));
@@ -174,7 +174,7 @@ protected:
 
     void RegistrarCatalogo(const QString &nombre)
     {
-        nuvex::ClientePeticiones &cliente = *MainMod::objCom;
+        nuvex::ClientePeticiones &cliente = *inst.sesion.objCom;
         cliente.setComando(QStringLiteral("GCAT"));
         cliente.AgregarParametro(QStringLiteral("nombre_catalogo"), nombre);
         cliente.AgregarParametro(QStringLiteral("nuevo"), QStringLiteral("1"));
@@ -250,7 +250,7 @@ TEST_F(Principal, CadaControlConSuNombreYLaCargaEnSuOrden)
     ASSERT_NE(ventana->Catalogo, nullptr);
     EXPECT_TRUE(ventana->Catalogo->Nombre().isEmpty());
     EXPECT_TRUE(ventana->Catalogo->Interactivo());
-    EXPECT_EQ(ventana->Catalogo->Cliente(), MainMod::objCom);
+    EXPECT_EQ(ventana->Catalogo->Cliente(), inst.sesion.objCom);
     EXPECT_NE(ventana->AplicasInt, nullptr);
     EXPECT_EQ(editor->pestanasInternas, 1);
     EXPECT_EQ(ventana->DTPicker1->date(), QDate(2026, 2, 23));
@@ -284,8 +284,8 @@ TEST_F(Principal, SinBaseDeDatosSeAvisaConSuRutaYTermina)
     const QString rara = inst.Comun() + QStringLiteral("/master.ini.old");
     ASSERT_TRUE(QDir().mkpath(rara));
     ASSERT_TRUE(QFile::copy(inst.MasterComun(), rara + QStringLiteral("/master.ini")));
-    MainMod::objConfig->setArchivoMaster(rara + QStringLiteral("/master.ini"));
-    frm_Principal sinBase;
+    inst.sesion.objConfig->setArchivoMaster(rara + QStringLiteral("/master.ini"));
+    frm_Principal sinBase(inst.sesion);
     EXPECT_FALSE(sinBase.Form_Load());
     ASSERT_EQ(mensajes->mostrados.size(), 1);
     EXPECT_TRUE(mensajes->mostrados[0].texto.contains(rara + QStringLiteral("/bqz.mdb")))
@@ -294,7 +294,7 @@ TEST_F(Principal, SinBaseDeDatosSeAvisaConSuRutaYTermina)
 
     // With the file there it opens from that very folder.
     dao::Database::CrearPlantilla(rara + QStringLiteral("/bqz.mdb"));
-    frm_Principal conBase;
+    frm_Principal conBase(inst.sesion);
     ASSERT_TRUE(conBase.Form_Load());
     EXPECT_EQ(conBase.BD->Ruta(), rara + QStringLiteral("/bqz.mdb"));
 }
@@ -384,7 +384,7 @@ TEST_P(PrimeraActivacion, RastreadorListaYCatalogoElegido)
         Utilidades::EscribirIni(QStringLiteral("BACKUPQZ"), QStringLiteral("FHEjecutado"), c.fhEjecutado, Slave());
     for (const QString &n : c.catalogos)
         RegistrarCatalogo(n);
-    MainMod::objConfig->setUltimoCatalogo(QString::fromLatin1(c.ultimo));
+    inst.sesion.objConfig->setUltimoCatalogo(QString::fromLatin1(c.ultimo));
     Abrir();
     const VentanasGrabadas &ventanas = Ventanas();
     ventana->Form_Activate();
@@ -401,7 +401,7 @@ TEST_P(PrimeraActivacion, RastreadorListaYCatalogoElegido)
         << c.nombre;
     EXPECT_EQ(editor->cargas, c.cargas) << c.nombre;
     EXPECT_EQ(editor->nuevos, c.nuevos) << c.nombre;
-    EXPECT_EQ(ventana->CarpetaCatalogos, Utilidades::AgregarSeparador(MainMod::objConfig->RutaCatalogos(), u'/'));
+    EXPECT_EQ(ventana->CarpetaCatalogos, Utilidades::AgregarSeparador(inst.sesion.objConfig->RutaCatalogos(), u'/'));
     EXPECT_TRUE(ventana->TabStrip1->isEnabled());
     EXPECT_TRUE(ventana->TabStrip2->isEnabled());
 
@@ -546,8 +546,8 @@ TEST_F(Principal, MenusYBotonesAbrenSusVentanasYAyudas)
         EXPECT_EQ(a.propietario, ventana.get());
         if (a.ventana == QStringLiteral("frmOpciones")) {
             EXPECT_EQ(a.datos.bd, ventana->BD);
-            MainMod::objConfig->setCuotaUsada(QStringLiteral("2GB"));
-            MainMod::objConfig->setCuotaTotal(QStringLiteral("5GB"));
+            inst.sesion.objConfig->setCuotaUsada(QStringLiteral("2GB"));
+            inst.sesion.objConfig->setCuotaTotal(QStringLiteral("5GB"));
         }
     };
     ventana->acercade->trigger();
@@ -612,10 +612,10 @@ TEST_P(Salida, GuardarConfiguracionYTerminarOQuedarse)
         host->setIP(servidor.Ip());
         host->setPuerto(servidor.Puerto());
         host->setAppSM(QStringLiteral("salvix"));
-        MainMod::objCom->setHostPrincipal(host);
-        MainMod::objCom->setComando(QStringLiteral("CON"));
-        ASSERT_TRUE(MainMod::objCom->Ejecutar());
-        ASSERT_TRUE(MainMod::objCom->ConfigCambiada());
+        inst.sesion.objCom->setHostPrincipal(host);
+        inst.sesion.objCom->setComando(QStringLiteral("CON"));
+        ASSERT_TRUE(inst.sesion.objCom->Ejecutar());
+        ASSERT_TRUE(inst.sesion.objCom->ConfigCambiada());
     }
     if (c.sucio) {
         ventana->HabilitarBoton(2, true);
@@ -623,7 +623,7 @@ TEST_P(Salida, GuardarConfiguracionYTerminarOQuedarse)
     }
     Pestana(c.pestana);
     editor->guardadoCorrecto = c.guardadoCorrecto;
-    MainMod::objConfig->setUltimoCatalogo(QStringLiteral("Marcado.bqc"));
+    inst.sesion.objConfig->setUltimoCatalogo(QStringLiteral("Marcado.bqc"));
     mensajes->mostrados.clear();
     mensajes->respuestas = {c.respuesta};
 
@@ -820,9 +820,9 @@ TEST_F(Principal, TextoDeCuota)
     };
     for (const Caso &c : {Caso {"", "", "    Cuota: - / "}, Caso {"1,5GB", "10GB", "    Cuota: 1,5GB / 10GB"},
              Caso {"", "10GB", "    Cuota: - / 10GB"}}) {
-        MainMod::objConfig->setCuotaUsada(QString::fromUtf8(c.usada));
-        MainMod::objConfig->setCuotaTotal(QString::fromUtf8(c.total));
-        UtilsGUI::MostrarCuota();
+        inst.sesion.objConfig->setCuotaUsada(QString::fromUtf8(c.usada));
+        inst.sesion.objConfig->setCuotaTotal(QString::fromUtf8(c.total));
+        UtilsGUI::MostrarCuota(inst.sesion, ventana->StatusBar1Panel2);
         EXPECT_EQ(ventana->StatusBar1Panel2->text(), QString::fromUtf8(c.texto));
     }
 }
@@ -878,7 +878,7 @@ TEST_F(Principal, ContenidoDeUnaCopiaSoloLoMarcado)
     copia->AgregarArchivo(QStringLiteral("[:.ACCESS.:]Gestion"), QStringLiteral("ED:///srv/app"),
         Grabado(QStringLiteral("Diferencial"), QStringLiteral("2500000"), true));
     QTreeWidget lista;
-    UtilsGUI::MostrarContenidoCatalogo(copia, &lista, 1);
+    UtilsGUI::MostrarContenidoCatalogo(copia, &lista, 1, ventana->AplicasInt.get());
     ASSERT_EQ(lista.columnCount(), 4);
     EXPECT_EQ(lista.headerItem()->text(3), QStringLiteral("Tamaño Descarga"));
     CompararFilas(lista,
@@ -890,7 +890,7 @@ TEST_F(Principal, ContenidoDeUnaCopiaSoloLoMarcado)
     for (const auto &carpeta : copia->Carpetas())
         for (const auto &archivo : carpeta->Archivos())
             archivo->setSeleccionado(false);
-    UtilsGUI::MostrarContenidoCatalogo(copia, &lista, 1);
+    UtilsGUI::MostrarContenidoCatalogo(copia, &lista, 1, ventana->AplicasInt.get());
     EXPECT_EQ(lista.topLevelItemCount(), 0);
 }
 
@@ -965,7 +965,7 @@ TEST_F(Principal, SeleccionVivaDeArchivosYDatosDeAplicaciones)
     ASSERT_TRUE(catalogo->AgregarCarpeta(Entrada(dir.ruta(QStringLiteral("fuera")), {"y.txt"}, false, true)));
 
     QTreeWidget lista;
-    UtilsGUI::MostrarContenidoCatalogo(catalogo, &lista, 0);
+    UtilsGUI::MostrarContenidoCatalogo(catalogo, &lista, 0, ventana->AplicasInt.get());
     ASSERT_EQ(lista.columnCount(), 3);
     EXPECT_EQ(lista.headerItem()->text(2), QStringLiteral("Tamaño"));
     CompararFilas(lista,
@@ -978,7 +978,7 @@ TEST_F(Principal, SeleccionVivaDeArchivosYDatosDeAplicaciones)
             {archivos + "/x.txt", {archivos + "/x.txt", "Archivo TXT", "1,54KB"}}});
 
     // A second call in the other mode keeps the first mode's columns.
-    UtilsGUI::MostrarContenidoCatalogo(std::make_shared<nuvex::CatalogoCopia>(), &lista, 1);
+    UtilsGUI::MostrarContenidoCatalogo(std::make_shared<nuvex::CatalogoCopia>(), &lista, 1, ventana->AplicasInt.get());
     EXPECT_EQ(lista.columnCount(), 3);
     EXPECT_EQ(lista.headerItem()->text(2), QStringLiteral("Tamaño"));
     EXPECT_EQ(lista.topLevelItemCount(), 0);
@@ -1034,7 +1034,10 @@ TEST_F(Principal, CadenaDeConfirmacionDeEliminacion)
             pedirClave(c.claves);
         mensajes->mostrados.clear();
         mensajes->respuestas = {c.pregunta};
-        EXPECT_EQ(UtilsGUI::ConfirmarEliminacion(), c.resultado) << c.nombre;
+        EXPECT_EQ(UtilsGUI::ConfirmarEliminacion(
+                      inst.sesion, ventana.get(), ventana->CatalogoDelete, ventana->AplicasInt.get()),
+            c.resultado)
+            << c.nombre;
         EXPECT_EQ(dialogos, c.dialogos) << c.nombre;
         ASSERT_FALSE(mensajes->mostrados.isEmpty());
         EXPECT_EQ(mensajes->mostrados[0].texto,
@@ -1068,7 +1071,7 @@ TEST_F(Principal, DireccionesDelManual)
     for (const Caso &c : casos) {
         abridor->entregadas.clear();
         Utilidades::EscribirIni(QStringLiteral("GUI"), QStringLiteral("URLManual"), c.base, inst.MasterComun());
-        UtilsGUI::AbrirManual(QString::fromLatin1(c.tema));
+        UtilsGUI::AbrirManual(inst.sesion, QString::fromLatin1(c.tema));
         EXPECT_EQ(abridor->Direcciones(), *c.abierta ? QStringList({QString::fromLatin1(c.abierta)}) : QStringList())
             << c.base;
     }
@@ -1085,16 +1088,16 @@ TEST_F(Principal, PurgaDeLaCacheSoloDentroDeLaCache)
 
     for (const QString &ruta : {QString(), QStringLiteral("cache"), QStringLiteral("/"), QDir::homePath(),
              QDir::homePath() + QStringLiteral("/")}) {
-        MainMod::objConfig->setRutaCache(ruta);
-        EXPECT_THROW(UtilsGUI::PurgarCache(ventana->BD), nuvex::Error) << ruta.toStdString();
+        inst.sesion.objConfig->setRutaCache(ruta);
+        EXPECT_THROW(UtilsGUI::PurgarCache(inst.sesion, ventana->BD), nuvex::Error) << ruta.toStdString();
     }
 
     // A cache whose signatures folder is a link: the link goes, its target stays.
     const QString cache = dir.ruta(QStringLiteral("cache"));
     ASSERT_TRUE(QDir().mkpath(cache));
     ASSERT_TRUE(QFile::link(ajeno, cache + QStringLiteral("/firmas")));
-    MainMod::objConfig->setRutaCache(cache);
-    UtilsGUI::PurgarCache(ventana->BD);
+    inst.sesion.objConfig->setRutaCache(cache);
+    UtilsGUI::PurgarCache(inst.sesion, ventana->BD);
     EXPECT_TRUE(QFile::exists(ajeno + QStringLiteral("/valioso.txt")));
     EXPECT_FALSE(QFileInfo(cache + QStringLiteral("/firmas")).isSymLink());
 
@@ -1102,7 +1105,7 @@ TEST_F(Principal, PurgaDeLaCacheSoloDentroDeLaCache)
     ASSERT_TRUE(QDir().mkpath(cache + QStringLiteral("/firmas/ab")));
     salvix::test::EscribirArchivo(cache + QStringLiteral("/firmas/ab/f1"), "firma");
     ASSERT_TRUE(QFile::link(ajeno, cache + QStringLiteral("/firmas/enlace")));
-    UtilsGUI::PurgarCache(ventana->BD);
+    UtilsGUI::PurgarCache(inst.sesion, ventana->BD);
     EXPECT_FALSE(QFile::exists(cache + QStringLiteral("/firmas/ab/f1")));
     EXPECT_TRUE(QFile::exists(ajeno + QStringLiteral("/valioso.txt")));
 }

@@ -137,7 +137,7 @@ public:
     {
         if (fijarTarea)
             frmProgramacionTareas::setTarea(std::move(tarea));
-        m_dialogo = std::make_unique<frmProgramacionTareas>();
+        m_dialogo = std::make_unique<frmProgramacionTareas>(sesion);
         m_dialogo->show();
     }
 
@@ -188,6 +188,7 @@ public:
     salvix::test::CarpetaTemporal m_carpeta;
     std::shared_ptr<dao::Database> m_bd;
     std::unique_ptr<frmProgramacionTareas> m_dialogo;
+    SesionBqz sesion;
 };
 
 // Task → dialog → "Aceptar" → fields, then saved under the caller's name and
@@ -712,11 +713,11 @@ TEST_F(Programacion, AyudaAbreElTemaDelManual)
     const QString master = m_carpeta.ruta(QStringLiteral("master.ini"));
     ASSERT_TRUE(Utilidades::EscribirIni(QStringLiteral("GUI"), QStringLiteral("URLManual"),
         QStringLiteral("https://ayuda.example/manualsalvix"), master));
-    MainMod::objConfig = std::make_shared<nuvex::Configuracion>();
-    MainMod::objConfig->setArchivoMaster(master);
+    sesion.objConfig = std::make_shared<nuvex::Configuracion>();
+    sesion.objConfig->setArchivoMaster(master);
     Abrir(nullptr);
     Pulsar("Command6");
-    MainMod::objConfig.reset();
+    sesion.objConfig.reset();
     EXPECT_EQ(m_costuras.abridor->entregadas,
         QList<QUrl> {QUrl(QStringLiteral("https://ayuda.example/manualsalvix/tareas_programadas"))});
     EXPECT_TRUE(m_dialogo->isVisible());

@@ -20,15 +20,15 @@ bool PrepararInstalacion(salvix::test::InstalacionPrueba &inst, const std::share
     inst.GuardarCuenta(kUsuario, kClave, salvix::test::InstalacionPrueba::HostLocal());
     plataforma::Mensajes::Establecer(mensajes);
     dao::Database::CrearPlantilla(inst.Comun() + QStringLiteral("/bqz.mdb"));
-    if (!MainMod::CargarConfiguracion())
+    if (!MainMod::CargarConfiguracion(inst.sesion))
         return false;
-    MainMod::Config2Com();
+    MainMod::Config2Com(inst.sesion);
     return true;
 }
 
-std::unique_ptr<frm_Principal> AbrirVentana(std::unique_ptr<IEditorCatalogo> editor)
+std::unique_ptr<frm_Principal> AbrirVentana(SesionBqz &sesion, std::unique_ptr<IEditorCatalogo> editor)
 {
-    auto ventana = std::make_unique<frm_Principal>();
+    auto ventana = std::make_unique<frm_Principal>(sesion);
     ventana->EstablecerEditor(std::move(editor));
     EXPECT_TRUE(ventana->Form_Load());
     ventana->show();

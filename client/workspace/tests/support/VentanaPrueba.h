@@ -23,12 +23,12 @@ inline const QString kClave = QStringLiteral("Clave17");
 
 // The account kUsuario/kClave on the embedded service, stored in the
 // installation's master.ini, a bqz.mdb from the template, the settings
-// loaded into MainMod::objConfig and the request client built. Messages go
+// loaded into the installation's session and its request client built. Messages go
 // to `mensajes` from here on. False when the settings did not load.
 bool PrepararInstalacion(salvix::test::InstalacionPrueba &inst, const std::shared_ptr<plataforma::Mensajes> &mensajes);
 
-// The window with `editor` on its copy tab, loaded and shown.
-std::unique_ptr<frm_Principal> AbrirVentana(std::unique_ptr<IEditorCatalogo> editor);
+// The window over `sesion` with `editor` on its copy tab, loaded and shown.
+std::unique_ptr<frm_Principal> AbrirVentana(SesionBqz &sesion, std::unique_ptr<IEditorCatalogo> editor);
 
 // A click on the row, then a double click, as the user does.
 void DobleClic(QTreeWidget *lista, QTreeWidgetItem *fila);
