@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
 using nuvex::AtributosExtendidos;
 
 namespace {
@@ -103,3 +109,22 @@ TEST(AtributosExtendidos, SoloSeGuardanLosDeUsuarioYLasAcl)
 }
 
 } // namespace
+
+// What the system refuses is named, attribute by attribute, with its reason:
+// Linux takes no user attributes on a FIFO, whoever asks.
+TEST(AtributosExtendidos, LoQueElSistemaRechazaSeNombraConSuMotivo)
+{
+    char plantilla[] = "/tmp/salvix-extendidos-XXXXXX";
+    ASSERT_NE(::mkdtemp(plantilla), nullptr);
+    const std::string fifo = std::string(plantilla) + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    const QString fallos = AtributosExtendidos::Aplicar(fd, {{"user.a", "1"}, {"user.b", ""}});
+    ::close(fd);
+    ::unlink(fifo.c_str());
+    ::rmdir(plantilla);
+    EXPECT_TRUE(fallos.startsWith(QStringLiteral("user.a: "))) << fallos.toStdString();
+    EXPECT_TRUE(fallos.contains(QStringLiteral("; user.b: "))) << fallos.toStdString();
+    EXPECT_TRUE(AtributosExtendidos::Aplicar(-1, {}).isEmpty());
+}
