@@ -7,6 +7,7 @@
 #include "server/TextoRegistro.h"
 #include "testsupport/Archivos.h"
 #include "testsupport/CarpetaTemporal.h"
+#include "testsupport/Lentitud.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -142,7 +143,7 @@ protected:
         QNetworkReply *reply = red.sendCustomRequest(peticion, verbo, cuerpo);
         QEventLoop bucle;
         QObject::connect(reply, &QNetworkReply::finished, &bucle, &QEventLoop::quit);
-        QTimer::singleShot(30000, &bucle, &QEventLoop::quit);
+        QTimer::singleShot(30000 * salvix::test::kLentitud, &bucle, &QEventLoop::quit);
         if (!reply->isFinished())
             bucle.exec();
         Contestacion c;
