@@ -195,8 +195,7 @@ TEST_F(Monitores, BackupOutcomeTable)
         EXPECT_EQ(Barra(monitor, "ProgressBar2"), c.barrasAlMaximo ? 100 : 30);
         EXPECT_EQ(Barra(monitor, "ProgressBar1"), c.barrasAlMaximo ? 100 : 20);
         EXPECT_EQ(sesion.objConfig->CuotaTotal(), c.cuotaGuardada ? QStringLiteral("10GB") : QStringLiteral("antes"));
-        EXPECT_EQ(
-            sesion.objConfig->CuotaUsada(), c.cuotaGuardada ? QStringLiteral("2,5GB") : QStringLiteral("antes"));
+        EXPECT_EQ(sesion.objConfig->CuotaUsada(), c.cuotaGuardada ? QStringLiteral("2,5GB") : QStringLiteral("antes"));
         EXPECT_EQ(mostrada, c.cuotaGuardada ? 1 : 0);
         EXPECT_FALSE(Boton(monitor, "cmdCancelar")->isEnabled());
         EXPECT_FALSE(Boton(monitor, "cmdPausar")->isEnabled());
