@@ -40,8 +40,10 @@ namespace nuvex {
 //
 // A result carries, beside its bytes, what the work made of the piece
 // (`Extra`: its own type per stage), so that it reaches the consumer with
-// the piece and never through a side table.
-template <typename Extra = std::monostate> class EtapaParalela
+// the piece and never through a side table. What goes in is an `Entrada`
+// (bytes, unless a stage's input says more than its bytes): whatever the
+// work must know of a piece travels typed, never marked inside the bytes.
+template <typename Extra = std::monostate, typename Entrada = QByteArray> class EtapaParalela
 {
 public:
     struct Resultado
@@ -54,9 +56,9 @@ public:
     };
     // Called on a worker thread, several at once: it must not touch shared
     // state without its own locking.
-    using Trabajo = std::function<Resultado(qint64 indice, QByteArray entrada)>;
+    using Trabajo = std::function<Resultado(qint64 indice, Entrada entrada)>;
     // Fills the next piece; false at the end of the stream.
-    using Fuente = std::function<bool(QByteArray &pieza)>;
+    using Fuente = std::function<bool(Entrada &pieza)>;
     using Destino = std::function<void(Resultado &&resultado)>;
 
     // The processor count, between 1 and `maximo`.
@@ -71,10 +73,10 @@ public:
 
     // Hands a piece in, waiting while the stage is full. False when the stage
     // takes no more input (cancelled, failed or closed); the piece is dropped.
-    bool Entregar(QByteArray entrada);
+    bool Entregar(Entrada entrada);
     // Hands a piece in only when there is room at once (then `entrada` is
     // taken and left empty); false otherwise.
-    bool IntentarEntregar(QByteArray &entrada);
+    bool IntentarEntregar(Entrada &entrada);
     // No more input: Siguiente answers nullopt after the last result.
     void Cerrar();
     // The next result in order, waiting for it. nullopt after the last result
@@ -116,8 +118,11 @@ private:
     };
 
     void Trabajar();
-    void Admitir(QByteArray &&entrada);
+    void Admitir(Entrada &&entrada);
     bool HayHueco() const; // under m_mutex
+    // Stops the workers and drops every piece queued or finished, waking
+    // whoever waits for work or room (under m_mutex).
+    void Detener();
     bool HayHuecoAhora() const;
     // Waits for the next result or for room; true for the result.
     bool EsperarResultadoOHueco();
@@ -130,7 +135,7 @@ private:
     AvisoCola m_aviso {m_hayTrabajo};
     std::condition_variable m_hayHueco;
     std::condition_variable m_hayResultado;
-    std::deque<std::pair<qint64, QByteArray>> m_cola;
+    std::deque<std::pair<qint64, Entrada>> m_cola;
     std::map<qint64, Terminado> m_hechos;
     qint64 m_admitidos = 0;
     qint64 m_siguiente = 0;
@@ -142,13 +147,13 @@ private:
     std::vector<std::thread> m_hilos;
 };
 
-template <typename Extra> int EtapaParalela<Extra>::HilosPorDefecto(int maximo)
+template <typename Extra, typename Entrada> int EtapaParalela<Extra, Entrada>::HilosPorDefecto(int maximo)
 {
     return std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(maximo, 1));
 }
 
-template <typename Extra>
-EtapaParalela<Extra>::EtapaParalela(Trabajo trabajo, int hilos, int maximoEnVuelo, int maximoEnCola)
+template <typename Extra, typename Entrada>
+EtapaParalela<Extra, Entrada>::EtapaParalela(Trabajo trabajo, int hilos, int maximoEnVuelo, int maximoEnCola)
     : m_trabajo(std::move(trabajo))
 {
     if (hilos <= 0)
@@ -160,32 +165,32 @@ EtapaParalela<Extra>::EtapaParalela(Trabajo trabajo, int hilos, int maximoEnVuel
         m_hilos.emplace_back([this] { Trabajar(); });
 }
 
-template <typename Extra> EtapaParalela<Extra>::~EtapaParalela()
+template <typename Extra, typename Entrada> EtapaParalela<Extra, Entrada>::~EtapaParalela()
 {
     Cancelar();
     for (std::thread &h : m_hilos)
         h.join();
 }
 
-template <typename Extra> int EtapaParalela<Extra>::EnVuelo() const
+template <typename Extra, typename Entrada> int EtapaParalela<Extra, Entrada>::EnVuelo() const
 {
     std::lock_guard l(m_mutex);
     return int(m_admitidos - m_siguiente);
 }
 
-template <typename Extra> int EtapaParalela<Extra>::PicoEnVuelo() const
+template <typename Extra, typename Entrada> int EtapaParalela<Extra, Entrada>::PicoEnVuelo() const
 {
     std::lock_guard l(m_mutex);
     return m_pico;
 }
 
-template <typename Extra> bool EtapaParalela<Extra>::Cancelada() const
+template <typename Extra, typename Entrada> bool EtapaParalela<Extra, Entrada>::Cancelada() const
 {
     std::lock_guard l(m_mutex);
     return m_cancelada;
 }
 
-template <typename Extra> void EtapaParalela<Extra>::Admitir(QByteArray &&entrada)
+template <typename Extra, typename Entrada> void EtapaParalela<Extra, Entrada>::Admitir(Entrada &&entrada)
 {
     m_cola.emplace_back(m_admitidos, std::move(entrada));
     ++m_admitidos;
@@ -193,24 +198,24 @@ template <typename Extra> void EtapaParalela<Extra>::Admitir(QByteArray &&entrad
     m_aviso.Puesto(m_cola.size());
 }
 
-template <typename Extra> bool EtapaParalela<Extra>::HayHueco() const
+template <typename Extra, typename Entrada> bool EtapaParalela<Extra, Entrada>::HayHueco() const
 {
     return m_admitidos - m_siguiente < m_maximo && qsizetype(m_cola.size()) < m_maximoEnCola;
 }
 
-template <typename Extra> bool EtapaParalela<Extra>::HayHuecoAhora() const
+template <typename Extra, typename Entrada> bool EtapaParalela<Extra, Entrada>::HayHuecoAhora() const
 {
     std::lock_guard l(m_mutex);
     return !m_detenida && !m_cerrada && HayHueco();
 }
 
-template <typename Extra> bool EtapaParalela<Extra>::HayResultadoAhora() const
+template <typename Extra, typename Entrada> bool EtapaParalela<Extra, Entrada>::HayResultadoAhora() const
 {
     std::lock_guard l(m_mutex);
     return !m_detenida && m_hechos.count(m_siguiente) > 0;
 }
 
-template <typename Extra> bool EtapaParalela<Extra>::EsperarResultadoOHueco()
+template <typename Extra, typename Entrada> bool EtapaParalela<Extra, Entrada>::EsperarResultadoOHueco()
 {
     std::unique_lock l(m_mutex);
     const auto listo = [&] { return m_detenida || m_fallo || m_hechos.count(m_siguiente) > 0 || HayHueco(); };
@@ -221,7 +226,7 @@ template <typename Extra> bool EtapaParalela<Extra>::EsperarResultadoOHueco()
     return m_detenida || m_fallo || m_hechos.count(m_siguiente) > 0;
 }
 
-template <typename Extra> bool EtapaParalela<Extra>::Entregar(QByteArray entrada)
+template <typename Extra, typename Entrada> bool EtapaParalela<Extra, Entrada>::Entregar(Entrada entrada)
 {
     std::unique_lock l(m_mutex);
     const auto listo = [&] { return m_detenida || m_cerrada || HayHueco(); };
@@ -235,17 +240,17 @@ template <typename Extra> bool EtapaParalela<Extra>::Entregar(QByteArray entrada
     return true;
 }
 
-template <typename Extra> bool EtapaParalela<Extra>::IntentarEntregar(QByteArray &entrada)
+template <typename Extra, typename Entrada> bool EtapaParalela<Extra, Entrada>::IntentarEntregar(Entrada &entrada)
 {
     std::lock_guard l(m_mutex);
     if (m_detenida || m_cerrada || !HayHueco())
         return false;
     Admitir(std::move(entrada));
-    entrada = QByteArray();
+    entrada = Entrada();
     return true;
 }
 
-template <typename Extra> void EtapaParalela<Extra>::Cerrar()
+template <typename Extra, typename Entrada> void EtapaParalela<Extra, Entrada>::Cerrar()
 {
     std::lock_guard l(m_mutex);
     m_cerrada = true;
@@ -254,20 +259,26 @@ template <typename Extra> void EtapaParalela<Extra>::Cerrar()
     m_hayResultado.notify_all();
 }
 
-template <typename Extra> void EtapaParalela<Extra>::Cancelar()
+template <typename Extra, typename Entrada> void EtapaParalela<Extra, Entrada>::Cancelar()
 {
     std::lock_guard l(m_mutex);
     m_cancelada = true;
+    Detener();
+    m_hayResultado.notify_all();
+}
+
+template <typename Extra, typename Entrada> void EtapaParalela<Extra, Entrada>::Detener()
+{
     m_detenida = true;
     m_cola.clear();
     m_aviso.Vaciada();
     m_hechos.clear();
     m_hayTrabajo.notify_all();
     m_hayHueco.notify_all();
-    m_hayResultado.notify_all();
 }
 
-template <typename Extra> std::optional<typename EtapaParalela<Extra>::Resultado> EtapaParalela<Extra>::Siguiente()
+template <typename Extra, typename Entrada>
+std::optional<typename EtapaParalela<Extra, Entrada>::Resultado> EtapaParalela<Extra, Entrada>::Siguiente()
 {
     std::unique_lock l(m_mutex);
     if (m_fallo)
@@ -291,18 +302,13 @@ template <typename Extra> std::optional<typename EtapaParalela<Extra>::Resultado
         // The stream cannot go on past a piece that failed: stop the workers
         // and drop the rest, as a cancel would, but keep answering the error.
         m_fallo = t.error;
-        m_detenida = true;
-        m_cola.clear();
-        m_aviso.Vaciada();
-        m_hechos.clear();
-        m_hayTrabajo.notify_all();
-        m_hayHueco.notify_all();
+        Detener();
         std::rethrow_exception(t.error);
     }
     return std::move(t.resultado);
 }
 
-template <typename Extra> void EtapaParalela<Extra>::Trabajar()
+template <typename Extra, typename Entrada> void EtapaParalela<Extra, Entrada>::Trabajar()
 {
     for (;;) {
         std::unique_lock l(m_mutex);
@@ -336,7 +342,8 @@ template <typename Extra> void EtapaParalela<Extra>::Trabajar()
     }
 }
 
-template <typename Extra> void EtapaParalela<Extra>::Procesar(const Fuente &fuente, const Destino &destino)
+template <typename Extra, typename Entrada>
+void EtapaParalela<Extra, Entrada>::Procesar(const Fuente &fuente, const Destino &destino)
 {
     try {
         bool quedan = true;
@@ -344,7 +351,7 @@ template <typename Extra> void EtapaParalela<Extra>::Procesar(const Fuente &fuen
             // Only this thread hands pieces in and takes results out, so room
             // seen here is still there when the piece goes in.
             while (quedan && !Cancelada() && HayHuecoAhora()) {
-                QByteArray pieza;
+                Entrada pieza;
                 if (!fuente(pieza)) {
                     quedan = false;
                     Cerrar();
