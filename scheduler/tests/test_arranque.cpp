@@ -1,4 +1,5 @@
-#include "InstalacionPrueba.h"
+#include "InstalacionProgramador.h"
+#include "plataforma/RelojFijo.h"
 #include "testsupport/LanzadorGrabado.h"
 
 #include "scheduler/Programador.h"
@@ -6,7 +7,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
-using prueba::InstalacionPrueba;
+using prueba::InstalacionProgramador;
 using salvix::test::LanzadorGrabado;
 
 namespace {
@@ -33,7 +34,7 @@ class Arranque : public testing::TestWithParam<CasoArranque>
 TEST_P(Arranque, DetectaElPrimerInicioTrasElEncendido)
 {
     const CasoArranque &c = GetParam();
-    InstalacionPrueba inst;
+    InstalacionProgramador inst;
     inst.EscribirProgramador(QStringLiteral("FHUltimaEjecucion"), c.registrado);
     auto reloj = std::make_shared<plataforma::RelojFijo>(Ahora);
     Programador programador(inst.Entorno(reloj, c.ticks));
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, Arranque,
 
 TEST(Arranque, LineaDeUptimeYSegundoInicioTrasElMismoEncendido)
 {
-    InstalacionPrueba inst;
+    InstalacionProgramador inst;
     auto reloj = std::make_shared<plataforma::RelojFijo>(Ahora);
     qint64 ticks = 300000;
     EntornoProgramador entorno = inst.Entorno(reloj);
@@ -82,7 +83,7 @@ TEST(Arranque, LineaDeUptimeYSegundoInicioTrasElMismoEncendido)
 
 struct ServicioArrancado
 {
-    InstalacionPrueba inst;
+    InstalacionProgramador inst;
     std::shared_ptr<plataforma::RelojFijo> reloj = std::make_shared<plataforma::RelojFijo>(Ahora);
     std::shared_ptr<LanzadorGrabado> lanzador = std::make_shared<LanzadorGrabado>();
     std::unique_ptr<Programador> programador;
@@ -133,7 +134,7 @@ TEST(Arranque, TrasUnEncendidoCompactaYLanzaLasTareasDeInicio)
     s.programador->Tick();
     EXPECT_EQ(s.Argumentos(), (QStringList {QStringLiteral("BASURERO"), QStringLiteral("copia=\"Arranque\"")}));
     EXPECT_EQ(s.lanzador->inicios.last().programa, s.inst.Ejecutable());
-    EXPECT_EQ(s.lanzador->inicios.last().carpeta, s.inst.Prog());
+    EXPECT_EQ(s.lanzador->inicios.last().carpeta, s.inst.Programas());
     s.reloj->Avanzar(10);
     s.programador->Tick();
     EXPECT_EQ(s.Argumentos().size(), 2);
@@ -151,7 +152,7 @@ TEST(Arranque, SinEncendidoRecienteNiCompactaNiLanzaLasDeInicio)
 
 TEST(Arranque, SinBaseDeDatosTerminaConUnaLineaYNoLaCrea)
 {
-    InstalacionPrueba inst;
+    InstalacionProgramador inst;
     QFile::remove(inst.RutaBD());
     auto reloj = std::make_shared<plataforma::RelojFijo>(Ahora);
     EntornoProgramador e = inst.Entorno(reloj);

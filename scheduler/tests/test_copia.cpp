@@ -1,4 +1,7 @@
-#include "InstalacionPrueba.h"
+#include "EventosAnotados.h"
+#include "InstalacionProgramador.h"
+#include "MotorGuion.h"
+#include "plataforma/RelojFijo.h"
 
 #include "common/Utilidades.h"
 
@@ -14,7 +17,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-using prueba::InstalacionPrueba;
+using prueba::InstalacionProgramador;
 using prueba::MotorGuion;
 
 namespace {
@@ -24,7 +27,7 @@ const QDateTime Ahora(QDate(2026, 3, 4), QTime(10, 15, 0));
 // A copy instance of `tarea` with a scripted engine.
 struct Copia
 {
-    InstalacionPrueba inst;
+    InstalacionProgramador inst;
     std::shared_ptr<plataforma::RelojFijo> reloj = std::make_shared<plataforma::RelojFijo>(Ahora);
     std::shared_ptr<MotorGuion::Observado> observado = std::make_shared<MotorGuion::Observado>();
     MotorGuion::Guion guion;
@@ -98,7 +101,7 @@ TEST(CopiaProgramada, PublicaElCatalogoDuranteLaCopiaYGuardaLaCuota)
     EXPECT_EQ(copia.inst.LeerProgramador(QStringLiteral("Cat")), QString());
     EXPECT_EQ(copia.inst.LeerProgramador(QStringLiteral("FHUltimaCopia")), QStringLiteral("2026-03-04 10:15:00"));
     nuvex::Configuracion config;
-    config.setArchivoMaster(copia.inst.Master());
+    config.setArchivoMaster(copia.inst.MasterComun());
     ASSERT_TRUE(config.Cargar());
     EXPECT_EQ(config.CuotaTotal(), QStringLiteral("10GB"));
     EXPECT_EQ(config.CuotaUsada(), QStringLiteral("1,54KB"));
@@ -121,7 +124,7 @@ TEST(CopiaProgramada, SinCifrasDelServicioNoTocaLaCuotaGuardada)
     copia.guion.resultado = false;
     EXPECT_EQ(copia.Ejecutar(QStringLiteral("Diario")), 1);
     nuvex::Configuracion config;
-    config.setArchivoMaster(copia.inst.Master());
+    config.setArchivoMaster(copia.inst.MasterComun());
     ASSERT_TRUE(config.Cargar());
     EXPECT_EQ(config.CuotaTotal(), QStringLiteral("5GB"));
     EXPECT_EQ(config.CuotaUsada(), QStringLiteral("1GB"));
@@ -197,30 +200,31 @@ TEST(CopiaProgramada, ConfiguracionQueNoCargaSeNombraYNoSeCopia)
     const struct
     {
         const char *caso;
-        std::function<void(const InstalacionPrueba &)> preparar;
-        std::function<QString(const InstalacionPrueba &)> error;
+        std::function<void(const InstalacionProgramador &)> preparar;
+        std::function<QString(const InstalacionProgramador &)> error;
     } casos[] = {
-        {"sin slave.ini", [](const InstalacionPrueba &i) { QFile::remove(i.Prog() + QStringLiteral("/slave.ini")); },
-            [](const InstalacionPrueba &i) {
+        {"sin slave.ini",
+            [](const InstalacionProgramador &i) { QFile::remove(i.Programas() + QStringLiteral("/slave.ini")); },
+            [](const InstalacionProgramador &i) {
                 return QStringLiteral("Error cargando la configuración: falta la ruta común (clave RutaMaster de "
                                       "\"%1/slave.ini\")")
-                    .arg(i.Prog());
+                    .arg(i.Programas());
             }},
-        {"sin master.ini", [](const InstalacionPrueba &i) { QFile::remove(i.Master()); },
-            [](const InstalacionPrueba &i) {
+        {"sin master.ini", [](const InstalacionProgramador &i) { QFile::remove(i.MasterComun()); },
+            [](const InstalacionProgramador &i) {
                 return QStringLiteral("Error cargando la configuración: No se puede leer el archivo de configuración "
                                       "\"%1\".")
-                    .arg(i.Master());
+                    .arg(i.MasterComun());
             }},
         {"valor ilegible",
-            [](const InstalacionPrueba &i) {
+            [](const InstalacionProgramador &i) {
                 Utilidades::EscribirIni(
-                    QStringLiteral("HOSTS"), QStringLiteral("MAX_HOSTS"), QStringLiteral("muchos"), i.Master());
+                    QStringLiteral("HOSTS"), QStringLiteral("MAX_HOSTS"), QStringLiteral("muchos"), i.MasterComun());
             },
-            [](const InstalacionPrueba &i) {
+            [](const InstalacionProgramador &i) {
                 return QStringLiteral("Error cargando la configuración: El archivo de configuración \"%1\" no se "
                                       "pudo cargar: ")
-                    .arg(i.Master());
+                    .arg(i.MasterComun());
             }},
     };
     const QString sufijo = QStringLiteral(" - Instancia de copia para \"Diario\"");
@@ -321,7 +325,7 @@ TEST(CopiaProgramada, ExtremosMovidosSeGuardanSinPisarLoQueOtroGuardo)
     copia.guion.durante = [&](MotorGuion &motor) {
         // Meanwhile bqz saved other settings.
         nuvex::Configuracion otra;
-        otra.setArchivoMaster(copia.inst.Master());
+        otra.setArchivoMaster(copia.inst.MasterComun());
         ASSERT_TRUE(otra.Cargar());
         otra.setEmailGrupoA(QStringLiteral("avisos@ejemplo.es"));
         otra.Guardar();
@@ -331,15 +335,15 @@ TEST(CopiaProgramada, ExtremosMovidosSeGuardanSinPisarLoQueOtroGuardo)
         host->setPuerto(servidor.Puerto());
         host->setAppSM(QStringLiteral("salvix"));
         cliente->setHostPrincipal(host);
-        cliente->setUsuario(InstalacionPrueba::Usuario);
-        cliente->setClave(InstalacionPrueba::Clave);
+        cliente->setUsuario(InstalacionProgramador::Usuario);
+        cliente->setClave(InstalacionProgramador::Clave);
         cliente->setComando(QStringLiteral("CON"));
         ASSERT_TRUE(cliente->Ejecutar());
         ASSERT_TRUE(cliente->ConfigCambiada());
     };
     EXPECT_EQ(copia.Ejecutar(QStringLiteral("Diario")), 0);
     nuvex::Configuracion config;
-    config.setArchivoMaster(copia.inst.Master());
+    config.setArchivoMaster(copia.inst.MasterComun());
     ASSERT_TRUE(config.Cargar());
     EXPECT_EQ(config.Servidor(), QStringLiteral("nuevo.ejemplo"));
     EXPECT_EQ(config.Puerto(), QStringLiteral("8443"));
@@ -353,14 +357,14 @@ TEST(CopiaProgramada, SinCambioDeExtremosLosAjustesNoSeReescriben)
     copia.CatalogoLocal(QStringLiteral("Diario"));
     copia.guion.durante = [&](MotorGuion &) {
         nuvex::Configuracion otra;
-        otra.setArchivoMaster(copia.inst.Master());
+        otra.setArchivoMaster(copia.inst.MasterComun());
         ASSERT_TRUE(otra.Cargar());
         otra.setEmailGrupoA(QStringLiteral("avisos@ejemplo.es"));
         otra.Guardar();
     };
     EXPECT_EQ(copia.Ejecutar(QStringLiteral("Diario")), 0);
     nuvex::Configuracion config;
-    config.setArchivoMaster(copia.inst.Master());
+    config.setArchivoMaster(copia.inst.MasterComun());
     ASSERT_TRUE(config.Cargar());
     EXPECT_EQ(config.EmailGrupoA(), QStringLiteral("avisos@ejemplo.es"));
     EXPECT_EQ(config.Servidor(), QStringLiteral("local"));

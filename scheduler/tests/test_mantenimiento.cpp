@@ -1,4 +1,5 @@
-#include "InstalacionPrueba.h"
+#include "InstalacionProgramador.h"
+#include "plataforma/RelojFijo.h"
 #include "testsupport/LanzadorGrabado.h"
 
 #include "dao/Recordset.h"
@@ -16,7 +17,7 @@
 #include <unistd.h>
 #include <utime.h>
 
-using prueba::InstalacionPrueba;
+using prueba::InstalacionProgramador;
 using salvix::test::LanzadorGrabado;
 
 namespace {
@@ -25,7 +26,7 @@ const QDateTime Ahora(QDate(2026, 3, 4), QTime(10, 15, 0));
 
 struct Proceso
 {
-    InstalacionPrueba inst;
+    InstalacionProgramador inst;
     std::shared_ptr<plataforma::RelojFijo> reloj = std::make_shared<plataforma::RelojFijo>(Ahora);
     std::shared_ptr<LanzadorGrabado> lanzador = std::make_shared<LanzadorGrabado>();
     std::unique_ptr<Programador> programador;
@@ -172,13 +173,14 @@ TEST(Basurero, CarpetaTemporalNoValidaNoSeToca)
     Proceso p;
     // An old file in a sub-folder of the program folder, which an empty or
     // wrong setting would otherwise reach.
-    const QString victima = p.inst.Prog() + QStringLiteral("/sub/viejo");
+    const QString victima = p.inst.Programas() + QStringLiteral("/sub/viejo");
     salvix::test::EscribirArchivo(victima, "x");
     Envejecer(victima, Ahora.addDays(-30));
     salvix::test::CarpetaTemporal fuera;
-    QFile::link(p.inst.Prog(), fuera.ruta(QStringLiteral("enlace")));
-    for (const QString &carpeta : {QString(), QStringLiteral("tmp"), QStringLiteral("/"), p.inst.Raiz(), p.inst.Prog(),
-             p.inst.Datos(), fuera.ruta(QStringLiteral("enlace")), p.inst.Raiz() + QStringLiteral("/no_existe")}) {
+    QFile::link(p.inst.Programas(), fuera.ruta(QStringLiteral("enlace")));
+    for (const QString &carpeta :
+        {QString(), QStringLiteral("tmp"), QStringLiteral("/"), p.inst.Raiz(), p.inst.Programas(), p.inst.Comun(),
+            fuera.ruta(QStringLiteral("enlace")), p.inst.Raiz() + QStringLiteral("/no_existe")}) {
         p.programador->Contexto().config->setRutaTmp(carpeta);
         p.Trabajos().BasureroTMP();
         EXPECT_TRUE(QFile::exists(victima)) << carpeta.toStdString();
@@ -213,7 +215,7 @@ TEST(Actualizacion, RegistroImportacionYMarcaALaPrimera)
     Proceso p;
     p.inst.EscribirProgramador(QStringLiteral("Actualizado"), QStringLiteral("1"));
     p.inst.EscribirProgramador(QStringLiteral("FHActualizado"), QStringLiteral("2026-03-01 08:00:00"));
-    const QString lista = p.inst.Prog() + QStringLiteral("/ActualizaCentrales.ini");
+    const QString lista = p.inst.Programas() + QStringLiteral("/ActualizaCentrales.ini");
     salvix::test::EscribirArchivo(lista, ListaHosts().toUtf8());
 
     EXPECT_TRUE(p.Trabajos().OperacionesActualiza());
@@ -228,7 +230,7 @@ TEST(Actualizacion, RegistroImportacionYMarcaALaPrimera)
     ASSERT_EQ(elog->NumeroRegistros(), 1);
     EXPECT_EQ(elog->Campo(QStringLiteral("texto")).toString(),
         QStringLiteral("Los módulos de cliente de Salvix fueron actualizados a una nueva versión"));
-    EXPECT_EQ(plataforma::PerfilPrivado::Leer(p.inst.Master(), QStringLiteral("HOSTS"), QStringLiteral("HostIP2")),
+    EXPECT_EQ(plataforma::PerfilPrivado::Leer(p.inst.MasterComun(), QStringLiteral("HOSTS"), QStringLiteral("HostIP2")),
         QStringLiteral("central2.ejemplo"));
     EXPECT_FALSE(QFile::exists(lista));
     EXPECT_EQ(p.inst.LeerProgramador(QStringLiteral("Actualizado")), QStringLiteral("0"));
@@ -268,11 +270,12 @@ TEST(Actualizacion, ListaDeHostsAjenaSeRechazaYSeBorra)
             continue;
         Proceso p;
         p.inst.EscribirProgramador(QStringLiteral("Actualizado"), QStringLiteral("1"));
-        const QString lista = p.inst.Prog() + QStringLiteral("/ActualizaCentrales.ini");
+        const QString lista = p.inst.Programas() + QStringLiteral("/ActualizaCentrales.ini");
         salvix::test::EscribirArchivo(lista, ListaHosts().toUtf8());
         c.preparar(lista);
         EXPECT_TRUE(p.Trabajos().OperacionesActualiza()) << c.caso;
-        EXPECT_EQ(plataforma::PerfilPrivado::Leer(p.inst.Master(), QStringLiteral("HOSTS"), QStringLiteral("HostIP1")),
+        EXPECT_EQ(
+            plataforma::PerfilPrivado::Leer(p.inst.MasterComun(), QStringLiteral("HOSTS"), QStringLiteral("HostIP1")),
             QStringLiteral("local"))
             << c.caso;
         EXPECT_TRUE(

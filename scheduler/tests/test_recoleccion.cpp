@@ -1,4 +1,5 @@
-#include "InstalacionPrueba.h"
+#include "InstalacionProgramador.h"
+#include "plataforma/RelojFijo.h"
 #include "testsupport/LanzadorGrabado.h"
 
 #include "nuvex/catalogo/TareaProgramada.h"
@@ -8,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-using prueba::InstalacionPrueba;
+using prueba::InstalacionProgramador;
 using salvix::test::LanzadorGrabado;
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 // A service started at `inicio` (no fresh boot), its ticks driven by hand.
 struct Servicio
 {
-    InstalacionPrueba inst;
+    InstalacionProgramador inst;
     std::shared_ptr<plataforma::RelojFijo> reloj;
     std::shared_ptr<LanzadorGrabado> lanzador = std::make_shared<LanzadorGrabado>();
     std::unique_ptr<Programador> programador;

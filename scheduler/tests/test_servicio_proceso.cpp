@@ -1,11 +1,14 @@
-#include "InstalacionPrueba.h"
+#include "EventosAnotados.h"
+#include "InstalacionProgramador.h"
+#include "MotorGuion.h"
+#include "plataforma/RelojFijo.h"
 #include "testsupport/LanzadorGrabado.h"
 
 #include "scheduler/Programador.h"
 
 #include <gtest/gtest.h>
 
-using prueba::InstalacionPrueba;
+using prueba::InstalacionProgramador;
 using prueba::MotorGuion;
 using salvix::test::LanzadorGrabado;
 
@@ -21,7 +24,7 @@ QDateTime En(int h, int m, int s)
 
 TEST(ServicioEnProceso, PausaContinuacionYParadaConLasTareasDeApagado)
 {
-    InstalacionPrueba inst;
+    InstalacionProgramador inst;
     inst.CrearTarea(QStringLiteral("A"), 0, QStringLiteral("10:15"));
     inst.CrearTarea(QStringLiteral("Apagado1"), 4, QStringLiteral("10:15"));
     inst.CrearTarea(QStringLiteral("ApagadoInactiva"), 4, QStringLiteral("10:15"), false);
@@ -107,7 +110,7 @@ TEST(ServicioEnProceso, TrasLlegarLaParadaNoEmpiezaNadaNuevo)
     };
     {
         // The stop came during the start's compaction.
-        InstalacionPrueba inst;
+        InstalacionProgramador inst;
         inst.CrearTarea(QStringLiteral("Arranque"), 3, QStringLiteral("10:00"));
         auto reloj = std::make_shared<plataforma::RelojFijo>(En(10, 14, 50));
         auto lanzador = std::make_shared<LanzadorGrabado>();
@@ -134,7 +137,7 @@ TEST(ServicioEnProceso, TrasLlegarLaParadaNoEmpiezaNadaNuevo)
     }
     {
         // The stop came while the first of two copy instances was starting.
-        InstalacionPrueba inst;
+        InstalacionProgramador inst;
         inst.CrearTarea(QStringLiteral("A"), 0, QStringLiteral("10:15"));
         inst.CrearTarea(QStringLiteral("B"), 0, QStringLiteral("10:15"));
         auto reloj = std::make_shared<plataforma::RelojFijo>(En(10, 14, 50));
@@ -163,7 +166,7 @@ TEST(ServicioEnProceso, TrasLlegarLaParadaNoEmpiezaNadaNuevo)
 
 TEST(ServicioEnProceso, InstalarYDesinstalarSoloAnotanSuResultado)
 {
-    InstalacionPrueba inst;
+    InstalacionProgramador inst;
     auto reloj = std::make_shared<plataforma::RelojFijo>(En(10, 0, 0));
     salvix::test::CarpetaTemporal unidades;
     const struct

@@ -1,5 +1,6 @@
 // The built Programador run as its own process in a temporary installation.
-#include "InstalacionPrueba.h"
+#include "InstalacionProgramador.h"
+#include "plataforma/RelojFijo.h"
 #include "testsupport/LanzadorGrabado.h"
 
 #include "nuvex/ajustes/Host.h"
@@ -20,7 +21,7 @@
 #include <mutex>
 #include <thread>
 
-using prueba::InstalacionPrueba;
+using prueba::InstalacionProgramador;
 using salvix::test::LanzadorGrabado;
 
 namespace {
@@ -50,7 +51,7 @@ QStringList ConSufijo(const QStringList &mensajes, const QString &sufijo)
 
 TEST(ProgramadorReal, InstalaYDesinstalaLaUnidad)
 {
-    InstalacionPrueba inst(true);
+    InstalacionProgramador inst(true);
     salvix::test::CarpetaTemporal falsos;
     const QString unidades = falsos.ruta(QStringLiteral("unidades"));
     const QString llamadas = falsos.ruta(QStringLiteral("llamadas.txt"));
@@ -105,7 +106,7 @@ TEST(ProgramadorReal, InstalaYDesinstalaLaUnidad)
 // no unit behind.
 TEST(ProgramadorReal, InstalacionRechazadaDejaElMotivoEnElRegistro)
 {
-    InstalacionPrueba inst(true);
+    InstalacionProgramador inst(true);
     salvix::test::CarpetaTemporal falsos;
     const QString unidades = falsos.ruta(QStringLiteral("unidades"));
     const QString systemctl = falsos.ruta(QStringLiteral("systemctl"));
@@ -131,7 +132,7 @@ TEST(ProgramadorReal, InstalacionRechazadaDejaElMotivoEnElRegistro)
 
 TEST(ProgramadorReal, SenalesDePausaContinuacionYParada)
 {
-    InstalacionPrueba inst(true);
+    InstalacionProgramador inst(true);
     QProcess servicio;
     servicio.start(inst.Ejecutable(), {});
     ASSERT_TRUE(servicio.waitForStarted(10000));
@@ -184,7 +185,7 @@ TEST(ProgramadorReal, SenalesDePausaContinuacionYParada)
 #if PROGRAMADOR_CON_MOTOR
 TEST(ProgramadorReal, TareaDiariaCopiadaPorSuInstanciaEnElServicio)
 {
-    InstalacionPrueba inst(true);
+    InstalacionProgramador inst(true);
     inst.CrearCatalogo(QStringLiteral("Diario"));
     inst.CrearTarea(QStringLiteral("Diario"), 0, QStringLiteral("10:15"));
     inst.CrearTarea(QStringLiteral("Otra"), 0, QStringLiteral("11:00"));
@@ -305,7 +306,7 @@ TEST(ProgramadorReal, SenalDeDetencionCancelaLaCopiaYLaSiguienteEsNormal)
 {
     for (const int senal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(senal);
-        InstalacionPrueba inst(true);
+        InstalacionProgramador inst(true);
         // Files whose pieces go one by one, more of them than the engine
         // stores at once, so that the run has pieces left once it is let go.
         for (int i = 0; i < 64; ++i) {
@@ -315,10 +316,10 @@ TEST(ProgramadorReal, SenalDeDetencionCancelaLaCopiaYLaSiguienteEsNormal)
             salvix::test::EscribirArchivo(inst.Fuentes() + QStringLiteral("/grande%1.bin").arg(i), datos);
         }
         inst.CrearCatalogo(QStringLiteral("Diario"));
-        ServicioQueRetiene servidor(inst.Repo());
+        ServicioQueRetiene servidor(inst.Repositorio());
         {
             nuvex::Configuracion config;
-            config.setArchivoMaster(inst.Master());
+            config.setArchivoMaster(inst.MasterComun());
             ASSERT_TRUE(config.Cargar());
             auto host = std::make_shared<nuvex::Host>();
             host->setIP(QStringLiteral("http://127.0.0.1"));

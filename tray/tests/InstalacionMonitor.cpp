@@ -2,10 +2,8 @@
 
 #include "dao/Database.h"
 #include "nuvex/catalogo/TareaProgramada.h"
-#include "plataforma/PerfilPrivado.h"
 #include "testsupport/Archivos.h"
 
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -16,11 +14,8 @@ namespace prueba {
 
 InstalacionMonitor::InstalacionMonitor()
 {
-    QDir().mkpath(Prog());
-    QDir().mkpath(Datos());
-    salvix::test::EscribirArchivo(
-        Prog() + QStringLiteral("/slave.ini"), QStringLiteral("[BACKUPQZ]\nRutaMaster=%1\n").arg(Datos()).toUtf8());
-    salvix::test::EscribirArchivo(Master(), QByteArray("[PROGRAMADOR]\nCat=\nPorcen=0\n"));
+    EscribirSlave();
+    salvix::test::EscribirArchivo(MasterComun(), QByteArray("[PROGRAMADOR]\nCat=\nPorcen=0\n"));
     dao::Database::CrearPlantilla(RutaBD());
 }
 
@@ -39,18 +34,13 @@ void InstalacionMonitor::AgregarTarea(const QString &nombre, bool activa, const 
     }
 }
 
-void InstalacionMonitor::EscribirProgramador(const QString &clave, const QString &valor) const
-{
-    ASSERT_TRUE(plataforma::PerfilPrivado::Escribir(Master(), QStringLiteral("PROGRAMADOR"), clave, valor));
-}
-
 MonitorPrueba::MonitorPrueba(bool conBandeja)
 {
     auto falsa = std::make_unique<BandejaFalsa>();
     falsa->disponible = conBandeja;
     bandeja = falsa.get();
-    ventana
-        = std::make_unique<frmMonitor>(std::move(falsa), inst.Prog(), std::make_shared<plataforma::RelojFijo>(Ahora));
+    ventana = std::make_unique<frmMonitor>(
+        std::move(falsa), inst.Programas(), std::make_shared<plataforma::RelojFijo>(Ahora));
     ventana->setEsperaError(20);
 }
 

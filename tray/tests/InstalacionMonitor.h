@@ -1,7 +1,7 @@
 #pragma once
 
 #include "plataforma/RelojFijo.h"
-#include "testsupport/CarpetaTemporal.h"
+#include "testsupport/InstalacionPrueba.h"
 #include "tray/PuertoBandeja.h"
 #include "tray/frmMonitor.h"
 
@@ -19,25 +19,15 @@ class QTreeWidget;
 
 namespace prueba {
 
-// What the monitor reads of an installation, in a temporary folder: a
-// program folder with slave.ini, the common data folder with master.ini and
-// bqz.mdb made from the template.
-class InstalacionMonitor
+// The test kit's workstation as the monitor reads it: slave.ini, the common
+// master.ini with an empty PROGRAMADOR section and bqz.mdb from the template.
+class InstalacionMonitor : public salvix::test::InstalacionPrueba
 {
 public:
     InstalacionMonitor();
 
-    QString Prog() const { return m_raiz.ruta(QStringLiteral("prog")); }
-    QString Datos() const { return m_raiz.ruta(QStringLiteral("datos")); }
-    QString Master() const { return Datos() + QStringLiteral("/master.ini"); }
-    QString RutaBD() const { return Datos() + QStringLiteral("/bqz.mdb"); }
-
     // A daily task at 10:15; `ultima` is its last run (none when invalid).
     void AgregarTarea(const QString &nombre, bool activa = true, const QDateTime &ultima = QDateTime()) const;
-    void EscribirProgramador(const QString &clave, const QString &valor) const;
-
-private:
-    salvix::test::CarpetaTemporal m_raiz;
 };
 
 // The tray as a test sees it: what was set and shown, and clicks on demand.

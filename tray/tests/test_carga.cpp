@@ -33,7 +33,7 @@ TEST(TrayCarga, FalloAlCargarMuestraElErrorYTermina)
                 salvix::test::EscribirArchivo(i.RutaBD(), QByteArray(4096, 'x'));
             },
             "bqz.mdb"},
-        {"SinSlave", [](const auto &i) { QFile::remove(i.Prog() + QStringLiteral("/slave.ini")); }, "slave.ini"},
+        {"SinSlave", [](const auto &i) { QFile::remove(i.Programas() + QStringLiteral("/slave.ini")); }, "slave.ini"},
     };
     for (const CasoCarga &c : casos) {
         SCOPED_TRACE(c.nombre);

@@ -133,7 +133,7 @@ TEST_F(TrayCiclo, ElInterfazEsBqzDeLaCarpetaDelPrograma)
     plataforma::LanzadorProcesos::Establecer(lanzador);
     Accion(*m.ventana, "mnu_gui")->trigger();
     ASSERT_EQ(lanzador->Ordenes().size(), 1);
-    EXPECT_EQ(lanzador->Ordenes().first(), QStringList {m.inst.Prog() + QStringLiteral("/bqz")});
+    EXPECT_EQ(lanzador->Ordenes().first(), QStringList {m.inst.Programas() + QStringLiteral("/bqz")});
     EXPECT_FALSE(m.ventana->isVisible());
 }
 

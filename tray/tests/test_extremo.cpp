@@ -2,7 +2,8 @@
 // scheduler's copy instance on the embedded service, and the built TrayBQZ
 // started on a temporary installation.
 #include "InstalacionMonitor.h"
-#include "scheduler/tests/InstalacionPrueba.h"
+#include "plataforma/RelojFijo.h"
+#include "scheduler/tests/InstalacionProgramador.h"
 
 #include "nuvex/base/MomentoTexto.h"
 #include "scheduler/ArgumentosProgramador.h"
@@ -25,7 +26,7 @@
 #include <gtest/gtest.h>
 
 using prueba::BandejaFalsa;
-using prueba::InstalacionPrueba;
+using prueba::InstalacionProgramador;
 
 namespace {
 
@@ -53,12 +54,12 @@ private:
 
 TEST(TrayExtremo, LaCopiaProgramadaSeVeEnCursoYDespuesSuUltimaCopia)
 {
-    InstalacionPrueba inst;
+    InstalacionProgramador inst;
     inst.CrearCatalogo(QStringLiteral("Diario"));
     inst.CrearTarea(QStringLiteral("Diario"), 0, QStringLiteral("10:15"));
     inst.CrearTarea(QStringLiteral("Otra"), 0, QStringLiteral("11:00"));
 
-    frmMonitor monitor(std::make_unique<BandejaFalsa>(), inst.Prog());
+    frmMonitor monitor(std::make_unique<BandejaFalsa>(), inst.Programas());
     ASSERT_TRUE(monitor.Cargar());
     ASSERT_EQ(prueba::FilasDe(monitor).size(), 2);
     EXPECT_EQ(prueba::FilaDe(monitor, QStringLiteral("Diario")).mid(1, 2),
@@ -99,20 +100,10 @@ TEST(TrayExtremo, LaCopiaProgramadaSeVeEnCursoYDespuesSuUltimaCopia)
 }
 #endif
 
-// The built program in the program folder of a fixture installation.
-QString CopiarPrograma(const prueba::InstalacionMonitor &inst)
-{
-    const QString origen = salvix::test::CarpetaProgramas() + QStringLiteral("/TrayBQZ");
-    const QString destino = inst.Prog() + QStringLiteral("/TrayBQZ");
-    EXPECT_TRUE(QFile::copy(origen, destino)) << origen.toStdString();
-    QFile::setPermissions(destino, QFile::permissions(origen));
-    return destino;
-}
-
 TEST(TrayReal, SinBaseDeDatosTerminaYNoLaCrea)
 {
     prueba::InstalacionMonitor inst;
-    const QString programa = CopiarPrograma(inst);
+    const QString programa = inst.CopiarPrograma(QStringLiteral("TrayBQZ"));
     ASSERT_TRUE(QFile::remove(inst.RutaBD()));
     QProcess tray;
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
@@ -131,7 +122,7 @@ TEST(TrayReal, UnSegundoInicioEntregaAlPrimeroYTermina)
 {
     prueba::InstalacionMonitor inst;
     inst.AgregarTarea(QStringLiteral("Diario"));
-    const QString programa = CopiarPrograma(inst);
+    const QString programa = inst.CopiarPrograma(QStringLiteral("TrayBQZ"));
     salvix::test::CarpetaTemporal runtime;
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
     entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -142,7 +133,7 @@ TEST(TrayReal, UnSegundoInicioEntregaAlPrimeroYTermina)
     primero.start(programa, {});
     ASSERT_TRUE(primero.waitForStarted(30000));
     // Listening means the first start holds the installation's monitor.
-    const QString nombre = InstanciaUnica::RutaSocket(inst.Prog(), runtime.ruta());
+    const QString nombre = InstanciaUnica::RutaSocket(inst.Programas(), runtime.ruta());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             QLocalSocket sonda;
@@ -175,7 +166,7 @@ TEST(TrayReal, EnPantallaVirtualSinBandejaMuestraSuVentana)
 
     prueba::InstalacionMonitor inst;
     inst.AgregarTarea(QStringLiteral("Diario"));
-    const QString programa = CopiarPrograma(inst);
+    const QString programa = inst.CopiarPrograma(QStringLiteral("TrayBQZ"));
 
     // The server picks a free display itself and names it on its output. It
     // must not reset when its last client leaves: a look for the window made

@@ -149,13 +149,13 @@ TEST(TrayRefresco, LaBaseSoloSeLeeYNoDetieneAQuienEscribe)
     m.inst.AgregarTarea(QStringLiteral("Diario"), true, Ayer);
     m.inst.EscribirProgramador(QStringLiteral("Cat"), QStringLiteral("Diario"));
     const QByteArray antes = Huella(m.inst.RutaBD());
-    const QByteArray masterAntes = salvix::test::LeerArchivo(m.inst.Master());
+    const QByteArray masterAntes = salvix::test::LeerArchivo(m.inst.MasterComun());
     ASSERT_TRUE(m.ventana->Cargar());
     m.ventana->AbrirVentana();
     QTest::mouseClick(m.Boton("Command2"), Qt::LeftButton);
     ASSERT_EQ(m.Filas().size(), 1);
     EXPECT_EQ(Huella(m.inst.RutaBD()), antes);
-    EXPECT_EQ(salvix::test::LeerArchivo(m.inst.Master()), masterAntes);
+    EXPECT_EQ(salvix::test::LeerArchivo(m.inst.MasterComun()), masterAntes);
     EXPECT_FALSE(QFile::exists(m.inst.RutaBD() + QStringLiteral("-journal")));
 
     // A writer that would not wait a moment for a lock.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InstalacionPrueba.h"
+#include "InstalacionBqz.h"
 
 #include "nuvex/canal/ClientePeticiones.h"
 
@@ -50,7 +50,7 @@ protected:
     // stored as one piece each) and a run log of code `codigo`.
     Copia HacerCopia(const QString &catalogo, const QList<Archivo> &archivos, int resultado, const QString &codigo);
 
-    InstalacionPrueba instalacion;
+    InstalacionBqz instalacion;
 };
 
 } // namespace salvix::test

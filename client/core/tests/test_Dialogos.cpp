@@ -1,5 +1,5 @@
 #include "CreadorPNG.h"
-#include "InstalacionPrueba.h"
+#include "InstalacionBqz.h"
 
 #include "client/controls/CajaImagen.h"
 #include "client/core/MainMod.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-using salvix::test::InstalacionPrueba;
+using salvix::test::InstalacionBqz;
 
 const QString TextoSinConexion = QStringLiteral(
     "Error al conectar: \r\n\r\nParece que en estos momentos no hay acceso al servicio de Salvix. Es posible que se "
@@ -53,7 +53,7 @@ void Pulsar(QWidget *dialogo, const char *boton)
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
-QString LeerMaster(const InstalacionPrueba &inst, const char *seccion, const char *clave)
+QString LeerMaster(const InstalacionBqz &inst, const char *seccion, const char *clave)
 {
     return Utilidades::LeerIni(QString::fromLatin1(seccion), QString::fromLatin1(clave), inst.MasterComun());
 }
@@ -67,7 +67,7 @@ protected:
     {
         inst.CrearCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"));
         inst.CrearCuenta(QStringLiteral("XY9"), QStringLiteral("OtraClave"), 10000000000LL);
-        inst.GuardarCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"), InstalacionPrueba::HostLocal());
+        inst.GuardarCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"), InstalacionBqz::HostLocal());
         Cargar();
     }
     void Cargar()
@@ -76,13 +76,13 @@ protected:
         ASSERT_FALSE(inst.sesion.objConfig->CargaFallida()) << inst.sesion.objConfig->ErrorCarga().toStdString();
     }
     // The stored account's endpoint, as the settings would hold it.
-    void ServidorDeLaCuenta(const InstalacionPrueba::Host &host)
+    void ServidorDeLaCuenta(const InstalacionBqz::Host &host)
     {
         inst.sesion.objConfig->setServidor(host.ip);
         inst.sesion.objConfig->setPuerto(QString::number(host.puerto));
     }
 
-    InstalacionPrueba inst;
+    InstalacionBqz inst;
 };
 
 // The picture the programs ship, drawn by the log-on dialog and the password
@@ -176,7 +176,7 @@ TEST_F(Dialogos, CuentaGuardadaConClaveMalaSeQuedaYVaciaLaClave)
 
 TEST_F(Dialogos, SinServicioError91ConSuTextoExacto)
 {
-    ServidorDeLaCuenta(InstalacionPrueba::HostInalcanzable());
+    ServidorDeLaCuenta(InstalacionBqz::HostInalcanzable());
     frmInicioSesion dialogo(inst.sesion);
     dialogo.show();
     Escribir(&dialogo, "text1", QStringLiteral("Clave1"));
@@ -189,7 +189,7 @@ TEST_F(Dialogos, SinServicioError91ConSuTextoExacto)
 
 TEST_F(Dialogos, OtraCuentaSeValidaEnElSegundoCentralYSeGuarda)
 {
-    inst.EscribirHosts({InstalacionPrueba::HostInalcanzable(), InstalacionPrueba::HostLocal()});
+    inst.EscribirHosts({InstalacionBqz::HostInalcanzable(), InstalacionBqz::HostLocal()});
     frmInicioSesion dialogo(inst.sesion);
     dialogo.show();
     dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("XY9"));
@@ -210,7 +210,7 @@ TEST_F(Dialogos, OtraCuentaSeValidaEnElSegundoCentralYSeGuarda)
 TEST_F(Dialogos, OtraCuentaRechazadaNoPruebaMasCentralesYGuardaLaClaveEscrita)
 {
     // The refusing host comes first; the second would not answer at all.
-    inst.EscribirHosts({InstalacionPrueba::HostLocal(), InstalacionPrueba::HostInalcanzable()});
+    inst.EscribirHosts({InstalacionBqz::HostLocal(), InstalacionBqz::HostInalcanzable()});
     frmInicioSesion dialogo(inst.sesion);
     dialogo.show();
     dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("XY9"));
@@ -225,7 +225,7 @@ TEST_F(Dialogos, OtraCuentaRechazadaNoPruebaMasCentralesYGuardaLaClaveEscrita)
 
 TEST_F(Dialogos, NingunCentralContestaTrasDosIntentos)
 {
-    inst.EscribirHosts({InstalacionPrueba::HostInalcanzable(), InstalacionPrueba::HostInalcanzable()});
+    inst.EscribirHosts({InstalacionBqz::HostInalcanzable(), InstalacionBqz::HostInalcanzable()});
     frmInicioSesion dialogo(inst.sesion);
     dialogo.show();
     dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("XY9"));
@@ -253,7 +253,7 @@ TEST_F(Dialogos, ReintentoDeUnUsuarioNuevoSeValidaOtraVez)
 {
     // CON to the stored account's endpoint could never succeed: only a new
     // validation of XY9 over the central host can close the dialog.
-    ServidorDeLaCuenta(InstalacionPrueba::HostInalcanzable());
+    ServidorDeLaCuenta(InstalacionBqz::HostInalcanzable());
     frmInicioSesion dialogo(inst.sesion);
     dialogo.show();
     dialogo.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("XY9"));
@@ -408,7 +408,7 @@ TEST_F(CambioClave, CambiaEnElServicioGuardaYElClienteSigueConLaNueva)
 
 TEST_F(CambioClave, ValidacionFallidaNoCambiaNada)
 {
-    inst.EscribirHosts({InstalacionPrueba::HostInalcanzable()});
+    inst.EscribirHosts({InstalacionBqz::HostInalcanzable()});
     frmCambiarClaveServicio dialogo(inst.sesion);
     dialogo.show();
     Rellenar(dialogo, QStringLiteral("Clave1"), QStringLiteral("Nueva_22"), QStringLiteral("Nueva_22"));

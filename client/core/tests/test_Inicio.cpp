@@ -1,4 +1,4 @@
-#include "InstalacionPrueba.h"
+#include "InstalacionBqz.h"
 
 #include "client/core/MainMod.h"
 #include "client/core/TxtBoxPwd.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-using salvix::test::InstalacionPrueba;
+using salvix::test::InstalacionBqz;
 
 const QString TextoAccesoFin = QStringLiteral(
     "\r\n\r\nCompruebe que esta carpeta existe y que se tiene acceso total en el contexto actual "
@@ -27,7 +27,7 @@ const QString TextoAccesoFin = QStringLiteral(
 
 TEST(Arranque, SinSlaveSoloSeMuestraElAsistente)
 {
-    InstalacionPrueba inst;
+    InstalacionBqz inst;
     int asistentes = 0;
     UtilsGUI::EstablecerAsistenteInicial([&asistentes](SesionBqz &) { ++asistentes; });
     bool principal = false;
@@ -39,7 +39,7 @@ TEST(Arranque, SinSlaveSoloSeMuestraElAsistente)
 
 TEST(Arranque, SinAsistenteSeExplicaYTermina)
 {
-    InstalacionPrueba inst;
+    InstalacionBqz inst;
     EXPECT_FALSE(MainMod::Arrancar(inst.sesion, {}));
     ASSERT_EQ(inst.mensajes->mostrados.size(), 1);
     EXPECT_TRUE(inst.mensajes->mostrados[0].texto.contains(QStringLiteral("./run.sh")));
@@ -49,9 +49,9 @@ TEST(Arranque, SinAsistenteSeExplicaYTermina)
 
 TEST(Arranque, ElAsistenteQueEscribeSlaveDejaSeguir)
 {
-    InstalacionPrueba inst;
+    InstalacionBqz inst;
     inst.CrearCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"));
-    inst.GuardarCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"), InstalacionPrueba::HostLocal());
+    inst.GuardarCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"), InstalacionBqz::HostLocal());
     QFile::remove(inst.Programas() + QStringLiteral("/slave.ini"));
     UtilsGUI::EstablecerAsistenteInicial([&inst](SesionBqz &) { inst.EscribirSlave(); });
     salvix::test::AlMostrarseModal("frmInicioSesion", [](QWidget *d) { QTest::keyClick(d, Qt::Key_Escape); });
@@ -64,8 +64,8 @@ TEST(Arranque, ElAsistenteQueEscribeSlaveDejaSeguir)
 struct CasoSinAcceso
 {
     const char *nombre;
-    std::function<QString(InstalacionPrueba &)> preparar; // answers the RutaMaster to write
-    std::function<QString(InstalacionPrueba &)> rutaMostrada;
+    std::function<QString(InstalacionBqz &)> preparar; // answers the RutaMaster to write
+    std::function<QString(InstalacionBqz &)> rutaMostrada;
 };
 
 void PrintTo(const CasoSinAcceso &c, std::ostream *os)
@@ -79,7 +79,7 @@ class ArranqueSinAcceso : public testing::TestWithParam<CasoSinAcceso>
 
 TEST_P(ArranqueSinAcceso, AvisaTerminaYNoEscribeNada)
 {
-    InstalacionPrueba inst;
+    InstalacionBqz inst;
     const QString rutaMaster = GetParam().preparar(inst);
     ASSERT_NE(Utilidades::EscribirIni(QStringLiteral("BACKUPQZ"), QStringLiteral("RutaMaster"), rutaMaster,
                   inst.Programas() + QStringLiteral("/slave.ini")),
@@ -109,31 +109,31 @@ TEST_P(ArranqueSinAcceso, AvisaTerminaYNoEscribeNada)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabla, ArranqueSinAcceso,
-    testing::Values(CasoSinAcceso {"CarpetaSinMaster", [](InstalacionPrueba &i) { return i.Comun(); },
-                        [](InstalacionPrueba &i) { return i.Comun() + QStringLiteral("/master.ini"); }},
-        CasoSinAcceso {"BarraFinalDaLaMismaRuta", [](InstalacionPrueba &i) { return i.Comun() + QStringLiteral("/"); },
-            [](InstalacionPrueba &i) { return i.Comun() + QStringLiteral("/master.ini"); }},
+    testing::Values(CasoSinAcceso {"CarpetaSinMaster", [](InstalacionBqz &i) { return i.Comun(); },
+                        [](InstalacionBqz &i) { return i.Comun() + QStringLiteral("/master.ini"); }},
+        CasoSinAcceso {"BarraFinalDaLaMismaRuta", [](InstalacionBqz &i) { return i.Comun() + QStringLiteral("/"); },
+            [](InstalacionBqz &i) { return i.Comun() + QStringLiteral("/master.ini"); }},
         CasoSinAcceso {"MasterQueNoEsArchivo",
-            [](InstalacionPrueba &i) {
+            [](InstalacionBqz &i) {
                 QDir().mkpath(i.MasterComun());
                 return i.Comun();
             },
-            [](InstalacionPrueba &i) { return i.Comun() + QStringLiteral("/master.ini"); }},
+            [](InstalacionBqz &i) { return i.Comun() + QStringLiteral("/master.ini"); }},
         CasoSinAcceso {"SinRutaMasterSeBuscaEnLaCarpetaActual",
-            [](InstalacionPrueba &i) {
+            [](InstalacionBqz &i) {
                 // The bare name resolves against the current folder: an empty one.
                 QDir().mkpath(i.Comun());
                 QDir::setCurrent(i.Comun());
                 return QString();
             },
-            [](InstalacionPrueba &) { return QStringLiteral("master.ini"); }}),
+            [](InstalacionBqz &) { return QStringLiteral("master.ini"); }}),
     [](const auto &info) { return std::string(info.param.nombre); });
 
 TEST(Arranque, InstalacionBuenaCargaMuestraElInicioYConstruyeElCliente)
 {
-    InstalacionPrueba inst;
+    InstalacionBqz inst;
     inst.CrearCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"));
-    inst.GuardarCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"), InstalacionPrueba::HostLocal());
+    inst.GuardarCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"), InstalacionBqz::HostLocal());
     QString usuarioMostrado;
     salvix::test::AlMostrarseModal("frmInicioSesion", [&usuarioMostrado](QWidget *d) {
         usuarioMostrado = d->findChild<QLineEdit *>(QStringLiteral("Text2"))->text();
@@ -180,8 +180,8 @@ TEST(Config2Com, PuertosDeTexto)
 
 TEST(Config2Com, EndpointsDeLaConfiguracionYHostsDelArchivoSinFallarPorHostsMalos)
 {
-    InstalacionPrueba inst;
-    inst.GuardarCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"), InstalacionPrueba::HostLocal());
+    InstalacionBqz inst;
+    inst.GuardarCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"), InstalacionBqz::HostLocal());
     inst.sesion.objConfig = std::make_shared<nuvex::Configuracion>();
     inst.sesion.objConfig->setArchivoMaster(inst.MasterComun());
     ASSERT_TRUE(inst.sesion.objConfig->Cargar());
@@ -207,7 +207,7 @@ TEST(Config2Com, EndpointsDeLaConfiguracionYHostsDelArchivoSinFallarPorHostsMalo
 
 TEST(Com2Config, CopiaEndpointsYClonesDeLosHosts)
 {
-    InstalacionPrueba inst;
+    InstalacionBqz inst;
     inst.sesion.objConfig = std::make_shared<nuvex::Configuracion>();
     inst.sesion.objCom = std::make_shared<nuvex::ClientePeticiones>();
     inst.sesion.objCom->HostPrincipal()->setIP(QStringLiteral("a.example"));
@@ -262,7 +262,7 @@ TEST(EsRutaComunValida, Tabla)
             true},
     };
     for (const Caso &c : casos) {
-        InstalacionPrueba inst;
+        InstalacionBqz inst;
         const QString carpeta = inst.Comun() + QStringLiteral("/") + QString::fromLatin1(c.nombre);
         QDir().mkpath(carpeta);
         if (!c.contenido.isEmpty())
@@ -282,7 +282,7 @@ TEST(EsRutaComunValida, Tabla)
 // working folder holds a valid master.ini.
 TEST(EsRutaComunValida, VaciaORelativaNoLoEs)
 {
-    InstalacionPrueba inst;
+    InstalacionBqz inst;
     const QString trabajo = inst.Comun() + QStringLiteral("/trabajo");
     QDir().mkpath(trabajo + QStringLiteral("/sub"));
     const QByteArray valido = "[Controlador]\nIP_SM=salvix.ejemplo\nUsuario=AB12\nPassword=x\n"
@@ -307,25 +307,25 @@ TEST(Arranque, ConfiguracionQueNoCargaSeExplicaAntesDelInicio)
     struct Caso
     {
         const char *nombre;
-        std::function<void(InstalacionPrueba &)> estropear;
-        std::function<QString(InstalacionPrueba &)> nombrado;
+        std::function<void(InstalacionBqz &)> estropear;
+        std::function<QString(InstalacionBqz &)> nombrado;
     };
     const Caso casos[] = {
         {"SinClaveDeInstalacion",
-            [](InstalacionPrueba &i) { ASSERT_TRUE(QFile::remove(i.Comun() + QStringLiteral("/salvix.key"))); },
-            [](InstalacionPrueba &i) { return i.Comun() + QStringLiteral("/salvix.key"); }},
+            [](InstalacionBqz &i) { ASSERT_TRUE(QFile::remove(i.Comun() + QStringLiteral("/salvix.key"))); },
+            [](InstalacionBqz &i) { return i.Comun() + QStringLiteral("/salvix.key"); }},
         {"ValorQueNoConvierte",
-            [](InstalacionPrueba &i) {
+            [](InstalacionBqz &i) {
                 ASSERT_NE(Utilidades::EscribirIni(QStringLiteral("Copia"), QStringLiteral("PorcentajeDiferencial"),
                               QStringLiteral("abc"), i.MasterComun()),
                     0);
             },
-            [](InstalacionPrueba &i) { return i.MasterComun(); }},
+            [](InstalacionBqz &i) { return i.MasterComun(); }},
     };
     for (const Caso &c : casos) {
-        InstalacionPrueba inst;
+        InstalacionBqz inst;
         inst.CrearCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"));
-        inst.GuardarCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"), InstalacionPrueba::HostLocal());
+        inst.GuardarCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"), InstalacionBqz::HostLocal());
         c.estropear(inst);
         const QByteArray antes = salvix::test::LeerArchivo(inst.MasterComun());
         bool inicioMostrado = false;

@@ -1,4 +1,4 @@
-#include "InstalacionPrueba.h"
+#include "InstalacionBqz.h"
 
 #include "client/controls/CajaImagen.h"
 #include "client/core/Dialogos.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-using salvix::test::InstalacionPrueba;
+using salvix::test::InstalacionBqz;
 using Icono = plataforma::Mensajes::Icono;
 using Botones = plataforma::Mensajes::Botones;
 
@@ -66,7 +66,7 @@ protected:
     }
     QString Pruebas() const { return inst.Programas() + QStringLiteral("/Pruebas"); }
 
-    InstalacionPrueba inst;
+    InstalacionBqz inst;
     salvix::test::CarpetaTemporal registro;
     std::shared_ptr<salvix::test::LanzadorGrabado> lanzador = std::make_shared<salvix::test::LanzadorGrabado>();
     QStringList mostradas;

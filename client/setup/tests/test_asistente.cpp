@@ -33,7 +33,7 @@
 namespace {
 
 using salvix::test::AsistentePrueba;
-using salvix::test::InstalacionPrueba;
+using salvix::test::InstalacionBqz;
 using Rol = PasosAsistente::Rol;
 using Respuesta = plataforma::Mensajes::Respuesta;
 
@@ -376,7 +376,7 @@ TEST_F(Asistente, ValidacionSobreTresCentralesDeSalvixServidor)
     ASSERT_NO_FATAL_FAILURE(servidor.Iniciar(repositorio.ruta()));
     salvix::test::ServicioEnlatado tercero;
     tercero.Aceptar(QJsonObject {});
-    inst->EscribirHosts({InstalacionPrueba::HostInalcanzable(), {QStringLiteral("http://127.0.0.1"), servidor.Puerto()},
+    inst->EscribirHosts({InstalacionBqz::HostInalcanzable(), {QStringLiteral("http://127.0.0.1"), servidor.Puerto()},
         {tercero.Ip(), tercero.Puerto()}});
 
     frmMiPrimeraVez asistente(inst->sesion);
@@ -394,7 +394,7 @@ TEST_F(Asistente, ValidacionSobreTresCentralesDeSalvixServidor)
 
 TEST_F(Asistente, NingunCentralContesta)
 {
-    inst->EscribirHosts({InstalacionPrueba::HostInalcanzable(), InstalacionPrueba::HostInalcanzable()});
+    inst->EscribirHosts({InstalacionBqz::HostInalcanzable(), InstalacionBqz::HostInalcanzable()});
     frmMiPrimeraVez asistente(inst->sesion);
     Mostrar(asistente);
     Llegar(asistente, 1);
@@ -524,7 +524,7 @@ private:
     QByteArray m_leido;
 };
 
-void NombrarServidorWeb(const InstalacionPrueba &inst, const QString &servidor)
+void NombrarServidorWeb(const InstalacionBqz &inst, const QString &servidor)
 {
     Utilidades::EscribirIni(QStringLiteral("GUI"), QStringLiteral("ServidorWeb"), servidor, inst.Plantilla());
 }

@@ -1,4 +1,4 @@
-#include "InstalacionPrueba.h"
+#include "InstalacionBqz.h"
 
 #include "client/setup/BancoPruebas.h"
 #include "client/setup/frmPruebas.h"
@@ -31,7 +31,7 @@
 namespace {
 
 using salvix::test::EscribirArchivo;
-using salvix::test::InstalacionPrueba;
+using salvix::test::InstalacionBqz;
 using salvix::test::LeerArchivo;
 using Botones = plataforma::Mensajes::Botones;
 using Icono = plataforma::Mensajes::Icono;
@@ -74,7 +74,7 @@ protected:
     }
     QString Archivo(const QString &nombre) const { return carpeta.ruta(nombre); }
 
-    InstalacionPrueba inst;
+    InstalacionBqz inst;
     salvix::test::CarpetaTemporal carpeta;
     std::unique_ptr<frmPruebas> banco;
 };

@@ -2,7 +2,7 @@
 // its real controls: against the embedded service, and against a canned
 // endpoint on loopback for the answers the real service never gives.
 #include "EsperaConVentanas.h"
-#include "InstalacionPrueba.h"
+#include "InstalacionBqz.h"
 #include "ServicioEnlatado.h"
 
 #include "client/controls/TiraPestanas.h"
@@ -66,7 +66,7 @@ namespace {
 
 using salvix::test::AlMostrarseModal;
 using salvix::test::CarpetaTemporal;
-using salvix::test::InstalacionPrueba;
+using salvix::test::InstalacionBqz;
 using salvix::test::ServicioEnlatado;
 using Mensaje = plataforma::Mensajes::Mensaje;
 using Respuesta = plataforma::Mensajes::Respuesta;
@@ -147,7 +147,7 @@ public:
     // The installation's settings, stored with the account on `host`, the
     // settings object and client of the process and the main window's
     // database. `ajustar` edits the settings before they are saved.
-    void Preparar(const InstalacionPrueba::Host &host = InstalacionPrueba::HostLocal(),
+    void Preparar(const InstalacionBqz::Host &host = InstalacionBqz::HostLocal(),
         const std::function<void(nuvex::Configuracion &)> &ajustar = {})
     {
         inst.GuardarCuenta(kUsuario, kClave, host);
@@ -185,7 +185,7 @@ public:
         mensajes->mostrados.clear();
     }
 
-    InstalacionPrueba::Host Enlatado() const { return {enlatado.Ip(), enlatado.Puerto()}; }
+    InstalacionBqz::Host Enlatado() const { return {enlatado.Ip(), enlatado.Puerto()}; }
 
     // An OCSM answer of the canned endpoint.
     void AceptarOcsm(const QString &exceso, const QString &maximo, const QString &propA = QStringLiteral("1"),
@@ -281,7 +281,7 @@ public:
     std::shared_ptr<plataforma::RelojFijo> reloj
         = std::make_shared<plataforma::RelojFijo>(QDateTime(QDate(2026, 3, 10), QTime(9, 30, 0)));
     ServicioEnlatado enlatado;
-    InstalacionPrueba inst;
+    InstalacionBqz inst;
     std::shared_ptr<salvix::test::MensajesGrabados> mensajes = inst.mensajes;
     std::shared_ptr<dao::Database> bd;
     std::unique_ptr<frmOpciones> dialogo;

@@ -3,7 +3,7 @@
 // catalogue and task it offers (against the embedded service), its first
 // activation, the manual add and the removal.
 #include "ImagenPE.h"
-#include "InstalacionPrueba.h"
+#include "InstalacionBqz.h"
 
 #include "client/core/Dialogos.h"
 #include "client/core/MainMod.h"
@@ -192,7 +192,7 @@ protected:
         });
     }
 
-    salvix::test::InstalacionPrueba instalacion;
+    salvix::test::InstalacionBqz instalacion;
     salvix::test::CarpetaTemporal carpeta;
     // A Yes/No question with nothing queued is answered No, anything else
     // with its default button.

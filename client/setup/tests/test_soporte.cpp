@@ -1,5 +1,5 @@
 #include "EsperaConVentanas.h"
-#include "InstalacionPrueba.h"
+#include "InstalacionBqz.h"
 #include "ServicioEnlatado.h"
 
 #include "client/core/MainMod.h"
@@ -28,14 +28,14 @@
 
 namespace {
 
-using salvix::test::InstalacionPrueba;
+using salvix::test::InstalacionBqz;
 using Mensaje = plataforma::Mensajes::Mensaje;
 using Icono = plataforma::Mensajes::Icono;
 
 const QString Treinta = QStringLiteral("El programa no arranca nunca.."); // 30 characters
 
 // The support requests the service kept, oldest first, as it received them.
-QStringList ConsultasRecibidas(const InstalacionPrueba &inst)
+QStringList ConsultasRecibidas(const InstalacionBqz &inst)
 {
     servicio::Repositorio repositorio(inst.Repositorio());
     auto rs = repositorio.Bd().AbrirRecordset(QStringLiteral("SELECT texto FROM consultas ORDER BY id"));
@@ -100,9 +100,9 @@ protected:
     void SetUp() override
     {
         inst.CrearCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"));
-        Conectar(InstalacionPrueba::HostLocal());
+        Conectar(InstalacionBqz::HostLocal());
     }
-    void Conectar(const InstalacionPrueba::Host &host)
+    void Conectar(const InstalacionBqz::Host &host)
     {
         inst.GuardarCuenta(QStringLiteral("AB12"), QStringLiteral("Clave1"), host);
         ASSERT_TRUE(MainMod::CargarConfiguracion(inst.sesion));
@@ -122,7 +122,7 @@ protected:
     }
     void Enviar() { QTest::mouseClick(dialogo.findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton); }
 
-    InstalacionPrueba inst;
+    InstalacionBqz inst;
     frmSoporteTecnico dialogo {inst.sesion};
 };
 
@@ -195,7 +195,7 @@ TEST_F(Soporte, ComprobacionFallidaAvisaYNoEnvia)
 // the dialog keeps the input; a later send goes out again, with that input.
 TEST_F(Soporte, ServicioParadoGuardaLaEntradaYPermiteReenviar)
 {
-    Conectar(InstalacionPrueba::HostInalcanzable());
+    Conectar(InstalacionBqz::HostInalcanzable());
     dialogo.show();
     const ConsultaSoporte::Campos campos {"600", "", " e@x.es ", "IT", "Juan", Treinta + "\nmás"};
     Rellenar(campos);
@@ -216,7 +216,7 @@ TEST_F(Soporte, ServicioParadoGuardaLaEntradaYPermiteReenviar)
     EXPECT_EQ(inst.mensajes->mostrados[1].texto, error.texto);
 
     // The service is back: the same input goes out once.
-    Conectar(InstalacionPrueba::HostLocal());
+    Conectar(InstalacionBqz::HostLocal());
     Enviar();
     EXPECT_EQ(inst.mensajes->mostrados.last().texto, ConsultaSoporte::MensajeEnviada);
     EXPECT_EQ(ConsultasRecibidas(inst), QStringList {ConsultaSoporte::Datos(campos)});

@@ -4,7 +4,7 @@
 // run's records found in the event log and opened in the viewer. Every
 // window shows for real and is driven through its controls.
 #include "CosturasPrueba.h"
-#include "InstalacionPrueba.h"
+#include "InstalacionBqz.h"
 #include "VentanaPrueba.h"
 
 #include "client/controls/TiraPestanas.h"
@@ -41,7 +41,7 @@ namespace {
 
 using namespace espacio::prueba;
 using salvix::test::AlMostrarseModal;
-using salvix::test::InstalacionPrueba;
+using salvix::test::InstalacionBqz;
 using R = plataforma::Mensajes::Respuesta;
 
 class EditorGuardado : public IEditorCatalogo
@@ -149,7 +149,7 @@ protected:
         ASSERT_TRUE(nucleo.PulsarCasillaNodo(datos));
     }
 
-    InstalacionPrueba inst;
+    InstalacionBqz inst;
     salvix::test::CarpetaTemporal trabajo;
     CosturasPrueba costuras {QDateTime::currentDateTime()};
     std::unique_ptr<frm_Principal> ventana;

@@ -3,7 +3,7 @@
 // to an endpoint that records them and answers what the test queued; the
 // windows they open are answered through the dialog seam.
 #include "CosturasPrueba.h"
-#include "InstalacionPrueba.h"
+#include "InstalacionBqz.h"
 #include "ServicioEnlatado.h"
 #include "VentanaPrueba.h"
 
@@ -43,7 +43,7 @@
 namespace {
 
 using namespace espacio::prueba;
-using salvix::test::InstalacionPrueba;
+using salvix::test::InstalacionBqz;
 using salvix::test::ServicioEnlatado;
 using R = plataforma::Mensajes::Respuesta;
 
@@ -184,7 +184,7 @@ protected:
         return catalogo;
     }
 
-    InstalacionPrueba inst;
+    InstalacionBqz inst;
     CosturasPrueba costuras {QDateTime(QDate(2009, 12, 14), QTime(10, 30))};
     ServicioEnlatado enlatado;
     std::unique_ptr<frm_Principal> ventana;

@@ -2,7 +2,7 @@
 // embedded service and a real bqz.mdb, driven headless through its controls.
 #include "CosturasPrueba.h"
 #include "DatosCatalogoPrueba.h"
-#include "InstalacionPrueba.h"
+#include "InstalacionBqz.h"
 
 #include "client/controls/TiraPestanas.h"
 #include "client/core/Dialogos.h"
@@ -48,7 +48,7 @@ namespace {
 using Datos = espacio::prueba::DatosCatalogoPrueba;
 
 using espacio::prueba::CosturasPrueba;
-using salvix::test::InstalacionPrueba;
+using salvix::test::InstalacionBqz;
 using R = plataforma::Mensajes::Respuesta;
 
 const QString kUsuario = QStringLiteral("ana");
@@ -62,7 +62,7 @@ protected:
     {
         Twips::EstablecerPuntosPorPulgada(96, 96);
         inst.CrearCuenta(kUsuario, kClave);
-        inst.GuardarCuenta(kUsuario, kClave, InstalacionPrueba::HostLocal());
+        inst.GuardarCuenta(kUsuario, kClave, InstalacionBqz::HostLocal());
         dao::Database::CrearPlantilla(inst.Comun() + QStringLiteral("/bqz.mdb"));
         plataforma::Mensajes::Establecer(costuras.mensajes);
         ASSERT_TRUE(MainMod::CargarConfiguracion(inst.sesion));
@@ -213,7 +213,7 @@ protected:
         Dialogos::Responder(nullptr);
     }
 
-    InstalacionPrueba inst;
+    InstalacionBqz inst;
     CosturasPrueba costuras {QDateTime(QDate(2026, 3, 18), QTime(10, 15, 30))};
     std::unique_ptr<frm_Principal> ventana;
     PestanaCopia *pestana = nullptr;

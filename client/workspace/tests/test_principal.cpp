@@ -1,6 +1,6 @@
 // The main window on a temporary installation and the embedded service,
 // driven headless through its real controls, and the list helpers it hosts.
-#include "InstalacionPrueba.h"
+#include "InstalacionBqz.h"
 #include "ServicioEnlatado.h"
 
 #include "VentanasGrabadas.h"
@@ -63,7 +63,7 @@
 
 namespace {
 
-using salvix::test::InstalacionPrueba;
+using salvix::test::InstalacionBqz;
 
 const QString kUsuario = QStringLiteral("ana");
 const QString kClave = QStringLiteral("Clave17");
@@ -127,7 +127,7 @@ protected:
         plataforma::AbridorUrl::Establecer(abridor);
         Twips::EstablecerPuntosPorPulgada(96, 96);
         inst.CrearCuenta(kUsuario, kClave);
-        inst.GuardarCuenta(kUsuario, kClave, InstalacionPrueba::HostLocal());
+        inst.GuardarCuenta(kUsuario, kClave, InstalacionBqz::HostLocal());
         plataforma::Mensajes::Establecer(mensajes);
         dao::Database::CrearPlantilla(inst.Comun() + QStringLiteral("/bqz.mdb"));
         ASSERT_TRUE(MainMod::CargarConfiguracion(inst.sesion));
@@ -219,7 +219,7 @@ protected:
     std::shared_ptr<plataforma::RelojFijo> reloj
         = std::make_shared<plataforma::RelojFijo>(QDateTime(QDate(2026, 3, 10), QTime(9, 30, 0)));
     std::shared_ptr<salvix::test::AbridorGrabado> abridor = std::make_shared<salvix::test::AbridorGrabado>();
-    InstalacionPrueba inst;
+    InstalacionBqz inst;
     std::unique_ptr<frm_Principal> ventana;
     EditorGrabado *editor = nullptr;
 };

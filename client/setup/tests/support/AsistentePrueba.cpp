@@ -15,7 +15,7 @@ namespace salvix::test {
 
 void AsistentePrueba::SetUp()
 {
-    inst = std::make_unique<InstalacionPrueba>();
+    inst = std::make_unique<InstalacionBqz>();
     plataforma::Mensajes::Establecer(mensajes);
     plataforma::AbridorUrl::Establecer(abridor);
     inst->CrearCuenta(QString::fromLatin1(kUsuario), QString::fromLatin1(kClave));

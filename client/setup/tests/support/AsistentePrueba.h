@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InstalacionPrueba.h"
+#include "InstalacionBqz.h"
 
 #include "client/setup/frmMiPrimeraVez.h"
 #include "testsupport/AbridorGrabado.h"
@@ -63,7 +63,7 @@ protected:
     // left out).
     static QMap<QString, QByteArray> Contenido(const QString &carpeta);
 
-    std::unique_ptr<InstalacionPrueba> inst;
+    std::unique_ptr<InstalacionBqz> inst;
     QString carpetaDatos;
     std::shared_ptr<MensajesGrabados> mensajes = std::make_shared<MensajesGrabados>();
     std::shared_ptr<AbridorGrabado> abridor = std::make_shared<AbridorGrabado>();

@@ -13,11 +13,11 @@
 
 namespace espacio::prueba {
 
-bool PrepararInstalacion(salvix::test::InstalacionPrueba &inst, const std::shared_ptr<plataforma::Mensajes> &mensajes)
+bool PrepararInstalacion(salvix::test::InstalacionBqz &inst, const std::shared_ptr<plataforma::Mensajes> &mensajes)
 {
     Twips::EstablecerPuntosPorPulgada(96, 96);
     inst.CrearCuenta(kUsuario, kClave);
-    inst.GuardarCuenta(kUsuario, kClave, salvix::test::InstalacionPrueba::HostLocal());
+    inst.GuardarCuenta(kUsuario, kClave, salvix::test::InstalacionBqz::HostLocal());
     plataforma::Mensajes::Establecer(mensajes);
     dao::Database::CrearPlantilla(inst.Comun() + QStringLiteral("/bqz.mdb"));
     if (!MainMod::CargarConfiguracion(inst.sesion))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InstalacionPrueba.h"
+#include "InstalacionBqz.h"
 
 #include "client/workspace/IEditorCatalogo.h"
 #include "client/workspace/frm_Principal.h"
@@ -25,7 +25,7 @@ inline const QString kClave = QStringLiteral("Clave17");
 // installation's master.ini, a bqz.mdb from the template, the settings
 // loaded into the installation's session and its request client built. Messages go
 // to `mensajes` from here on. False when the settings did not load.
-bool PrepararInstalacion(salvix::test::InstalacionPrueba &inst, const std::shared_ptr<plataforma::Mensajes> &mensajes);
+bool PrepararInstalacion(salvix::test::InstalacionBqz &inst, const std::shared_ptr<plataforma::Mensajes> &mensajes);
 
 // The window over `sesion` with `editor` on its copy tab, loaded and shown.
 std::unique_ptr<frm_Principal> AbrirVentana(SesionBqz &sesion, std::unique_ptr<IEditorCatalogo> editor);

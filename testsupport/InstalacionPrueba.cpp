@@ -1,8 +1,7 @@
-#include "InstalacionPrueba.h"
-
-#include "common/Utilidades.h"
+#include "testsupport/InstalacionPrueba.h"
 
 #include "nuvex/ajustes/ClaveSecreta.h"
+#include "nuvex/ajustes/Configuracion.h"
 #include "nuvex/ajustes/Host.h"
 #include "nuvex/canal/ListaParametros.h"
 #include "nuvex/catalogo/CatalogoCopia.h"
@@ -13,12 +12,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
+
 #include <gtest/gtest.h>
 
-namespace prueba {
+namespace salvix::test {
 
 namespace {
-nuvex::HostPtr HostLocal()
+nuvex::HostPtr HostDelServicio()
 {
     auto host = std::make_shared<nuvex::Host>();
     host->setIP(QStringLiteral("local"));
@@ -28,31 +29,74 @@ nuvex::HostPtr HostLocal()
 }
 } // namespace
 
-InstalacionPrueba::InstalacionPrueba(bool conPrograma)
+InstalacionPrueba::InstalacionPrueba()
 {
-    for (const QString &carpeta :
-        {Prog(), Datos(), Tmp(), Cache(), Catalogos(), Datos() + QStringLiteral("/plantillas"), Repo(), Fuentes()})
+    for (const QString &carpeta : {Programas(), Comun(), Repositorio(), Fuentes()})
         QDir().mkpath(carpeta);
-    salvix::test::EscribirArchivo(
-        Prog() + QStringLiteral("/slave.ini"), QStringLiteral("[BACKUPQZ]\nRutaMaster=%1\n").arg(Datos()).toUtf8());
-    salvix::test::EscribirArchivo(Prog() + QStringLiteral("/master.ini"),
-        QStringLiteral("[Controlador]\nRepositorioLocal=%1\n\n[HOSTS]\nMAX_HOSTS=1\n"
-                       "HostIP1=local\nHostPuerto1=0\nHostAppSM1=salvix\n")
-            .arg(Repo())
-            .toUtf8());
-    if (conPrograma) {
-        const QString origen = salvix::test::CarpetaProgramas() + QStringLiteral("/Programador");
-        EXPECT_TRUE(QFile::copy(origen, Ejecutable())) << origen.toStdString();
-        QFile::setPermissions(Ejecutable(), QFile::permissions(origen));
-    }
+    EscribirHosts({HostLocal()});
+}
 
-    servicio::Servicio servicio(Repo());
+void InstalacionPrueba::CrearCuenta(const QString &usuario, const QString &clave, qint64 cuota)
+{
+    servicio::Servicio servicio(Repositorio());
     QString error;
-    EXPECT_TRUE(servicio.CrearOActualizarCuenta(Usuario, Clave, 10LL * 1000 * 1000 * 1000, &error))
-        << error.toStdString();
+    ASSERT_TRUE(servicio.CrearOActualizarCuenta(usuario, clave, cuota, &error)) << error.toStdString();
+}
+
+void InstalacionPrueba::EscribirHosts(const QList<Host> &hosts)
+{
+    QByteArray texto = "[Controlador]\nRepositorioLocal=" + Repositorio().toUtf8() + "\n\n[HOSTS]\n";
+    texto += "MAX_HOSTS=" + QByteArray::number(hosts.size()) + "\n";
+    for (int i = 0; i < hosts.size(); ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        texto += "HostIP" + n + "=" + hosts[i].ip.toUtf8() + "\n";
+        texto += "HostPuerto" + n + "=" + QByteArray::number(hosts[i].puerto) + "\n";
+        texto += "HostAppSM" + n + "=salvix\n";
+    }
+    EscribirArchivo(Plantilla(), texto);
+}
+
+void InstalacionPrueba::GuardarCuenta(const QString &usuario, const QString &clave, const Host &servidor)
+{
+    if (!QFile::exists(MasterComun())) {
+        ASSERT_TRUE(QFile::copy(Plantilla(), MasterComun()));
+    }
+    nuvex::Configuracion config;
+    config.setArchivoMaster(MasterComun());
+    ASSERT_TRUE(config.Cargar()) << config.ErrorCarga().toStdString();
+    config.setUsuario(usuario);
+    config.ClaveServicio()->setValor(clave);
+    config.setServidor(servidor.ip);
+    config.setPuerto(QString::number(servidor.puerto));
+    config.setAppSufijo(QStringLiteral("salvix"));
+    config.Guardar();
+    EscribirSlave();
+}
+
+void InstalacionPrueba::EscribirSlave()
+{
+    ASSERT_TRUE(plataforma::PerfilPrivado::Escribir(
+        Programas() + QStringLiteral("/slave.ini"), QStringLiteral("BACKUPQZ"), QStringLiteral("RutaMaster"), Comun()));
+}
+
+InstalacionPrueba::Host InstalacionPrueba::HostInalcanzable()
+{
+    QTcpServer servidor;
+    EXPECT_TRUE(servidor.listen(QHostAddress::LocalHost));
+    const int puerto = servidor.serverPort();
+    servidor.close();
+    return {QStringLiteral("http://127.0.0.1"), puerto};
+}
+
+void InstalacionPrueba::Preparar()
+{
+    for (const QString &carpeta : {Tmp(), Cache(), Catalogos(), Comun() + QStringLiteral("/plantillas")})
+        QDir().mkpath(carpeta);
+    EscribirSlave();
+    CrearCuenta(Usuario, Clave, 10LL * 1000 * 1000 * 1000);
 
     nuvex::Configuracion config;
-    config.setArchivoMaster(Master());
+    config.setArchivoMaster(MasterComun());
     config.setUsuario(Usuario);
     config.setClaveServicio(std::make_shared<nuvex::ClaveSecreta>(Clave));
     config.setClaveCifrado(std::make_shared<nuvex::ClaveSecreta>(QStringLiteral("clave de cifrado de prueba")));
@@ -60,12 +104,12 @@ InstalacionPrueba::InstalacionPrueba(bool conPrograma)
     config.setServidor(QStringLiteral("local"));
     config.setPuerto(QStringLiteral("0"));
     config.setAppSufijo(QStringLiteral("salvix"));
-    config.setHosts({HostLocal()});
+    config.setHosts({HostDelServicio()});
     config.setRutaTmp(Tmp());
     config.setRutaCache(Cache());
     config.setRutaCatalogos(Catalogos());
-    config.setRutaPlantillas(Datos() + QStringLiteral("/plantillas"));
-    config.setRepositorioLocal(Repo());
+    config.setRutaPlantillas(Comun() + QStringLiteral("/plantillas"));
+    config.setRepositorioLocal(Repositorio());
     config.setAlgoritmo(QStringLiteral("AES256"));
     config.setMetodoCopia(QStringLiteral("incremental"));
     config.setMaximoCopias(7);
@@ -73,16 +117,18 @@ InstalacionPrueba::InstalacionPrueba(bool conPrograma)
     config.setCuotaUsada(QStringLiteral("1GB"));
     EXPECT_NO_THROW(config.Guardar());
     dao::Database::CrearPlantilla(RutaBD());
-    if (conPrograma) {
-        // The built program reads the machine's own boot clock: on a machine
-        // booted less than ten minutes ago its start would pass for a fresh
-        // boot unless the last run is recorded as now, after that boot.
-        EscribirProgramador(QStringLiteral("FHUltimaEjecucion"), Utilidades::TextoIni(QDateTime::currentDateTime()));
-    }
 
-    salvix::test::EscribirArchivo(Fuentes() + QStringLiteral("/uno.txt"), QByteArray("contenido del primer archivo\n"));
-    salvix::test::EscribirArchivo(
-        Fuentes() + QStringLiteral("/sub/dos.bin"), QByteArray(100000, 'x') + QByteArray("fin"));
+    EscribirArchivo(Fuentes() + QStringLiteral("/uno.txt"), QByteArray("contenido del primer archivo\n"));
+    EscribirArchivo(Fuentes() + QStringLiteral("/sub/dos.bin"), QByteArray(100000, 'x') + QByteArray("fin"));
+}
+
+QString InstalacionPrueba::CopiarPrograma(const QString &nombre) const
+{
+    const QString origen = CarpetaProgramas() + QLatin1Char('/') + nombre;
+    const QString destino = Programas() + QLatin1Char('/') + nombre;
+    EXPECT_TRUE(QFile::copy(origen, destino)) << origen.toStdString();
+    QFile::setPermissions(destino, QFile::permissions(origen));
+    return destino;
 }
 
 std::shared_ptr<dao::Database> InstalacionPrueba::AbrirBD() const
@@ -107,10 +153,10 @@ void InstalacionPrueba::CrearTarea(
 nuvex::ClientePeticionesPtr InstalacionPrueba::Cliente() const
 {
     auto cliente = std::make_shared<nuvex::ClientePeticiones>();
-    cliente->setHostPrincipal(HostLocal());
+    cliente->setHostPrincipal(HostDelServicio());
     cliente->setUsuario(Usuario);
     cliente->setClave(Clave);
-    cliente->setRepositorioLocal(Repo());
+    cliente->setRepositorioLocal(Repositorio());
     return cliente;
 }
 
@@ -145,18 +191,18 @@ QStringList InstalacionPrueba::CopiasGuardadas() const
 
 QString InstalacionPrueba::LeerProgramador(const QString &clave) const
 {
-    return plataforma::PerfilPrivado::Leer(Master(), QStringLiteral("PROGRAMADOR"), clave);
+    return plataforma::PerfilPrivado::Leer(MasterComun(), QStringLiteral("PROGRAMADOR"), clave);
 }
 
 void InstalacionPrueba::EscribirProgramador(const QString &clave, const QString &valor) const
 {
-    ASSERT_TRUE(plataforma::PerfilPrivado::Escribir(Master(), QStringLiteral("PROGRAMADOR"), clave, valor));
+    ASSERT_TRUE(plataforma::PerfilPrivado::Escribir(MasterComun(), QStringLiteral("PROGRAMADOR"), clave, valor));
 }
 
 QStringList InstalacionPrueba::Lineas() const
 {
     QStringList valores;
-    const QString texto = QString::fromUtf8(salvix::test::LeerArchivo(Log()));
+    const QString texto = QString::fromUtf8(LeerArchivo(Log()));
     for (const QString &linea : texto.split(QLatin1Char('\n'))) {
         const qsizetype igual = linea.indexOf(QLatin1Char('='));
         if (igual > 0 && !linea.startsWith(QLatin1Char('[')))
@@ -175,58 +221,4 @@ QStringList InstalacionPrueba::Mensajes() const
     return mensajes;
 }
 
-EntornoProgramador InstalacionPrueba::Entorno(std::shared_ptr<plataforma::Reloj> reloj, qint64 ticks) const
-{
-    EntornoProgramador e;
-    e.carpetaPrograma = Prog();
-    e.ejecutable = Ejecutable();
-    e.version = QStringLiteral("1.0.0");
-    e.reloj = std::move(reloj);
-    e.ticks = [ticks] { return ticks; };
-    e.idProceso = 4242;
-    e.intervaloMs = 0;
-    e.esperaFinalMs = 0;
-    e.esperaCompactacionMs = 0;
-    return e;
-}
-
-// ---------------------------------------------------------------------------
-
-void MotorGuion::setCatalogoProceso(nuvex::CatalogoCopiaPtr catalogo)
-{
-    m_proceso = std::move(catalogo);
-    if (m_proceso && m_config && m_proceso->RutaCatalogos().isEmpty())
-        m_proceso->setRutaCatalogos(m_config->RutaCatalogos());
-}
-
-nuvex::ClientePeticionesPtr MotorGuion::Cliente()
-{
-    if (!cliente)
-        cliente = std::make_shared<nuvex::ClientePeticiones>();
-    return cliente;
-}
-
-bool MotorGuion::ProcesarCopia(const Progreso &progreso)
-{
-    ++m_observado->copias;
-    for (const auto &[tipo, valor] : m_guion.progreso) {
-        nuvex::EntradaRegistro entrada(tipo, QStringLiteral("paso"));
-        double porcen = valor;
-        progreso(entrada, porcen);
-        m_observado->porcenDevueltos.append(porcen);
-        if (m_cancelar) {
-            m_cancelado = true;
-            return false;
-        }
-    }
-    if (!m_guion.error.isEmpty()) {
-        nuvex::EntradaRegistro entrada(16, m_guion.error);
-        double porcen = 0;
-        progreso(entrada, porcen);
-    }
-    if (m_guion.durante)
-        m_guion.durante(*this);
-    return m_guion.resultado;
-}
-
-} // namespace prueba
+} // namespace salvix::test
