@@ -179,13 +179,24 @@ void Comprobar(const Tabla &a, const QString &base)
     EXPECT_EQ(QFile::symLinkTarget(base + QStringLiteral("/enlace")), base + QStringLiteral("/acl.txt"));
 }
 
-TEST(MotorExtendidos, VuelvenLosDeUsuarioYLasAcl)
+// Every case starts from the same tree, made where the file system takes
+// the attributes (a case skips, with the reason, where it does not).
+class MotorExtendidos : public testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        std::string motivo;
+        if (!Preparar(e.Datos(), &a, &motivo))
+            GTEST_SKIP() << motivo;
+    }
+
     EntornoMotor e;
     Tabla a;
-    std::string motivo;
-    if (!Preparar(e.Datos(), &a, &motivo))
-        GTEST_SKIP() << motivo;
+};
+
+TEST_F(MotorExtendidos, VuelvenLosDeUsuarioYLasAcl)
+{
     const auto catalogo = e.Catalogo(QStringLiteral("Extendidos"), {e.Datos()});
     const Relato primera = e.Copiar(catalogo);
     ASSERT_TRUE(primera.resultado) << primera.Errores();
@@ -236,13 +247,8 @@ TEST(MotorExtendidos, VuelvenLosDeUsuarioYLasAcl)
 
 // A file system that takes no extended attributes (ramfs): every file and
 // folder comes back, each that had some with a warning naming it.
-TEST(MotorExtendidos, UnDestinoQueNoLosAdmiteDaUnAvisoPorArchivo)
+TEST_F(MotorExtendidos, UnDestinoQueNoLosAdmiteDaUnAvisoPorArchivo)
 {
-    EntornoMotor e;
-    Tabla a;
-    std::string motivo;
-    if (!Preparar(e.Datos(), &a, &motivo))
-        GTEST_SKIP() << motivo;
     ASSERT_TRUE(e.Copiar(e.Catalogo(QStringLiteral("Extendidos"), {e.Datos()})).resultado);
     const QString destino = e.Ruta(QStringLiteral("ramfs"));
     QDir().mkpath(destino);
@@ -273,13 +279,8 @@ TEST(MotorExtendidos, UnDestinoQueNoLosAdmiteDaUnAvisoPorArchivo)
 // The service names, as a file's attributes, a piece that is no such thing
 // (another file's content): that file fails with the reason, the others
 // come back.
-TEST(MotorExtendidos, UnosAtributosDanadosSonElErrorDeSuArchivo)
+TEST_F(MotorExtendidos, UnosAtributosDanadosSonElErrorDeSuArchivo)
 {
-    EntornoMotor e;
-    Tabla a;
-    std::string motivo;
-    if (!Preparar(e.Datos(), &a, &motivo))
-        GTEST_SKIP() << motivo;
     ASSERT_TRUE(e.Copiar(e.Catalogo(QStringLiteral("Extendidos"), {e.Datos()})).resultado);
     {
         auto bd = dao::Database::Abrir(e.Repositorio() + QStringLiteral("/repositorio.db"));
